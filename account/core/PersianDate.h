@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <stdexcept>
+
+// Dates are date-time serials: days since 30 December 1899, the fraction being the time of
+// day. They are shown and read in the Solar Hijri calendar as "yyyy/MM/dd".
+
+class EConvertError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The broken-down form, in the order of the platform's system-time record.
+struct PersianSystemTime
+{
+    quint16 wYear = 0;
+    quint16 wMonth = 0;
+    quint16 wDayOfWeek = 0;
+    quint16 wDay = 0;
+    quint16 wHour = 0;
+    quint16 wMinute = 0;
+    quint16 wSecond = 0;
+    quint16 wMilliseconds = 0;
+};
+
+// Time of day in milliseconds and the Persian day number (1 Farvardin of year 1 is day 1).
+struct PersianTimeStamp
+{
+    qint32 Time = 0;
+    qint32 Date = 0;
+};
+
+inline constexpr qint32 PersianSerialOffset = 466699;
+inline constexpr const char* PersianShortDateFormat = "yyyy/MM/dd";
+inline constexpr char PersianDateSeparator = '/';
+
+bool PersianIsLeapYear(quint16 year);
+bool PersianTryEncodeDate(quint16 year, quint16 month, quint16 day, double& date);
+// Raises EConvertError on an invalid date or time.
+double PersianEncodeDateTime(const PersianSystemTime& st);
+PersianTimeStamp PersianDateTimeToTimeStamp(const PersianSystemTime& st);
+// Raises EConvertError for a serial before 1/1/1.
+void PersianDecodeDate(double date, quint16& year, quint16& month, quint16& day);
+PersianSystemTime PersianDecodeDateTime(double date);
+QString PersianDateToStr(double date);
+quint16 PersianCurrentYear();
+bool PersianTryStrToDate(const QString& s, double& date);
+double PersianStrToDate(const QString& s);
+
+// Conversions between serials and Qt's Gregorian values.
+double DateTimeToSerial(const QDateTime& dt);
+double DateToSerial(const QDate& d);
+QDate SerialToDate(double serial);
+double NowSerial();
+
+// Tests fix "now" (a serial); an empty function restores the clock.
+void SetPersianNowForTest(std::function<double()> now);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The program folder, with a trailing "/". It is the folder of the executable when that
+// folder is writable (a portable install); otherwise the per-user data folder. The command
+// line option --appdir DIR or the environment variable VELMORA_APPDIR override both.
+QString AppDir();
+
+// Overrides AppDir for the rest of the run (tests, --appdir). An empty value clears it.
+void SetAppDir(const QString& dir);
+
+// Reads "--appdir DIR" / "--appdir=DIR" from the arguments, and VELMORA_APPDIR.
+void InitAppDirFromArguments(const QStringList& arguments);

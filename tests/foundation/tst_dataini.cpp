@@ -1,0 +1,185 @@
+#include "app/core/AppDir.h"
+#include "app/core/IniFile.h"
+#include "app/core/SecretProtect.h"
+#include "app/core/Settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestDataIni final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* FDir = nullptr;
+
+private slots:
+    void init()
+    {
+        FDir = new QTemporaryDir;
+        QVERIFY(FDir->isValid());
+        SetAppDir(FDir->path());
+        SetSecretKeyFile(FDir->filePath(QStringLiteral("keys/user-a.key")));
+    }
+    void cleanup()
+    {
+        SetSecretKeyFile({});
+        SetAppDir({});
+        delete FDir;
+        FDir = nullptr;
+    }
+
+    void appDirHasTrailingDelimiter()
+    {
+        QVERIFY(AppDir().endsWith(QLatin1Char('/')));
+        QCOMPARE(DataIniPath(), AppDir() + QStringLiteral("Data.ini"));
+    }
+
+    void missingFileAndKeys()
+    {
+        QCOMPARE(IniReadString(QStringLiteral("UserInfo"), QStringLiteral("Username")), QString());
+        QCOMPARE(IniReadBool(QStringLiteral("UserInfo"), QStringLiteral("SaveParams")), false);
+        QVERIFY(!QFile::exists(DataIniPath())); // reading creates nothing
+    }
+
+    void roundTrips()
+    {
+        const QString persian = QStringLiteral("کاربر ی\u200cک");
+        IniWriteString(QStringLiteral("UserInfo"), QStringLiteral("Username"), QStringLiteral("  padded  "));
+        IniWriteString(QStringLiteral("UserInfo"), QStringLiteral("Other"), persian);
+        IniWriteBool(QStringLiteral("UserInfo"), QStringLiteral("SaveParams"), true);
+        QCOMPARE(IniReadString(QStringLiteral("UserInfo"), QStringLiteral("Other")), persian);
+        QCOMPARE(IniReadBool(QStringLiteral("UserInfo"), QStringLiteral("SaveParams")), true);
+        IniWriteBool(QStringLiteral("UserInfo"), QStringLiteral("SaveParams"), false);
+        QCOMPARE(IniReadBool(QStringLiteral("UserInfo"), QStringLiteral("SaveParams")), false);
+        // Key and section names are matched without regard to case; the last write wins.
+        IniWriteString(QStringLiteral("userinfo"), QStringLiteral("USERNAME"), QStringLiteral("x"));
+        QCOMPARE(IniReadString(QStringLiteral("UserInfo"), QStringLiteral("Username")), QStringLiteral("x"));
+
+        QFile f(DataIniPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        QVERIFY(text.contains("[UserInfo]"));
+        QVERIFY(text.contains("SaveParams=0"));
+        QCOMPARE(text.count("[UserInfo]") + text.count("[userinfo]"), 1);
+    }
+
+    void boolsReadAsIntegers_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("expected");
+        QTest::addRow("one") << "1" << true;
+        QTest::addRow("zero") << "0" << false;
+        QTest::addRow("other-number") << "7" << true;
+        QTest::addRow("word") << "true" << false;
+        QTest::addRow("empty") << "" << false;
+    }
+    void boolsReadAsIntegers()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, expected);
+        IniWriteString(QStringLiteral("UserInfo"), QStringLiteral("SaveParams"), stored);
+        QCOMPARE(IniReadBool(QStringLiteral("UserInfo"), QStringLiteral("SaveParams")), expected);
+    }
+
+    void unwritableFolder()
+    {
+        // A folder that does not exist and cannot be created stands for a read-only place.
+        SetAppDir(QString());
+        const QString bad = FDir->filePath(QStringLiteral("file-not-folder"));
+        QFile blocker(bad);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = bad + QStringLiteral("/Data.ini");
+        try {
+            Ini::writeString(path, QStringLiteral("UserInfo"), QStringLiteral("Username"), QStringLiteral("u"));
+            QFAIL("no error raised");
+        } catch (const IniWriteError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + path);
+            QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("Unable to write to ") + path);
+        }
+    }
+
+    void protectedRoundTrip()
+    {
+        const QString password = QStringLiteral("p@ss رمز");
+        const QString stored = ProtectSecret(password);
+        QCOMPARE(ClassifySecret(stored), SecretForm::Protected);
+        QVERIFY(!stored.contains(password));
+        QVERIFY(!stored.contains(QStringLiteral("p@ss")));
+        QCOMPARE(UnprotectSecret(stored), std::optional<QString>(password));
+        QVERIFY(ProtectSecret(password) != stored); // fresh nonce each time
+
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(SecretKeyFilePath()).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+    }
+
+    void plainTold_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("form");
+        QTest::addRow("empty") << "" << int(SecretForm::Empty);
+        QTest::addRow("plain") << "secret" << int(SecretForm::Plain);
+        QTest::addRow("plain-looking-like-base64") << "c2VjcmV0" << int(SecretForm::Plain);
+        QTest::addRow("protected-marker") << QString::fromLatin1(ProtectedSecretMarker) + "AAAA" << int(SecretForm::Protected);
+    }
+    void plainTold()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, form);
+        QCOMPARE(int(ClassifySecret(stored)), form);
+        if (form == int(SecretForm::Plain))
+            QCOMPARE(UnprotectSecret(stored), std::optional<QString>(stored));
+    }
+
+    void otherUsersKeyCannotRead()
+    {
+        const QString stored = ProtectSecret(QStringLiteral("secret"));
+        SetSecretKeyFile(FDir->filePath(QStringLiteral("keys/user-b.key")));
+        ProtectSecret(QStringLiteral("creates b's key"));
+        QCOMPARE(UnprotectSecret(stored), std::nullopt);
+        // No key at all reads as absent too, and creates nothing.
+        SetSecretKeyFile(FDir->filePath(QStringLiteral("keys/none.key")));
+        QCOMPARE(UnprotectSecret(stored), std::nullopt);
+        QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("keys/none.key"))));
+    }
+
+    void damagedProtectedValue_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addRow("not-base64") << "!!!";
+        QTest::addRow("too-short") << "AAAA";
+        QTest::addRow("empty") << "";
+    }
+    void damagedProtectedValue()
+    {
+        QFETCH(QString, suffix);
+        ProtectSecret(QStringLiteral("make key"));
+        QCOMPARE(UnprotectSecret(QString::fromLatin1(ProtectedSecretMarker) + suffix), std::nullopt);
+    }
+
+    void settingsDefaultsAndFile()
+    {
+        reloadSettings();
+        QVERIFY(Settings().MainServiceUrl.startsWith(QStringLiteral("http://127.0.0.1:")));
+        QVERIFY(Settings().MainServiceUrl.endsWith(QStringLiteral("Service.asmx")));
+        QVERIFY(Settings().UtilityServiceUrl.endsWith(QStringLiteral("UtilityService.asmx")));
+        QVERIFY(Settings().MainServiceNamespace.endsWith(QLatin1Char('/')));
+        QCOMPARE(Settings().ClientPassPhrase.size(), 9);
+        Ini::writeString(SettingsPath(), QStringLiteral("Deployment"), QStringLiteral("MainServiceUrl"),
+                         QStringLiteral("https://sms.example/Service.asmx"));
+        reloadSettings();
+        QCOMPARE(Settings().MainServiceUrl, QStringLiteral("https://sms.example/Service.asmx"));
+        QCOMPARE(Settings().UtilityServiceUrl, AppSettings::defaults().UtilityServiceUrl);
+        QCOMPARE(ClientBuildNumber, 20111016);
+        QCOMPARE(LowCreditLimit, 1000);
+        setSettings(AppSettings::defaults());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataIni)
+#include "tst_dataini.moc"
