@@ -9,7 +9,7 @@
 // Dates are date-time serials: days since 30 December 1899, the fraction being the time of
 // day. They are shown and read in the Solar Hijri calendar as "yyyy/MM/dd".
 
-class EConvertError : public std::runtime_error
+class EDateConvertError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
@@ -41,10 +41,10 @@ inline constexpr char PersianDateSeparator = '/';
 
 bool PersianIsLeapYear(quint16 year);
 bool PersianTryEncodeDate(quint16 year, quint16 month, quint16 day, double& date);
-// Raises EConvertError on an invalid date or time.
+// Raises EDateConvertError on an invalid date or time.
 double PersianEncodeDateTime(const PersianSystemTime& st);
 PersianTimeStamp PersianDateTimeToTimeStamp(const PersianSystemTime& st);
-// Raises EConvertError for a serial before 1/1/1.
+// Raises EDateConvertError for a serial before 1/1/1.
 void PersianDecodeDate(double date, quint16& year, quint16& month, quint16& day);
 PersianSystemTime PersianDecodeDateTime(double date);
 QString PersianDateToStr(double date);

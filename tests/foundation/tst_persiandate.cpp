@@ -84,7 +84,7 @@ private slots:
         if (ok)
             QCOMPARE(PersianDateToStr(serial), expected);
         else
-            QVERIFY_THROWS_EXCEPTION(EConvertError, PersianStrToDate(text));
+            QVERIFY_THROWS_EXCEPTION(EDateConvertError, PersianStrToDate(text));
     }
 
     void encodeDecodeIdentity()
@@ -126,12 +126,12 @@ private slots:
         bad.wMonth = 1;
         bad.wDay = 1;
         bad.wHour = 24;
-        QVERIFY_THROWS_EXCEPTION(EConvertError, PersianEncodeDateTime(bad));
+        QVERIFY_THROWS_EXCEPTION(EDateConvertError, PersianEncodeDateTime(bad));
     }
 
     void beforeYearOne()
     {
-        QVERIFY_THROWS_EXCEPTION(EConvertError, PersianDateToStr(-double(PersianSerialOffset)));
+        QVERIFY_THROWS_EXCEPTION(EDateConvertError, PersianDateToStr(-double(PersianSerialOffset)));
         QCOMPARE(PersianDateToStr(-double(PersianSerialOffset) + 1), QStringLiteral("0001/01/01"));
     }
 
