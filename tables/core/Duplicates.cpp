@@ -1,0 +1,148 @@
+#include "tables/core/Duplicates.h"
+
+#include <QHash>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using Index = QHash<QString, int>;
+
+// Every group keeps its members in ascending record order and the lowest anchor processed so far;
+// members after that anchor up to the bound are already marked, so each member is marked once.
+struct Groups
+{
+    std::vector<int> start;   // group g's members are members[start[g] .. start[g+1])
+    std::vector<int> members; // record numbers, 1-based
+    std::vector<int> lowestAnchor;
+
+    explicit Groups(const std::vector<int>& keyIds, int groupCount)
+    {
+        start.assign(size_t(groupCount) + 1, 0);
+        for (int id : keyIds)
+            ++start[size_t(id) + 1];
+        for (size_t g = 1; g < start.size(); ++g)
+            start[g] += start[g - 1];
+        members.resize(keyIds.size());
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (size_t r = 0; r < keyIds.size(); ++r)
+            members[size_t(fill[size_t(keyIds[r])]++)] = int(r) + 1;
+        lowestAnchor.assign(size_t(groupCount), std::numeric_limits<int>::max());
+    }
+
+    // Calls mark(recNo) for each member in (anchor, min(previous lowest anchor, last)].
+    template <typename Mark>
+    void visit(int group, int anchor, int last, Mark mark)
+    {
+        int& lowest = lowestAnchor[size_t(group)];
+        if (anchor >= lowest || anchor >= last) {
+            lowest = std::min(lowest, anchor);
+            return;
+        }
+        const int bound = std::min(lowest, last);
+        auto first = members.begin() + start[size_t(group)];
+        auto end = members.begin() + start[size_t(group) + 1];
+        for (auto it = std::upper_bound(first, end, anchor); it != end && *it <= bound; ++it)
+            mark(*it);
+        lowest = anchor;
+    }
+};
+
+} // namespace
+
+QString NormalizeKeyValue(const QString& value)
+{
+    qsizetype b = 0, e = value.size();
+    while (b < e && value.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && value.at(e - 1).unicode() <= 32)
+        --e;
+    QString out = value.mid(b, e - b);
+    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (p[i] >= u'a' && p[i] <= u'z')
+            p[i] = char16_t(p[i] - 32);
+    return out;
+}
+
+TDuplicateKeys::TDuplicateKeys()
+    : FIndex(new Index)
+{
+}
+
+TDuplicateKeys::~TDuplicateKeys()
+{
+    delete static_cast<Index*>(FIndex);
+}
+
+void TDuplicateKeys::Add(const QStringList& values)
+{
+    bool hasKey = false;
+    QString key;
+    if (values.size() == 1) {
+        hasKey = !values.front().isEmpty();
+        key = NormalizeKeyValue(values.front());
+    } else {
+        // Each value is preceded by its length so no two lists share a joined form.
+        for (const QString& v : values) {
+            hasKey = hasKey || !v.isEmpty();
+            const QString n = NormalizeKeyValue(v);
+            key += QChar(ushort(n.size() & 0xFFFF));
+            key += QChar(ushort((n.size() >> 16) & 0xFFFF));
+            key += n;
+        }
+    }
+    auto& index = *static_cast<Index*>(FIndex);
+    auto it = index.constFind(key);
+    int id;
+    if (it == index.constEnd()) {
+        id = int(index.size());
+        index.insert(key, id);
+    } else {
+        id = it.value();
+    }
+    FKeyIds.push_back(id);
+    FHasKey.push_back(hasKey);
+}
+
+std::vector<int> FindDuplicatesToTick(const TDuplicateKeys& keys, const std::vector<bool>& ticked,
+                                      const std::vector<int>& range, int lastRecNo)
+{
+    const int n = keys.Count();
+    Groups groups(keys.FKeyIds, int(static_cast<Index*>(keys.FIndex)->size()));
+    std::vector<bool> nowTicked(size_t(n), false);
+    for (size_t i = 0; i < ticked.size() && i < size_t(n); ++i)
+        nowTicked[i] = ticked[i];
+    std::vector<int> found;
+    for (int r : range) {
+        if (r < 1 || r > n || !keys.FHasKey[size_t(r - 1)])
+            continue;
+        groups.visit(keys.FKeyIds[size_t(r - 1)], r, lastRecNo, [&](int rec) {
+            if (!nowTicked[size_t(rec - 1)]) {
+                nowTicked[size_t(rec - 1)] = true;
+                found.push_back(rec);
+            }
+        });
+    }
+    return found;
+}
+
+std::vector<int> FindDuplicatesToDelete(const TDuplicateKeys& keys, const std::vector<int>& range, int lastRecNo)
+{
+    const int n = keys.Count();
+    Groups groups(keys.FKeyIds, int(static_cast<Index*>(keys.FIndex)->size()));
+    std::vector<bool> deleted(size_t(n), false);
+    std::vector<int> found;
+    for (int r : range) {
+        if (r < 1 || r > n || deleted[size_t(r - 1)] || !keys.FHasKey[size_t(r - 1)])
+            continue;
+        groups.visit(keys.FKeyIds[size_t(r - 1)], r, lastRecNo, [&](int rec) {
+            if (!deleted[size_t(rec - 1)]) {
+                deleted[size_t(rec - 1)] = true;
+                found.push_back(rec);
+            }
+        });
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// Finding repeated rows over chosen columns, in O(n log n).
+//
+// Records are numbered 1..N in table order. A key is the list of a record's values in the chosen
+// columns; two keys are equal when every pair of values is equal after trimming and upper-casing
+// Latin letters. A record whose values are all the empty text has no key and never anchors a
+// group, though it can repeat one whose values trim to empty.
+//
+// The range is the list of record numbers visited as first occurrences, in visiting order, and
+// lastRecNo bounds the records that may be marked as repeats. For every anchor R of the range,
+// each record after R, up to lastRecNo, with R's key is a repeat.
+
+// Trims characters up to the blank from both ends and upper-cases a..z only.
+QString NormalizeKeyValue(const QString& value);
+
+class TDuplicateKeys
+{
+public:
+    // values: the chosen columns' values of one record, in column order.
+    void Add(const QStringList& values);
+    int Count() const { return int(FKeyIds.size()); }
+
+private:
+    friend std::vector<int> FindDuplicatesToTick(const TDuplicateKeys&, const std::vector<bool>&,
+                                                 const std::vector<int>&, int);
+    friend std::vector<int> FindDuplicatesToDelete(const TDuplicateKeys&, const std::vector<int>&, int);
+    std::vector<int> FKeyIds;      // per record: the id of its normalised key
+    std::vector<bool> FHasKey;     // per record: not all values empty
+    std::vector<QString> FDistinct; // scratch: normalised key texts by id (for hashing)
+    struct Hash;
+    void* FIndex = nullptr;        // hash of normalised key -> id, built lazily
+public:
+    TDuplicateKeys();
+    ~TDuplicateKeys();
+    TDuplicateKeys(const TDuplicateKeys&) = delete;
+    TDuplicateKeys& operator=(const TDuplicateKeys&) = delete;
+};
+
+// Select: ticked[recNo-1] is the record's tick before the run (null counts as not ticked).
+// Ticked records are never compared nor counted, but still anchor their key. Returns the record
+// numbers to tick, in the order they are found; its size is the count to report.
+std::vector<int> FindDuplicatesToTick(const TDuplicateKeys& keys, const std::vector<bool>& ticked,
+                                      const std::vector<int>& range, int lastRecNo);
+
+// Delete: ticks play no part. Anchors deleted earlier in the run are not visited. Returns the
+// (pre-deletion) record numbers to delete, ascending; its size is the count to report.
+std::vector<int> FindDuplicatesToDelete(const TDuplicateKeys& keys, const std::vector<int>& range, int lastRecNo);

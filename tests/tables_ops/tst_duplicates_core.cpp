@@ -1,0 +1,271 @@
+#include "tables/core/ClipboardText.h"
+#include "tables/core/Duplicates.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+// A straight transcription of the row-by-row scan the commands are defined by, kept here as the
+// reference the fast search must agree with.
+struct RefRecord
+{
+    int id;
+    QStringList values;
+    bool ticked;
+};
+
+bool refHasKey(const RefRecord& r)
+{
+    for (const QString& v : r.values)
+        if (!v.isEmpty())
+            return true;
+    return false;
+}
+
+bool refKeysEqual(const RefRecord& a, const RefRecord& b)
+{
+    for (int i = 0; i < a.values.size(); ++i) {
+        auto norm = [](QString s) {
+            while (!s.isEmpty() && s.front().unicode() <= 32)
+                s.remove(0, 1);
+            while (!s.isEmpty() && s.back().unicode() <= 32)
+                s.chop(1);
+            for (QChar& c : s)
+                if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                    c = QChar(c.unicode() - 32);
+            return s;
+        };
+        if (norm(a.values[i]) != norm(b.values[i]))
+            return false;
+    }
+    return true;
+}
+
+int refPos(const std::vector<RefRecord>& recs, int id)
+{
+    for (size_t i = 0; i < recs.size(); ++i)
+        if (recs[i].id == id)
+            return int(i) + 1;
+    return 0;
+}
+
+// Returns the ids ticked, in order.
+std::vector<int> refSelect(std::vector<RefRecord> recs, const std::vector<int>& rangeIds, int last)
+{
+    std::vector<int> ticked;
+    const int n = int(recs.size());
+    for (int id : rangeIds) {
+        const int r = refPos(recs, id);
+        if (!refHasKey(recs[size_t(r - 1)]))
+            continue;
+        int p = r;
+        for (;;) {
+            int f = 0;
+            for (int q = p; q <= n; ++q)
+                if (!recs[size_t(q - 1)].ticked && refKeysEqual(recs[size_t(q - 1)], recs[size_t(r - 1)])) {
+                    f = q;
+                    break;
+                }
+            if (f == 0 || f > last)
+                break;
+            if (f == r) {
+                if (r == n)
+                    break;
+                p = r + 1;
+                continue;
+            }
+            recs[size_t(f - 1)].ticked = true;
+            ticked.push_back(recs[size_t(f - 1)].id);
+            p = f + 1;
+        }
+    }
+    return ticked;
+}
+
+// Returns the ids deleted.
+std::vector<int> refDelete(std::vector<RefRecord> recs, const std::vector<int>& rangeIds, int last)
+{
+    std::vector<int> deleted;
+    for (int id : rangeIds) {
+        const int r = refPos(recs, id);
+        if (r == 0 || !refHasKey(recs[size_t(r - 1)]))
+            continue; // deleted earlier in the run, or no key
+        int p = r;
+        for (;;) {
+            const int n = int(recs.size());
+            int f = 0;
+            for (int q = p; q <= n; ++q)
+                if (refKeysEqual(recs[size_t(q - 1)], recs[size_t(r - 1)])) {
+                    f = q;
+                    break;
+                }
+            if (f == 0 || f > last)
+                break;
+            if (f == r) {
+                if (r == n)
+                    break;
+                p = r + 1;
+                continue;
+            }
+            deleted.push_back(recs[size_t(f - 1)].id);
+            recs.erase(recs.begin() + (f - 1));
+            --last;
+            p = f; // the record after the deleted one now stands here
+        }
+    }
+    std::sort(deleted.begin(), deleted.end());
+    return deleted;
+}
+
+const QStringList kPool = {QString(), QStringLiteral(" "), QStringLiteral("ali"), QStringLiteral("ALI"),
+                           QStringLiteral("Ali "), QStringLiteral("علی"), QStringLiteral("علي"),
+                           QStringLiteral("\t0912"), QStringLiteral("0912"), QStringLiteral("0912 "),
+                           QStringLiteral("0913"), QStringLiteral("=1+1"), QStringLiteral("2")};
+
+} // namespace
+
+class TestDuplicatesCore final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void normalize_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::addRow("latin-upper") << "Ali" << "ALI";
+        QTest::addRow("trim-blanks-and-controls") << " \t0912\r\n" << "0912";
+        QTest::addRow("persian-untouched") << "علی ی" << "علی ی";
+        QTest::addRow("latin-accents-untouched") << "é" << "é";
+        QTest::addRow("inner-spaces-kept") << "a  b" << "A  B";
+    }
+    void normalize()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(NormalizeKeyValue(in), out);
+    }
+
+    void mobileNumbers()
+    {
+        // 0912, "0912 ", 0913, 0912: select ticks the 2nd and 4th; delete leaves 0912 and 0913.
+        TDuplicateKeys keys;
+        for (const char* v : {"0912", "0912 ", "0913", "0912"})
+            keys.Add({QString::fromLatin1(v)});
+        const std::vector<int> range{1, 2, 3, 4};
+        QCOMPARE(FindDuplicatesToTick(keys, std::vector<bool>(4, false), range, 4), (std::vector<int>{2, 4}));
+        QCOMPARE(FindDuplicatesToDelete(keys, range, 4), (std::vector<int>{2, 4}));
+    }
+
+    void emptyRowsNeverAnchor()
+    {
+        TDuplicateKeys keys;
+        for (int i = 0; i < 3; ++i)
+            keys.Add({QString(), QString()});
+        QVERIFY(FindDuplicatesToTick(keys, std::vector<bool>(3, false), {1, 2, 3}, 3).empty());
+        QVERIFY(FindDuplicatesToDelete(keys, {1, 2, 3}, 3).empty());
+    }
+
+    void tickedFirstOccurrenceStillAnchors()
+    {
+        TDuplicateKeys keys;
+        for (const char* v : {"a", "a", "a"})
+            keys.Add({QString::fromLatin1(v)});
+        // Row 1 ticked by the user: not counted, its copies still ticked.
+        QCOMPARE(FindDuplicatesToTick(keys, {true, false, false}, {1, 2, 3}, 3), (std::vector<int>{2, 3}));
+        // A second run finds nothing.
+        QCOMPARE(FindDuplicatesToTick(keys, {true, true, true}, {1, 2, 3}, 3), std::vector<int>{});
+    }
+
+    void selectionBoundsTheRange()
+    {
+        // Selected rows 2 and 4: repeats are looked for up to record 4, unselected record 3 included.
+        TDuplicateKeys keys;
+        for (const char* v : {"x", "y", "y", "y", "y"})
+            keys.Add({QString::fromLatin1(v)});
+        QCOMPARE(FindDuplicatesToTick(keys, std::vector<bool>(5, false), {2, 4}, 4), (std::vector<int>{3, 4}));
+        QCOMPARE(FindDuplicatesToDelete(keys, {2, 4}, 4), (std::vector<int>{3, 4}));
+    }
+
+    void differentialAgainstTheScan()
+    {
+        QRandomGenerator rng(20111016);
+        for (int round = 0; round < 3000; ++round) {
+            const int n = int(rng.bounded(1, 14));
+            const int cols = int(rng.bounded(1, 3));
+            std::vector<RefRecord> recs;
+            TDuplicateKeys keys;
+            std::vector<bool> ticks;
+            for (int i = 0; i < n; ++i) {
+                QStringList vals;
+                for (int c = 0; c < cols; ++c)
+                    vals << kPool[int(rng.bounded(qsizetype(kPool.size())))];
+                const bool t = rng.bounded(4) == 0; // null ticks count as not ticked
+                recs.push_back({i + 1, vals, t});
+                keys.Add(vals);
+                ticks.push_back(t);
+            }
+            // A view (filter and sort) or a selection: some records in some order.
+            std::vector<int> range;
+            for (int i = 1; i <= n; ++i)
+                if (rng.bounded(5) != 0)
+                    range.push_back(i);
+            if (range.empty())
+                range.push_back(1);
+            if (rng.bounded(2))
+                std::shuffle(range.begin(), range.end(), std::mt19937(rng.generate()));
+            const int last = range.back();
+
+            const std::vector<int> fastTick = FindDuplicatesToTick(keys, ticks, range, last);
+            const std::vector<int> refTick = refSelect(recs, range, last);
+            if (fastTick != refTick)
+                QFAIL(qPrintable(QStringLiteral("select differs in round %1").arg(round)));
+            const std::vector<int> fastDel = FindDuplicatesToDelete(keys, range, last);
+            const std::vector<int> refDel = refDelete(recs, range, last);
+            if (fastDel != refDel)
+                QFAIL(qPrintable(QStringLiteral("delete differs in round %1").arg(round)));
+        }
+    }
+
+    void splitByDelimiter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addRow("plain") << "a\tb\tc" << QStringList{"a", "b", "c"};
+        QTest::addRow("empty-pieces") << "\ta\t\t" << QStringList{"", "a", "", ""};
+        QTest::addRow("no-delimiter") << "abc" << QStringList{"abc"};
+        QTest::addRow("empty") << "" << QStringList{""};
+    }
+    void splitByDelimiter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, pieces);
+        QCOMPARE(SplitByDelimiter(text, QLatin1Char('\t')), pieces);
+    }
+
+    void clipboardLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addRow("cr") << "a\rb\rc" << QStringList{"a", "b", "c"};
+        QTest::addRow("lf") << "a\nb\nc" << QStringList{"a", "b", "c"};
+        QTest::addRow("crlf") << "a\r\nb\r\nc\r\n" << QStringList{"a", "b", "c"};
+        QTest::addRow("final-break") << "a\r" << QStringList{"a"};
+        QTest::addRow("empty-line-inside") << "a\r\rb" << QStringList{"a", "", "b"};
+        QTest::addRow("lf-cr-is-two-breaks") << "a\n\rb" << QStringList{"a", "", "b"};
+        QTest::addRow("empty") << "" << QStringList{};
+    }
+    void clipboardLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(SplitClipboardLines(text), lines);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDuplicatesCore)
+#include "tst_duplicates_core.moc"
