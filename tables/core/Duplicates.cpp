@@ -57,6 +57,11 @@ QString NormalizeKeyValue(const QString& value)
         ++b;
     while (e > b && value.at(e - 1).unicode() <= 32)
         --e;
+    bool lower = false;
+    for (qsizetype i = b; i < e && !lower; ++i)
+        lower = value.at(i).unicode() >= u'a' && value.at(i).unicode() <= u'z';
+    if (!lower)
+        return (b == 0 && e == value.size()) ? value : value.mid(b, e - b); // shares when untouched
     QString out = value.mid(b, e - b);
     char16_t* p = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0; i < out.size(); ++i)
@@ -70,9 +75,21 @@ TDuplicateKeys::TDuplicateKeys()
 {
 }
 
+void TDuplicateKeys::Reserve(int records)
+{
+    FKeyIds.reserve(size_t(records));
+    FHasKey.reserve(size_t(records));
+    static_cast<Index*>(FIndex)->reserve(records);
+}
+
 TDuplicateKeys::~TDuplicateKeys()
 {
     delete static_cast<Index*>(FIndex);
+}
+
+void TDuplicateKeys::Add(const QString& value)
+{
+    AddKey(NormalizeKeyValue(value), !value.isEmpty());
 }
 
 void TDuplicateKeys::Add(const QStringList& values)
@@ -80,8 +97,8 @@ void TDuplicateKeys::Add(const QStringList& values)
     bool hasKey = false;
     QString key;
     if (values.size() == 1) {
-        hasKey = !values.front().isEmpty();
-        key = NormalizeKeyValue(values.front());
+        Add(values.front());
+        return;
     } else {
         // Each value is preceded by its length so no two lists share a joined form.
         for (const QString& v : values) {
@@ -92,6 +109,11 @@ void TDuplicateKeys::Add(const QStringList& values)
             key += n;
         }
     }
+    AddKey(key, hasKey);
+}
+
+void TDuplicateKeys::AddKey(const QString& key, bool hasKey)
+{
     auto& index = *static_cast<Index*>(FIndex);
     auto it = index.constFind(key);
     int id;

@@ -23,6 +23,8 @@ class TDuplicateKeys
 public:
     // values: the chosen columns' values of one record, in column order.
     void Add(const QStringList& values);
+    void Add(const QString& value);   // one chosen column
+    void Reserve(int records);
     int Count() const { return int(FKeyIds.size()); }
 
 private:
@@ -31,8 +33,7 @@ private:
     friend std::vector<int> FindDuplicatesToDelete(const TDuplicateKeys&, const std::vector<int>&, int);
     std::vector<int> FKeyIds;      // per record: the id of its normalised key
     std::vector<bool> FHasKey;     // per record: not all values empty
-    std::vector<QString> FDistinct; // scratch: normalised key texts by id (for hashing)
-    struct Hash;
+    void AddKey(const QString& key, bool hasKey);
     void* FIndex = nullptr;        // hash of normalised key -> id, built lazily
 public:
     TDuplicateKeys();
