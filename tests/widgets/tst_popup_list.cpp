@@ -1,0 +1,77 @@
+#include "widgets/TInfoPopup.h"
+#include "widgets/TSmoothList.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_PopupList final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void popupOpensAndButtonCloses()
+    {
+        TInfoPopup popup;
+        popup.setHeaderCaption(QStringLiteral("header"));
+        popup.setText(QStringLiteral("line one\nline two"));
+        popup.setButtonCaption(QStringLiteral("متوجه شدم"));
+        QVERIFY(!popup.isOpen());
+        popup.popupAt(QPoint(100, 120));
+        QVERIFY(QTest::qWaitForWindowExposed(&popup));
+        QVERIFY(popup.isOpen());
+        QCOMPARE(popup.pos(), QPoint(100, 120));
+        QVERIFY(popup.infoLabel()->wordWrap());
+        QVERIFY(popup.infoLabel()->alignment() & Qt::AlignHCenter);
+        QCOMPARE(popup.button()->text(), QStringLiteral("متوجه شدم"));
+
+        QSignalSpy clicked(&popup, &TInfoPopup::buttonClicked);
+        QTest::mouseClick(popup.button(), Qt::LeftButton);
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!popup.isOpen());
+    }
+
+    void popupStaysOnScreen()
+    {
+        TInfoPopup popup;
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        // A cursor near the top-left corner moved 144 left and 350 up lands off screen.
+        popup.popupAt(avail.topLeft() + QPoint(10 - 144, 20 - 350));
+        QCOMPARE(popup.pos(), avail.topLeft());
+        popup.popupAt(avail.bottomRight());
+        QVERIFY(avail.contains(popup.frameGeometry().bottomRight()));
+    }
+
+    void listItemsAndClicks()
+    {
+        TSmoothList list;
+        list.setHeaderCaption(QStringLiteral("news"));
+        list.resize(300, 400);
+        QCOMPARE(list.addItem(QStringLiteral("a"), QStringLiteral("text a"), 10), 0);
+        QCOMPARE(list.addItem(QString(), QStringLiteral("whole entry"), 11), 1);
+        QCOMPARE(list.addItem(QStringLiteral("c"), {}, 12), 2);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.itemRect(1).height(), 50);
+        QCOMPARE(list.itemCaption(1), QString());
+        QCOMPARE(list.itemText(1), QStringLiteral("whole entry"));
+        QCOMPARE(list.itemData(2).toInt(), 12);
+
+        QSignalSpy clicked(&list, &TSmoothList::itemClicked);
+        QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, list.itemRect(2).center());
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 2);
+
+        list.clear();
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(list.itemText(0), QString());
+    }
+};
+
+QTEST_MAIN(tst_PopupList)
+#include "tst_popup_list.moc"

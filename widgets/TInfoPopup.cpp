@@ -1,0 +1,99 @@
+#include "widgets/TInfoPopup.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TInfoPopup::TInfoPopup(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , FHeader(new QLabel(this))
+    , FInfo(new QLabel(this))
+    , FButton(new QPushButton(this))
+{
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setLayoutDirection(Qt::RightToLeft);
+    resize(340, 230);
+
+    QFont headerFont = font();
+    headerFont.setBold(true);
+    FHeader->setFont(headerFont);
+    FHeader->setAlignment(Qt::AlignCenter);
+    FHeader->setStyleSheet(QStringLiteral("color: white; padding: 6px;"));
+
+    FInfo->setAlignment(Qt::AlignCenter);
+    FInfo->setWordWrap(true);
+    FInfo->setLayoutDirection(Qt::RightToLeft);
+    FInfo->setTextFormat(Qt::PlainText);
+    FInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(FButton);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 8);
+    layout->setSpacing(6);
+    layout->addWidget(FHeader);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(10, 0, 10, 0);
+    body->addWidget(FInfo, 1);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+
+    connect(FButton, &QPushButton::clicked, this, [this] {
+        closePopup();
+        Q_EMIT buttonClicked();
+    });
+}
+
+QString TInfoPopup::headerCaption() const { return FHeader->text(); }
+void TInfoPopup::setHeaderCaption(const QString& caption) { FHeader->setText(caption); }
+QString TInfoPopup::text() const { return FInfo->text(); }
+void TInfoPopup::setText(const QString& text) { FInfo->setText(text); }
+QString TInfoPopup::buttonCaption() const { return FButton->text(); }
+void TInfoPopup::setButtonCaption(const QString& caption) { FButton->setText(caption); }
+
+void TInfoPopup::popupAt(const QPoint& globalPos)
+{
+    QPoint pos = globalPos;
+    QScreen* screen = QGuiApplication::screenAt(globalPos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect avail = screen->availableGeometry();
+        pos.setX(qBound(avail.left(), pos.x(), qMax(avail.left(), avail.right() - width() + 1)));
+        pos.setY(qBound(avail.top(), pos.y(), qMax(avail.top(), avail.bottom() - height() + 1)));
+    }
+    move(pos);
+    show();
+    raise();
+}
+
+void TInfoPopup::closePopup()
+{
+    hide();
+}
+
+void TInfoPopup::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        closePopup();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TInfoPopup::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xfb, 0xfc, 0xfe));
+    p.fillRect(QRect(0, 0, width(), FHeader->geometry().bottom() + 1), QColor(0x1e, 0x6f, 0xc8));
+    p.setPen(QColor(0x1e, 0x6f, 0xc8).darker(130));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

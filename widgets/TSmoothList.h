@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class QLabel;
+class QListView;
+class QStandardItemModel;
+
+// An owner-drawn list under a header caption; each item shows a caption over an optional text and
+// may carry a value of the caller's. Scrolls by pixels.
+class TSmoothList final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TSmoothList)
+
+public:
+    explicit TSmoothList(QWidget* parent = nullptr);
+
+    QString headerCaption() const;
+    void setHeaderCaption(const QString& caption);
+    int itemHeight() const { return FItemHeight; }
+    void setItemHeight(int pixels);
+    Qt::Alignment captionAlignment() const { return FCaptionAlignment; }
+    void setCaptionAlignment(Qt::Alignment alignment);
+
+    int addItem(const QString& caption, const QString& text = {}, const QVariant& data = {});
+    void clear();
+    int count() const;
+    QString itemCaption(int index) const;
+    QString itemText(int index) const;
+    QVariant itemData(int index) const;
+
+    QListView* view() const { return FView; }
+    QRect itemRect(int index) const;   // in view()->viewport() coordinates
+
+Q_SIGNALS:
+    void itemClicked(int index);
+
+private:
+    QLabel* FHeader;
+    QListView* FView;
+    QStandardItemModel* FModel;
+    int FItemHeight = 50;
+    Qt::Alignment FCaptionAlignment = Qt::AlignCenter;
+};
