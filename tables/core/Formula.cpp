@@ -1,0 +1,291 @@
+#include "tables/core/Formula.h"
+
+#include "tables/core/DataTable.h"
+
+#include <muparserx/mpIOprt.h>
+#include <muparserx/mpParser.h>
+
+#include <memory>
+
+// ---------------------------------------------------------------------------------- TFormulStack
+
+bool TFormulStack::AddColName(const QString& col)
+{
+    if (FStack.contains(col, Qt::CaseInsensitive))
+        return false;
+    FStack.append(col);
+    return true;
+}
+
+void TFormulStack::SetRowIdx(qint64 row)
+{
+    if (row != FRowIdx)
+        FStack.clear();
+    FRowIdx = row;
+}
+
+namespace {
+std::unique_ptr<TFormulStack>& StackHolder()
+{
+    static std::unique_ptr<TFormulStack> stack = std::make_unique<TFormulStack>();
+    return stack;
+}
+} // namespace
+
+TFormulStack& FormulStack()
+{
+    return *StackHolder();
+}
+
+void ResetFormulStack()
+{
+    StackHolder() = std::make_unique<TFormulStack>();
+}
+
+// ----------------------------------------------------------------------------- muParserX evaluator
+
+namespace {
+
+// Spreadsheet users join texts with "&"; numbers are joined by their text.
+class OprtJoin final : public mup::IOprtBin
+{
+public:
+    OprtJoin() : mup::IOprtBin("&", int(mup::prADD_SUB), mup::oaLEFT) {}
+    void Eval(mup::ptr_val_type& ret, const mup::ptr_val_type* args, int) override
+    {
+        *ret = Text(*args[0]) + Text(*args[1]);
+    }
+    const mup::char_type* GetDesc() const override { return "text joining"; }
+    mup::IToken* Clone() const override { return new OprtJoin(*this); }
+
+private:
+    static mup::string_type Text(const mup::IValue& v) { return v.IsString() ? v.GetString() : v.ToString(); }
+};
+
+class TMuParserEvaluator final : public TFormulaEvaluator
+{
+public:
+    TMuParserEvaluator() : FParser(mup::pckALL_NON_COMPLEX)
+    {
+        FParser.DefineNameChars("_ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        FParser.EnableAutoCreateVar(false);
+        if (FParser.IsOprtDefined("&"))
+            FParser.RemoveOprt("&");
+        FParser.DefineOprt(new OprtJoin);
+        // Boolean columns are substituted as True / False.
+        FParser.DefineConst("True", mup::Value(true));
+        FParser.DefineConst("False", mup::Value(false));
+    }
+
+    bool Evaluate(const QString& expression, QString& result) override
+    {
+        if (expression.size() > MaxExpressionLength)
+            return false;
+        try {
+            FParser.SetExpr(expression.toStdString());
+            const mup::IValue& v = FParser.Eval();
+            const mup::string_type text = v.IsString() ? v.GetString() : v.ToString();
+            result = QString::fromStdString(text);
+            return result.size() <= MaxExpressionLength;
+        } catch (const mup::ParserError&) {
+            return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+private:
+    mup::ParserX FParser;
+};
+
+QString Quoted(const QString& value)
+{
+    return QLatin1Char('"') + value + QLatin1Char('"');
+}
+
+QString Tag(const QString& name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+} // namespace
+
+TFormulaEvaluator& DefaultFormulaEvaluator()
+{
+    static TMuParserEvaluator evaluator;
+    return evaluator;
+}
+
+// ---------------------------------------------------------------------------------- TFormulaEngine
+
+TFormulaEngine::TFormulaEngine(DataTable* data, ColumnsFn columns)
+    : FData(data), FColumns(std::move(columns)), FEvaluator(&DefaultFormulaEvaluator())
+{
+}
+
+void TFormulaEngine::SetEvaluator(TFormulaEvaluator* evaluator)
+{
+    FEvaluator = evaluator ? evaluator : &DefaultFormulaEvaluator();
+}
+
+const TGridColumn* TFormulaEngine::ColumnOfField(const QString& fieldName) const
+{
+    for (const TGridColumn& c : FColumns())
+        if (c.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+int TFormulaEngine::MaxDepth() const
+{
+    // A chain of references can be no longer than the number of columns; emptying the stack on
+    // plain columns can let a cycle through, so the depth is bounded as well.
+    return int(FColumns().size()) + 2;
+}
+
+QString TFormulaEngine::OnCalcColumnGetDataText(const TGridColumn& column, TRecordId record, const QString& text)
+{
+    // Every drawing starts afresh, so a cell shows the same text however often it is drawn.
+    FormulStack().ClearStack();
+    return Calc(column, record, text, 0);
+}
+
+QString TFormulaEngine::OnColumnGetDataText(const TGridColumn& column, TRecordId record, const QString& text)
+{
+    FormulStack().ClearStack();
+    return CellFormula(column, record, text, 0);
+}
+
+bool TFormulaEngine::Substitute(QString& formula, const TGridColumn& self, TRecordId record, bool cellFormula, int depth)
+{
+    TFormulStack& stack = FormulStack();
+    const std::vector<TGridColumn> columns = FColumns();   // a copy: nested evaluation must not see a moved vector
+    for (const TGridColumn& c : columns) {
+        const QString tag = Tag(c.Caption);
+        if (!formula.contains(tag))
+            continue;
+        if (!stack.AddColName(Tag(c.FieldName)))
+            return false;
+        try {
+            TField* field = FData->FieldByName(c.FieldName);
+            QString value = field->StringAt(record);
+            const bool isSelf = c.FieldName.compare(self.FieldName, Qt::CaseInsensitive) == 0;
+            switch (field->DataType()) {
+            case TFieldType::String:
+                if (cellFormula && isSelf)
+                    value = self.Formula;   // the cell's own text, not evaluated again
+                else if (value.startsWith(QLatin1Char('=')))
+                    value = CellFormula(c, record, value, depth + 1);
+                else
+                    stack.ClearStack();
+                value = Quoted(value);
+                break;
+            case TFieldType::Boolean:
+            case TFieldType::Float:
+            case TFieldType::Currency: stack.ClearStack(); break;
+            case TFieldType::AutoInc:
+                if (cellFormula || !isSelf)
+                    value = Calc(c, record, value, depth + 1);
+                break;
+            }
+            formula.replace(tag, value);
+            if (formula.size() > TFormulaEvaluator::MaxExpressionLength)
+                return false;
+        } catch (const std::exception&) {
+            // This column's references stay in the formula.
+        }
+    }
+    return true;
+}
+
+QString TFormulaEngine::Calc(const TGridColumn& column, TRecordId record, const QString& text, int depth)
+{
+    if (depth > MaxDepth() || column.Formula.isEmpty())
+        return text;
+    FormulStack().SetRowIdx(qint64(record));
+    QString formula = column.Formula;
+    if (!Substitute(formula, column, record, false, depth))
+        return text;
+    QString result;
+    return FEvaluator->Evaluate(formula, result) ? result : text;
+}
+
+QString TFormulaEngine::CellFormula(const TGridColumn& column, TRecordId record, const QString& text, int depth)
+{
+    if (!text.startsWith(QLatin1Char('=')) || depth > MaxDepth())
+        return text;
+    FormulStack().SetRowIdx(qint64(record));
+    QString formula = text.mid(1);
+    TGridColumn self = column;
+    self.Formula = text;
+    if (!Substitute(formula, self, record, true, depth))
+        return text;
+    QString result;
+    return FEvaluator->Evaluate(formula, result) ? result : text;
+}
+
+bool TFormulaEngine::TopLevelValue(const TGridColumn& column, TRecordId record, QString& result)
+{
+    FormulStack().ClearStack();
+    QString formula = column.Formula;
+    const std::vector<TGridColumn> columns = FColumns();
+    for (const TGridColumn& c : columns) {
+        const QString tag = Tag(c.Caption);
+        if (!formula.contains(tag))
+            continue;
+        TField* field = FData->FieldByName(c.FieldName);
+        QString value = field->StringAt(record);
+        switch (field->DataType()) {
+        case TFieldType::String:
+            if (value.startsWith(QLatin1Char('=')))
+                value = CellFormula(c, record, value, 1);
+            value = Quoted(value);
+            break;
+        case TFieldType::AutoInc:
+            if (c.FieldName.compare(column.FieldName, Qt::CaseInsensitive) != 0)
+                value = Calc(c, record, value, 1);
+            break;
+        default: break;
+        }
+        formula.replace(tag, value);
+        if (formula.size() > TFormulaEvaluator::MaxExpressionLength)
+            return false;
+    }
+    return FEvaluator->Evaluate(formula, result);
+}
+
+QString TFormulaEngine::FieldTextAt(const QString& fieldName, TRecordId record, bool calcFormul)
+{
+    TField* field = FData->FieldByName(fieldName);
+    if (field->DataType() != TFieldType::AutoInc || !calcFormul)
+        return field->StringAt(record);
+    const TGridColumn* column = ColumnOfField(fieldName);
+    if (!column)
+        return {};
+    try {
+        const TGridColumn copy = *column;
+        QString result;
+        return TopLevelValue(copy, record, result) ? result : QString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString TFormulaEngine::GetFieldAsString(const QString& fieldName, bool calcFormul)
+{
+    const TRecordId record = FData->CurrentId();
+    if (record == NoRecord)
+        throw EDatabaseError(QStringLiteral("No current record"));
+    return FieldTextAt(fieldName, record, calcFormul);
+}
+
+QString TFormulaEngine::DisplayText(const TGridColumn& column, TRecordId record)
+{
+    TField* field = FData->FindField(column.FieldName);
+    if (!field)
+        return {};
+    const QString stored = field->StringAt(record);
+    if (field->DataType() == TFieldType::AutoInc)
+        return OnCalcColumnGetDataText(column, record, stored);
+    return stored;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tables/core/TableTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DataTable;
+
+// Guards formula evaluation against endless recursion: the references being resolved for one
+// grid record, each "[" + field name + "]".
+class TFormulStack
+{
+public:
+    TFormulStack() = default;
+    // Adds Col unless it is there already (case-insensitive); false when it was there.
+    bool AddColName(const QString& col);
+    void ClearStack() { FStack.clear(); }
+    qint64 RowIdx() const { return FRowIdx; }
+    void SetRowIdx(qint64 row);   // a different row empties the list
+    const QStringList& Items() const { return FStack; }
+
+private:
+    qint64 FRowIdx = -1;
+    QStringList FStack;
+};
+
+// The one stack shared by every table; InitTable replaces it.
+TFormulStack& FormulStack();
+void ResetFormulStack();
+
+// Computes an expression with no variables to a text. Strings are double-quoted; "&" joins texts.
+// No variables, no file or system access; expressions longer than MaxExpressionLength fail.
+class TFormulaEvaluator
+{
+public:
+    virtual ~TFormulaEvaluator() = default;
+    virtual bool Evaluate(const QString& expression, QString& result) = 0;
+    static constexpr int MaxExpressionLength = 100000;
+};
+
+// The muParserX evaluator (shared, created on first use).
+TFormulaEvaluator& DefaultFormulaEvaluator();
+
+// Formula columns and cell formulas of one table. Columns are the grid's columns in grid order;
+// a formula names a column by its caption in square brackets: [Price] * [Count].
+class TFormulaEngine
+{
+public:
+    using ColumnsFn = std::function<const std::vector<TGridColumn>&()>;
+    TFormulaEngine(DataTable* data, ColumnsFn columns);
+
+    // Replaces the evaluator (tests record the expressions); nullptr restores the default.
+    void SetEvaluator(TFormulaEvaluator* evaluator);
+
+    // The text a formula column shows for a record; `text` (the stored auto-number) when the
+    // formula cannot be computed.
+    QString OnCalcColumnGetDataText(const TGridColumn& column, TRecordId record, const QString& text);
+    // A text cell's value computed when it is a cell formula ("=..."); `text` otherwise or on failure.
+    QString OnColumnGetDataText(const TGridColumn& column, TRecordId record, const QString& text);
+    // The current record's value of a field as text; formula columns computed when calcFormul,
+    // giving "" when the formula cannot be computed.
+    QString GetFieldAsString(const QString& fieldName, bool calcFormul);
+    // Same, for any record (no cursor move).
+    QString FieldTextAt(const QString& fieldName, TRecordId record, bool calcFormul);
+
+    // What the grid shows in a column for a record: formula columns computed, others stored text.
+    QString DisplayText(const TGridColumn& column, TRecordId record);
+
+    const TGridColumn* ColumnOfField(const QString& fieldName) const;
+
+private:
+    enum class TOutcome { Done, Stop };
+    QString Calc(const TGridColumn& column, TRecordId record, const QString& text, int depth);
+    QString CellFormula(const TGridColumn& column, TRecordId record, const QString& text, int depth);
+    bool Substitute(QString& formula, const TGridColumn& self, TRecordId record, bool cellFormula, int depth);
+    bool TopLevelValue(const TGridColumn& column, TRecordId record, QString& result);
+    int MaxDepth() const;
+
+    DataTable* FData;
+    ColumnsFn FColumns;
+    TFormulaEvaluator* FEvaluator;
+};

@@ -1,0 +1,469 @@
+#include "tables/core/TableCore.h"
+
+#include "tables/core/TableTexts.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+const QString SetFieldName = QStringLiteral("FieldName");
+const QString SetFieldTitle = QStringLiteral("FieldTitle");
+const QString SetFieldType = QStringLiteral("FieldType");
+const QString SetFormul = QStringLiteral("Formul");
+const QString Tick = QString::fromLatin1(TickFieldName);
+} // namespace
+
+TTableCore::TTableCore(QObject* parent)
+    : QObject(parent), FDataTable(new DataTable(this)), FSettingTable(new DataTable(this))
+{
+    CreateSettingFields(FSettingTable);
+    FFormula = std::make_unique<TFormulaEngine>(FDataTable, [this]() -> const std::vector<TGridColumn>& { return FColumns; });
+    FView = new TViewOrder(
+        FDataTable,
+        [this](const QString& fieldName, TRecordId record) {
+            const int column = ColumnIndex(fieldName);
+            if (column >= 0)
+                return DisplayText(column, record);
+            TField* f = FDataTable->FindField(fieldName);
+            return f ? f->StringAt(record) : QString();
+        },
+        this);
+    connect(FDataTable, &DataTable::AfterInsert, this, &TTableCore::DataTableAfterDelete);
+    connect(FDataTable, &DataTable::AfterEdit, this, &TTableCore::DataTableAfterDelete);
+    connect(FDataTable, &DataTable::AfterPost, this, &TTableCore::DataTableAfterDelete);
+    connect(FDataTable, &DataTable::AfterDelete, this, &TTableCore::DataTableAfterDelete);
+}
+
+TTableCore::~TTableCore() = default;
+
+void TTableCore::CreateSettingFields(DataTable* settingTable)
+{
+    if (settingTable->FieldCount() > 0)
+        return;
+    settingTable->AddField(SetFieldName, TFieldType::String, 100);
+    settingTable->AddField(SetFieldTitle, TFieldType::String, 100);
+    settingTable->AddField(SetFieldType, TFieldType::String, 20);
+    settingTable->AddField(SetFormul, TFieldType::String, 500);
+}
+
+void TTableCore::SetDataSaved(bool saved)
+{
+    const bool changed = saved != FDataSaved;
+    FDataSaved = saved;
+    if (saved)
+        FLastCaption.clear();
+    if (changed)
+        emit DataSavedChanged(saved);
+}
+
+QString TTableCore::ChangedCaption() const
+{
+    const QString name = FFileName.trimmed();
+    if (name.isEmpty())
+        return TxtNewTableChanged;
+    return QStringLiteral("* ") + QFileInfo(name).fileName();
+}
+
+void TTableCore::DataTableAfterDelete()
+{
+    if (FInitializing)
+        return;
+    SetDataSaved(false);
+    const QString caption = ChangedCaption();
+    if (caption != FLastCaption) {
+        FLastCaption = caption;
+        emit CaptionChanged(caption);
+    }
+}
+
+TGridColumn TTableCore::ColumnFor(const QString& name, const QString& title, TColumnKind kind, const QString& formula) const
+{
+    TGridColumn c;
+    c.FieldName = name;
+    c.Caption = title;
+    c.Kind = kind;
+    c.Formula = kind == TColumnKind::AutoInc ? formula : QString();
+    c.Width = c.IsTick() ? 60 : 100;
+    return c;
+}
+
+void TTableCore::PlaceColumn(TGridColumn column)
+{
+    if (column.IsTick())
+        FColumns.insert(FColumns.begin(), std::move(column));
+    else
+        FColumns.push_back(std::move(column));
+}
+
+void TTableCore::InitTable(bool vAddNewCol)
+{
+    FInitializing = true;
+    struct TGuard {
+        TTableCore* T;
+        ~TGuard() { T->FInitializing = false; }
+    } guard{this};
+
+    SetDataSaved(true);
+    FColumns.clear();
+    if (FDataTable->Editing())
+        FDataTable->Post();
+    CreateSettingFields(FSettingTable);
+    ResetFormulStack();
+
+    TField* name = FSettingTable->FieldByName(SetFieldName);
+    TField* title = FSettingTable->FieldByName(SetFieldTitle);
+    TField* type = FSettingTable->FieldByName(SetFieldType);
+    TField* formul = FSettingTable->FieldByName(SetFormul);
+    bool hasTick = false;
+    for (TRecordId id : FSettingTable->Order()) {
+        const QString fieldName = name->StringAt(id);
+        const TColumnKind kind = ColumnKindFromName(type->StringAt(id));
+        if (fieldName == Tick)
+            hasTick = true;
+        if (!FDataTable->FindField(fieldName))
+            continue;   // a schema record without its field has nothing to show
+        PlaceColumn(ColumnFor(fieldName, title->StringAt(id), kind, formul->StringAt(id)));
+    }
+    emit FormulaRefreshRequested();
+
+    if (!hasTick) {
+        if (FDataTable->FindField(Tick)) {
+            FSettingTable->Append();
+            name->SetAsString(Tick);
+            title->SetAsString(TxtTickTitle);
+            type->SetAsString(ColumnKindName(TColumnKind::Boolean));
+            FSettingTable->Post();
+            PlaceColumn(ColumnFor(Tick, TxtTickTitle, TColumnKind::Boolean, {}));
+        } else {
+            AddNewCol(Tick, TxtTickTitle, TColumnKind::Boolean, false);
+        }
+        // The row and clipboard operations take the first field for the tick column.
+        FDataTable->MoveField(Tick, 0);
+    }
+    if (vAddNewCol && FDataTable->FieldCount() == 1)
+        AddNewCol(QString(), QString(), TColumnKind::String, true);
+
+    FDataTable->Append();
+    FDataTable->Post();
+    emit ColumnsReset();
+}
+
+QString TTableCore::NewColName(const QString& base) const
+{
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QString::number(n);
+        if (!FDataTable->FindField(candidate))
+            return candidate;
+    }
+}
+
+QString TTableCore::AddNewCol(const QString& ColName, const QString& Title, TColumnKind FieldType, bool CanChangeColName)
+{
+    const QString base = ColName.isEmpty() ? QStringLiteral("C") : ColName;
+    const QString name = CanChangeColName ? NewColName(base) : base;
+    const QString title = Title.isEmpty() ? name : Title;
+    if (FDataTable->Editing())
+        FDataTable->Post();
+    FDataTable->AddField(name, FieldTypeOfKind(FieldType), FieldSizeOfKind(FieldType));
+
+    TGridColumn column = ColumnFor(name, title, FieldType, {});
+    if (!column.IsTick())
+        column.Width = 100;
+    PlaceColumn(column);
+
+    FSettingTable->Append();
+    FSettingTable->FieldByName(SetFieldName)->SetAsString(name);
+    FSettingTable->FieldByName(SetFieldTitle)->SetAsString(title);
+    FSettingTable->FieldByName(SetFieldType)->SetAsString(ColumnKindName(FieldType));
+    FSettingTable->Post();
+    if (FieldType == TColumnKind::AutoInc)
+        emit FormulaRefreshRequested();
+    emit ColumnsReset();
+    return name;
+}
+
+bool TTableCore::RemoveColumn(const QString& fieldName)
+{
+    if (FDataTable->Editing())
+        FDataTable->Post();
+    const bool existed = FDataTable->FindField(fieldName) != nullptr;
+    FDataTable->RemoveField(fieldName);
+    const int index = ColumnIndex(fieldName);
+    if (index >= 0)
+        FColumns.erase(FColumns.begin() + index);
+    if (FSettingTable->Locate(SetFieldName, fieldName))
+        FSettingTable->Delete();
+    emit ColumnsReset();
+    return existed;
+}
+
+QString TTableCore::ColumnTitle(const QString& fieldName) const
+{
+    TField* name = FSettingTable->FieldByName(SetFieldName);
+    TField* title = FSettingTable->FieldByName(SetFieldTitle);
+    for (TRecordId id : FSettingTable->Order())
+        if (name->TextAt(id) == fieldName)
+            return title->StringAt(id);
+    return {};
+}
+
+void TTableCore::SetColumnTitle(const QString& fieldName, const QString& title)
+{
+    if (FSettingTable->Locate(SetFieldName, fieldName)) {
+        FSettingTable->Edit();
+        FSettingTable->FieldByName(SetFieldTitle)->SetAsString(title);
+        FSettingTable->Post();
+    }
+    const int index = ColumnIndex(fieldName);
+    if (index >= 0)
+        FColumns[std::size_t(index)].Caption = title;
+    emit ColumnsReset();
+}
+
+QString TTableCore::UniqueTitle(const QString& answer) const
+{
+    TField* title = FSettingTable->FieldByName(SetFieldTitle);
+    auto taken = [&](const QString& t) {
+        for (TRecordId id : FSettingTable->Order())
+            if (title->StringAt(id) == t)
+                return true;
+        return false;
+    };
+    if (!taken(answer))
+        return answer;
+    for (int n = 1;; ++n)
+        if (!taken(answer + QString::number(n)))
+            return answer + QString::number(n);
+}
+
+TColumnKind TTableCore::ColumnKind(const QString& fieldName) const
+{
+    TField* name = FSettingTable->FieldByName(SetFieldName);
+    TField* type = FSettingTable->FieldByName(SetFieldType);
+    for (TRecordId id : FSettingTable->Order())
+        if (name->StringAt(id).compare(fieldName, Qt::CaseInsensitive) == 0 && IsColumnKindName(type->StringAt(id)))
+            return ColumnKindFromName(type->StringAt(id));
+    return TColumnKind::String;
+}
+
+int TTableCore::ColumnIndex(const QString& fieldName) const
+{
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void TTableCore::MoveColumn(int from, int to)
+{
+    const int n = ColumnCount();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    if (FColumns[std::size_t(from)].IsTick())
+        return;
+    if (to == 0 && n > 1 && FColumns.front().IsTick())
+        to = 1;
+    if (from == to)
+        return;
+    TGridColumn column = FColumns[std::size_t(from)];
+    FColumns.erase(FColumns.begin() + from);
+    FColumns.insert(FColumns.begin() + to, std::move(column));
+    emit ColumnsReset();
+}
+
+void TTableCore::SetColumnWidth(int index, int width)
+{
+    if (index >= 0 && index < ColumnCount())
+        FColumns[std::size_t(index)].Width = width;
+}
+
+void TTableCore::SetColumnVisible(int index, bool visible)
+{
+    if (index < 0 || index >= ColumnCount() || FColumns[std::size_t(index)].IsTick())
+        return;
+    FColumns[std::size_t(index)].Visible = visible;
+    emit ColumnsReset();
+}
+
+void TTableCore::SetColumns(std::vector<TGridColumn> columns)
+{
+    auto tick = std::find_if(columns.begin(), columns.end(), [](const TGridColumn& c) { return c.IsTick(); });
+    if (tick != columns.end() && tick != columns.begin())
+        std::rotate(columns.begin(), tick, tick + 1);
+    FColumns = std::move(columns);
+    emit ColumnsReset();
+    emit FormulaRefreshRequested();
+}
+
+QString TTableCore::GetFieldAsString(const QString& fieldName, bool calcFormul)
+{
+    return FFormula->GetFieldAsString(fieldName, calcFormul);
+}
+
+QString TTableCore::DisplayText(int column, TRecordId record)
+{
+    if (column < 0 || column >= ColumnCount())
+        return {};
+    return FFormula->DisplayText(FColumns[std::size_t(column)], record);
+}
+
+// ------------------------------------------------------------------------------------------ ticks
+
+TField* TTableCore::TickField() const
+{
+    return FDataTable->FindField(Tick);
+}
+
+bool TTableCore::IsTicked(TRecordId record) const
+{
+    TField* tick = TickField();
+    return tick && tick->BoolAt(record) == 1;
+}
+
+int TTableCore::TickedCount() const
+{
+    TField* tick = TickField();
+    if (!tick)
+        return 0;
+    int n = 0;
+    for (TRecordId id : FDataTable->Order())
+        n += tick->BoolAt(id) == 1;
+    return n;
+}
+
+void TTableCore::TickOperation(TTickOp op)
+{
+    if (FDataTable->Editing())
+        FDataTable->Post();
+    TField* tick = TickField();
+    if (!tick)
+        return;
+    FDataTable->DisableControls();
+    const int recNo = FDataTable->RecNo();
+    const std::vector<TRecordId> rows = FView->Records();
+    FProgress.SetMax(int(rows.size()) - 1);
+    int i = 0;
+    for (TRecordId id : rows) {
+        switch (op) {
+        case TTickOp::Check: tick->SetBoolAt(id, 1); break;
+        case TTickOp::Uncheck: tick->SetBoolAt(id, 0); break;
+        case TTickOp::Invert: tick->SetBoolAt(id, tick->BoolAt(id) == 1 ? 0 : 1); break;
+        }
+        FProgress.SetPosition(i++);
+    }
+    FProgress.Reset();
+    if (recNo > 0)
+        FDataTable->SetRecNo(recNo);
+    if (!rows.empty())
+        FDataTable->NotifyBulkChange();
+    FDataTable->EnableControls();
+}
+
+void TTableCore::CheckTicks()
+{
+    TickOperation(TTickOp::Check);
+}
+
+void TTableCore::UnCheckTicks()
+{
+    TickOperation(TTickOp::Uncheck);
+}
+
+void TTableCore::InvertTicks()
+{
+    TickOperation(TTickOp::Invert);
+}
+
+void TTableCore::ToggleTick(TRecordId record)
+{
+    TField* tick = TickField();
+    if (!tick || !FDataTable->IsLive(record))
+        return;
+    if (FDataTable->Editing())
+        FDataTable->Post();
+    FDataTable->GotoRecord(record);
+    FDataTable->Edit();
+    tick->SetAsBoolean(tick->BoolAt(record) != 1);
+    FDataTable->Post();
+}
+
+// ----------------------------------------------------------------------------------------- search
+
+QString TTableCore::UpperLatin(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z')
+            c = QChar(c.unicode() - (u'a' - u'A'));
+    return out;
+}
+
+bool TTableCore::MatchesText(QStringView stored, const QString& upperNeedle)
+{
+    const qsizetype n = upperNeedle.size();
+    if (n == 0 || stored.size() < n)
+        return false;
+    const char16_t* h = stored.utf16();
+    const char16_t* p = reinterpret_cast<const char16_t*>(upperNeedle.utf16());
+    auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; };
+    const char16_t first = p[0];
+    for (qsizetype i = 0, last = stored.size() - n; i <= last; ++i) {
+        if (up(h[i]) != first)
+            continue;
+        qsizetype j = 1;
+        while (j < n && up(h[i + j]) == p[j])
+            ++j;
+        if (j == n)
+            return true;
+    }
+    return false;
+}
+
+bool TTableCore::SearchText(const QString& AText, TSearchDirection Direction, int* foundField)
+{
+    if (FDataTable->Editing())
+        FDataTable->Post();
+    const int count = FDataTable->RecordCount();
+    const int remembered = FDataTable->RecNo();
+    if (AText.isEmpty() || count == 0)
+        return false;
+    const QString needle = UpperLatin(AText);
+    FDataTable->DisableControls();
+    const int cur = std::max(remembered, 1);
+    int start, stop, step;
+    if (Direction == SDown) {
+        FProgress.SetMax(count - cur);
+        start = cur < count ? cur + 1 : count;
+        stop = count + 1;
+        step = 1;
+    } else {
+        start = cur > 1 ? cur - 1 : 1;
+        FProgress.SetMax(start);
+        stop = 0;
+        step = -1;
+    }
+    const std::vector<TRecordId>& order = FDataTable->Order();
+    const int fields = FDataTable->FieldCount();
+    int examined = 0;
+    for (int recNo = start; recNo != stop; recNo += step) {
+        const TRecordId id = order[std::size_t(recNo - 1)];
+        for (int f = 1; f < fields; ++f) {
+            TField* field = FDataTable->Field(f);
+            const bool hit = field->DataType() == TFieldType::String ? MatchesText(field->TextAt(id), needle)
+                                                                     : MatchesText(field->StringAt(id), needle);
+            if (hit) {
+                FDataTable->SetRecNo(recNo);
+                if (foundField)
+                    *foundField = f;
+                FProgress.Reset();
+                FDataTable->EnableControls();
+                return true;
+            }
+        }
+        FProgress.SetPosition(++examined);
+    }
+    FProgress.Reset();
+    FDataTable->EnableControls();
+    FDataTable->SetRecNo(remembered);
+    return false;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "tables/core/DataTable.h"
+#include "tables/core/Formula.h"
+#include "tables/core/TableTypes.h"
+#include "tables/core/ViewOrder.h"
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+// One open table without its window: the rows (DataTable), the column schema (SettingTable), the
+// grid's columns in grid order, the view order, formulas, the changed mark, ticks and search.
+// TframeTable shows one of these; everything here works headless.
+//
+// SettingTable has the fields FieldName (100), FieldTitle (100), FieldType (20) and Formul (500),
+// one record per column in creation order.
+class TTableCore final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TTableCore)
+
+public:
+    explicit TTableCore(QObject* parent = nullptr);
+    ~TTableCore() override;
+
+    DataTable* GetDataTable() const { return FDataTable; }
+    DataTable* GetSettingTable() const { return FSettingTable; }
+    TViewOrder& View() { return *FView; }
+    TFormulaEngine& Formula() { return *FFormula; }
+    TProgressReporter& Progress() { return FProgress; }
+
+    // FileName: the document this table was loaded from or last saved to; "" for a new table.
+    const QString& FileName() const { return FFileName; }
+    void SetFileName(const QString& fileName) { FFileName = fileName; }
+    bool DataSaved() const { return FDataSaved; }
+    // Sets the mark; the save sets it true and restores the caption itself.
+    void SetDataSaved(bool saved);
+    // "* name.VDC" or "* جدول جدید": the caption a changed table's sheet shows.
+    QString ChangedCaption() const;
+
+    // Adds the four SettingTable fields when SettingTable has none.
+    static void CreateSettingFields(DataTable* settingTable);
+
+    // Builds the grid columns from SettingTable, adds the tick column when missing, optionally a
+    // first text column, appends one empty row; leaves the table unchanged (DataSaved true).
+    // Throws EDatabaseError when SettingTable names an unknown column kind.
+    void InitTable(bool vAddNewCol);
+    // Adds a column and returns its name. Empty ColName/Title mean none given.
+    QString AddNewCol(const QString& ColName, const QString& Title, TColumnKind FieldType, bool CanChangeColName);
+    // base + the smallest number from 1 that no DataTable field has (case-insensitive).
+    QString NewColName(const QString& base) const;
+    // Removes a column: its field, grid column and SettingTable record. False when there is none.
+    bool RemoveColumn(const QString& fieldName);
+    // Title of a column from SettingTable ("" when unknown); sets SettingTable and the grid caption.
+    QString ColumnTitle(const QString& fieldName) const;
+    void SetColumnTitle(const QString& fieldName, const QString& title);
+    // answer, or answer + the smallest number from 1 making a title no SettingTable record has.
+    QString UniqueTitle(const QString& answer) const;
+    TColumnKind ColumnKind(const QString& fieldName) const;   // from SettingTable; String when unknown
+
+    // Grid columns in grid order; index 0 is the tick column.
+    const std::vector<TGridColumn>& Columns() const { return FColumns; }
+    int ColumnCount() const { return int(FColumns.size()); }
+    int ColumnIndex(const QString& fieldName) const;   // -1 when missing
+    // Moves a column; a column dropped at index 0 goes to index 1, so the tick column stays first.
+    void MoveColumn(int from, int to);
+    void SetColumnWidth(int index, int width);
+    void SetColumnVisible(int index, bool visible);
+    // Replaces the grid columns (a layout read back); the tick column is kept first.
+    void SetColumns(std::vector<TGridColumn> columns);
+
+    // The value of a column in the current record as text (formula columns computed when calcFormul).
+    QString GetFieldAsString(const QString& fieldName, bool calcFormul);
+    // What the grid shows for a record in a column.
+    QString DisplayText(int column, TRecordId record);
+
+    // The changed mark: DataSaved false and the "* " caption.
+    void DataTableAfterDelete();
+    void TableViewEditValueChanged() { DataTableAfterDelete(); }
+
+    // Tick operations over the rows the view shows; rows hidden by a filter keep their ticks.
+    void CheckTicks();
+    void UnCheckTicks();
+    void InvertTicks();
+    void ToggleTick(TRecordId record);   // a click on a tick cell
+    bool IsTicked(TRecordId record) const;
+    int TickedCount() const;             // over every record
+
+    // Searches DataTable from the current record (see SearchText of the grid). On a hit the record
+    // is current and foundField is its field's index; otherwise the current record is kept.
+    bool SearchText(const QString& AText, TSearchDirection Direction, int* foundField = nullptr);
+    // The matching rule: upper-cased (Latin a..z only) needle contained in the field's stored text.
+    static bool MatchesText(QStringView stored, const QString& upperNeedle);
+    static QString UpperLatin(const QString& text);
+
+signals:
+    void ColumnsReset();                       // the grid columns changed as a whole
+    void CaptionChanged(const QString& caption);
+    void DataSavedChanged(bool saved);
+    void FormulaRefreshRequested();            // the grid's formula refresh timer
+
+private:
+    enum class TTickOp { Check, Uncheck, Invert };
+    void TickOperation(TTickOp op);
+    TField* TickField() const;
+    TGridColumn ColumnFor(const QString& name, const QString& title, TColumnKind kind, const QString& formula) const;
+    void PlaceColumn(TGridColumn column);
+
+    DataTable* FDataTable;
+    DataTable* FSettingTable;
+    TViewOrder* FView;
+    std::unique_ptr<TFormulaEngine> FFormula;
+    std::vector<TGridColumn> FColumns;
+    TProgressReporter FProgress;
+    QString FFileName;
+    bool FDataSaved = true;
+    bool FInitializing = false;
+    QString FLastCaption;
+};

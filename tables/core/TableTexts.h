@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+// The table texts the user sees, exactly as the program shows them.
+
+inline const QString TxtTickTitle = QStringLiteral("انتخاب");
+inline const QString TxtInputCaption = QStringLiteral("اطلاعات");
+inline const QString TxtInputLabel = QStringLiteral("لطفا اطلاعات خود را وارد نمائید :");
+inline const QString TxtOk = QStringLiteral("قبول");
+inline const QString TxtCancel = QStringLiteral("لغو");
+inline const QString TxtSelColCaption = QStringLiteral("انتخاب ستونها");
+inline const QString TxtSelColLabel = QStringLiteral("لطفا ستونهای مورد نظر را انتخاب نمائید :");
+inline const QString TxtNewTableChanged = QStringLiteral("* جدول جدید");
+inline const QString TxtEmptyGrid = QStringLiteral("هیچ اطلاعاتی برای نمایش وجود ندارد");
+inline const QString TxtNavFirst = QStringLiteral("برو به اولین سطر");
+inline const QString TxtNavPriorPage = QStringLiteral("برو به صفحه قبلی");
+inline const QString TxtNavPrior = QStringLiteral("برو به سطر قبلی");
+inline const QString TxtNavNext = QStringLiteral("برو به سطر بعدی");
+inline const QString TxtNavNextPage = QStringLiteral("برو به صفحه بعدی");
+inline const QString TxtNavLast = QStringLiteral("برو به آخرین سطر");
+inline const QString TxtNavInsert = QStringLiteral("وارد کردن");
+inline const QString TxtNavAppend = QStringLiteral("جدید");
+inline const QString TxtNavDelete = QStringLiteral("حذف سطر");
+inline const QString TxtNavEdit = QStringLiteral("ویرایش");
+inline const QString TxtNavPost = QStringLiteral("ثبت");
+inline const QString TxtNavCancel = QStringLiteral("لغو تغییرات");
+inline const QString TxtNavRefresh = QStringLiteral("باز سازی");
+inline const QString TxtNavSaveBookmark = QStringLiteral("نشانه گذاری");
+inline const QString TxtNavGotoBookmark = QStringLiteral("برو به سطر نشانه گذاری شده");
+inline const QString TxtNavFilter = QStringLiteral("فیلتر");
+inline const QString TxtMnTicks = QStringLiteral("تیکها");
+inline const QString TxtCheckTicks = QStringLiteral("انتخاب همه");
+inline const QString TxtUnCheckTicks = QStringLiteral("لغو انتخابها");
+inline const QString TxtInvertTicks = QStringLiteral("معکوس سازی انتخابها");
+inline const QString TxtCopyCheckedRows = QStringLiteral("کپی سطرهای تیک خورده");
+inline const QString TxtCutCheckedRows = QStringLiteral("برش سطرهای تیک خورده");
+inline const QString TxtDeleteCheckedRows = QStringLiteral("حذف سطرهای تیک خورده");
+inline const QString TxtCut = QStringLiteral("برش");
+inline const QString TxtCopy = QStringLiteral("کپی");
+inline const QString TxtPaste = QStringLiteral("چسباندن");
+inline const QString TxtDelRow = QStringLiteral("حذف سطرهای انتخابی");
+inline const QString TxtClear = QStringLiteral("حذف موارد انتخاب شده");
+inline const QString TxtSelRow = QStringLiteral("انتخاب سطر");
+inline const QString TxtSelCol = QStringLiteral("انتخاب ستون");
+inline const QString TxtSearch = QStringLiteral("جستجو");
+inline const QString TxtSearchPanel = QStringLiteral("... جستجو");
+inline const QString TxtSearchNext = QStringLiteral("بعدی");
+inline const QString TxtSearchBack = QStringLiteral("قبلی");
+inline const QString TxtSearchClose = QStringLiteral("خروج");
+inline const QString TxtAreYouSure = QStringLiteral("آیا مطمئن هستید ؟");
+// Caption of a never-saved table is TxtNewTableChanged without its "* ".
+inline const QString TxtNavInfo = QStringLiteral("[RecordIndex] Of [RecordCount]");
+inline const QString DateMask = QStringLiteral("([123][0-9])? [0-9][0-9] / (0[1-9] | 1[012]) / ([012][1-9] | [123]0 |31)");

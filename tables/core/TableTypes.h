@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+// Storage types of DataTable fields. A date column is a String field of size 10; the column kind
+// (TColumnKind) kept in SettingTable tells the two apart.
+enum class TFieldType : int { String, Boolean, Float, Currency, AutoInc };
+
+// The six column kinds, stored in SettingTable's FieldType as "ftString", "ftBoolean", ...
+enum class TColumnKind : int { String, Boolean, Float, Currency, Date, AutoInc };
+
+enum TSearchDirection : int { SDown, SUp };
+
+enum class TDataSetState : int { dsBrowse, dsEdit, dsInsert };
+
+// A record's identity inside one DataTable; stable while the record lives (its record number is
+// not: inserting or deleting before it moves it). Ids are not reused before Clear().
+using TRecordId = std::uint32_t;
+inline constexpr TRecordId NoRecord = 0xFFFFFFFFu;
+
+inline constexpr int StringFieldSize = 1000;
+inline constexpr int DateFieldSize = 10;
+inline constexpr char TickFieldName[] = "SelCol";
+
+// "ftString" ... "ftAutoInc".
+QString ColumnKindName(TColumnKind kind);
+// Throws EDatabaseError for an unknown name.
+TColumnKind ColumnKindFromName(const QString& name);
+bool IsColumnKindName(const QString& name);
+TFieldType FieldTypeOfKind(TColumnKind kind);
+int FieldSizeOfKind(TColumnKind kind);   // 1000, 10 or 0
+
+// Type codes of the table file format (1, 5, 6, 7, 14) and back (throws EDatabaseError).
+int FieldTypeCode(TFieldType type);
+TFieldType FieldTypeFromCode(int code);
+
+// One column of a table's grid, in the grid's column order. Caption is the column's title as
+// the grid shows it (formulas name columns by it); Formula is the formula of a formula column.
+struct TGridColumn
+{
+    QString FieldName;
+    QString Caption;
+    TColumnKind Kind = TColumnKind::String;
+    QString Formula;
+    int Width = 100;
+    bool Visible = true;
+    bool IsTick() const { return FieldName == QLatin1String(TickFieldName); }
+};
+
+// Dataset misuse (no such field, not in edit mode, ...): a programming error or damaged input.
+class EDatabaseError : public std::runtime_error
+{
+public:
+    explicit EDatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+// A value a field cannot take ("abc" into a number field).
+class EConvertError : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
+// The workspace's shared progress bar as the long table operations see it. Position changes are
+// passed on only when the whole percentage changes, so the bar repaints once per percent.
+class IProgressSink
+{
+public:
+    virtual ~IProgressSink() = default;
+    virtual void SetMax(int max) = 0;
+    virtual void SetPosition(int position) = 0;   // repaint now
+};
+
+class TProgressReporter
+{
+public:
+    explicit TProgressReporter(IProgressSink* sink = nullptr) : FSink(sink) {}
+    void SetSink(IProgressSink* sink) { FSink = sink; }
+    IProgressSink* Sink() const { return FSink; }
+    void SetMax(int max);
+    void SetPosition(int position);   // forwards only when the percentage changed
+    void Reset();                     // position 0, always forwarded
+    int RepaintCount() const { return FRepaints; }
+
+private:
+    IProgressSink* FSink;
+    int FMax = 0;
+    int FPercent = -1;
+    int FRepaints = 0;
+};

@@ -1,0 +1,366 @@
+#include "tables/core/ViewOrder.h"
+
+#include "tables/core/DataTable.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// Collation weights: Latin letters without case, Persian/Arabic digits as ASCII digits, and the
+// Arabic-script letters in Persian alphabet order (Arabic forms of kaf and yeh with the Persian ones).
+struct TWeights
+{
+    std::array<char16_t, 65536> W{};
+    TWeights()
+    {
+        for (int i = 0; i < 65536; ++i)
+            W[std::size_t(i)] = char16_t(i);
+        for (int c = 'a'; c <= 'z'; ++c)
+            W[std::size_t(c)] = char16_t(c - 'a' + 'A');
+        for (int d = 0; d < 10; ++d) {
+            W[std::size_t(0x06F0 + d)] = char16_t('0' + d);
+            W[std::size_t(0x0660 + d)] = char16_t('0' + d);
+        }
+        // Groups in alphabet order; the letters of a group sort together.
+        const std::u16string groups[] = {
+            u"\u0621", u"\u0627\u0622\u0623\u0625\u0671", u"\u0628", u"\u067E", u"\u062A\u0629", u"\u062B", u"\u062C",
+            u"\u0686", u"\u062D", u"\u062E", u"\u062F", u"\u0630", u"\u0631", u"\u0632", u"\u0698", u"\u0633",
+            u"\u0634", u"\u0635", u"\u0636", u"\u0637", u"\u0638", u"\u0639", u"\u063A", u"\u0641", u"\u0642",
+            u"\u06A9\u0643", u"\u06AF", u"\u0644", u"\u0645", u"\u0646", u"\u0648\u0624", u"\u0647\u06C0",
+            u"\u06CC\u064A\u0649\u0626"};
+        char16_t w = 0x0621;
+        for (const std::u16string& g : groups) {
+            for (char16_t c : g)
+                W[c] = w;
+            ++w;
+        }
+    }
+};
+
+const TWeights& Weights()
+{
+    static const TWeights weights;
+    return weights;
+}
+
+bool ParseNumber(const QString& text, double& value)
+{
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    value = QLocale::c().toDouble(text, &ok);
+    return ok && std::isfinite(value);
+}
+
+} // namespace
+
+int TViewOrder::CompareText(QStringView a, QStringView b)
+{
+    const auto& w = Weights().W;
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* pa = a.utf16();
+    const char16_t* pb = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = w[pa[i]];
+        const char16_t y = w[pb[i]];
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+TViewOrder::TViewOrder(DataTable* data, DisplayTextFn displayText, QObject* parent)
+    : QObject(parent), FData(data), FDisplayText(std::move(displayText))
+{
+    connect(data, &DataTable::RecordsAboutToBeInserted, this, &TViewOrder::OnAboutToInsert);
+    connect(data, &DataTable::RecordsInserted, this, &TViewOrder::OnInserted);
+    connect(data, &DataTable::RecordsAboutToBeRemoved, this, &TViewOrder::OnAboutToRemove);
+    connect(data, &DataTable::RecordsRemoved, this, &TViewOrder::OnRemoved);
+    connect(data, &DataTable::RecordChanged, this, &TViewOrder::OnChanged);
+    connect(data, &DataTable::DataReset, this, &TViewOrder::OnDataReset);
+    connect(data, &DataTable::FieldsChanged, this, &TViewOrder::OnFieldsChanged);
+}
+
+int TViewOrder::RowCount() const
+{
+    return Active() ? int(FRows.size()) : FData->RecordCount();
+}
+
+TRecordId TViewOrder::RecordAt(int row) const
+{
+    if (row < 0 || row >= RowCount())
+        return NoRecord;
+    return Active() ? FRows[std::size_t(row)] : FData->RecordId(row + 1);
+}
+
+int TViewOrder::RowOf(TRecordId record) const
+{
+    if (!Active())
+        return FData->RecNoOf(record) - 1;
+    if (!FRowOfValid) {
+        FRowOf.assign(FData->Order().empty() ? 0 : *std::max_element(FData->Order().begin(), FData->Order().end()) + 1, -1);
+        for (std::size_t r = 0; r < FRows.size(); ++r)
+            if (FRows[r] < FRowOf.size())
+                FRowOf[FRows[r]] = std::int32_t(r);
+        FRowOfValid = true;
+    }
+    return record < FRowOf.size() ? FRowOf[record] : -1;
+}
+
+std::vector<TRecordId> TViewOrder::Records() const
+{
+    return Active() ? FRows : FData->Order();
+}
+
+void TViewOrder::SetSort(const QString& fieldName, Qt::SortOrder order)
+{
+    FSortField = fieldName;
+    FSortOrder = order;
+    Rebuild();
+}
+
+void TViewOrder::ClearSort()
+{
+    FSortField.clear();
+    Rebuild();
+}
+
+void TViewOrder::SetFilter(const QString& fieldName, const QSet<QString>& allowed)
+{
+    FFilters.insert(fieldName.toLower(), allowed);
+    Rebuild();
+}
+
+void TViewOrder::ClearFilter(const QString& fieldName)
+{
+    if (FFilters.remove(fieldName.toLower()))
+        Rebuild();
+}
+
+void TViewOrder::ClearFilters()
+{
+    if (FFilters.isEmpty())
+        return;
+    FFilters.clear();
+    Rebuild();
+}
+
+bool TViewOrder::HasFilter(const QString& fieldName) const
+{
+    return FFilters.contains(fieldName.toLower());
+}
+
+bool TViewOrder::Passes(TRecordId id, const QString& skipField) const
+{
+    for (auto it = FFilters.cbegin(); it != FFilters.cend(); ++it) {
+        if (!skipField.isEmpty() && it.key() == skipField.toLower())
+            continue;
+        if (!it.value().contains(FDisplayText(it.key(), id)))
+            return false;
+    }
+    return true;
+}
+
+QStringList TViewOrder::DistinctValues(const QString& fieldName, int limit) const
+{
+    QSet<QString> seen;
+    for (TRecordId id : FData->Order()) {
+        if (!Passes(id, fieldName))
+            continue;
+        seen.insert(FDisplayText(fieldName, id));
+        if (seen.size() >= limit)
+            break;
+    }
+    QStringList values(seen.begin(), seen.end());
+    std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) { return CompareText(a, b) < 0; });
+    return values;
+}
+
+void TViewOrder::Sort(std::vector<TRecordId>& ids) const
+{
+    TField* field = FData->FindField(FSortField);
+    if (!field)
+        return;
+    const bool desc = FSortOrder == Qt::DescendingOrder;
+    auto ordered = [desc](int c) { return desc ? c > 0 : c < 0; };
+    switch (field->DataType()) {
+    case TFieldType::String:
+        std::stable_sort(ids.begin(), ids.end(), [&](TRecordId a, TRecordId b) {
+            return ordered(CompareText(field->TextAt(a), field->TextAt(b)));
+        });
+        break;
+    case TFieldType::Boolean:
+        std::stable_sort(ids.begin(), ids.end(), [&](TRecordId a, TRecordId b) {
+            const int x = std::max(field->BoolAt(a), 0), y = std::max(field->BoolAt(b), 0);
+            return ordered(x - y);
+        });
+        break;
+    case TFieldType::Float:
+    case TFieldType::Currency:
+        std::stable_sort(ids.begin(), ids.end(), [&](TRecordId a, TRecordId b) {
+            const bool na = field->IsNullAt(a), nb = field->IsNullAt(b);
+            if (na || nb)
+                return ordered(int(nb) - int(na));
+            const double x = field->FloatAt(a), y = field->FloatAt(b);
+            return ordered(x < y ? -1 : (x > y ? 1 : 0));
+        });
+        break;
+    case TFieldType::AutoInc: {
+        // Formula columns sort by what they show, computed once per record.
+        struct TKey { QString Text; double Number; bool IsNumber; };
+        std::vector<TKey> keys(ids.size());
+        std::vector<std::size_t> idx(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            keys[i].Text = FDisplayText(FSortField, ids[i]);
+            keys[i].IsNumber = ParseNumber(keys[i].Text, keys[i].Number);
+            idx[i] = i;
+        }
+        std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+            const TKey& x = keys[a];
+            const TKey& y = keys[b];
+            if (x.IsNumber && y.IsNumber)
+                return ordered(x.Number < y.Number ? -1 : (x.Number > y.Number ? 1 : 0));
+            return ordered(CompareText(x.Text, y.Text));
+        });
+        std::vector<TRecordId> sorted(ids.size());
+        for (std::size_t i = 0; i < idx.size(); ++i)
+            sorted[i] = ids[idx[i]];
+        ids.swap(sorted);
+        break;
+    }
+    }
+}
+
+void TViewOrder::Rebuild()
+{
+    emit AboutToReset();
+    FRows.clear();
+    InvalidateRowOf();
+    if (Active()) {
+        if (FFilters.isEmpty()) {
+            FRows = FData->Order();
+        } else {
+            FRows.reserve(std::size_t(FData->RecordCount()));
+            for (TRecordId id : FData->Order())
+                if (Passes(id))
+                    FRows.push_back(id);
+        }
+        if (!FSortField.isEmpty())
+            Sort(FRows);
+    }
+    emit Reset();
+}
+
+void TViewOrder::Refresh()
+{
+    Rebuild();
+}
+
+void TViewOrder::OnAboutToInsert(int recNo, int count)
+{
+    if (!Active()) {
+        emit RowsAboutToBeInserted(recNo - 1, count);
+        return;
+    }
+    // Before the record that the new ones will precede, when the view shows it; else at the end.
+    const TRecordId next = FData->RecordId(recNo);
+    const int row = next == NoRecord ? -1 : RowOf(next);
+    FPendingInsertRow = row < 0 ? int(FRows.size()) : row;
+    emit RowsAboutToBeInserted(FPendingInsertRow, count);
+}
+
+void TViewOrder::OnInserted(int recNo, int count)
+{
+    if (Active()) {
+        std::vector<TRecordId> ids;
+        for (int i = 0; i < count; ++i)
+            ids.push_back(FData->RecordId(recNo + i));
+        FRows.insert(FRows.begin() + FPendingInsertRow, ids.begin(), ids.end());
+        InvalidateRowOf();
+    }
+    emit RowsInserted();
+}
+
+void TViewOrder::OnAboutToRemove(const std::vector<TRecordId>& ids)
+{
+    if (ids.size() == 1) {
+        FPendingRemoveRow = RowOf(ids.front());
+        if (FPendingRemoveRow >= 0)
+            emit RowsAboutToBeRemoved(FPendingRemoveRow, FPendingRemoveRow);
+        return;
+    }
+    emit AboutToReset();
+}
+
+void TViewOrder::OnRemoved(const std::vector<TRecordId>& ids)
+{
+    if (Active()) {
+        if (ids.size() == 1) {
+            if (FPendingRemoveRow >= 0)
+                FRows.erase(FRows.begin() + FPendingRemoveRow);
+        } else {
+            QSet<TRecordId> gone(ids.begin(), ids.end());
+            FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](TRecordId id) { return gone.contains(id); }),
+                        FRows.end());
+        }
+    }
+    InvalidateRowOf();
+    if (ids.size() == 1) {
+        if (FPendingRemoveRow >= 0)
+            emit RowsRemoved();
+        return;
+    }
+    emit Reset();
+}
+
+void TViewOrder::OnChanged(TRecordId id)
+{
+    const int row = RowOf(id);
+    if (row >= 0)
+        emit RowChanged(row);
+}
+
+void TViewOrder::OnDataReset()
+{
+    emit AboutToReset();
+    if (Active()) {
+        // Keep the view's order; drop records that are gone and add new ones at the end.
+        std::vector<char> shown;
+        std::vector<TRecordId> kept;
+        kept.reserve(FRows.size());
+        for (TRecordId id : FRows) {
+            if (!FData->IsLive(id))
+                continue;
+            if (shown.size() <= id)
+                shown.resize(std::size_t(id) + 1, 0);
+            shown[id] = 1;
+            kept.push_back(id);
+        }
+        for (TRecordId id : FData->Order())
+            if (id >= shown.size() || !shown[id])
+                kept.push_back(id);
+        FRows.swap(kept);
+    }
+    InvalidateRowOf();
+    emit Reset();
+}
+
+void TViewOrder::OnFieldsChanged()
+{
+    bool changed = false;
+    if (!FSortField.isEmpty() && !FData->FindField(FSortField)) {
+        FSortField.clear();
+        changed = true;
+    }
+    for (const QString& key : FFilters.keys()) {
+        if (!FData->FindField(key)) {
+            FFilters.remove(key);
+            changed = true;
+        }
+    }
+    if (changed)
+        Rebuild();
+}

@@ -1,0 +1,217 @@
+#include "tables/core/TableCore.h"
+
+#include <QtTest>
+
+namespace {
+
+// Records what reaches the evaluator, then lets the real one compute it.
+struct TRecordingEvaluator : TFormulaEvaluator
+{
+    QStringList Expressions;
+    bool Evaluate(const QString& expression, QString& result) override
+    {
+        Expressions << expression;
+        return DefaultFormulaEvaluator().Evaluate(expression, result);
+    }
+};
+
+// Columns: SelCol, A, B (kinds as given), then formula columns F1.. with the given formulas.
+struct TFixture
+{
+    TTableCore T;
+    TFixture(TColumnKind kindA, TColumnKind kindB, const QStringList& formulas)
+    {
+        T.InitTable(false);
+        T.AddNewCol("A", "A", kindA, false);
+        T.AddNewCol("B", "B", kindB, false);
+        std::vector<TGridColumn> cols = T.Columns();
+        for (int i = 0; i < formulas.size(); ++i) {
+            const QString name = QString("F%1").arg(i + 1);
+            T.GetDataTable()->AddField(name, TFieldType::AutoInc);
+            cols.push_back({name, name, TColumnKind::AutoInc, formulas[i], 100, true});
+        }
+        T.SetColumns(cols);
+        T.GetDataTable()->First();
+    }
+    void Set(const QString& a, const QString& b)
+    {
+        DataTable* d = T.GetDataTable();
+        d->Edit();
+        d->FieldByName("A")->SetAsString(a);
+        d->FieldByName("B")->SetAsString(b);
+        d->Post();
+    }
+    QString Shown(int formula)
+    {
+        return T.DisplayText(T.ColumnIndex(QString("F%1").arg(formula)), T.GetDataTable()->CurrentId());
+    }
+    QString Stored(int formula) { return T.GetDataTable()->FieldByName(QString("F%1").arg(formula))->AsString(); }
+};
+
+} // namespace
+
+class TestFormula : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stackSemantics();
+    void numbersAndQuotedTexts();
+    void results_data();
+    void results();
+    void selfReferenceGivesAutoNumber();
+    void mutualReferencesTerminate();
+    void cycleThroughPlainColumnIsBounded();
+    void cellFormulaContributesItsValue();
+    void evaluatorErrorKeepsAutoNumber();
+    void renamedColumnLeavesFormulaUnresolved();
+    void drawingTwiceGivesSameText();
+    void hugeExpansionFails();
+};
+
+void TestFormula::stackSemantics()
+{
+    TFormulStack s;
+    QCOMPARE(s.RowIdx(), -1);
+    QVERIFY(s.AddColName("[C1]"));
+    QVERIFY(!s.AddColName("[c1]"));
+    s.SetRowIdx(-1);   // same row keeps the list
+    QCOMPARE(s.Items().size(), 1);
+    s.SetRowIdx(4);
+    QVERIFY(s.Items().isEmpty());
+    QCOMPARE(s.RowIdx(), 4);
+}
+
+void TestFormula::numbersAndQuotedTexts()
+{
+    TFixture num(TColumnKind::Float, TColumnKind::Float, {"[A] + [B]"});
+    num.Set("2", "3");
+    QCOMPARE(num.Shown(1), QString("5"));
+
+    TFixture text(TColumnKind::String, TColumnKind::String, {"[A] + [B]", "[A] & [B]"});
+    TRecordingEvaluator rec;
+    text.T.Formula().SetEvaluator(&rec);
+    text.Set("2", "3");
+    text.Shown(1);
+    QCOMPARE(rec.Expressions.last(), QString("\"2\" + \"3\""));
+    QCOMPARE(text.Shown(1), text.Stored(1));   // muParserX does not add texts
+    QCOMPARE(text.Shown(2), QString("23"));
+    text.Set("", "3");
+    text.Shown(2);
+    QCOMPARE(rec.Expressions.last(), QString("\"\" & \"3\""));   // an empty cell is an empty quoted text
+}
+
+void TestFormula::results_data()
+{
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("persian-join") << "[A] & \" \" & [B]" << "سلام" << "علی" << "سلام علی";
+    QTest::addRow("number-text") << "[A] & 5" << "x" << "" << "x5";
+    QTest::addRow("division") << "10 / 4" << "" << "" << "2.5";
+    QTest::addRow("title-missing") << "[Nope] * 2" << "" << "" << "1";
+    QTest::addRow("quote-inside-value") << "[A]" << "a\"b" << "" << "1";
+    QTest::addRow("no-variables") << "x = 5" << "" << "" << "1";
+}
+
+void TestFormula::results()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, shown);
+    TFixture f(TColumnKind::String, TColumnKind::String, {formula});
+    f.Set(a, b);
+    QCOMPARE(f.Shown(1), shown);
+}
+
+void TestFormula::selfReferenceGivesAutoNumber()
+{
+    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[F1] * 100"});
+    DataTable* d = f.T.GetDataTable();
+    d->Append();
+    d->Post();
+    QCOMPARE(f.Stored(1), QString("2"));
+    QCOMPARE(f.Shown(1), QString("200"));
+    QCOMPARE(f.T.GetFieldAsString("F1", true), QString("200"));
+    QCOMPARE(f.T.GetFieldAsString("F1", false), QString("2"));
+}
+
+void TestFormula::mutualReferencesTerminate()
+{
+    TFixture f(TColumnKind::String, TColumnKind::String, {"[F2] + 10", "[F1] + 100"});
+    // Each side sees the cycle cut at the other's stored auto-number (1).
+    QCOMPARE(f.Shown(1), QString("111"));
+    QCOMPARE(f.Shown(2), QString("111"));
+    // Read as a value the column itself is not on the stack, so the cut comes one step later.
+    QCOMPARE(f.T.GetFieldAsString("F1", true), QString("121"));
+}
+
+void TestFormula::cycleThroughPlainColumnIsBounded()
+{
+    // A number column empties the stack on every pass; the depth bound still ends the cycle.
+    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[A] + [F2]", "[F1] + 1"});
+    f.Set("1", "");
+    bool ok = false;
+    f.Shown(1).toDouble(&ok);
+    QVERIFY(ok);
+    f.T.GetFieldAsString("F2", true).toDouble(&ok);
+    QVERIFY(ok);
+}
+
+void TestFormula::cellFormulaContributesItsValue()
+{
+    TFixture f(TColumnKind::String, TColumnKind::String, {"[A] & \"|\" & [B]"});
+    f.Set("=1+1", "=2*3");
+    QCOMPARE(f.Shown(1), QString("2|6"));
+    QCOMPARE(f.T.GetFieldAsString("F1", true), QString("2|6"));
+    QCOMPARE(f.T.DisplayText(f.T.ColumnIndex("A"), f.T.GetDataTable()->CurrentId()), QString("=1+1"));
+    const TGridColumn& b = f.T.Columns()[std::size_t(f.T.ColumnIndex("B"))];
+    QCOMPARE(f.T.Formula().OnColumnGetDataText(b, f.T.GetDataTable()->CurrentId(), "=[B] & 1"), QString("=[B] & 11"));
+    f.Set("=1+", "");
+    QCOMPARE(f.Shown(1), QString("=1+|"));   // a failing cell formula keeps its text
+}
+
+void TestFormula::evaluatorErrorKeepsAutoNumber()
+{
+    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[A] +* [B]"});
+    f.Set("1", "2");
+    QCOMPARE(f.Shown(1), QString("1"));
+    QCOMPARE(f.T.GetFieldAsString("F1", true), QString());
+}
+
+void TestFormula::renamedColumnLeavesFormulaUnresolved()
+{
+    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[A] * 3"});
+    f.Set("2", "");
+    QCOMPARE(f.Shown(1), QString("6"));
+    f.T.SetColumnTitle("A", "Price");
+    QCOMPARE(f.Shown(1), QString("1"));
+    QCOMPARE(f.T.GetFieldAsString("F1", true), QString());
+}
+
+void TestFormula::drawingTwiceGivesSameText()
+{
+    // The inner formula names no plain column, so nothing would empty the stack between drawings.
+    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[F2] * 2", "20 + 1"});
+    QCOMPARE(f.Shown(1), QString("42"));
+    QCOMPARE(f.Shown(1), QString("42"));
+    QCOMPARE(f.T.GetFieldAsString("F1", true), QString("42"));
+}
+
+void TestFormula::hugeExpansionFails()
+{
+    // Each level doubles the text; the expression cap stops it instead of eating memory, and the
+    // levels that fail fall back to their auto-number.
+    QStringList formulas;
+    for (int i = 1; i <= 24; ++i)
+        formulas << (i < 24 ? QString("\"[F%1]\" & \"[F%1]\"").arg(i + 1) : QString("\"%1\"").arg(QString(500, 'x')));
+    TFixture f(TColumnKind::String, TColumnKind::String, formulas);
+    const QString value = f.T.GetFieldAsString("F1", true);
+    QVERIFY(value.size() <= TFormulaEvaluator::MaxExpressionLength);
+    QVERIFY(!value.contains('x'));
+}
+
+QTEST_GUILESS_MAIN(TestFormula)
+#include "tst_formula.moc"
