@@ -1,0 +1,187 @@
+#include "tables/core/GridLayout.h"
+
+#include "tables/core/TableCore.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// Values are percent-encoded UTF-8, so titles and filter texts with "=", "[" or line breaks
+// survive the line-based format.
+QByteArray Enc(const QString& value)
+{
+    return QUrl::toPercentEncoding(value);
+}
+
+QString Dec(const QByteArray& value)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+}
+
+using TSection = QHash<QByteArray, QByteArray>;
+
+// Sections in file order, keyed by name; a repeated section merges into the first.
+QHash<QByteArray, TSection> ParseIni(const QByteArray& ini, QList<QByteArray>& order)
+{
+    QHash<QByteArray, TSection> sections;
+    QByteArray current;
+    for (const QByteArray& raw : ini.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[') && line.endsWith(']')) {
+            current = line.sliced(1, line.size() - 2).trimmed();
+            if (!sections.contains(current)) {
+                sections.insert(current, {});
+                order.append(current);
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0 || current.isEmpty())
+            continue;
+        sections[current].insert(line.first(eq).trimmed(), line.sliced(eq + 1).trimmed());
+    }
+    return sections;
+}
+
+int ToInt(const QByteArray& text, int fallback)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? v : fallback;
+}
+
+} // namespace
+
+namespace GridLayoutIni {
+
+QByteArray Write(const TGridLayout& layout)
+{
+    const QByteArray gl = StorageName.toLatin1();
+    QByteArray out;
+    out += "[" + gl + "]\n";
+    out += "Version=1\n";
+    out += "ColumnCount=" + QByteArray::number(qsizetype(layout.Columns.size())) + "\n";
+    out += "SortField=" + Enc(layout.SortField) + "\n";
+    out += QByteArray("SortOrder=") + (layout.SortOrder == Qt::DescendingOrder ? "Descending" : "Ascending") + "\n";
+    out += "FilterCount=" + QByteArray::number(layout.Filters.size()) + "\n";
+    int i = 0;
+    for (const TGridLayoutColumn& c : layout.Columns) {
+        out += "\n[" + gl + "/Column" + QByteArray::number(i++) + "]\n";
+        out += "FieldName=" + Enc(c.FieldName) + "\n";
+        out += "Width=" + QByteArray::number(c.Width) + "\n";
+        out += QByteArray("Visible=") + (c.Visible ? "1" : "0") + "\n";
+    }
+    i = 0;
+    for (auto it = layout.Filters.cbegin(); it != layout.Filters.cend(); ++it) {
+        out += "\n[" + gl + "/Filter" + QByteArray::number(i++) + "]\n";
+        out += "FieldName=" + Enc(it.key()) + "\n";
+        out += "Count=" + QByteArray::number(it.value().size()) + "\n";
+        int v = 0;
+        for (const QString& text : it.value())
+            out += "Value" + QByteArray::number(v++) + "=" + Enc(text) + "\n";
+    }
+    return out;
+}
+
+TGridLayout Read(const QByteArray& ini)
+{
+    TGridLayout layout;
+    QList<QByteArray> order;
+    const QHash<QByteArray, TSection> sections = ParseIni(ini, order);
+    const QByteArray gl = StorageName.toLatin1();
+    const auto head = sections.constFind(gl);
+    if (head == sections.cend())
+        return layout;
+    layout.SortField = Dec(head->value("SortField"));
+    layout.SortOrder = head->value("SortOrder") == "Descending" ? Qt::DescendingOrder : Qt::AscendingOrder;
+
+    // Walk numbered sections while they exist, so a count in the file allocates nothing.
+    for (int i = 0;; ++i) {
+        const auto s = sections.constFind(gl + "/Column" + QByteArray::number(i));
+        if (s == sections.cend())
+            break;
+        TGridLayoutColumn c;
+        c.FieldName = Dec(s->value("FieldName"));
+        c.Width = std::clamp(ToInt(s->value("Width"), 100), 0, 100000);
+        c.Visible = s->value("Visible", "1") != "0";
+        if (!c.FieldName.isEmpty())
+            layout.Columns.push_back(c);
+    }
+    for (int i = 0;; ++i) {
+        const auto s = sections.constFind(gl + "/Filter" + QByteArray::number(i));
+        if (s == sections.cend())
+            break;
+        const QString field = Dec(s->value("FieldName"));
+        QStringList texts;
+        for (int v = 0;; ++v) {
+            const auto value = s->constFind("Value" + QByteArray::number(v));
+            if (value == s->cend())
+                break;
+            texts.append(Dec(*value));
+        }
+        if (!field.isEmpty())
+            layout.Filters.insert(field, texts);
+    }
+    return layout;
+}
+
+} // namespace GridLayoutIni
+
+TGridLayout GridLayoutOf(TTableCore& table)
+{
+    TGridLayout layout;
+    for (const TGridColumn& c : table.Columns())
+        layout.Columns.push_back({c.FieldName, c.Width, c.Visible});
+    layout.SortField = table.View().SortField();
+    layout.SortOrder = table.View().SortOrder();
+    const QHash<QString, QSet<QString>> filters = table.View().Filters();
+    for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
+        // The view keys its filters by lower-cased names; the layout keeps the field's own name.
+        const TField* field = table.GetDataTable()->FindField(it.key());
+        QStringList texts(it.value().cbegin(), it.value().cend());
+        texts.sort();
+        layout.Filters.insert(field ? field->FieldName() : it.key(), texts);
+    }
+    return layout;
+}
+
+void ApplyGridLayout(TTableCore& table, const TGridLayout& layout)
+{
+    std::vector<TGridColumn> current = table.Columns();
+    std::vector<TGridColumn> placed;
+    std::vector<bool> used(current.size(), false);
+    for (const TGridLayoutColumn& lc : layout.Columns) {
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            if (used[i] || current[i].FieldName.compare(lc.FieldName, Qt::CaseInsensitive) != 0)
+                continue;
+            used[i] = true;
+            TGridColumn c = current[i];
+            if (!c.IsTick()) {   // the tick column keeps its fixed width and stays visible
+                c.Width = std::max(lc.Width, 0);
+                c.Visible = lc.Visible;
+            }
+            placed.push_back(std::move(c));
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < current.size(); ++i)
+        if (!used[i])
+            placed.push_back(current[i]);
+    table.SetColumns(std::move(placed));
+
+    TViewOrder& view = table.View();
+    view.ClearFilters();
+    for (auto it = layout.Filters.cbegin(); it != layout.Filters.cend(); ++it)
+        if (table.ColumnIndex(it.key()) >= 0)
+            view.SetFilter(it.key(), QSet<QString>(it.value().cbegin(), it.value().cend()));
+    if (!layout.SortField.isEmpty() && table.ColumnIndex(layout.SortField) >= 0)
+        view.SetSort(layout.SortField, layout.SortOrder);
+    else
+        view.ClearSort();
+}

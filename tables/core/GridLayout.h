@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+#include <vector>
+
+class TTableCore;
+
+// The layout of a table's grid as a document keeps it: column order, widths and visibility,
+// the sort and the column filters. Columns are named by their field names.
+struct TGridLayoutColumn
+{
+    QString FieldName;
+    int Width = 100;
+    bool Visible = true;
+    bool operator==(const TGridLayoutColumn&) const = default;
+};
+
+struct TGridLayout
+{
+    std::vector<TGridLayoutColumn> Columns;   // grid order
+    QString SortField;                        // "" when unsorted
+    Qt::SortOrder SortOrder = Qt::AscendingOrder;
+    QMap<QString, QStringList> Filters;       // field name -> the texts the filter lets through
+    bool operator==(const TGridLayout&) const = default;
+};
+
+namespace GridLayoutIni {
+
+// The storage name every section of the layout entry belongs to.
+inline const QString StorageName = QStringLiteral("GL");
+
+// UTF-8 INI text: [GL] with the sort and the counts, [GL/Column<n>] and [GL/Filter<n>] sections.
+QByteArray Write(const TGridLayout& layout);
+// Reads back what Write wrote. Lenient: unknown sections and keys are skipped, a damaged entry
+// gives what could be read (never throws); sizes are bounded by the text itself.
+TGridLayout Read(const QByteArray& ini);
+
+} // namespace GridLayoutIni
+
+// The layout the table's grid shows now, and back. Apply matches columns by field name; columns
+// the layout does not name keep their relative order after the named ones, names the table does
+// not have are skipped, and the tick column stays first.
+TGridLayout GridLayoutOf(TTableCore& table);
+void ApplyGridLayout(TTableCore& table, const TGridLayout& layout);

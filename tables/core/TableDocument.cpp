@@ -1,0 +1,400 @@
+#include "tables/core/TableDocument.h"
+
+#include "app/core/AppDir.h"
+#include "tables/core/DataTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <zip.h>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+TableDocument::SaveStepHook& StepHook()
+{
+    static TableDocument::SaveStepHook hook;
+    return hook;
+}
+
+void Step(const char* name)
+{
+    if (StepHook())
+        StepHook()(name);
+}
+
+[[noreturn]] void Unreadable(const QString& why)
+{
+    throw FileFormatError(QStringLiteral("Unreadable document: %1").arg(why));
+}
+
+// Maps row positions to whole percentages for a ProgressFn.
+class TPercentSink final : public IProgressSink
+{
+public:
+    explicit TPercentSink(const TableDocument::ProgressFn& fn) : FFn(fn) {}
+    void SetMax(int max) override { FMax = max; }
+    void SetPosition(int position) override
+    {
+        if (FFn)
+            FFn(FMax > 0 ? int(qint64(position) * 100 / FMax) : 0);
+    }
+
+private:
+    const TableDocument::ProgressFn& FFn;
+    int FMax = 0;
+};
+
+struct TZipDeleter
+{
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+using TZip = std::unique_ptr<zip_t, TZipDeleter>;
+
+struct TZipFileCloser
+{
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+QString ZipError(zip_t* za)
+{
+    return QString::fromUtf8(zip_strerror(za));
+}
+
+std::filesystem::path FsPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+void Rename(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(FsPath(from), FsPath(to), ec);   // replaces `to` in one step
+    if (ec)
+        throw TableDocument::SaveError(
+            QStringLiteral("Cannot rename %1 to %2: %3").arg(from, to, QString::fromStdString(ec.message())));
+}
+
+// Builds the archive once with the given compression per entry; returns the bytes.
+QByteArray BuildOnce(const std::vector<std::pair<QString, const QByteArray*>>& entries, const std::vector<bool>& store,
+                     const TableDocument::ProgressFn& progress)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!out)
+        throw TableDocument::SaveError(QStringLiteral("Cannot create the archive in memory"));
+    zip_source_keep(out);
+    std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> outGuard(out, zip_source_free);
+    TZip za(zip_open_from_source(out, ZIP_TRUNCATE, &error));
+    if (!za) {
+        zip_source_free(out);   // the reference zip_open_from_source did not take
+        throw TableDocument::SaveError(QStringLiteral("Cannot create the archive: %1")
+                                           .arg(QString::fromUtf8(zip_error_strerror(&error))));
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const QByteArray& bytes = *entries[i].second;
+        zip_source_t* src = zip_source_buffer(za.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!src)
+            throw TableDocument::SaveError(ZipError(za.get()));
+        const QByteArray name = entries[i].first.toUtf8();
+        const zip_int64_t index = zip_file_add(za.get(), name.constData(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            throw TableDocument::SaveError(ZipError(za.get()));
+        }
+        if (zip_set_file_compression(za.get(), zip_uint64_t(index), store[i] ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) < 0)
+            throw TableDocument::SaveError(ZipError(za.get()));
+    }
+    if (progress)
+        zip_register_progress_callback_with_state(
+            za.get(), 0.01,
+            [](zip_t*, double done, void* state) {
+                (*static_cast<const TableDocument::ProgressFn*>(state))(int(done * 100));
+            },
+            nullptr, const_cast<TableDocument::ProgressFn*>(&progress));
+    if (zip_close(za.get()) < 0)
+        throw TableDocument::SaveError(QStringLiteral("Cannot write the archive: %1").arg(ZipError(za.get())));
+    (void)za.release();   // zip_close freed it
+
+    zip_stat_t st;
+    if (zip_source_stat(out, &st) < 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(out) < 0)
+        throw TableDocument::SaveError(QStringLiteral("Cannot read the archive back"));
+    QByteArray result(qsizetype(st.size), Qt::Uninitialized);
+    const zip_int64_t got = zip_source_read(out, result.data(), st.size);
+    zip_source_close(out);
+    if (got != zip_int64_t(st.size))
+        throw TableDocument::SaveError(QStringLiteral("Cannot read the archive back"));
+    return result;
+}
+
+// Reads one entry whole, within `limit` bytes, checking the CRC.
+QByteArray ReadEntry(zip_t* za, zip_uint64_t index, qint64 limit, const TableDocument::ProgressFn& progress)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, index, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+        Unreadable(QStringLiteral("entry without sizes"));
+    if (st.size > zip_uint64_t(limit))
+        Unreadable(QStringLiteral("entry larger than allowed"));
+    // Deflate cannot shrink data more than about 1032 to 1, and stored data not at all: a
+    // claim beyond that is a damaged or hostile archive.
+    const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
+    if (stored ? st.size != st.comp_size : st.size > st.comp_size * 1100 + 1024)
+        Unreadable(QStringLiteral("entry sizes do not agree"));
+
+    std::unique_ptr<zip_file_t, TZipFileCloser> file(zip_fopen_index(za, index, 0));
+    if (!file)
+        Unreadable(ZipError(za));
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    constexpr zip_uint64_t chunk = 1 << 20;
+    zip_uint64_t done = 0;
+    while (done < st.size) {
+        const zip_uint64_t want = std::min(chunk, st.size - done);
+        const zip_int64_t got = zip_fread(file.get(), bytes.data() + done, want);
+        if (got <= 0)
+            Unreadable(QStringLiteral("entry shorter than it claims"));
+        done += zip_uint64_t(got);
+        if (progress)
+            progress(int(done * 100 / st.size));
+    }
+    // Reading on to the end makes libzip check the CRC, and shows data beyond the claimed size.
+    char extra;
+    if (zip_fread(file.get(), &extra, 1) != 0)
+        Unreadable(QStringLiteral("entry damaged or longer than it claims"));
+    return bytes;
+}
+
+} // namespace
+
+namespace TableDocument {
+
+QString WithExtension(const QString& fileName)
+{
+    const QString name = fileName.trimmed();
+    if (name.isEmpty())
+        return name;
+    return HasExtension(name) ? name : name + QStringLiteral(".vdc");
+}
+
+bool HasExtension(const QString& fileName)
+{
+    return fileName.endsWith(Extension, Qt::CaseInsensitive);
+}
+
+QString BackupName(const QString& path)
+{
+    return path + QLatin1Char('~');
+}
+
+QString EntryName(const QString& folder, const QString& fileName)
+{
+    QString path = folder;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += fileName;
+    if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter())
+        path.remove(0, 2);
+    qsizetype lead = 0;
+    while (lead < path.size() && path.at(lead) == QLatin1Char('/'))
+        ++lead;
+    return path.mid(lead);
+}
+
+QString LastNameComponent(const QString& entryName)
+{
+    const qsizetype cut = std::max(entryName.lastIndexOf(QLatin1Char('/')), entryName.lastIndexOf(QLatin1Char('\\')));
+    return entryName.mid(cut + 1);
+}
+
+QByteArray BuildArchive(const TParts& parts, const QString& folder, const ProgressFn& progress)
+{
+    std::vector<std::pair<QString, const QByteArray*>> entries = {
+        {EntryName(folder, DataEntry), &parts.Data},
+        {EntryName(folder, SettingEntry), &parts.Setting},
+    };
+    if (parts.Layout)
+        entries.push_back({EntryName(folder, LayoutEntry), &*parts.Layout});
+    std::vector<bool> store(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        store[i] = entries[i].second->isEmpty();
+    QByteArray archive = BuildOnce(entries, store, progress);
+
+    // An entry that deflating did not make smaller is stored instead; that is rare (tiny or
+    // random data), so the common case compresses once.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
+    TZip za(src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr);
+    if (!za) {
+        if (src)
+            zip_source_free(src);
+        throw SaveError(QStringLiteral("Cannot check the archive"));
+    }
+    bool again = false;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        zip_stat_t st;
+        if (!store[i] && zip_stat_index(za.get(), i, 0, &st) == 0 && st.comp_size >= st.size) {
+            store[i] = true;
+            again = true;
+        }
+    }
+    za.reset();
+    return again ? BuildOnce(entries, store, progress) : archive;
+}
+
+TParts ReadArchive(QByteArrayView archive, const ProgressFn& progress)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(archive.data(), zip_uint64_t(archive.size()), 0, &error);
+    if (!src)
+        Unreadable(QStringLiteral("out of memory"));
+    TZip za(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!za) {
+        zip_source_free(src);
+        Unreadable(QString::fromUtf8(zip_error_strerror(&error)));
+    }
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    // The last entry of a name wins, as extracting them one after the other would leave it.
+    zip_int64_t found[3] = {-1, -1, -1};
+    const QString names[3] = {DataEntry, SettingEntry, LayoutEntry};
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw)
+            continue;
+        const QString last = LastNameComponent(QString::fromUtf8(raw));
+        for (int k = 0; k < 3; ++k)
+            if (last.compare(names[k], Qt::CaseInsensitive) == 0)
+                found[k] = i;
+    }
+    if (found[0] < 0)
+        Unreadable(QStringLiteral("no %1 entry").arg(DataEntry));
+    if (found[1] < 0)
+        Unreadable(QStringLiteral("no %1 entry").arg(SettingEntry));
+
+    TParts parts;
+    parts.Data = ReadEntry(za.get(), zip_uint64_t(found[0]), MaxTableEntryBytes, progress);
+    parts.Setting = ReadEntry(za.get(), zip_uint64_t(found[1]), MaxTableEntryBytes, progress);
+    if (found[2] >= 0)
+        parts.Layout = ReadEntry(za.get(), zip_uint64_t(found[2]), MaxLayoutEntryBytes, progress);
+    return parts;
+}
+
+void Save(const QString& path, const DataTable& data, const DataTable& setting,
+          const std::optional<TGridLayout>& layout, const ProgressFn& progress)
+{
+    if (path.trimmed().isEmpty())
+        throw SaveError(QStringLiteral("No file name"));
+    TPercentSink sink(progress);
+    TProgressReporter reporter(progress ? &sink : nullptr);
+    TParts parts;
+    try {
+        parts.Data = TableFile::Write(data, &reporter);
+        parts.Setting = TableFile::Write(setting, &reporter);
+    } catch (const std::exception& e) {
+        throw SaveError(QString::fromUtf8(e.what()));
+    }
+    if (layout)
+        parts.Layout = GridLayoutIni::Write(*layout);
+    const QByteArray archive = BuildArchive(parts, AppDir(), progress);
+    parts = {};
+    Step("archive-built");
+
+    const QFileInfo target(path);
+    const QString dir = target.absolutePath();
+    QTemporaryFile temp(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        throw SaveError(QStringLiteral("Cannot create a file in %1: %2").arg(dir, temp.errorString()));
+    if (temp.write(archive) != archive.size() || !temp.flush())
+        throw SaveError(QStringLiteral("Cannot write %1: %2").arg(temp.fileName(), temp.errorString()));
+#ifdef Q_OS_UNIX
+    if (::fsync(temp.handle()) != 0)
+        throw SaveError(QStringLiteral("Cannot write %1 to disk").arg(temp.fileName()));
+#endif
+    temp.close();
+    Step("temporary-written");
+
+    const QString finalPath = target.absoluteFilePath();
+    if (target.exists()) {
+        // The backup is a second name for the old document (a copy where links are not
+        // possible), so the old document keeps its own name until the new one replaces it.
+        const QString backup = BackupName(finalPath);
+        QTemporaryFile linkName(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".bak.XXXXXX"));
+        if (!linkName.open())
+            throw SaveError(QStringLiteral("Cannot create the backup in %1").arg(dir));
+        const QString linkPath = linkName.fileName();
+        linkName.close();
+        QFile::remove(linkPath);
+        std::error_code ec;
+        std::filesystem::create_hard_link(FsPath(finalPath), FsPath(linkPath), ec);
+        if (ec && !QFile::copy(finalPath, linkPath)) {
+            QFile::remove(linkPath);
+            throw SaveError(QStringLiteral("Cannot make the backup %1").arg(backup));
+        }
+        try {
+            Rename(linkPath, backup);
+        } catch (...) {
+            QFile::remove(linkPath);
+            throw;
+        }
+        linkName.setAutoRemove(false);
+        Step("backup-made");
+    }
+    Rename(temp.fileName(), finalPath);
+    temp.setAutoRemove(false);
+}
+
+std::optional<TGridLayout> LoadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
+                                     const ProgressFn& progress)
+{
+    try {
+        TParts parts = ReadArchive(archive, progress);
+        TPercentSink sink(progress);
+        TProgressReporter reporter(progress ? &sink : nullptr);
+        TableFile::Read(data, parts.Data, &reporter);
+        parts.Data = {};
+        TableFile::Read(setting, parts.Setting, &reporter);
+        if (parts.Layout)
+            return GridLayoutIni::Read(*parts.Layout);
+        return std::nullopt;
+    } catch (...) {
+        data.Clear();
+        setting.Clear();
+        throw;
+    }
+}
+
+std::optional<TGridLayout> Load(const QString& path, DataTable& data, DataTable& setting, const ProgressFn& progress)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileFormatError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    if (file.size() > MaxDocumentBytes)
+        Unreadable(QStringLiteral("file too large"));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw FileFormatError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    return LoadBytes(bytes, data, setting, progress);
+}
+
+void SetSaveStepHook(SaveStepHook hook)
+{
+    StepHook() = std::move(hook);
+}
+
+} // namespace TableDocument
