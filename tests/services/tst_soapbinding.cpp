@@ -1,0 +1,418 @@
+// The SOAP binding against a real velmora-operator on loopback.
+
+#include "services/Service.h"
+#include "services/UtilityService.h"
+#include "tests/common/OperatorProcess.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+namespace {
+
+const QString kSoap12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
+
+struct SentElement
+{
+    QString name;
+    QString ns;
+    QString text;
+    QStringList itemNames;
+    QStringList itemNamespaces;
+    QStringList items;
+};
+
+// The operation element and its children, as the operator received them.
+struct SentRequest
+{
+    QString envelopeNs;
+    QString operation;
+    QString operationNs;
+    QList<SentElement> params;
+    QStringList names() const
+    {
+        QStringList n;
+        for (const auto& p : params)
+            n << p.name;
+        return n;
+    }
+};
+
+SentRequest parseSent(const QString& body)
+{
+    SentRequest r;
+    QXmlStreamReader xml(body);
+    xml.readNextStartElement();
+    r.envelopeNs = xml.namespaceUri().toString();
+    while (xml.readNextStartElement() && xml.name() != QLatin1String("Body"))
+        xml.skipCurrentElement();
+    xml.readNextStartElement();
+    r.operation = xml.name().toString();
+    r.operationNs = xml.namespaceUri().toString();
+    while (xml.readNextStartElement()) {
+        SentElement e;
+        e.name = xml.name().toString();
+        e.ns = xml.namespaceUri().toString();
+        while (!xml.atEnd()) {
+            const auto t = xml.readNext();
+            if (t == QXmlStreamReader::Characters)
+                e.text += xml.text();
+            else if (t == QXmlStreamReader::StartElement) {
+                e.itemNames << xml.name().toString();
+                e.itemNamespaces << xml.namespaceUri().toString();
+                e.items << xml.readElementText();
+            } else if (t == QXmlStreamReader::EndElement)
+                break;
+        }
+        r.params << e;
+    }
+    return r;
+}
+
+} // namespace
+
+class TestSoapBinding : public QObject
+{
+    Q_OBJECT
+
+private:
+    OperatorProcess FOp;
+    const QString FUser = QStringLiteral("binding.user");
+    const QString FPass = QStringLiteral("binding-pass-1");
+
+    QJsonObject lastRequest()
+    {
+        const QJsonArray all = FOp.requests();
+        return all.isEmpty() ? QJsonObject() : all.last().toObject();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(FOp.start({QStringLiteral("--demo")}), qPrintable(FOp.lastError()));
+        QVERIFY(FOp.setAccount(FUser, FPass, 100000));
+    }
+
+    void init()
+    {
+        QVERIFY(FOp.reset());
+        QVERIFY(FOp.setAccount(FUser, FPass, 100000));
+    }
+
+    // The request: operation element and parameters in the service's namespace, in order,
+    // in-out parameters sent with their current value, the one content header.
+    void requestEnvelope_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("utility");
+        QTest::addRow("UserLogIn") << "UserLogIn" << QStringList{"UserName", "Password", "Description"} << false;
+        QTest::addRow("GetUserInfo") << "GetUserInfo"
+                                     << QStringList{"UserName", "Password", "InternetLineNumber", "LastConnect",
+                                                    "RegisterDate", "AppChargeDate", "Shared", "FarsiSMSPrice",
+                                                    "EnglishSMSPrice", "SendedSMSCount", "RecivedSMSCount"}
+                                     << false;
+        QTest::addRow("SendBulkSMS") << "SendBulkSMS" << QStringList{"UserName", "Password", "MobNum", "SMS", "Error"} << false;
+        QTest::addRow("HagigiRegisterNewUser")
+            << "HagigiRegisterNewUser"
+            << QStringList{"FName", "LName", "BDate", "CodeMelli", "EMail", "Mobile", "CityCode", "Tel", "Fax", "Sex",
+                           "Ostan", "City", "Address", "CodePosti", "job", "JobTitle", "UserName", "Password"}
+            << false;
+        QTest::addRow("HogogiRegisterNewUser")
+            << "HogogiRegisterNewUser"
+            << QStringList{"FName", "LName", "BDate", "EMail", "Mobile", "Sex", "CompanyName", "CompanyJob",
+                           "CompanyRegNumber", "WebSite", "CityCode", "Tel", "Fax", "Ostan", "City", "Address",
+                           "CodePosti", "UserName", "Password"}
+            << false;
+        QTest::addRow("SendSMSCodePosti") << "SendSMSCodePosti"
+                                          << QStringList{"Username", "SMSCount", "SMSText", "CodePosti", "City", "Ostan"}
+                                          << true;
+        QTest::addRow("GetActiveProgrammVersion") << "GetActiveProgrammVersion" << QStringList{} << true;
+    }
+
+    void requestEnvelope()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, names);
+        QFETCH(bool, utility);
+        auto main = GetServiceSoap();
+        auto util = GetUtilityServiceSoap();
+        QString d = QStringLiteral("sent as it was");
+        QString v[9] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+        QString err = QStringLiteral("previous error");
+        if (operation == QLatin1String("UserLogIn"))
+            main->UserLogIn(FUser, FPass, d);
+        else if (operation == QLatin1String("GetUserInfo"))
+            main->GetUserInfo(FUser, FPass, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+        else if (operation == QLatin1String("SendBulkSMS"))
+            main->SendBulkSMS(FUser, FPass, {"09121111111", "09122222222"}, QStringLiteral("سلام"), err);
+        else if (operation == QLatin1String("HagigiRegisterNewUser"))
+            main->HagigiRegisterNewUser("f", "l", "1981/3/21", "x", "e@x", "0912", "021", "1", "2", 1, "o", "c", "a",
+                                        "p", "j", "jt", "u", "p");
+        else if (operation == QLatin1String("HogogiRegisterNewUser"))
+            main->HogogiRegisterNewUser("f", "l", "1981/3/21", "e@x", "0912", 0, "cn", "cj", "cr", "w", "021", "1",
+                                        "2", "o", "c", "a", "p", "u", "p");
+        else if (operation == QLatin1String("SendSMSCodePosti"))
+            util->SendSMSCodePosti(FUser, 12, "t", "12345", "c", "o");
+        else
+            util->GetActiveProgrammVersion();
+
+        const QJsonObject req = lastRequest();
+        const QString ns = utility ? FOp.settings().UtilityServiceNamespace : FOp.settings().MainServiceNamespace;
+        QCOMPARE(req.value("content_type").toString(),
+                 QStringLiteral("application/soap+xml; charset=\"utf-8\";action=\"%1%2\"").arg(ns, operation));
+        QCOMPARE(req.value("header_count_content_type").toInt(), 1);
+        QCOMPARE(req.value("has_soapaction_header").toBool(), false);
+        const SentRequest sent = parseSent(req.value("body").toString());
+        QCOMPARE(sent.envelopeNs, kSoap12);
+        QCOMPARE(sent.operation, operation);
+        QCOMPARE(sent.operationNs, ns);
+        QCOMPARE(sent.names(), names);
+        for (const SentElement& p : sent.params)
+            QCOMPARE(p.ns, ns);
+
+        if (operation == QLatin1String("UserLogIn"))
+            QCOMPARE(sent.params.at(2).text, QStringLiteral("sent as it was"));
+        if (operation == QLatin1String("GetUserInfo"))
+            QCOMPARE(sent.params.at(6).text, QStringLiteral("e"));
+        if (operation == QLatin1String("SendBulkSMS")) {
+            QCOMPARE(sent.params.at(2).items, QStringList({"09121111111", "09122222222"}));
+            QCOMPARE(sent.params.at(2).itemNames, QStringList({"string", "string"}));
+            QCOMPARE(sent.params.at(2).itemNamespaces, QStringList({ns, ns}));
+            QCOMPARE(sent.params.at(3).text, QStringLiteral("سلام"));
+            QCOMPARE(sent.params.at(4).text, QStringLiteral("previous error"));
+        }
+        if (operation == QLatin1String("HagigiRegisterNewUser"))
+            QCOMPARE(sent.params.at(9).text, QStringLiteral("1"));
+    }
+
+    void emptyArrays()
+    {
+        auto main = GetServiceSoap();
+        QString err;
+        const ArrayOfString ids = main->SendBulkSMS(FUser, FPass, {}, QStringLiteral("x"), err);
+        QVERIFY(ids.isEmpty());
+        const SentRequest sent = parseSent(lastRequest().value("body").toString());
+        QCOMPARE(sent.params.at(2).name, QStringLiteral("MobNum"));
+        QVERIFY(sent.params.at(2).items.isEmpty());
+        QVERIFY(sent.params.at(2).text.isEmpty());
+
+        auto util = GetUtilityServiceSoap();
+        QVERIFY(util->GetLastNews(0).isEmpty());
+        QCOMPARE(util->GetLastNews(3).size(), 3);
+    }
+
+    // Where the result is found in a reply.
+    void resultFinding_data()
+    {
+        QTest::addColumn<QString>("resultName");
+        QTest::addColumn<bool>("inOutFirst");
+        QTest::addColumn<bool>("found");
+        QTest::addRow("result-first") << QString() << false << true;
+        QTest::addRow("inout-first") << QString() << true << true;
+        QTest::addRow("other-case-inout-first") << QStringLiteral("userloginRESULT") << true << true;
+        QTest::addRow("another-result-name") << QStringLiteral("GetRemainingCreditResult") << true << true;
+        QTest::addRow("unknown-name") << QStringLiteral("Answer") << false << false;
+    }
+
+    void resultFinding()
+    {
+        QFETCH(QString, resultName);
+        QFETCH(bool, inOutFirst);
+        QFETCH(bool, found);
+        FOp.setSwitches({{"result_name", QJsonObject{{"UserLogIn", resultName}}},
+                         {"inout_first", inOutFirst},
+                         {"force_result", QJsonObject{{"UserLogIn", "-3000"}}},
+                         {"force_inout", QJsonObject{{"UserLogIn", QJsonObject{{"Description", "از سرور"}}}}}});
+        auto main = GetServiceSoap();
+        QString d = QStringLiteral("before");
+        if (found) {
+            QCOMPARE(main->UserLogIn(FUser, FPass, d), -3000);
+            QCOMPARE(d, QStringLiteral("از سرور"));
+        } else {
+            try {
+                main->UserLogIn(FUser, FPass, d);
+                QFAIL("no error raised");
+            } catch (const ServiceError& e) {
+                QCOMPARE(e.kind(), ServiceError::Kind::BadReply);
+            }
+            QCOMPARE(d, QStringLiteral("before"));
+        }
+    }
+
+    void singleChildOfAnyName()
+    {
+        FOp.setSwitches({{"result_name", QJsonObject{{"GetActiveProgrammVersion", "Whatever"}, {"GetRemainingCredit", "X"}}},
+                         {"version", 20111017}});
+        QCOMPARE(GetUtilityServiceSoap()->GetActiveProgrammVersion(), 20111017);
+        QCOMPARE(GetServiceSoap()->GetRemainingCredit(FUser, FPass), 100000);
+    }
+
+    // Every failure raises ServiceError and leaves the in-out values alone.
+    void failures_data()
+    {
+        QTest::addColumn<QJsonObject>("switches");
+        QTest::addColumn<int>("kind");
+        QTest::addRow("soap-fault") << QJsonObject{{"fault_next", 1}, {"fault_text", "boom"}} << int(ServiceError::Kind::Fault);
+        QTest::addRow("dropped") << QJsonObject{{"drop_next", 1}} << int(ServiceError::Kind::Network);
+        QTest::addRow("http-503") << QJsonObject{{"http_error_next", 1}, {"http_status", 503}} << int(ServiceError::Kind::Http);
+        QTest::addRow("unreadable") << QJsonObject{{"garbage_next", 1}} << int(ServiceError::Kind::BadReply);
+        QTest::addRow("timeout") << QJsonObject{{"latency_ms", 3000}} << int(ServiceError::Kind::Timeout);
+    }
+
+    void failures()
+    {
+        QFETCH(QJsonObject, switches);
+        QFETCH(int, kind);
+        FOp.setSwitches(switches);
+        SoapTransport transport;
+        transport.setReceiveTimeout(400);
+        auto main = GetServiceSoap(false, {}, &transport);
+        QString v[9] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+        try {
+            main->GetUserInfo(FUser, FPass, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+            QFAIL("no error raised");
+        } catch (const ServiceError& e) {
+            QCOMPARE(int(e.kind()), kind);
+            if (e.kind() == ServiceError::Kind::Fault)
+                QCOMPARE(e.message(), QStringLiteral("boom"));
+        }
+        const QString expected[9] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(v[i], expected[i]);
+
+        QString err = QStringLiteral("kept");
+        FOp.reset();
+        FOp.setSwitches(switches);
+        try {
+            main->SendBulkSMS(FUser, FPass, {"09123333333"}, "x", err);
+            QFAIL("no error raised");
+        } catch (const ServiceError&) {
+        }
+        QCOMPARE(err, QStringLiteral("kept"));
+        // The transport is usable again after a failure.
+        FOp.reset();
+        QCOMPARE(main->GetUserInfo(FUser, FPass, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]), 1);
+        QCOMPARE(v[5], QStringLiteral("120"));
+    }
+
+    void noAutomaticRetry()
+    {
+        FOp.setSwitches({{"drop_next", 1}});
+        QString d;
+        try {
+            GetServiceSoap()->UserLogIn(FUser, FPass, d);
+            QFAIL("no error raised");
+        } catch (const ServiceError& e) {
+            QCOMPARE(e.kind(), ServiceError::Kind::Network);
+        }
+        QCOMPARE(FOp.requests().size(), 1);
+    }
+
+    void connectionRefused()
+    {
+        SoapTransport transport;
+        auto main = GetServiceSoap(false, QStringLiteral("http://127.0.0.1:1/Service.asmx"), &transport);
+        QString d = QStringLiteral("same");
+        try {
+            main->UserLogIn(FUser, FPass, d);
+            QFAIL("no error raised");
+        } catch (const ServiceError& e) {
+            QCOMPARE(e.kind(), ServiceError::Kind::Network);
+        }
+        QCOMPARE(d, QStringLiteral("same"));
+    }
+
+    void secondCallWhileBusy()
+    {
+        FOp.setSwitches({{"latency_ms", 300}, {"latency_op", "GetRemainingCredit"}});
+        SoapTransport transport;
+        auto main = GetServiceSoap(false, {}, &transport);
+        int inner = 0;
+        ServiceError::Kind innerKind = ServiceError::Kind::Network;
+        QTimer::singleShot(50, [&] {
+            try {
+                main->GetRemainingCredit(FUser, FPass);
+            } catch (const ServiceError& e) {
+                ++inner;
+                innerKind = e.kind();
+            }
+        });
+        QCOMPARE(main->GetRemainingCredit(FUser, FPass), 100000);
+        QCOMPARE(inner, 1);
+        QCOMPARE(innerKind, ServiceError::Kind::Busy);
+    }
+
+    void proxyAddresses()
+    {
+        const AppSettings s = FOp.settings();
+        QCOMPARE(GetServiceSoap()->transport().url(), s.MainServiceUrl);
+        QCOMPARE(GetUtilityServiceSoap()->transport().url(), s.UtilityServiceUrl);
+        SoapTransport own(QStringLiteral("http://127.0.0.1:9/elsewhere"));
+        own.setReceiveTimeout(60000);
+        {
+            auto p = GetServiceSoap(false, {}, &own);
+            QCOMPARE(&p->transport(), &own);
+        }
+        // The caller's transport outlives the proxy and keeps its settings.
+        QCOMPARE(own.url(), s.MainServiceUrl);
+        QCOMPARE(own.receiveTimeout(), 60000);
+    }
+
+    void bindThroughServiceDescription()
+    {
+        auto main = GetServiceSoap(true);
+        QCOMPARE(main->transport().url(), FOp.settings().MainServiceUrl);
+        QString d;
+        QCOMPARE(main->UserLogIn(FUser, FPass, d), 1);
+        auto util = GetUtilityServiceSoap(true);
+        QCOMPARE(util->transport().url(), FOp.settings().UtilityServiceUrl);
+        QCOMPARE(util->GetActiveProgrammVersion(), 20111016);
+        QVERIFY_THROWS_EXCEPTION(ServiceError, GetServiceSoap(true, FOp.baseUrl() + QStringLiteral("nothing?WSDL")));
+    }
+
+    void persianTextRoundTrip()
+    {
+        const QString text = QStringLiteral("پیام آزمایشی\r\nبا نیم\u200Cفاصله و ي/ی ك/ک");
+        QString err;
+        const ArrayOfString ids = GetServiceSoap()->SendBulkSMS(FUser, FPass, {"09124444444"}, text, err);
+        QCOMPARE(ids.size(), 1);
+        QCOMPARE(err, QString());
+        const QJsonArray sent = FOp.sent(FUser);
+        QCOMPARE(sent.last().toObject().value("text").toString(), text);
+        QCOMPARE(sent.last().toObject().value("id").toInteger(), ids.first().toLongLong());
+    }
+
+    void untrustedCertificateFails()
+    {
+        const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (openssl.isEmpty())
+            QSKIP("openssl is not installed");
+        QTemporaryDir dir;
+        const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
+        QProcess gen;
+        gen.start(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "2",
+                            "-subj", "/CN=127.0.0.1"});
+        QVERIFY(gen.waitForFinished(30000));
+        QCOMPARE(gen.exitCode(), 0);
+        OperatorProcess tls;
+        QVERIFY2(tls.start({"--tls-cert", cert, "--tls-key", key}), qPrintable(tls.lastError()));
+        QVERIFY(tls.baseUrl().startsWith(QLatin1String("https://")));
+        QString d = QStringLiteral("same");
+        try {
+            GetServiceSoap()->UserLogIn(FUser, FPass, d);
+            QFAIL("an untrusted certificate was accepted");
+        } catch (const ServiceError& e) {
+            QVERIFY2(e.kind() == ServiceError::Kind::Tls || e.kind() == ServiceError::Kind::Network, qPrintable(e.message()));
+        }
+        QCOMPARE(d, QStringLiteral("same"));
+        tls.stop();
+        setSettings(FOp.settings());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSoapBinding)
+#include "tst_soapbinding.moc"

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "tools/operator/OperatorStore.h"
+#include "tools/operator/SoapServerMessages.h"
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+
+class QHttpServerResponder;
+
+// Switches for tests and demos: each failure applies to the next `count` SOAP calls of
+// `op` (any operation when empty); a count below zero keeps it on until reset.
+struct OperatorSwitches
+{
+    struct Trigger
+    {
+        int count = 0;
+        QString op;
+        bool fires(const QString& operation);
+    };
+    int latencyMs = 0;
+    QString latencyOp;
+    Trigger fault;
+    QString faultText = QStringLiteral("Server was unable to process request.");
+    Trigger drop;
+    Trigger httpError;
+    int httpStatus = 500;
+    Trigger garbage;
+    QHash<QString, QString> forceResult;                  // op -> result text
+    QHash<QString, QHash<QString, QString>> forceInOut;   // op -> in-out name -> value
+    QHash<QString, QString> resultName;                   // op -> name of the result element
+    bool inOutFirst = false;
+    int version = 20111016;
+
+    void apply(const QJsonObject& json);
+    QJsonObject toJson() const;
+};
+
+struct OperatorOptions
+{
+    QString mainNamespace = QStringLiteral("http://tempuri.org/");
+    QString utilityNamespace = QStringLiteral("http://sms.velmora.example/");
+    QString passPhrase = QStringLiteral("VlmSmall9");
+    QString baseUrl;   // filled once listening
+};
+
+class OperatorServer final : public QAbstractHttpServer
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OperatorServer)
+
+public:
+    OperatorServer(OperatorStore& store, const OperatorOptions& options, QObject* parent = nullptr);
+
+    OperatorSwitches& switches() { return FSwitches; }
+    // The switches of the command line, which a reset returns to.
+    void setInitialSwitches(const OperatorSwitches& s) { FSwitches = FInitialSwitches = s; }
+    OperatorOptions& options() { return FOptions; }
+    void seedDemo();
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    void handleSoap(const QHttpServerRequest& request, QTcpSocket* socket, bool mainService);
+    void handleAdmin(const QHttpServerRequest& request, QTcpSocket* socket);
+    void handlePage(const QHttpServerRequest& request, QTcpSocket* socket);
+    void respond(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& body,
+                 const QByteArray& contentType, int status, int delayMs = 0);
+
+    SoapServerReply mainOperation(const SoapServerRequest& r);
+    SoapServerReply utilityOperation(const SoapServerRequest& r);
+    int registerUser(const SoapServerRequest& r, bool legal);
+
+    OperatorStore& FStore;
+    OperatorOptions FOptions;
+    OperatorSwitches FSwitches;
+    OperatorSwitches FInitialSwitches;   // from the command line; /admin/reset returns to them
+    QList<QJsonObject> FRequests;   // the last SOAP requests, newest last
+};
+
+// Raised by an operation to answer with a SOAP fault.
+struct OperatorFault
+{
+    QString code;
+    QString reason;
+};

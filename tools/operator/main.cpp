@@ -1,0 +1,116 @@
+// velmora-operator: a local stand-in for the SMS operator's services and web pages.
+
+#include "tools/operator/OperatorServer.h"
+#include "tools/operator/OperatorStore.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QTcpServer>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-operator"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A local stand-in for the SMS operator: the main and utility SOAP services, their\n"
+        "service descriptions, the operator's web pages and a loopback-only admin endpoint\n"
+        "(/admin/...) with switches for tests and demos. Listens on 127.0.0.1 only."));
+    parser.addHelpOption();
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                     QStringLiteral("N"), QStringLiteral("8731"));
+    const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder of the SQLite state."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption demoOpt(QStringLiteral("demo"),
+                                     QStringLiteral("Seed the demo account (demo / demo1234) and some news."));
+    const QCommandLineOption latencyOpt(QStringLiteral("latency"), QStringLiteral("Added latency of every call."),
+                                        QStringLiteral("MS"));
+    const QCommandLineOption faultOpt(QStringLiteral("fault-next"), QStringLiteral("Answer the next N calls with a SOAP fault."),
+                                      QStringLiteral("N"));
+    const QCommandLineOption dropOpt(QStringLiteral("drop-next"), QStringLiteral("Drop the connection of the next N calls."),
+                                     QStringLiteral("N"));
+    const QCommandLineOption versionOpt(QStringLiteral("program-version"),
+                                        QStringLiteral("The program version GetActiveProgrammVersion reports."),
+                                        QStringLiteral("N"));
+    const QCommandLineOption passOpt(QStringLiteral("pass-phrase"),
+                                     QStringLiteral("The client pass phrase ConnectToWebsite expects."),
+                                     QStringLiteral("TEXT"));
+    const QCommandLineOption mainNsOpt(QStringLiteral("main-namespace"), QStringLiteral("Namespace of the main service."),
+                                       QStringLiteral("URI"));
+    const QCommandLineOption utilNsOpt(QStringLiteral("utility-namespace"),
+                                       QStringLiteral("Namespace of the utility service."), QStringLiteral("URI"));
+    const QCommandLineOption certOpt(QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this PEM certificate."),
+                                     QStringLiteral("FILE"));
+    const QCommandLineOption keyOpt(QStringLiteral("tls-key"), QStringLiteral("The PEM private key of --tls-cert."),
+                                    QStringLiteral("FILE"));
+    parser.addOptions({portOpt, dataOpt, demoOpt, latencyOpt, faultOpt, dropOpt, versionOpt, passOpt, mainNsOpt,
+                       utilNsOpt, certOpt, keyOpt});
+    parser.process(app);
+
+    auto fail = [](const QString& text) {
+        std::fprintf(stderr, "velmora-operator: %s\n", qPrintable(text));
+        return 2;
+    };
+    if (!parser.isSet(dataOpt))
+        return fail(QStringLiteral("--data DIR is required"));
+    bool ok = false;
+    const int port = parser.value(portOpt).toInt(&ok);
+    if (!ok || port < 0 || port > 65535)
+        return fail(QStringLiteral("invalid port %1").arg(parser.value(portOpt)));
+
+    OperatorStore store;
+    QString error;
+    if (!store.open(parser.value(dataOpt), &error))
+        return fail(QStringLiteral("cannot open the data folder: %1").arg(error));
+
+    OperatorOptions options;
+    if (parser.isSet(passOpt))
+        options.passPhrase = parser.value(passOpt);
+    if (parser.isSet(mainNsOpt))
+        options.mainNamespace = parser.value(mainNsOpt);
+    if (parser.isSet(utilNsOpt))
+        options.utilityNamespace = parser.value(utilNsOpt);
+
+    OperatorServer server(store, options);
+    QJsonObject initial;
+    if (parser.isSet(latencyOpt))
+        initial.insert(QStringLiteral("latency_ms"), parser.value(latencyOpt).toInt());
+    if (parser.isSet(faultOpt))
+        initial.insert(QStringLiteral("fault_next"), parser.value(faultOpt).toInt());
+    if (parser.isSet(dropOpt))
+        initial.insert(QStringLiteral("drop_next"), parser.value(dropOpt).toInt());
+    if (parser.isSet(versionOpt))
+        initial.insert(QStringLiteral("version"), parser.value(versionOpt).toInt());
+    OperatorSwitches switches;
+    switches.apply(initial);
+    server.setInitialSwitches(switches);
+
+    const bool tls = parser.isSet(certOpt);
+    if (tls) {
+        QFile certFile(parser.value(certOpt)), keyFile(parser.value(keyOpt));
+        if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read --tls-cert / --tls-key"));
+        const QSslCertificate cert(&certFile, QSsl::Pem);
+        const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
+        if (cert.isNull() || key.isNull())
+            return fail(QStringLiteral("invalid --tls-cert / --tls-key"));
+        server.sslSetup(cert, key);
+    }
+    if (parser.isSet(demoOpt))
+        server.seedDemo();
+
+    const quint16 bound = server.listen(QHostAddress::LocalHost, quint16(port));
+    if (bound == 0)
+        return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
+    server.options().baseUrl = QStringLiteral("%1://127.0.0.1:%2/").arg(tls ? QStringLiteral("https") : QStringLiteral("http")).arg(bound);
+    std::printf("listening on %s\n", qPrintable(server.options().baseUrl));
+    std::fflush(stdout);
+    return app.exec();
+}
