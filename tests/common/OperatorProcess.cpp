@@ -37,14 +37,27 @@ bool OperatorProcess::isRunning() const
 bool OperatorProcess::start(const QStringList& extraArgs)
 {
     stop();
-    const QString program = QString::fromUtf8(VELMORA_OPERATOR_BIN);
-    if (!QFileInfo(program).isExecutable()) {
-        FError = QStringLiteral("velmora-operator not built at %1").arg(program);
-        return false;
-    }
     FData = std::make_unique<QTemporaryDir>();
     if (!FData->isValid()) {
         FError = QStringLiteral("cannot create a temporary data folder");
+        return false;
+    }
+    return launch(extraArgs);
+}
+
+bool OperatorProcess::restart(const QStringList& extraArgs)
+{
+    stop();
+    if (!FData)
+        return start(extraArgs);
+    return launch(extraArgs);
+}
+
+bool OperatorProcess::launch(const QStringList& extraArgs)
+{
+    const QString program = QString::fromUtf8(VELMORA_OPERATOR_BIN);
+    if (!QFileInfo(program).isExecutable()) {
+        FError = QStringLiteral("velmora-operator not built at %1").arg(program);
         return false;
     }
     FProcess = std::make_unique<QProcess>();

@@ -30,6 +30,8 @@ public:
     // until it listens. Returns false with lastError() set when it did not come up.
     bool start(const QStringList& extraArgs = {});
     void stop();
+    // Stops and starts again on the same data folder (and a new port).
+    bool restart(const QStringList& extraArgs = {});
     bool isRunning() const;
 
     QString baseUrl() const { return FBaseUrl; }   // "http://127.0.0.1:PORT/"
@@ -56,6 +58,8 @@ public:
     QJsonValue admin(const QString& path, const QJsonObject* body = nullptr, int* status = nullptr);
 
 private:
+    bool launch(const QStringList& extraArgs);
+
     std::unique_ptr<QTemporaryDir> FData;
     std::unique_ptr<QProcess> FProcess;
     QString FBaseUrl;
