@@ -1,0 +1,163 @@
+#include "messaging/core/SentLog.h"
+
+#include "app/core/AppDir.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+namespace {
+
+constexpr int kChartPoints = 10;
+
+QString errorText(const QSqlError& error)
+{
+    QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("Database error") : text;
+}
+
+void exec(QSqlQuery& query, const QString& sql)
+{
+    if (!query.exec(sql))
+        throw SentLogError(errorText(query.lastError()));
+}
+
+} // namespace
+
+QList<qint64> ChartStartValues(const QList<qint64>& queryCounts)
+{
+    QList<qint64> values;
+    const qsizetype n = queryCounts.size();
+    if (n == 0)
+        return values;
+    qsizetype row = n > kChartPoints ? kChartPoints : n;   // 1-based row number
+    for (int i = 0; i < kChartPoints; ++i) {
+        values.append(queryCounts.at(row - 1));
+        if (row == 1)
+            break;
+        --row;
+    }
+    return values;
+}
+
+TSentLog::TSentLog()
+    : FConnectionName(QStringLiteral("sentlog-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+{
+}
+
+TSentLog::~TSentLog()
+{
+    close();
+}
+
+QString TSentLog::DefaultPath()
+{
+    return AppDir() + QStringLiteral("SMSDB.sqlite");
+}
+
+bool TSentLog::isOpen() const
+{
+    return QSqlDatabase::contains(FConnectionName) && QSqlDatabase::database(FConnectionName, false).isOpen();
+}
+
+void TSentLog::close()
+{
+    if (!QSqlDatabase::contains(FConnectionName))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(FConnectionName);
+}
+
+void TSentLog::open(const QString& path)
+{
+    close();
+    FPath = path;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            const QString text = errorText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(FConnectionName);
+            throw SentLogError(text);
+        }
+    }
+    try {
+        QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+        QSqlQuery q(db);
+        // A busy file (another copy of the program appending) waits briefly instead of failing.
+        exec(q, QStringLiteral("PRAGMA busy_timeout = 3000"));
+        // Look before creating, so that a read-only log still opens for the chart.
+        exec(q, QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('SMSSended', 'SMSSended Query')"));
+        QStringList present;
+        while (q.next())
+            present.append(q.value(0).toString());
+        if (!present.contains(QStringLiteral("SMSSended")))
+            exec(q, QStringLiteral(
+                        "CREATE TABLE \"SMSSended\" ("
+                        "ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                        "SMSCount INTEGER NOT NULL DEFAULT 0, "
+                        "SendedAt TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))"));
+        if (!present.contains(QStringLiteral("SMSSended Query")))
+            exec(q, QStringLiteral(
+                        "CREATE VIEW \"SMSSended Query\" AS "
+                        "SELECT ID, SMSCount, SendedAt FROM \"SMSSended\" ORDER BY ID DESC"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void TSentLog::append(qint64 smsCount)
+{
+    if (!isOpen())
+        throw SentLogError(QStringLiteral("The sent-message database is not open."));
+    QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
+    if (!q.prepare(QStringLiteral("INSERT INTO \"SMSSended\" (SMSCount) VALUES (?)")))
+        throw SentLogError(errorText(q.lastError()));
+    q.addBindValue(smsCount);
+    if (!q.exec())
+        throw SentLogError(errorText(q.lastError()));
+}
+
+QList<qint64> TSentLog::queryCounts() const
+{
+    if (!isOpen())
+        throw SentLogError(QStringLiteral("The sent-message database is not open."));
+    QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
+    q.setForwardOnly(true);
+    exec(q, QStringLiteral("SELECT SMSCount FROM \"SMSSended Query\""));
+    QList<qint64> counts;
+    while (q.next())
+        counts.append(q.value(0).toLongLong());
+    return counts;
+}
+
+QList<qint64> TSentLog::chartStartValues() const
+{
+    if (!isOpen())
+        throw SentLogError(QStringLiteral("The sent-message database is not open."));
+    QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
+    q.setForwardOnly(true);
+    // Only the view's first ten rows matter; the log may grow for years.
+    exec(q, QStringLiteral("SELECT SMSCount FROM \"SMSSended Query\" LIMIT %1").arg(kChartPoints));
+    QList<qint64> firstRows;
+    while (q.next())
+        firstRows.append(q.value(0).toLongLong());
+    return ChartStartValues(firstRows);
+}
+
+qint64 TSentLog::rowCount() const
+{
+    if (!isOpen())
+        throw SentLogError(QStringLiteral("The sent-message database is not open."));
+    QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
+    exec(q, QStringLiteral("SELECT COUNT(*) FROM \"SMSSended\""));
+    return q.next() ? q.value(0).toLongLong() : 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <stdexcept>
+
+// A failure of the sent-message database; the text is the database's own.
+class SentLogError : public std::runtime_error
+{
+public:
+    explicit SentLogError(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+// The local log of prepared sends: one row per send with the number of messages queued.
+// The log lives in the SQLite file AppDir + "SMSDB.sqlite": table "SMSSended" (ID, SMSCount, SendedAt)
+// and the view "SMSSended Query" listing its rows newest first. A missing file, table or view is
+// created on open.
+class TSentLog final
+{
+    Q_DISABLE_COPY_MOVE(TSentLog)
+
+public:
+    TSentLog();
+    ~TSentLog();
+
+    static QString DefaultPath();   // AppDir() + "SMSDB.sqlite"
+
+    // Opens (and creates when needed) the log; throws SentLogError.
+    void open(const QString& path = DefaultPath());
+    void close();
+    bool isOpen() const;
+    QString path() const { return FPath; }
+
+    // Writes one row at once; throws SentLogError (not open, read-only file, missing table).
+    void append(qint64 smsCount);
+
+    // The counts the chart starts with: the view's rows 10, 9, ... 1 (or all of them, last to
+    // first, when there are 10 or fewer). Throws SentLogError.
+    QList<qint64> chartStartValues() const;
+
+    // Every count in the view's order (newest first). Throws SentLogError.
+    QList<qint64> queryCounts() const;
+    qint64 rowCount() const;
+
+private:
+    QString FConnectionName;
+    QString FPath;
+};
+
+// The chart's start: given the view's counts in its order, walk from row 10 (or the last row)
+// back to row 1, at most ten values.
+QList<qint64> ChartStartValues(const QList<qint64>& queryCounts);
