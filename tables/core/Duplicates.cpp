@@ -6,8 +6,6 @@
 
 namespace {
 
-using Index = QHash<QString, int>;
-
 // Every group keeps its members in ascending record order and the lowest anchor processed so far;
 // members after that anchor up to the bound are already marked, so each member is marked once.
 struct Groups
@@ -70,21 +68,11 @@ QString NormalizeKeyValue(const QString& value)
     return out;
 }
 
-TDuplicateKeys::TDuplicateKeys()
-    : FIndex(new Index)
-{
-}
-
 void TDuplicateKeys::Reserve(int records)
 {
     FKeyIds.reserve(size_t(records));
     FHasKey.reserve(size_t(records));
-    static_cast<Index*>(FIndex)->reserve(records);
-}
-
-TDuplicateKeys::~TDuplicateKeys()
-{
-    delete static_cast<Index*>(FIndex);
+    FIndex.reserve(records);
 }
 
 void TDuplicateKeys::Add(const QString& value)
@@ -114,7 +102,7 @@ void TDuplicateKeys::Add(const QStringList& values)
 
 void TDuplicateKeys::AddKey(const QString& key, bool hasKey)
 {
-    auto& index = *static_cast<Index*>(FIndex);
+    auto& index = FIndex;
     auto it = index.constFind(key);
     int id;
     if (it == index.constEnd()) {
@@ -131,7 +119,7 @@ std::vector<int> FindDuplicatesToTick(const TDuplicateKeys& keys, const std::vec
                                       const std::vector<int>& range, int lastRecNo)
 {
     const int n = keys.Count();
-    Groups groups(keys.FKeyIds, int(static_cast<Index*>(keys.FIndex)->size()));
+    Groups groups(keys.FKeyIds, int(keys.FIndex.size()));
     std::vector<bool> nowTicked(size_t(n), false);
     for (size_t i = 0; i < ticked.size() && i < size_t(n); ++i)
         nowTicked[i] = ticked[i];
@@ -152,7 +140,7 @@ std::vector<int> FindDuplicatesToTick(const TDuplicateKeys& keys, const std::vec
 std::vector<int> FindDuplicatesToDelete(const TDuplicateKeys& keys, const std::vector<int>& range, int lastRecNo)
 {
     const int n = keys.Count();
-    Groups groups(keys.FKeyIds, int(static_cast<Index*>(keys.FIndex)->size()));
+    Groups groups(keys.FKeyIds, int(keys.FIndex.size()));
     std::vector<bool> deleted(size_t(n), false);
     std::vector<int> found;
     for (int r : range) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -34,12 +35,7 @@ private:
     std::vector<int> FKeyIds;      // per record: the id of its normalised key
     std::vector<bool> FHasKey;     // per record: not all values empty
     void AddKey(const QString& key, bool hasKey);
-    void* FIndex = nullptr;        // hash of normalised key -> id, built lazily
-public:
-    TDuplicateKeys();
-    ~TDuplicateKeys();
-    TDuplicateKeys(const TDuplicateKeys&) = delete;
-    TDuplicateKeys& operator=(const TDuplicateKeys&) = delete;
+    QHash<QString, int> FIndex;    // normalised key -> id
 };
 
 // Select: ticked[recNo-1] is the record's tick before the run (null counts as not ticked).

@@ -1,0 +1,342 @@
+#include "tables/core/TableCore.h"
+#include "tables/core/TableOps.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+
+#include "RefScan.h"
+
+namespace {
+
+// A table with SelCol + text columns titled as given, and its rows.
+QStringList Fill(TTableCore& t, const QStringList& titles, const QList<QStringList>& rows)
+{
+    t.InitTable(false);
+    QStringList names;
+    for (const QString& title : titles)
+        names << t.AddNewCol({}, title, TColumnKind::String, true);
+    DataTable* d = t.GetDataTable();
+    d->First();
+    bool first = true;
+    for (const QStringList& row : rows) {
+        if (first)
+            d->Edit();
+        else
+            d->Append();
+        first = false;
+        for (int i = 0; i < row.size(); ++i)
+            d->FieldByName(names[i])->SetAsString(row[i]);
+        d->Post();
+    }
+    t.SetDataSaved(true);
+    return names;
+}
+
+QStringList Column(TTableCore& t, const QString& field)
+{
+    QStringList out;
+    for (TRecordId id : t.GetDataTable()->Order())
+        out << t.GetDataTable()->FieldByName(field)->StringAt(id);
+    return out;
+}
+
+QList<int> Ticks(TTableCore& t)
+{
+    QList<int> out;
+    for (TRecordId id : t.GetDataTable()->Order())
+        out << t.GetDataTable()->FieldByName(QStringLiteral("SelCol"))->BoolAt(id);
+    return out;
+}
+
+void SetTicks(TTableCore& t, const QList<int>& ticks)
+{
+    TField* f = t.GetDataTable()->FieldByName(QStringLiteral("SelCol"));
+    const auto& order = t.GetDataTable()->Order();
+    for (int i = 0; i < ticks.size(); ++i)
+        f->SetBoolAt(order[size_t(i)], ticks[i]);
+}
+
+} // namespace
+
+class TestTableOps final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newColumnRefillsNames()
+    {
+        TTableCore t;
+        t.InitTable(true); // SelCol + C1
+        QCOMPARE(NewColumn(t), QStringLiteral("C2"));
+        QCOMPARE(t.ColumnTitle(QStringLiteral("C2")), QStringLiteral("C2"));
+        QCOMPARE(t.Columns().back().FieldName, QStringLiteral("C2"));
+        QVERIFY(DelCol(t, QStringLiteral("C1"), [] { return true; }));
+        QCOMPARE(NewColumn(t), QStringLiteral("C1"));
+    }
+
+    void renameCollisions_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("other-title") << "نام خانوادگی" << "نام خانوادگی1";
+        QTest::addRow("own-title") << "نام" << "نام1";
+        QTest::addRow("case-counts") << "نام خانوادگیx" << "نام خانوادگیx";
+        QTest::addRow("empty-accepted") << "" << "";
+    }
+    void renameCollisions()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, title);
+        TTableCore t;
+        const QStringList names = Fill(t, {QStringLiteral("نام"), QStringLiteral("نام خانوادگی")}, {});
+        QString offered;
+        QVERIFY(RenameCol(t, names[0], [&](const QString& def) {
+            offered = def;
+            return answer;
+        }));
+        QCOMPARE(offered, QStringLiteral("نام"));
+        QCOMPARE(t.ColumnTitle(names[0]), title);
+        QCOMPARE(t.Columns()[size_t(t.ColumnIndex(names[0]))].Caption, title);
+        QVERIFY(!t.DataSaved());
+    }
+
+    void renameCancelledChangesNothing()
+    {
+        TTableCore t;
+        const QStringList names = Fill(t, {QStringLiteral("نام")}, {});
+        QVERIFY(!RenameCol(t, names[0], [](const QString&) { return QStringLiteral("-1"); }));
+        QCOMPARE(t.ColumnTitle(names[0]), QStringLiteral("نام"));
+        QVERIFY(t.DataSaved());
+    }
+
+    void deleteColumnAsksAndKeepsMark()
+    {
+        TTableCore t;
+        const QStringList names = Fill(t, {QStringLiteral("a"), QStringLiteral("b")}, {{"1", "2"}});
+        QVERIFY(!DelCol(t, names[0], [] { return false; }));
+        QVERIFY(t.GetDataTable()->FindField(names[0]));
+        QVERIFY(DelCol(t, names[0], [] { return true; }));
+        QVERIFY(!t.GetDataTable()->FindField(names[0]));
+        QCOMPARE(t.ColumnIndex(names[0]), -1);
+        QCOMPARE(t.ColumnTitle(names[0]), QString());
+        QVERIFY(t.DataSaved());
+        QVERIFY(!DelCol(t, QString(), [] { return true; }));
+    }
+
+    void duplicatesOnMobileNumbers()
+    {
+        const QList<QStringList> rows = {{"0912"}, {"0912 "}, {"0913"}, {"0912"}};
+        TTableCore t;
+        QStringList names = Fill(t, {QStringLiteral("موبایل")}, rows);
+        QCOMPARE(SelectDuplicatedRows(t, names, {}), 2);
+        QCOMPARE(Ticks(t), (QList<int>{-1, 1, -1, 1}));
+        QVERIFY(!t.DataSaved());
+        QCOMPARE(SelectDuplicatedRows(t, names, {}), 0); // a second run finds nothing
+
+        TTableCore d;
+        names = Fill(d, {QStringLiteral("موبایل")}, rows);
+        QCOMPARE(DelDuplicatedRows(d, names, {}), 2);
+        QCOMPARE(Column(d, names[0]), (QStringList{"0912", "0913"}));
+        QVERIFY(!d.DataSaved());
+    }
+
+    void duplicatesUseComputedFormulaValues()
+    {
+        TTableCore t;
+        const QStringList names = Fill(t, {QStringLiteral("A")}, {{"=1+1"}, {"2"}, {"3"}});
+        // A formula column [A] & "" gives the computed text: "=1+1" counts as 2.
+        const QString f = t.AddNewCol({}, QStringLiteral("F"), TColumnKind::AutoInc, true);
+        DataTable* s = t.GetSettingTable();
+        QVERIFY(s->Locate(QStringLiteral("FieldName"), f));
+        s->Edit();
+        s->FieldByName(QStringLiteral("Formul"))->SetAsString(QStringLiteral("[A]"));
+        s->Post();
+        t.InitTable(false); // rebuilds the grid from the schema and appends an empty row
+        QCOMPARE(SelectDuplicatedRows(t, {f}, {}), 1);
+        QCOMPARE(Ticks(t), (QList<int>{-1, 1, -1, -1}));
+    }
+
+    void duplicatesUnderFilterAndSelection()
+    {
+        TTableCore t;
+        const QStringList names = Fill(t, {QStringLiteral("k"), QStringLiteral("g")},
+                                       {{"x", "a"}, {"x", "b"}, {"x", "a"}, {"y", "a"}, {"y", "a"}});
+        // Only rows with g = a are shown: the range is rows 1, 3, 4, 5 and repeats up to record 5.
+        t.View().SetFilter(names[1], {QStringLiteral("a")});
+        QCOMPARE(SelectDuplicatedRows(t, {names[0]}, {}), 3); // records 2 and 3 (x), 5 (y)
+        QCOMPARE(Ticks(t), (QList<int>{-1, 1, 1, -1, 1}));
+        // Deleting ticked rows removes only what the view shows.
+        t.View().SetFilter(names[1], {QStringLiteral("b")});
+        QCOMPARE(DeleteCheckedRows(t), 1);
+        QCOMPARE(t.GetDataTable()->RecordCount(), 4);
+        t.View().ClearFilters();
+        QCOMPARE(Ticks(t), (QList<int>{-1, 1, -1, 1}));
+    }
+
+    void differentialOnTables()
+    {
+        const QStringList pool = {QString(), " ", "ali", "ALI", "Ali ", "علی", "علي", "0912", "0912 ", "=1+1", "2"};
+        QRandomGenerator rng(1390);
+        for (int round = 0; round < 300; ++round) {
+            const int n = int(rng.bounded(2, 12));
+            QList<QStringList> rows;
+            for (int i = 0; i < n; ++i)
+                rows << QStringList{pool[int(rng.bounded(pool.size()))], pool[int(rng.bounded(pool.size()))]};
+            for (bool deleting : {false, true}) {
+                TTableCore t;
+                const QStringList names = Fill(t, {QStringLiteral("a"), QStringLiteral("b")}, rows);
+                QList<int> ticks;
+                for (int i = 0; i < n; ++i)
+                    ticks << int(rng.bounded(3)) - 1; // null, false, true
+                SetTicks(t, ticks);
+                if (rng.bounded(3) == 0)
+                    t.View().SetFilter(names[1], {rows[0][1], rows[n - 1][1]});
+                if (rng.bounded(2))
+                    t.View().SetSort(names[1], rng.bounded(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+                std::vector<int> selection;
+                if (rng.bounded(2) && t.View().RowCount() >= 2) {
+                    for (int r = 0; r < t.View().RowCount(); ++r)
+                        if (rng.bounded(2))
+                            selection.push_back(r);
+                    std::shuffle(selection.begin(), selection.end(), std::mt19937(rng.generate()));
+                }
+                const QStringList keyFields = rng.bounded(2) ? QStringList{names[0]} : names;
+
+                // The reference sees the values GetFieldAsString gives and the same range.
+                std::vector<RefRecord> recs;
+                DataTable* d = t.GetDataTable();
+                for (int i = 0; i < n; ++i) {
+                    const TRecordId id = d->RecordId(i + 1);
+                    QStringList vals;
+                    for (const QString& f : keyFields)
+                        vals << t.Formula().FieldTextAt(f, id, true);
+                    recs.push_back({int(id), vals, ticks[i] == 1});
+                }
+                const TDuplicateRange range = DuplicateRange(t, selection);
+                std::vector<int> rangeIds;
+                for (TRecordId id : range.Records)
+                    rangeIds.push_back(int(id));
+                const std::vector<int> expected = deleting ? refDelete(recs, rangeIds, range.LastRecNo)
+                                                           : refSelect(recs, rangeIds, range.LastRecNo);
+                QList<int> expectedTicks = Ticks(t);
+                QStringList expectedA = Column(t, names[0]);
+                if (deleting) {
+                    for (int id : expected) {
+                        const int pos = d->RecNoOf(TRecordId(id)) - 1;
+                        expectedA[pos] = QStringLiteral("<gone>");
+                    }
+                    expectedA.removeAll(QStringLiteral("<gone>"));
+                    QCOMPARE(DelDuplicatedRows(t, keyFields, selection), int(expected.size()));
+                    QCOMPARE(Column(t, names[0]), expectedA);
+                } else {
+                    for (int id : expected)
+                        expectedTicks[d->RecNoOf(TRecordId(id)) - 1] = 1;
+                    QCOMPARE(SelectDuplicatedRows(t, keyFields, selection), int(expected.size()));
+                    QCOMPARE(Ticks(t), expectedTicks);
+                }
+            }
+        }
+    }
+
+    void copyCells()
+    {
+        TTableCore t;
+        Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
+        QCOMPARE(CopyCellsText(t, {0, 1}, {1, 2}), QStringLiteral("a\tb\rc\td"));
+        QCOMPARE(CopyCellsText(t, {1, 0}, {2}), QStringLiteral("d\rb"));
+        QCOMPARE(CopyCellsText(t, {}, {1}), QString());
+        QVERIFY(t.DataSaved());
+    }
+
+    void copyAndCutTickedRows()
+    {
+        TTableCore t;
+        Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
+        SetTicks(t, {1, 0, 1});
+        QCOMPARE(CopyCheckedRowsText(t), QStringLiteral("a\tb\re\tf\r"));
+        QCOMPARE(DeleteCheckedRows(t), 2);
+        QCOMPARE(t.GetDataTable()->RecordCount(), 1);
+        QCOMPARE(CopyCheckedRowsText(t), QString());
+    }
+
+    void pasteAddsColumnsAndRows_data()
+    {
+        QTest::addColumn<int>("focusColumn");
+        QTest::addColumn<int>("fieldsAfter");
+        // SelCol, C1, C2 and three pasted cells.
+        QTest::addRow("last-but-one-adds-one") << 1 << 4;
+        QTest::addRow("last-adds-two") << 2 << 5;
+    }
+    void pasteAddsColumnsAndRows()
+    {
+        QFETCH(int, focusColumn);
+        QFETCH(int, fieldsAfter);
+        TTableCore t;
+        Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}});
+        PasteText(t, QStringLiteral("1\t2\t3"), 0, focusColumn);
+        QCOMPARE(t.GetDataTable()->FieldCount(), fieldsAfter);
+        QCOMPARE(t.ColumnCount(), fieldsAfter);
+        QCOMPARE(t.Columns().back().FieldName, QStringLiteral("C%1").arg(fieldsAfter - 1));
+        QCOMPARE(t.GetDataTable()->FieldByName(t.Columns().back().FieldName)->StringAt(t.GetDataTable()->RecordId(1)),
+                 QStringLiteral("3"));
+        QVERIFY(!t.DataSaved());
+    }
+
+    void pasteFiveLinesOnLastRow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("cr") << "1\r2\r3\r4\r5";
+        QTest::addRow("lf") << "1\n2\n3\n4\n5\n";
+        QTest::addRow("crlf") << "1\r\n2\r\n3\r\n4\r\n5\r\n";
+    }
+    void pasteFiveLinesOnLastRow()
+    {
+        QFETCH(QString, text);
+        TTableCore t;
+        const QStringList names = Fill(t, {QStringLiteral("x")}, {{"a"}, {"b"}});
+        PasteText(t, text, 1, 1);
+        QCOMPARE(Column(t, names[0]), (QStringList{"a", "1", "2", "3", "4", "5"}));
+    }
+
+    void pasteSkipsCellsTheFieldCannotTake()
+    {
+        TTableCore t;
+        t.InitTable(false);
+        const QString num = t.AddNewCol({}, QStringLiteral("n"), TColumnKind::Float, true);
+        const QString txt = t.AddNewCol({}, QStringLiteral("t"), TColumnKind::String, true);
+        PasteText(t, QStringLiteral("word\tkept\r12.5\tx"), 0, 1);
+        QCOMPARE(Column(t, num), (QStringList{"", "12.5"}));
+        QCOMPARE(Column(t, txt), (QStringList{"kept", "x"}));
+    }
+
+    void pasteIntoEmptyTable()
+    {
+        TTableCore t;
+        t.InitTable(false);
+        t.GetDataTable()->EmptyTable();
+        PasteText(t, QStringLiteral("p\tq\rr\ts"), -1, -1);
+        // Column 0 is the tick column: "p" does not read as a tick and is skipped.
+        QCOMPARE(t.GetDataTable()->RecordCount(), 2);
+        QCOMPARE(Column(t, QStringLiteral("C1")), (QStringList{"q", "s"}));
+    }
+
+    void cutOverSortedGrid()
+    {
+        TTableCore t;
+        const QStringList names = Fill(t, {QStringLiteral("x"), QStringLiteral("y")},
+                                       {{"3", "c"}, {"1", "a"}, {"2", "b"}});
+        t.View().SetSort(names[0], Qt::AscendingOrder); // view rows: 1, 2, 3
+        const std::vector<int> rows{0, 2};
+        QCOMPARE(CopyCellsText(t, rows, {1, 2}), QStringLiteral("1\ta\r3\tc"));
+        ClearCells(t, rows, {1, 2});
+        QCOMPARE(Column(t, names[0]), (QStringList{"", "", "2"}));
+        QCOMPARE(Column(t, names[1]), (QStringList{"", "", "b"}));
+        QVERIFY(!t.DataSaved());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTableOps)
+#include "tst_tableops.moc"
