@@ -814,10 +814,13 @@ void DataTable::EnableControls()
 {
     if (FDisabled == 0)
         return;
-    if (--FDisabled == 0 && FHeldChange) {
+    if (--FDisabled > 0)
+        return;
+    if (FHeldChange) {
         FHeldChange = false;
         emit DataReset();
     }
+    emit ControlsEnabled();
 }
 
 void DataTable::NotifyBulkChange()

@@ -170,6 +170,7 @@ signals:
     void RecordChanged(TRecordId id);
     void FieldsChanged();
     void DataReset();
+    void ControlsEnabled();   // the last EnableControls ran
 
 private:
     friend class TField;

@@ -1,0 +1,479 @@
+#include "tables/ui/GridPieces.h"
+
+#include "tables/core/Formula.h"
+#include "tables/core/TableCore.h"
+#include "tables/core/TableTexts.h"
+#include "tables/ui/TableGridModel.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+// ---------------------------------------------------------------------------------- TFilterHeader
+
+TFilterHeader::TFilterHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+QRect TFilterHeader::FilterButtonRect(int logicalIndex) const
+{
+    const int x = sectionViewportPosition(logicalIndex);
+    const int w = sectionSize(logicalIndex);
+    const int size = 14;
+    // At the section's trailing edge (the left side in a right-to-left grid).
+    const int left = isRightToLeft() ? x + 2 : x + w - size - 2;
+    return QRect(left, (height() - size) / 2, size, size);
+}
+
+void TFilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    if (!Filterable || !Filterable(logicalIndex))
+        return;
+    const QRect r = FilterButtonRect(logicalIndex);
+    const bool on = Filtered && Filtered(logicalIndex);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(palette().color(QPalette::Mid)));
+    painter->setBrush(on ? QColor(0x3d, 0x7e, 0xdb) : palette().color(QPalette::Button));
+    painter->drawRoundedRect(r.adjusted(0, 0, -1, -1), 2, 2);
+    QPolygon arrow;
+    const QPoint c = r.center();
+    arrow << QPoint(c.x() - 3, c.y() - 1) << QPoint(c.x() + 4, c.y() - 1) << QPoint(c.x(), c.y() + 3);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(on ? Qt::white : palette().color(QPalette::ButtonText));
+    painter->drawPolygon(arrow);
+    painter->restore();
+}
+
+void TFilterHeader::mousePressEvent(QMouseEvent* event)
+{
+    const int section = logicalIndexAt(event->position().toPoint());
+    if (section >= 0 && Filterable && Filterable(section) && FilterButtonRect(section).contains(event->position().toPoint())) {
+        FPressedFilter = section;
+        event->accept();
+        return;
+    }
+    FPressedFilter = -1;
+    QHeaderView::mousePressEvent(event);
+}
+
+void TFilterHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (FPressedFilter >= 0) {
+        const int section = FPressedFilter;
+        FPressedFilter = -1;
+        if (FilterButtonRect(section).contains(event->position().toPoint()))
+            emit FilterButtonClicked(section);
+        event->accept();
+        return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+}
+
+// ---------------------------------------------------------------------------------- TGridDelegate
+
+TGridDelegate::TGridDelegate(TTableCore* table, QObject* parent) : QStyledItemDelegate(parent), FTable(table) {}
+
+QString TGridDelegate::CalcNumber(const QString& text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    for (QChar& c : t) {
+        if (c.unicode() >= 0x06F0 && c.unicode() <= 0x06F9)
+            c = QChar(u'0' + (c.unicode() - 0x06F0));
+        else if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669)
+            c = QChar(u'0' + (c.unicode() - 0x0660));
+    }
+    if (t.isEmpty())
+        return {};
+    bool ok = false;
+    QLocale::c().toDouble(t, &ok);
+    if (ok)
+        return t;
+    QString result;
+    if (t.size() < 200 && DefaultFormulaEvaluator().Evaluate(t, result)) {
+        QLocale::c().toDouble(result, &ok);
+        if (ok)
+            return result;
+    }
+    return {};
+}
+
+QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int column = index.column();
+    if (column < 0 || column >= FTable->ColumnCount())
+        return nullptr;
+    const TColumnKind kind = FTable->Columns()[std::size_t(column)].Kind;
+    QWidget* editor = nullptr;
+    switch (kind) {
+    case TColumnKind::AutoInc:
+    case TColumnKind::Boolean: return nullptr;
+    case TColumnKind::Float: {
+        auto* calc = new TCalcEdit(parent);
+        connect(calc, &TCalcEdit::Done, this, [this, calc] {
+            emit const_cast<TGridDelegate*>(this)->commitData(calc);
+        });
+        editor = calc;
+        break;
+    }
+    case TColumnKind::Currency: {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        edit->setLayoutDirection(Qt::LeftToRight);
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?[0-9۰-۹,]*([.][0-9۰-۹]*)?")), edit));
+        editor = edit;
+        break;
+    }
+    case TColumnKind::Date: {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        edit->setLayoutDirection(Qt::LeftToRight);
+        // The date mask without its layout spaces: an optional century, year, month and day.
+        QString pattern = DateMask;
+        pattern.remove(QLatin1Char(' '));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), edit));
+        edit->setPlaceholderText(QStringLiteral("1390/01/01"));
+        editor = edit;
+        break;
+    }
+    case TColumnKind::String: {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        edit->setMaxLength(StringFieldSize);
+        editor = edit;
+        break;
+    }
+    }
+    Q_UNUSED(option);
+    emit EditorCreated(editor);
+    return editor;
+}
+
+void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString value = index.data(Qt::EditRole).toString();
+    if (auto* calc = qobject_cast<TCalcEdit*>(editor))
+        calc->SetText(value);
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        edit->setText(value);
+}
+
+void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const TColumnKind kind = FTable->Columns()[std::size_t(index.column())].Kind;
+    QString text;
+    if (auto* calc = qobject_cast<TCalcEdit*>(editor))
+        text = calc->Text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        text = edit->text();
+    if (kind == TColumnKind::Float || kind == TColumnKind::Currency) {
+        if (!text.trimmed().isEmpty()) {
+            text = CalcNumber(text);
+            if (text.isEmpty())
+                return;   // not a number: the cell keeps its value
+        }
+    }
+    if (index.data(Qt::EditRole).toString() == text)
+        return;
+    model->setData(index, text, Qt::EditRole);
+}
+
+// -------------------------------------------------------------------------------------- TCalcEdit
+
+TCalcEdit::TCalcEdit(QWidget* parent) : QWidget(parent), FEdit(new QLineEdit(this)), FButton(new QToolButton(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FEdit->setFrame(false);
+    FEdit->setLayoutDirection(Qt::LeftToRight);
+    FButton->setText(QStringLiteral("…"));
+    FButton->setFocusPolicy(Qt::NoFocus);
+    FButton->setAutoRaise(true);
+    layout->addWidget(FEdit, 1);
+    layout->addWidget(FButton);
+    setFocusProxy(FEdit);
+    connect(FButton, &QToolButton::clicked, this, &TCalcEdit::ShowCalculator);
+}
+
+QString TCalcEdit::Text() const
+{
+    return FEdit->text();
+}
+
+void TCalcEdit::SetText(const QString& text)
+{
+    FEdit->setText(text);
+}
+
+void TCalcEdit::ShowCalculator()
+{
+    auto* popup = new QFrame(this, Qt::Popup);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setFrameShape(QFrame::StyledPanel);
+    popup->setLayoutDirection(Qt::LeftToRight);
+    auto* grid = new QGridLayout(popup);
+    auto* display = new QLineEdit(FEdit->text(), popup);
+    display->setAlignment(Qt::AlignRight);
+    grid->addWidget(display, 0, 0, 1, 4);
+    const char* keys[] = {"7", "8", "9", "/", "4", "5", "6", "*", "1", "2", "3", "-", "0", ".", "=", "+", "C", "(", ")", "<"};
+    for (int i = 0; i < 20; ++i) {
+        auto* b = new QPushButton(QString::fromLatin1(keys[i]), popup);
+        b->setFixedSize(32, 28);
+        b->setFocusPolicy(Qt::NoFocus);
+        grid->addWidget(b, 1 + i / 4, i % 4);
+        const QString key = QString::fromLatin1(keys[i]);
+        connect(b, &QPushButton::clicked, popup, [this, popup, display, key] {
+            if (key == QLatin1String("C")) {
+                display->clear();
+            } else if (key == QLatin1String("<")) {
+                display->backspace();
+            } else if (key == QLatin1String("=")) {
+                const QString result = TGridDelegate::CalcNumber(display->text());
+                if (!result.isEmpty()) {
+                    // The calculator closes on its first result.
+                    FEdit->setText(result);
+                    popup->close();
+                    emit Done();
+                }
+            } else {
+                display->insert(key);
+            }
+        });
+    }
+    connect(display, &QLineEdit::returnPressed, popup, [this, popup, display] {
+        const QString result = TGridDelegate::CalcNumber(display->text());
+        if (!result.isEmpty()) {
+            FEdit->setText(result);
+            popup->close();
+            emit Done();
+        }
+    });
+    popup->adjustSize();
+    popup->move(mapToGlobal(QPoint(0, height())));
+    popup->show();
+    display->setFocus();
+}
+
+// -------------------------------------------------------------------------------------- TGridView
+
+TGridView::TGridView(QWidget* parent) : QTableView(parent) {}
+
+bool TGridView::CloseActiveEditor()
+{
+    if (state() != EditingState || !FEditor)
+        return false;
+    QWidget* editor = FEditor;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void TGridView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (model() && model()->rowCount() == 0 && !EmptyText.isEmpty()) {
+        QPainter p(viewport());
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(viewport()->rect().adjusted(0, 20, 0, 0), Qt::AlignHCenter | Qt::AlignTop, EmptyText);
+    }
+}
+
+void TGridView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && event->button() == Qt::LeftButton) {
+        const bool tick = !(model()->flags(index) & Qt::ItemIsSelectable) && (model()->flags(index) & Qt::ItemIsUserCheckable);
+        if (tick) {
+            CloseActiveEditor();
+            emit TickCellClicked(index.row());
+            event->accept();
+            return;
+        }
+        emit CellPressed(index.row(), index.column(), event->modifiers());
+    }
+    QTableView::mousePressEvent(event);
+}
+
+QModelIndex TGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if (model() && current.isValid() && (cursorAction == MoveNext || cursorAction == MovePrevious)) {
+        // Tab cycles through the cells of the row (the tick cell is never focused).
+        const int n = model()->columnCount();
+        int c = current.column();
+        for (int step = 0; step < n; ++step) {
+            c = cursorAction == MoveNext ? (c + 1) % n : (c - 1 + n) % n;
+            const QModelIndex candidate = model()->index(current.row(), c);
+            if (!isColumnHidden(c) && (model()->flags(candidate) & Qt::ItemIsSelectable))
+                return candidate;
+        }
+        return current;
+    }
+    QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
+    if (next.isValid() && model() && !(model()->flags(next) & Qt::ItemIsSelectable)) {
+        const int c = next.column() + 1 < model()->columnCount() ? next.column() + 1 : current.column();
+        next = model()->index(next.row(), c);
+    }
+    return next;
+}
+
+void TGridView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
+        const QModelIndex next = moveCursor(MoveNext, event->modifiers());
+        if (next.isValid())
+            setCurrentIndex(next);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void TGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Enter in an editor moves on to the next cell.
+    if (hint == QAbstractItemDelegate::SubmitModelCache)
+        hint = QAbstractItemDelegate::EditNextItem;
+    QTableView::closeEditor(editor, hint);
+}
+
+// --------------------------------------------------------------------------------- TGridNavigator
+
+TGridNavigator::TGridNavigator(QWidget* parent) : QWidget(parent), FInfo(new QLabel(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(1);
+    struct TDef { const char* Glyph; QString Hint; };
+    const TDef defs[nbCount] = {
+        {"⏮", TxtNavFirst}, {"«", TxtNavPriorPage}, {"‹", TxtNavPrior}, {"›", TxtNavNext}, {"»", TxtNavNextPage},
+        {"⏭", TxtNavLast}, {"⊕", TxtNavInsert}, {"+", TxtNavAppend}, {"−", TxtNavDelete}, {"✎", TxtNavEdit},
+        {"✓", TxtNavPost}, {"✗", TxtNavCancel}, {"↻", TxtNavRefresh}, {"☆", TxtNavSaveBookmark},
+        {"★", TxtNavGotoBookmark}, {"⧩", TxtNavFilter}};
+    for (int i = 0; i < nbCount; ++i) {
+        auto* b = new QToolButton(this);
+        b->setText(QString::fromUtf8(defs[i].Glyph));
+        b->setToolTip(defs[i].Hint);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedSize(24, 22);
+        connect(b, &QToolButton::clicked, this, [this, i] { emit Clicked(i); });
+        layout->addWidget(b);
+        FButtons[i] = b;
+    }
+    FButtons[nbAppend]->setVisible(false);
+    FButtons[nbDelete]->setVisible(false);
+    FInfo->setContentsMargins(8, 0, 8, 0);
+    FInfo->setLayoutDirection(Qt::LeftToRight);
+    layout->addWidget(FInfo);
+    layout->addStretch(1);
+    SetInfo(0, 0);
+}
+
+void TGridNavigator::SetInfo(int recordIndex, int recordCount)
+{
+    QString text = TxtNavInfo;
+    text.replace(QLatin1String("[RecordIndex]"), QString::number(recordIndex));
+    text.replace(QLatin1String("[RecordCount]"), QString::number(recordCount));
+    FInfo->setText(text);
+}
+
+QString TGridNavigator::InfoText() const
+{
+    return FInfo->text();
+}
+
+// ----------------------------------------------------------------------------------- TFilterPopup
+
+QString TFilterPopup::EmptyLabel()
+{
+    return QStringLiteral("(خالی)");
+}
+
+TFilterPopup::TFilterPopup(const QStringList& values, const QSet<QString>* current, QWidget* parent)
+    : QFrame(parent, Qt::Popup), FSearch(new QLineEdit(this)), FList(new QListWidget(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    FSearch->setClearButtonEnabled(true);
+    layout->addWidget(FSearch);
+    layout->addWidget(FList, 1);
+    for (const QString& v : values) {
+        auto* item = new QListWidgetItem(v.isEmpty() ? EmptyLabel() : v, FList);
+        item->setData(Qt::UserRole, v);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(!current || current->contains(v) ? Qt::Checked : Qt::Unchecked);
+    }
+    auto* buttons = new QHBoxLayout;
+    auto* all = new QPushButton(TxtCheckTicks, this);
+    auto* ok = new QPushButton(TxtOk, this);
+    auto* cancel = new QPushButton(TxtCancel, this);
+    buttons->addWidget(all);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(FSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
+        for (int i = 0; i < FList->count(); ++i)
+            FList->item(i)->setHidden(!text.isEmpty() && !FList->item(i)->text().contains(text, Qt::CaseInsensitive));
+    });
+    connect(all, &QPushButton::clicked, this, [this] {
+        for (int i = 0; i < FList->count(); ++i)
+            if (!FList->item(i)->isHidden())
+                FList->item(i)->setCheckState(Qt::Checked);
+    });
+    connect(ok, &QPushButton::clicked, this, &TFilterPopup::Apply);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    resize(240, 320);
+}
+
+void TFilterPopup::Apply()
+{
+    QSet<QString> allowed;
+    bool everything = true;
+    for (int i = 0; i < FList->count(); ++i) {
+        if (FList->item(i)->checkState() == Qt::Checked)
+            allowed.insert(FList->item(i)->data(Qt::UserRole).toString());
+        else
+            everything = false;
+    }
+    emit Applied(allowed, everything);
+    close();
+}
+
+// ------------------------------------------------------------------------------- TProgressBarSink
+
+void TProgressBarSink::SetMax(int max)
+{
+    if (FBar)
+        FBar->setMaximum(std::max(max, 0));
+}
+
+void TProgressBarSink::SetPosition(int position)
+{
+    if (!FBar)
+        return;
+    FBar->setValue(std::min(position, FBar->maximum()));
+    FBar->repaint();
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QFrame>
+#include <QHeaderView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+#include <QProgressBar>
+class QToolButton;
+class TTableCore;
+
+#include "tables/core/TableTypes.h"
+
+// Column header with a filter button on every filterable column; clicking the rest of a section
+// sorts by it (see TGridView).
+class TFilterHeader final : public QHeaderView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFilterHeader)
+
+public:
+    explicit TFilterHeader(QWidget* parent = nullptr);
+    // Which sections carry a filter button and which are filtered now.
+    std::function<bool(int section)> Filterable;
+    std::function<bool(int section)> Filtered;
+    QRect FilterButtonRect(int logicalIndex) const;
+
+signals:
+    void FilterButtonClicked(int section);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int FPressedFilter = -1;
+};
+
+// Editors by column kind: text, date with its mask, number with a calculator, amount.
+class TGridDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TGridDelegate)
+
+public:
+    TGridDelegate(TTableCore* table, QObject* parent = nullptr);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // A number typed as arithmetic ("12*3") is computed; "" when it is no number at all.
+    static QString CalcNumber(const QString& text);
+
+signals:
+    void EditorCreated(QWidget* editor) const;
+
+private:
+    TTableCore* FTable;
+};
+
+// The number editor: a line edit with a calculator pop-up that closes on the first result.
+class TCalcEdit final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TCalcEdit)
+
+public:
+    explicit TCalcEdit(QWidget* parent = nullptr);
+    QString Text() const;
+    void SetText(const QString& text);
+    QLineEdit* Edit() const { return FEdit; }
+    void ShowCalculator();
+
+signals:
+    void Done();
+
+private:
+    QLineEdit* FEdit;
+    QToolButton* FButton;
+};
+
+// The grid: empty text, tick cell clicks, Enter to the next cell, Tab cycling within a row.
+class TGridView final : public QTableView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TGridView)
+
+public:
+    explicit TGridView(QWidget* parent = nullptr);
+    QString EmptyText;
+    // Commits and closes an open cell editor; true when there was one.
+    bool CloseActiveEditor();
+    void SetActiveEditor(QWidget* editor) { FEditor = editor; }
+    bool IsEditing() const { return state() == EditingState; }
+
+signals:
+    void TickCellClicked(int row);
+    void CellPressed(int row, int column, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    QPointer<QWidget> FEditor;
+};
+
+// The navigator below the grid: record moves and edits with hints, and the record info panel.
+class TGridNavigator final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TGridNavigator)
+
+public:
+    enum TButton { nbFirst, nbPriorPage, nbPrior, nbNext, nbNextPage, nbLast, nbInsert, nbAppend, nbDelete, nbEdit,
+                   nbPost, nbCancel, nbRefresh, nbSaveBookmark, nbGotoBookmark, nbFilter, nbCount };
+    explicit TGridNavigator(QWidget* parent = nullptr);
+    QToolButton* Button(TButton b) const { return FButtons[b]; }
+    void SetInfo(int recordIndex, int recordCount);
+    QString InfoText() const;
+
+signals:
+    void Clicked(int button);
+
+private:
+    QToolButton* FButtons[nbCount];
+    QLabel* FInfo;
+};
+
+// The value list of a column filter, as spreadsheet users know it.
+class TFilterPopup final : public QFrame
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TFilterPopup)
+
+public:
+    TFilterPopup(const QStringList& values, const QSet<QString>* current, QWidget* parent = nullptr);
+    static QString EmptyLabel();
+    QListWidget* List() const { return FList; }
+
+signals:
+    // allowed empty and clear true: the filter is removed.
+    void Applied(const QSet<QString>& allowed, bool clear);
+
+private:
+    void Apply();
+    QLineEdit* FSearch;
+    QListWidget* FList;
+};
+
+// Shows long operations on a QProgressBar, repainting it at once.
+class TProgressBarSink final : public IProgressSink
+{
+public:
+    explicit TProgressBarSink(QProgressBar* bar = nullptr) : FBar(bar) {}
+    void SetBar(QProgressBar* bar) { FBar = bar; }
+    void SetMax(int max) override;
+    void SetPosition(int position) override;
+
+private:
+    QPointer<QProgressBar> FBar;
+};

@@ -1,0 +1,117 @@
+#include "tables/ui/untSelCol.h"
+
+#include "tables/core/TableTexts.h"
+#include "tables/ui/untTable.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+std::function<TframeTable*()>& Provider()
+{
+    static std::function<TframeTable*()> provider;
+    return provider;
+}
+SelColResponder& Responder()
+{
+    static SelColResponder responder;
+    return responder;
+}
+} // namespace
+
+void SetActiveTableProvider(std::function<TframeTable*()> provider)
+{
+    Provider() = std::move(provider);
+}
+
+void SetSelColResponder(SelColResponder responder)
+{
+    Responder() = std::move(responder);
+}
+
+TfrmSelCol::TfrmSelCol(QWidget* parent)
+    : QDialog(parent), lblText(new QLabel(TxtSelColLabel, this)), ColList(new QListWidget(this)),
+      btnOk(new QPushButton(TxtOk, this)), btnCancel(new QPushButton(TxtCancel, this))
+{
+    setWindowTitle(TxtSelColCaption);
+    setLayoutDirection(Qt::RightToLeft);
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(12);
+    setFont(f);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblText);
+    layout->addWidget(ColList, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    btnOk->setDefault(true);
+    resize(360, 320);
+    connect(btnOk, &QPushButton::clicked, this, &TfrmSelCol::OkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmSelCol::FillFrom(TframeTable* table)
+{
+    ColList->clear();
+    ColName.clear();
+    if (!table)
+        return;
+    DataTable* setting = table->GetSettingTable();
+    TField* name = setting->FieldByName(QStringLiteral("FieldName"));
+    TField* title = setting->FieldByName(QStringLiteral("FieldTitle"));
+    for (TRecordId id : setting->Order()) {
+        if (name->StringAt(id) == QLatin1String(TickFieldName))
+            continue;
+        auto* item = new QListWidgetItem(title->StringAt(id), ColList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        ColName << name->StringAt(id);
+    }
+}
+
+void TfrmSelCol::OkClick()
+{
+    SelectedColList.clear();
+    for (int i = 0; i < ColList->count(); ++i)
+        if (ColList->item(i)->checkState() == Qt::Checked)
+            SelectedColList << ColName.value(i);
+    if (SelectedColList.isEmpty())
+        reject();
+    else
+        accept();
+}
+
+int ChooseColumns(TframeTable* table, QStringList& list, const QString& prompt)
+{
+    TfrmSelCol dialog(table ? table->window() : nullptr);
+    if (!prompt.isEmpty())
+        dialog.lblText->setText(prompt);
+    dialog.FillFrom(table);
+    if (Responder()) {
+        Responder()(dialog);
+        if (dialog.result() == 0)
+            dialog.reject();
+    } else {
+        dialog.exec();
+    }
+    const int result = dialog.result() == QDialog::Accepted ? 1 : 2;
+    if (result == 1)
+        list << dialog.SelectedColList;
+    return result;
+}
+
+int ChooseColumns(QStringList& list, const QString& prompt)
+{
+    TframeTable* table = nullptr;
+    try {
+        table = Provider() ? Provider()() : nullptr;
+    } catch (...) {
+        table = nullptr;
+    }
+    return ChooseColumns(table, list, prompt);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "tables/core/TableCore.h"
+#include "tables/ui/GridPieces.h"
+
+#include <QWidget>
+#include <vector>
+
+class QAction;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolButton;
+class TTableGridModel;
+
+// One open table: the grid over DataTable with its navigator, pop-up menu and search panel.
+// The data, schema, view order, formulas, ticks and search live in Core (headless); the frame
+// adds what needs a window: focus, selections, dialogs and the progress bar.
+class TframeTable final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TframeTable)
+
+public:
+    explicit TframeTable(QWidget* parent = nullptr);
+    ~TframeTable() override;
+
+    TTableCore* Core() const { return FCore; }
+    DataTable* GetDataTable() const { return FCore->GetDataTable(); }
+    DataTable* GetSettingTable() const { return FCore->GetSettingTable(); }
+    TGridView* TableView() const { return FTableView; }
+    TGridView* Grid() const { return FTableView; }
+    TTableGridModel* Model() const { return FModel; }
+    TGridNavigator* Navigator() const { return FNavigator; }
+
+    const QString& FileName() const { return FCore->FileName(); }
+    void SetFileName(const QString& fileName) { FCore->SetFileName(fileName); }
+    bool DataSaved() const { return FCore->DataSaved(); }
+    void SetDataSaved(bool saved) { FCore->SetDataSaved(saved); }
+    // The workspace's shared progress bar.
+    QProgressBar* ProgressBar() const { return FProgressBar; }
+    void SetProgressBar(QProgressBar* bar);
+
+    void InitTable(bool vAddNewCol);
+    QString AddNewCol(const QString& ColName, const QString& Title, TColumnKind FieldType, bool CanChangeColName);
+    QString GetFieldAsString(const QString& FieldName, bool CalcFormul) { return FCore->GetFieldAsString(FieldName, CalcFormul); }
+    // Searches from the current record; on a hit the record's cell in the matching column is focused.
+    bool SearchText(const QString& AText, TSearchDirection Direction);
+
+    // Grid state for the row and clipboard operations (view rows, grid column indexes).
+    int FocusedRow() const;       // -1 when none
+    int FocusedColumn() const;    // -1 when none
+    std::vector<int> SelectedRows() const;      // ascending view rows with a selected cell
+    std::vector<int> SelectedColumns() const;   // ascending grid columns with a selected cell
+    TRecordId RecordOfRow(int row) const { return FCore->View().RecordAt(row); }
+    void FocusCell(int row, int column);
+    // Stop redrawing the grid during long work (nested calls allowed).
+    void BeginUpdate() { GetDataTable()->DisableControls(); }
+    void EndUpdate() { GetDataTable()->EnableControls(); }
+
+    // Pop-up menu items; items of the later table commands are connected by their owners.
+    QMenu* PopupMenu = nullptr;
+    QMenu* mnTicks = nullptr;
+    QAction* CheckTicks = nullptr;
+    QAction* UnCheckTicks = nullptr;
+    QAction* InvertTicks = nullptr;
+    QAction* mnCopyCheckedRows = nullptr;
+    QAction* mnCutCheckedRows = nullptr;
+    QAction* mnDeleteCheckedRows = nullptr;
+    QAction* meCut = nullptr;
+    QAction* meCopy = nullptr;
+    QAction* mePast = nullptr;
+    QAction* meDelRow = nullptr;
+    QAction* meClear = nullptr;
+    QAction* meSelRow = nullptr;
+    QAction* meSelCol = nullptr;
+    QAction* meSelAll = nullptr;
+    QAction* Search = nullptr;
+
+    // Search panel.
+    QGroupBox* gbSearch = nullptr;
+    QLineEdit* edtSearch = nullptr;
+    QToolButton* btnSearchNext = nullptr;
+    QToolButton* btnSearchBack = nullptr;
+    QToolButton* btnSearchClose = nullptr;
+
+    QTimer* GridRefreshTimer = nullptr;
+
+    // Handlers.
+    void CheckTicksClick() { FCore->CheckTicks(); }
+    void UnCheckTicksClick() { FCore->UnCheckTicks(); }
+    void InvertTicksClick() { FCore->InvertTicks(); }
+    void meSelRowClick();
+    void meSelAllClick();
+    void meSelColClick();
+    void meDelRowClick();
+    void SearchClick();
+    void btnSearchNextClick();
+    void btnSearchBackClick();
+    void btnSearchCloseClick();
+    void edtSearchChange();
+    void GridExit();
+    void TableViewColumnPosChanged(int from, int to);
+    void TableViewIndicatorClick(int row, Qt::KeyboardModifiers modifiers);
+    void TableViewTickClick(int row);
+
+signals:
+    // The sheet caption a changed table shows ("* ..."), for the workspace.
+    void CaptionChanged(const QString& caption);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildSearchPanel();
+    void ApplyColumns();
+    void UpdateNavigator();
+    void NavigatorClicked(int button);
+    void ShowFilterPopup(int column);
+    void SelectCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void PlaceSearchPanel();
+    void PaintSearchEdit(bool found);
+
+    TTableCore* FCore;
+    TTableGridModel* FModel;
+    TGridView* FTableView;
+    TFilterHeader* FHeader;
+    TGridDelegate* FDelegate;
+    TGridNavigator* FNavigator;
+    QProgressBar* FProgressBar = nullptr;
+    TProgressBarSink FProgressSink;
+    TRecordId FBookmark = NoRecord;
+    TRecordId FSavedRecord = NoRecord;
+    int FSavedColumn = -1;
+    bool FApplyingColumns = false;
+};
