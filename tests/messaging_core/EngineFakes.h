@@ -1,0 +1,145 @@
+#pragma once
+
+#include "messaging/core/SMSTexts.h"
+#include "messaging/core/SendEngine.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <stdexcept>
+
+// The window side of the engine, recorded; the user's answers are scripted.
+class FakeHost final : public ISendEngineHost
+{
+public:
+    struct Message
+    {
+        QString Text;
+        MessageKind Kind;
+    };
+
+    QString User = QStringLiteral("  demo ");
+    QString Pass = QStringLiteral(" secret  ");
+    bool Locked = false;
+    bool SwitchOn = false;
+    bool TimerRunning = false;
+    int TimerStarts = 0;
+    QString CurrentMobile, CurrentSMS;
+    qint64 Total = -1, Sent = -1;
+    QList<double> Speeds;
+    QList<Message> Messages;
+    QStringList Questions;
+    QList<QStringList> Exports;
+    bool StopAnswer = true;
+    bool ExportAnswer = true;
+    std::function<void()> OnProcessEvents;
+
+    QString userName() override { return User; }
+    QString password() override { return Pass; }
+    void setWindowLocked(bool locked) override { Locked = locked; }
+    void startTimer() override
+    {
+        TimerRunning = true;
+        ++TimerStarts;
+    }
+    void stopTimer() override { TimerRunning = false; }
+    void setSwitch(bool on) override { SwitchOn = on; }
+    void showCurrent(const QString& mobile, const QString& sms) override
+    {
+        CurrentMobile = mobile;
+        CurrentSMS = sms;
+    }
+    void showProgress(qint64 total, qint64 sent) override
+    {
+        Total = total;
+        Sent = sent;
+    }
+    void showSpeed(double v) override { Speeds.append(v); }
+    void processEvents() override
+    {
+        if (OnProcessEvents)
+            OnProcessEvents();
+    }
+    void showMessage(const QString& text, MessageKind kind) override { Messages.append({text, kind}); }
+    bool confirm(const QString& text) override
+    {
+        Questions.append(text);
+        return text == SMSTexts::MsgConfirmStop() ? StopAnswer : ExportAnswer;
+    }
+    void exportUnsent(const TSMSQueue& queue) override { Exports.append(queue.mobiles()); }
+
+    // The user flips the switch.
+    void userSwitch(TSendEngine& engine, bool on)
+    {
+        SwitchOn = on;
+        engine.EngStatusStateChanged(on ? 1 : 0);
+    }
+    // Lets the start timer fire until no start is pending.
+    void runTimers(TSendEngine& engine)
+    {
+        while (TimerRunning)
+            engine.TimerTimer();
+    }
+};
+
+// A service whose answers are scripted per call; it keeps the numbers it accepted.
+struct ScriptedOperator
+{
+    struct Call
+    {
+        QStringList Numbers;
+        QString Text;
+        QString ErrorIn;
+        QString User;
+        QString Pass;
+    };
+    struct Answer
+    {
+        bool Throw = false;
+        QString Error;  // the Error the call hands back (ignored when Throw)
+    };
+
+    QList<Call> Calls;
+    QStringList Accepted;
+    QStringList AcceptedTexts;
+    int Proxies = 0;
+    std::function<Answer(int call)> Script = [](int) { return Answer{}; };
+    std::function<void(int call)> During;  // what happens while the call is under way
+
+    SendServiceFactory factory()
+    {
+        return [this]() -> std::unique_ptr<ISendService> {
+            ++Proxies;
+            return std::make_unique<Proxy>(*this);
+        };
+    }
+
+private:
+    class Proxy final : public ISendService
+    {
+    public:
+        explicit Proxy(ScriptedOperator& op) : FOp(op) {}
+        QStringList SendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
+                                const QString& SMS, QString& Error) override
+        {
+            const int index = int(FOp.Calls.size());
+            FOp.Calls.append({MobNum, SMS, Error, UserName, Password});
+            if (FOp.During)
+                FOp.During(index);
+            const Answer a = FOp.Script(index);
+            if (a.Throw)
+                throw std::runtime_error("connection dropped");
+            Error = a.Error;
+            if (Error != QLatin1String("No credit") && Error != QLatin1String("User account is disabled")) {
+                FOp.Accepted += MobNum;
+                for (qsizetype i = 0; i < MobNum.size(); ++i)
+                    FOp.AcceptedTexts.append(SMS);
+            }
+            return {};
+        }
+
+    private:
+        ScriptedOperator& FOp;
+    };
+};

@@ -1,0 +1,468 @@
+#include "EngineFakes.h"
+
+#include "messaging/core/SMSTexts.h"
+#include "messaging/core/SendEngine.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+QStringList Numbers(int n, int first = 0)
+{
+    QStringList list;
+    for (int i = first; i < first + n; ++i)
+        list.append(QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')));
+    return list;
+}
+
+const QString Text = QStringLiteral("پیام آزمایشی");
+
+// One engine with a scripted operator and a recorded window.
+struct Rig
+{
+    FakeHost Host;
+    ScriptedOperator Op;
+    qint64 Now = 0;
+    TSendEngine Engine{Host, Op.factory(), [this] { return Now; }};
+    QStringList Original;
+
+    void fill(int n, int sendType = 1)
+    {
+        Original = Numbers(n);
+        Engine.queue().clear();
+        for (int i = 0; i < n; ++i)
+            Engine.queue().append(Original[i], sendType == 1 ? Text : Text + QString::number(i));
+        Engine.setSendType(sendType);
+    }
+    // What the operator accepted followed by what is still queued is the original list, in
+    // order: nothing lost, nothing sent twice.
+    bool intact() const { return Op.Accepted + Engine.queue().mobiles() == Original; }
+    void start()
+    {
+        Host.userSwitch(Engine, true);
+        Host.runTimers(Engine);
+    }
+    QList<qsizetype> batchSizes() const
+    {
+        QList<qsizetype> sizes;
+        for (const auto& c : Op.Calls)
+            sizes.append(c.Numbers.size());
+        return sizes;
+    }
+};
+
+// The stop question, answered Yes or No, during the given call.
+void StopDuringCall(Rig& rig, int call)
+{
+    rig.Op.During = [&rig, call](int index) {
+        if (index == call)
+            rig.Host.userSwitch(rig.Engine, false);
+    };
+}
+
+} // namespace
+
+class TestSendEngine final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyQueue()
+    {
+        Rig rig;
+        rig.fill(0);
+        rig.Host.userSwitch(rig.Engine, true);
+        QCOMPARE(rig.Engine.state(), TSendEngine::State::StartRequested);
+        QVERIFY(rig.Host.Locked);
+        QVERIFY(rig.Host.TimerRunning);
+        rig.Host.runTimers(rig.Engine);
+        QCOMPARE(rig.Op.Calls.size(), 0);
+        QCOMPARE(rig.Host.Messages.size(), 1);
+        QCOMPARE(rig.Host.Messages[0].Text, SMSTexts::MsgAllSent());
+        QCOMPARE(rig.Host.Messages[0].Kind, ISendEngineHost::MessageKind::Information);
+        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QVERIFY(!rig.Host.Locked);
+        QVERIFY(!rig.Host.SwitchOn);
+        QVERIFY(rig.Host.Questions.isEmpty());  // nothing left to save
+        QCOMPARE(rig.Host.CurrentMobile, QStringLiteral("XXXXXXXXXX"));
+    }
+
+    void batches_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<qsizetype>>("sizes");
+        QTest::addRow("1") << 1 << QList<qsizetype>{1};
+        QTest::addRow("80") << 80 << QList<qsizetype>{80};
+        QTest::addRow("81") << 81 << QList<qsizetype>{80, 1};
+        QTest::addRow("160") << 160 << QList<qsizetype>{80, 80};
+        QTest::addRow("200") << 200 << QList<qsizetype>{80, 80, 40};
+    }
+    void batches()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<qsizetype>, sizes);
+        Rig rig;
+        rig.fill(rows);
+        rig.Host.OnProcessEvents = [&] { QVERIFY(rig.intact()); };
+        rig.Op.During = [&](int) { QVERIFY(rig.intact()); };
+        rig.start();
+        QCOMPARE(rig.batchSizes(), sizes);
+        QCOMPARE(rig.Op.Accepted, rig.Original);
+        QCOMPARE(rig.Op.Proxies, 1);
+        for (const auto& call : rig.Op.Calls) {
+            QCOMPARE(call.Text, Text);
+            QCOMPARE(call.User, QStringLiteral("demo"));
+            QCOMPARE(call.Pass, QStringLiteral("secret"));
+        }
+        QVERIFY(rig.Engine.queue().isEmpty());
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAllSent());
+        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+    }
+
+    void errorIsCarriedAndOtherErrorsAccepted()
+    {
+        Rig rig;
+        rig.fill(200);
+        rig.Op.Script = [](int call) { return ScriptedOperator::Answer{false, QStringLiteral("warn %1").arg(call)}; };
+        rig.start();
+        QCOMPARE(rig.Op.Calls.size(), 3);
+        QCOMPARE(rig.Op.Calls[0].ErrorIn, QString());
+        QCOMPARE(rig.Op.Calls[1].ErrorIn, QStringLiteral("warn 0"));
+        QCOMPARE(rig.Op.Calls[2].ErrorIn, QStringLiteral("warn 1"));
+        QCOMPARE(rig.Op.Accepted, rig.Original);
+        // A new run starts again with an empty Error.
+        rig.fill(1);
+        rig.Op.Accepted.clear();
+        rig.start();
+        QCOMPARE(rig.Op.Calls.constLast().ErrorIn, QString());
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<bool>("fault");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kind");
+        QTest::addRow("no-credit") << false << "No credit" << SMSTexts::MsgNoCredit()
+                                   << int(ISendEngineHost::MessageKind::Warning);
+        QTest::addRow("disabled") << false << "User account is disabled" << SMSTexts::MsgAccountDisabled()
+                                  << int(ISendEngineHost::MessageKind::Warning);
+        QTest::addRow("fault-or-dropped") << true << "" << SMSTexts::MsgConnectionError()
+                                          << int(ISendEngineHost::MessageKind::Error);
+    }
+    // The second batch of a 200-row run is not accepted: 80 sent, 120 left in order, the offer
+    // to save them; switching on again resumes with exactly those rows.
+    void refusals()
+    {
+        QFETCH(bool, fault);
+        QFETCH(QString, error);
+        QFETCH(QString, message);
+        QFETCH(int, kind);
+        Rig rig;
+        rig.fill(200);
+        rig.Op.Script = [&](int call) {
+            return call == 1 ? ScriptedOperator::Answer{fault, error} : ScriptedOperator::Answer{};
+        };
+        rig.Host.OnProcessEvents = [&] { QVERIFY(rig.intact()); };
+        rig.start();
+        QCOMPARE(rig.Op.Calls.size(), 2);
+        QCOMPARE(rig.Op.Accepted, rig.Original.mid(0, 80));
+        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
+        QVERIFY(rig.intact());
+        QCOMPARE(rig.Host.Messages.size(), 1);
+        QCOMPARE(rig.Host.Messages[0].Text, message);
+        QCOMPARE(int(rig.Host.Messages[0].Kind), kind);
+        QCOMPARE(rig.Host.Questions, QStringList{SMSTexts::MsgSaveUnsentToExcel()});
+        QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original.mid(80)});
+        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QVERIFY(!rig.Host.SwitchOn);
+        QVERIFY(!rig.Host.Locked);
+        QCOMPARE(rig.Host.Total, 0);
+
+        rig.Op.Script = [](int) { return ScriptedOperator::Answer{}; };
+        rig.start();
+        QCOMPARE(rig.Op.Proxies, 2);
+        QCOMPARE(rig.Op.Accepted, rig.Original);
+        QCOMPARE(rig.batchSizes(), (QList<qsizetype>{80, 80, 80, 40}));
+    }
+
+    void proxyFailureSendsNothing()
+    {
+        FakeHost host;
+        TSendEngine engine(host, [] () -> std::unique_ptr<ISendService> { throw std::runtime_error("no proxy"); });
+        engine.queue().append(QStringLiteral("09121111111"), Text);
+        engine.setSendType(1);
+        host.ExportAnswer = false;
+        host.userSwitch(engine, true);
+        host.runTimers(engine);
+        QCOMPARE(host.Messages.size(), 1);
+        QCOMPARE(host.Messages[0].Text, SMSTexts::MsgConnectionError());
+        QCOMPARE(engine.queue().count(), 1);
+        QCOMPARE(host.Questions, QStringList{SMSTexts::MsgSaveUnsentToExcel()});
+        QVERIFY(host.Exports.isEmpty());
+    }
+
+    void stopDuringCall_data()
+    {
+        QTest::addColumn<bool>("callFails");
+        QTest::addRow("call-accepted") << false;
+        QTest::addRow("call-fails") << true;
+    }
+    // The stop takes effect after the call under way; the rows to save are known only then.
+    void stopDuringCall()
+    {
+        QFETCH(bool, callFails);
+        Rig rig;
+        rig.fill(200);
+        StopDuringCall(rig, 0);
+        rig.Op.Script = [&](int) { return ScriptedOperator::Answer{callFails, {}}; };
+        bool checkedInCall = false;
+        rig.Op.During = [&](int index) {
+            if (index != 0)
+                return;
+            rig.Host.userSwitch(rig.Engine, false);
+            QCOMPARE(rig.Engine.state(), TSendEngine::State::Stopping);
+            QVERIFY(rig.Engine.StopeSend());
+            QVERIFY(!rig.Host.Locked);                  // the window is free at once
+            QCOMPARE(rig.Engine.inFlightCount(), 80);
+            QVERIFY(rig.intact());
+            checkedInCall = true;
+        };
+        rig.start();
+        QVERIFY(checkedInCall);
+        QCOMPARE(rig.Op.Calls.size(), 1);
+        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QVERIFY(rig.intact());
+        const QStringList left = callFails ? rig.Original : rig.Original.mid(80);
+        QCOMPARE(rig.Engine.queue().mobiles(), left);
+        QCOMPARE(rig.Host.Questions.constLast(), SMSTexts::MsgSaveUnsentToExcel());
+        QCOMPARE(rig.Host.Exports, QList<QStringList>{left});
+        if (callFails)
+            QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgConnectionError());
+        else
+            QVERIFY(rig.Host.Messages.isEmpty());
+
+        // Resuming sends exactly the rows left; the progress starts from them.
+        rig.Op.During = {};
+        rig.Op.Script = [](int) { return ScriptedOperator::Answer{}; };
+        qint64 firstTotal = -1;
+        rig.Host.OnProcessEvents = [&] {
+            if (firstTotal < 0)
+                firstTotal = rig.Host.Total;
+        };
+        rig.start();
+        QCOMPARE(firstTotal, qint64(left.size()));
+        QCOMPARE(rig.Op.Accepted, rig.Original);
+        QVERIFY(rig.Engine.queue().isEmpty());
+    }
+
+    void stopBetweenCalls()
+    {
+        Rig rig;
+        rig.fill(200);
+        int events = 0;
+        // The second processing of events is the one right after the first call.
+        rig.Host.OnProcessEvents = [&] {
+            if (++events == 2)
+                rig.Host.userSwitch(rig.Engine, false);
+        };
+        rig.start();
+        QCOMPARE(rig.Op.Calls.size(), 1);
+        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
+        QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original.mid(80)});
+
+        // A stop confirmed just before a call: that batch is not sent.
+        Rig before;
+        before.fill(100);
+        events = 0;
+        before.Host.OnProcessEvents = [&] {
+            if (++events == 1)
+                before.Host.userSwitch(before.Engine, false);
+        };
+        before.Host.ExportAnswer = false;
+        before.start();
+        QCOMPARE(before.Op.Calls.size(), 0);
+        QCOMPARE(before.Engine.queue().count(), 100);
+        QCOMPARE(before.Engine.state(), TSendEngine::State::Idle);
+    }
+
+    void noToStopQuestion()
+    {
+        Rig rig;
+        rig.fill(200);
+        rig.Host.StopAnswer = false;
+        StopDuringCall(rig, 1);
+        rig.start();
+        QCOMPARE(rig.Host.Questions.first(), SMSTexts::MsgConfirmStop());
+        QCOMPARE(rig.Op.Calls.size(), 3);
+        QCOMPARE(rig.Op.Accepted, rig.Original);
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAllSent());
+        // The switch was put back on for the rest of the run, then off by the end of it.
+        QVERIFY(!rig.Host.SwitchOn);
+    }
+
+    void switchOnAgainWhileStopping()
+    {
+        Rig rig;
+        rig.fill(200);
+        rig.Op.During = [&](int index) {
+            if (index == 0) {
+                rig.Host.userSwitch(rig.Engine, false);
+                rig.Host.userSwitch(rig.Engine, true);
+                QCOMPARE(rig.Engine.state(), TSendEngine::State::Running);
+                QVERIFY(!rig.Engine.StopeSend());
+                QVERIFY(rig.Host.Locked);
+            }
+        };
+        rig.start();
+        QCOMPARE(rig.Host.TimerStarts, 1);  // no second run
+        QCOMPARE(rig.Op.Proxies, 1);
+        QCOMPARE(rig.Op.Accepted, rig.Original);
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAllSent());
+    }
+
+    void stopBeforeFirstCall()
+    {
+        Rig rig;
+        rig.fill(10);
+        rig.Host.userSwitch(rig.Engine, true);
+        QVERIFY(rig.Host.TimerRunning);
+        rig.Host.userSwitch(rig.Engine, false);
+        QVERIFY(!rig.Host.TimerRunning);
+        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QVERIFY(!rig.Host.Locked);
+        QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original});
+        rig.Engine.TimerTimer();  // a late tick starts nothing
+        QCOMPARE(rig.Op.Calls.size(), 0);
+    }
+
+    void sendType2()
+    {
+        Rig rig;
+        rig.fill(3, 2);
+        rig.Op.Script = [](int call) {
+            return call == 2 ? ScriptedOperator::Answer{false, QStringLiteral("No credit")} : ScriptedOperator::Answer{};
+        };
+        rig.start();
+        QCOMPARE(rig.batchSizes(), (QList<qsizetype>{1, 1, 1}));
+        QCOMPARE(rig.Op.AcceptedTexts, (QStringList{Text + "0", Text + "1"}));
+        QCOMPARE(rig.Engine.queue().rows(), (QList<TSMSQueueRow>{{rig.Original[2], Text + "2"}}));
+        rig.Op.Script = [](int) { return ScriptedOperator::Answer{}; };
+        rig.start();
+        QCOMPARE(rig.Op.AcceptedTexts, (QStringList{Text + "0", Text + "1", Text + "2"}));
+    }
+
+    void unknownSendTypeSendsNothing()
+    {
+        Rig rig;
+        rig.fill(5);
+        rig.Engine.setSendType(0);
+        rig.Host.ExportAnswer = false;
+        rig.start();
+        QCOMPARE(rig.Op.Calls.size(), 0);
+        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QCOMPARE(rig.Engine.queue().count(), 5);
+    }
+
+    void speed()
+    {
+        Rig rig;
+        rig.fill(160);
+        // 80 numbers in 2000 ms, then a call that takes no measurable time.
+        rig.Op.During = [&](int index) { rig.Now += index == 0 ? 2000 : 0; };
+        rig.start();
+        QCOMPARE(rig.Op.Calls.size(), 2);
+        QCOMPARE(rig.Host.Speeds.first(), 144.0);
+        QCOMPARE(rig.Host.Speeds.constLast(), 0.0);  // from ResetEngine; the zero-time batch left it alone
+        QCOMPARE(rig.Host.Speeds.size(), 2);
+        QCOMPARE(rig.Op.Accepted, rig.Original);
+    }
+
+    void progress()
+    {
+        Rig rig;
+        rig.fill(200);
+        QList<qint64> sent;
+        rig.Host.OnProcessEvents = [&] { sent.append(rig.Host.Sent); };
+        rig.start();
+        QCOMPARE(sent, (QList<qint64>{0, 0, 80, 80, 160, 160}));
+        QCOMPARE(rig.Host.Sent, 0);  // reset at the end
+    }
+
+    // A queue rebuilt while a stopped run's call is still under way replaces the old rows; the
+    // switch put on for it starts a run of its own once that call has returned.
+    void rebuiltWhileStopping()
+    {
+        Rig rig;
+        rig.fill(100);
+        const QStringList fresh = Numbers(3, 500);
+        rig.Op.During = [&](int index) {
+            if (index != 0)
+                return;
+            rig.Host.userSwitch(rig.Engine, false);
+            rig.Engine.queue().clear();
+            for (const QString& n : fresh)
+                rig.Engine.queue().append(n, QStringLiteral("new"));
+            rig.Host.userSwitch(rig.Engine, true);
+        };
+        rig.start();
+        QCOMPARE(rig.Op.Proxies, 2);
+        QCOMPARE(rig.Op.Calls.size(), 2);
+        QCOMPARE(rig.Op.Calls[1].Numbers, fresh);
+        QCOMPARE(rig.Op.Calls[1].Text, QStringLiteral("new"));
+        QVERIFY(rig.Engine.queue().isEmpty());
+    }
+
+    // Whatever the operator answers and whatever the user does, after every step the operator
+    // has accepted a prefix of the list exactly once and the queue holds the rest.
+    void randomisedRuns()
+    {
+        for (quint32 seed = 1; seed <= 40; ++seed) {
+            QRandomGenerator gen(seed);
+            Rig rig;
+            const int sendType = gen.bounded(2) ? 1 : 2;
+            rig.fill(int(gen.bounded(0, sendType == 1 ? 700 : 60)), sendType);
+            rig.Host.ExportAnswer = gen.bounded(2);
+            rig.Op.Script = [&](int) {
+                const int r = int(gen.bounded(100));
+                if (r < 10)
+                    return ScriptedOperator::Answer{true, {}};
+                if (r < 14)
+                    return ScriptedOperator::Answer{false, QStringLiteral("No credit")};
+                if (r < 17)
+                    return ScriptedOperator::Answer{false, QStringLiteral("User account is disabled")};
+                if (r < 25)
+                    return ScriptedOperator::Answer{false, QStringLiteral("some notice")};
+                return ScriptedOperator::Answer{};
+            };
+            auto userActs = [&] {
+                QVERIFY2(rig.intact(), qPrintable(QString::number(seed)));
+                const int r = int(gen.bounded(100));
+                rig.Host.StopAnswer = gen.bounded(2);
+                if (r < 8 && rig.Host.SwitchOn)
+                    rig.Host.userSwitch(rig.Engine, false);
+                else if (r < 12 && !rig.Host.SwitchOn && rig.Engine.isRunActive())
+                    rig.Host.userSwitch(rig.Engine, true);
+            };
+            rig.Host.OnProcessEvents = userActs;
+            rig.Op.During = [&](int) { userActs(); };
+            for (int attempt = 0; attempt < 5000 && !rig.Engine.queue().isEmpty(); ++attempt) {
+                rig.start();
+                QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+                QVERIFY2(rig.intact(), qPrintable(QString::number(seed)));
+            }
+            QVERIFY(rig.Engine.queue().isEmpty());
+            QCOMPARE(rig.Op.Accepted, rig.Original);
+        }
+    }
+
+    void exportName()
+    {
+        QCOMPARE(UnsentExportFileName(QStringLiteral("/tmp/left")), QStringLiteral("/tmp/left.xls"));
+        QCOMPARE(UnsentExportFileName(QStringLiteral("/tmp/left.xls")), QStringLiteral("/tmp/left.xls.xls"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSendEngine)
+#include "tst_sendengine.moc"
