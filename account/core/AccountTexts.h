@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Texts shared by the account windows.
+
+// Shown by every handler whose service call failed.
+inline QString ConnectionErrorText()
+{
+    return QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و");
+}
+
+// Shown when ConnectToWebsite gives no admission code.
+inline QString WebsiteConnectFailedText()
+{
+    return QStringLiteral("در اتصال به سرور خطایی رخ داده است .");
+}
+
+// A value label whose figure could not be had.
+inline QString ErrorFigureText()
+{
+    return QStringLiteral("خطا");
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class ServiceSoap;
+
+// The first failing check of a form: its message (a warning with OK) and the objectName of
+// the control that takes the focus (empty when no focus moves).
+struct CheckFailure
+{
+    QString message;
+    QString focus;
+};
+
+// One row of the city table vtShahr.
+struct ShahrRow
+{
+    int ID = 0;
+    int PK_Ostan = 0;
+    QString Title;
+};
+
+// The 30 provinces of the registration window, in list order (province number = index + 1).
+const QStringList& RegisterProvinces();
+// The 340 rows of vtShahr, in table order.
+const QList<ShahrRow>& ShahrTable();
+// Parses the city table's text form (header line, then ID, PK_Ostan, Title separated by tabs).
+// Raises std::runtime_error on a malformed line.
+QList<ShahrRow> ParseShahrTable(const QByteArray& text);
+// The titles of a province (its list position, -1 for none), in table order.
+QStringList CitiesOfProvince(int provinceIndex);
+
+// The entries of the natural-person page, as the controls hold them (not trimmed).
+struct HagigiForm
+{
+    QString Name, LastName;
+    QString Year = QStringLiteral("1300"), Mon = QStringLiteral("01"), Day = QStringLiteral("01");
+    QString CodeMelli, EMail, Mob, CityCode, Tel, Fax;
+    bool Male = true;
+    QString Ostan, City, Address, Codeposti, Job, JobName, UserName, Password;
+};
+
+// The entries of the legal-person page.
+struct HogogiForm
+{
+    QString Name, LastName;
+    QString Year = QStringLiteral("1300"), Mon = QStringLiteral("01"), Day = QStringLiteral("01");
+    QString EMail, Mob;
+    bool Male = true;
+    QString CompanyName, WebSite, CompanyWork, CompanyCode;
+    QString Ostan, City, Address, Codeposti, CityCode, Tel, Fax, Username, Password;
+};
+
+std::optional<CheckFailure> CheckHagigi(const HagigiForm& f);
+std::optional<CheckFailure> CheckHogogi(const HogogiForm& f);
+
+// The Persian birth date year/month/day as the Gregorian "Y/M/D" without leading zeros, or
+// nothing when the date does not exist.
+std::optional<QString> BirthDateToBDate(const QString& year, const QString& mon, const QString& day);
+
+// What the window does with a registration result.
+struct RegisterOutcome
+{
+    bool show = false;      // show message with kind
+    QString message;
+    int kind = 0;           // MessageDlgFa kind
+    bool closeOk = false;   // close the window with the OK modal result
+};
+RegisterOutcome RegisterResultOutcome(int result, bool legal, const QString& activationNumber);
+QString ActivationMessage(int code, const QString& activationNumber);
+
+// A whole submit after the window has read its controls: the checks, the birth date, the
+// call and the outcome. A failed check or date comes back as failure (no call made); a
+// failed call raises ServiceError.
+struct RegisterFlow
+{
+    std::optional<CheckFailure> failure;
+    RegisterOutcome outcome;
+    int result = 0;
+};
+RegisterFlow SubmitHagigi(ServiceSoap& service, const HagigiForm& f, const QString& activationNumber);
+RegisterFlow SubmitHogogi(ServiceSoap& service, const HogogiForm& f, const QString& activationNumber);

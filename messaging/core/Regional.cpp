@@ -1,0 +1,213 @@
+#include "messaging/core/Regional.h"
+
+#include "app/core/AppDir.h"
+#include "services/UtilityService.h"
+
+#include <QFile>
+#include <stdexcept>
+
+static void initRegionalResources()
+{
+    Q_INIT_RESOURCE(Regional);
+}
+
+namespace {
+
+QByteArray readResource(const QString& path)
+{
+    initRegionalResources();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("missing resource " + path).toStdString());
+    return f.readAll();
+}
+
+std::optional<qint64> parseCount(const QString& s, int line)
+{
+    const QString t = s.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok || v < 0)
+        throw std::runtime_error("SIM bank: bad count on line " + std::to_string(line));
+    return v;
+}
+
+// A data file larger than this is not a SIM table.
+constexpr qint64 MaxBankFileSize = 16 * 1024 * 1024;
+
+} // namespace
+
+SMSBank SMSBank::parse(const QByteArray& text)
+{
+    SMSBank bank;
+    const QStringList lines = QString::fromUtf8(text).split(u'\n');
+    bool header = true;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList parts = line.split(u'\t');
+        if (header) {
+            if (parts.value(0) != QLatin1String("Ostan") || parts.size() != 5)
+                throw std::runtime_error("SIM bank: missing header");
+            header = false;
+            continue;
+        }
+        if (parts.size() != 5)
+            throw std::runtime_error("SIM bank: bad line " + std::to_string(i + 1));
+        SMSBankRow r;
+        r.Ostan = parts[0].left(300);
+        r.City = parts[1].left(300);
+        r.Daemi = parseCount(parts[2], int(i + 1));
+        r.Etebari = parseCount(parts[3], int(i + 1));
+        r.All = parseCount(parts[4], int(i + 1));
+        bank.FRows.append(r);
+    }
+    if (header)
+        throw std::runtime_error("SIM bank: empty file");
+    return bank;
+}
+
+SMSBank SMSBank::bundled()
+{
+    return parse(readResource(QStringLiteral(":/regional/smsbank.tsv")));
+}
+
+SMSBank SMSBank::load(QString* warning)
+{
+    QFile f(AppDir() + OverrideFileName());
+    if (f.exists()) {
+        try {
+            if (!f.open(QIODevice::ReadOnly))
+                throw std::runtime_error(f.errorString().toStdString());
+            if (f.size() > MaxBankFileSize)
+                throw std::runtime_error("SIM bank: file too large");
+            return parse(f.readAll());
+        } catch (const std::exception& e) {
+            // A damaged update must not take the page down: fall back to the bundled table.
+            if (warning)
+                *warning = QString::fromStdString(e.what());
+        }
+    }
+    return bundled();
+}
+
+QStringList SMSBank::citiesOf(const QString& ostan) const
+{
+    QStringList out;
+    for (const SMSBankRow& r : FRows)
+        if (r.Ostan == ostan)
+            out << r.City;
+    return out;
+}
+
+const SMSBankRow* SMSBank::find(const QString& ostan, const QString& city) const
+{
+    for (const SMSBankRow& r : FRows)
+        if (r.Ostan == ostan && r.City == city)
+            return &r;
+    return nullptr;
+}
+
+const QStringList& RegionalProvinces()
+{
+    static const QStringList list = [] {
+        QStringList out;
+        for (const QString& line : QString::fromUtf8(readResource(QStringLiteral(":/regional/ostan.txt"))).split(u'\n'))
+            if (!line.isEmpty())
+                out << line;
+        return out;
+    }();
+    return list;
+}
+
+QStringList RegionalSimTypes()
+{
+    return {QStringLiteral("دائمی"), QStringLiteral("اعتباری"), QStringLiteral("همه")};
+}
+
+QString UnknownSimCountText()
+{
+    return QStringLiteral("-------------");
+}
+
+QString SimCountText(const SMSBank& bank, const QString& ostan, const QString& city, int simKind)
+{
+    const SMSBankRow* r = bank.find(ostan, city);
+    if (!r)
+        return UnknownSimCountText();
+    const std::optional<qint64>& v = simKind == 0 ? r->Daemi : simKind == 1 ? r->Etebari : r->All;
+    return v ? QString::number(*v) : UnknownSimCountText();
+}
+
+std::optional<RegionalFailure> CheckRegional(const RegionalForm& f, int* count)
+{
+    if (f.SMSText.isEmpty())
+        return RegionalFailure{QStringLiteral("لطفا متن پیامک خود را وارد نمائید ."), QStringLiteral("SMSText4")};
+    bool ok = false;
+    const int wanted = f.NumOfSMS.trimmed().toInt(&ok);
+    if (!ok)
+        return RegionalFailure{QStringLiteral("لطفا تعداد ارسال پیامک را در منطقه مورد نظر ، مشخص کنید ."),
+                               QStringLiteral("edtNumOfSMS")};
+    if (f.byCodePosti) {
+        if (f.CodePosti.trimmed().isEmpty())
+            return RegionalFailure{QStringLiteral("لطفا 5 رقم ابتدایی کد پستی مورد نظر خود را وارد نمائید ."),
+                                   QStringLiteral("edtCodePosti")};
+    } else {
+        if (f.Ostan.trimmed().isEmpty())
+            return RegionalFailure{QStringLiteral("لطفا استان مورد نظر را انتخاب کنید"), QStringLiteral("CBOstan")};
+        if (f.SimType.trimmed().isEmpty())
+            return RegionalFailure{QStringLiteral("لطفا نوع سیم کارت را انتخاب کنید"), QStringLiteral("cbSimType")};
+        bool known = false;
+        const qint64 available = f.SimNumLabel.trimmed().toLongLong(&known);
+        if (!known || available < wanted)
+            return RegionalFailure{QStringLiteral("تعداد پیامک های ارسالی از تعداد پیامکهای موجود در منطقه بیشتر است"),
+                                   QStringLiteral("edtNumOfSMS")};
+    }
+    if (count)
+        *count = wanted;
+    return std::nullopt;
+}
+
+QString ComposeRegionalCity(const QString& ostan, const QString& city)
+{
+    return QStringLiteral("استان : ") + ostan + QStringLiteral(";شهر : ") + city;
+}
+
+QString ComposeRegionalOstan(const QString& simType, const QString& sendDate)
+{
+    return QStringLiteral("نوع سیم کارت : ") + simType + QStringLiteral(";زمان : ") + sendDate;
+}
+
+RegionalOutcome RegionalResultOutcome(bool result)
+{
+    if (result)
+        return {QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."), 2};
+    return {QStringLiteral("در انجام عملیات خطایی رخ داده است ، لطفا دوباره تلاش کنید ."), 0};
+}
+
+RegionalFlow SubmitRegional(UtilityServiceSoap& service, const QString& userName, const RegionalForm& f)
+{
+    RegionalFlow flow;
+    int count = 0;
+    flow.failure = CheckRegional(f, &count);
+    if (flow.failure)
+        return flow;
+    const bool ok = service.SendSMSCodePosti(userName.trimmed(), count, f.SMSText, f.CodePosti,
+                                             ComposeRegionalCity(f.Ostan, f.City),
+                                             ComposeRegionalOstan(f.SimType, f.SendDate));
+    flow.outcome = RegionalResultOutcome(ok);
+    return flow;
+}
+
+std::optional<QString> RegionalRequestsUrl(const QString& siteUrl, int code)
+{
+    if (code <= 1000)
+        return std::nullopt;
+    return siteUrl + QStringLiteral("ESCtrlCenter.aspx?RCode=") + QString::number(code)
+           + QStringLiteral("&RType=Post");
+}
