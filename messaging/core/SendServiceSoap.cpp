@@ -1,0 +1,26 @@
+#include "messaging/core/SendServiceSoap.h"
+
+#include "services/Service.h"
+
+TServiceSoapSender::TServiceSoapSender(std::unique_ptr<ServiceSoap> proxy)
+    : FProxy(std::move(proxy))
+{
+}
+
+TServiceSoapSender::~TServiceSoapSender() = default;
+
+QStringList TServiceSoapSender::SendBulkSMS(const QString& UserName, const QString& Password,
+                                            const QStringList& MobNum, const QString& SMS, QString& Error)
+{
+    return FProxy->SendBulkSMS(UserName, Password, MobNum, SMS, Error);
+}
+
+SendServiceFactory MainServiceSender(int receiveTimeoutMs, bool processUserInput, const QString& url)
+{
+    return [=]() -> std::unique_ptr<ISendService> {
+        std::unique_ptr<ServiceSoap> proxy = GetServiceSoap(false, url);
+        proxy->transport().setReceiveTimeout(receiveTimeoutMs);
+        proxy->transport().setProcessUserInput(processUserInput);
+        return std::make_unique<TServiceSoapSender>(std::move(proxy));
+    };
+}

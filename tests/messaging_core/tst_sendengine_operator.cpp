@@ -1,0 +1,245 @@
+#include "EngineFakes.h"
+
+#include "messaging/core/SMSTexts.h"
+#include "messaging/core/SendEngine.h"
+#include "messaging/core/SendServiceSoap.h"
+#include "tests/common/OperatorProcess.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString User = QStringLiteral("ali");
+const QString Pass = QStringLiteral("secret1234");
+const QString Text = QStringLiteral("Velmora test message");  // one Latin part: 100 credits a number
+
+QStringList Numbers(int n)
+{
+    QStringList list;
+    for (int i = 0; i < n; ++i)
+        list.append(QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')));
+    return list;
+}
+
+} // namespace
+
+// The engine against a real velmora-operator on loopback: after every scenario the operator's
+// own record of accepted numbers followed by the queue is the list the user queued.
+class TestSendEngineOperator final : public QObject
+{
+    Q_OBJECT
+
+    OperatorProcess FOp;
+
+    struct Rig
+    {
+        FakeHost Host;
+        TSendEngine Engine;
+        QStringList Original;
+
+        Rig()
+            : Engine(Host, MainServiceSender(10000, true))
+        {
+            Host.User = QStringLiteral(" ali ");
+            Host.Pass = Pass;
+            Host.ExportAnswer = false;
+            Host.OnProcessEvents = [] { QCoreApplication::processEvents(); };
+        }
+        void fill(int n, int sendType = 1)
+        {
+            Original = Numbers(n);
+            Engine.queue().clear();
+            for (int i = 0; i < n; ++i)
+                Engine.queue().append(Original[i], sendType == 1 ? Text : Text + QString::number(i));
+            Engine.setSendType(sendType);
+        }
+        void start()
+        {
+            Host.userSwitch(Engine, true);
+            Host.runTimers(Engine);
+        }
+    };
+
+    QStringList accepted(QStringList* texts = nullptr)
+    {
+        QStringList mobiles;
+        for (const QJsonValue& v : FOp.sent(User)) {
+            mobiles.append(v.toObject().value(QStringLiteral("mobile")).toString());
+            if (texts)
+                texts->append(v.toObject().value(QStringLiteral("text")).toString());
+        }
+        return mobiles;
+    }
+    int sendCalls()
+    {
+        int n = 0;
+        for (const QJsonValue& v : FOp.requests())
+            n += v.toObject().value(QStringLiteral("body")).toString().contains(QLatin1String("SendBulkSMS>"));
+        return n;
+    }
+    void checkIntact(const Rig& rig)
+    {
+        QCOMPARE(accepted() + rig.Engine.queue().mobiles(), rig.Original);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
+    }
+    void init()
+    {
+        QVERIFY(FOp.reset());
+        // A fresh account name per test keeps the record of accepted numbers apart.
+        QVERIFY(FOp.setAccount(User, Pass, 1000000));
+    }
+    void cleanup()
+    {
+        // Forget what this test sent: the next test counts from a clean record.
+        FOp.stop();
+        QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
+    }
+
+    void batches_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("calls");
+        QTest::addRow("empty") << 0 << 0;
+        QTest::addRow("81") << 81 << 2;
+        QTest::addRow("160") << 160 << 2;
+    }
+    void batches()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, calls);
+        Rig rig;
+        rig.fill(rows);
+        rig.start();
+        QCOMPARE(rig.Host.Messages.size(), 1);
+        QCOMPARE(rig.Host.Messages[0].Text, SMSTexts::MsgAllSent());
+        QCOMPARE(accepted(), rig.Original);
+        QCOMPARE(sendCalls(), calls);
+        QVERIFY(rig.Engine.queue().isEmpty());
+    }
+
+    void noCreditOnSecondBatch()
+    {
+        QVERIFY(FOp.setAccount(User, Pass, 80 * 100));
+        Rig rig;
+        rig.fill(200);
+        rig.start();
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgNoCredit());
+        QCOMPARE(accepted(), rig.Original.mid(0, 80));
+        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
+        QCOMPARE(rig.Host.Questions, QStringList{SMSTexts::MsgSaveUnsentToExcel()});
+
+        // Charged again, the account takes the rest on the next run.
+        QVERIFY(FOp.setAccount(User, Pass, 1000000));
+        rig.start();
+        QCOMPARE(accepted(), rig.Original);
+        QVERIFY(rig.Engine.queue().isEmpty());
+    }
+
+    void disabledAccount()
+    {
+        QVERIFY(FOp.setAccount(User, Pass, 1000000, false));
+        Rig rig;
+        rig.fill(100);
+        rig.start();
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAccountDisabled());
+        QCOMPARE(rig.Engine.queue().count(), 100);
+        checkIntact(rig);
+    }
+
+    void failureMidRun_data()
+    {
+        QTest::addColumn<QString>("switchName");
+        QTest::addRow("soap-fault") << "fault";
+        QTest::addRow("dropped-connection") << "drop";
+        QTest::addRow("http-error") << "http_error";
+        QTest::addRow("garbage-reply") << "garbage";
+    }
+    void failureMidRun()
+    {
+        QFETCH(QString, switchName);
+        Rig rig;
+        rig.fill(200);
+        int events = 0;
+        rig.Host.OnProcessEvents = [&] {
+            QCoreApplication::processEvents();
+            if (++events == 3)  // just before the second call
+                FOp.setSwitches({{switchName + QStringLiteral("_next"), 1},
+                                 {switchName + QStringLiteral("_op"), QStringLiteral("SendBulkSMS")}});
+        };
+        rig.start();
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgConnectionError());
+        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
+        checkIntact(rig);
+
+        rig.Host.OnProcessEvents = [] { QCoreApplication::processEvents(); };
+        rig.start();
+        QCOMPARE(accepted(), rig.Original);
+    }
+
+    void stopDuringSlowCall_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addRow("yes-then-resume") << true;
+        QTest::addRow("no-goes-on") << false;
+    }
+    void stopDuringSlowCall()
+    {
+        QFETCH(bool, confirm);
+        FOp.setSwitches({{QStringLiteral("latency_ms"), 400}, {QStringLiteral("latency_op"), QStringLiteral("SendBulkSMS")}});
+        Rig rig;
+        rig.fill(200);
+        rig.Host.StopAnswer = confirm;
+        bool stopAsked = false;
+        int events = 0;
+        rig.Host.OnProcessEvents = [&] {
+            QCoreApplication::processEvents();
+            if (++events == 1) {
+                // The user flips the switch while the first call waits for its answer.
+                QTimer::singleShot(100, [&] {
+                    QCOMPARE(rig.Engine.inFlightCount(), 80);
+                    rig.Host.userSwitch(rig.Engine, false);
+                    stopAsked = true;
+                });
+            }
+        };
+        rig.start();
+        QVERIFY(stopAsked);
+        QCOMPARE(rig.Host.Questions.first(), SMSTexts::MsgConfirmStop());
+        if (!confirm) {
+            QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAllSent());
+            QCOMPARE(accepted(), rig.Original);
+            return;
+        }
+        // The call under way was accepted; nothing after it.
+        QCOMPARE(sendCalls(), 1);
+        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
+        checkIntact(rig);
+
+        rig.Host.OnProcessEvents = [] { QCoreApplication::processEvents(); };
+        rig.start();
+        QCOMPARE(accepted(), rig.Original);
+        QCOMPARE(sendCalls(), 3);
+    }
+
+    void sendType2()
+    {
+        Rig rig;
+        rig.fill(3, 2);
+        rig.start();
+        QStringList texts;
+        QCOMPARE(accepted(&texts), rig.Original);
+        QCOMPARE(texts, (QStringList{Text + "0", Text + "1", Text + "2"}));
+        QCOMPARE(sendCalls(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSendEngineOperator)
+#include "tst_sendengine_operator.moc"
