@@ -182,8 +182,24 @@ QueueBuildResult BuildQueueMode1(const Mode1Input& input, TSMSQueue& queue, cons
     }
 
     const QString prefix = input.NotSendNotValidNums ? QStringLiteral("0") : QStringLiteral("+98");
-    // Offsets are added in unsigned arithmetic and read back as two's complement.
-    auto candidate = [&](quint64 offset) { return prefix + QString::number(qint64(quint64(from) + offset)); };
+    auto candidate = [&](quint64 offset) {
+        // Offsets are added in unsigned arithmetic and read back as two's complement.
+        const qint64 k = qint64(quint64(from) + offset);
+        if (k < 0)
+            return prefix + QString::number(k);
+        // One allocation per number: ranges run to a million rows.
+        char16_t digits[20];
+        qsizetype n = 0;
+        for (quint64 v = quint64(k); v != 0 || n == 0; v /= 10)
+            digits[n++] = char16_t(u'0' + v % 10);
+        QString s(prefix.size() + n, Qt::Uninitialized);
+        QChar* out = s.data();
+        for (const QChar c : prefix)
+            *out++ = c;
+        while (n > 0)
+            *out++ = QChar(digits[--n]);
+        return s;
+    };
 
     queue.clear();
     if (input.Random) {

@@ -215,6 +215,12 @@ private slots:
                              false, {}, true},
                             q);
         QCOMPARE(Mobiles(q), (QStringList{"09223372036854775806", "09223372036854775807"}));
+
+        r = BuildQueueMode1({Text, QStringLiteral("-1"), QStringLiteral("10"), false, {}, false}, q);
+        QCOMPARE(q.count(), 12);
+        QCOMPARE(q.at(0).Mobile, QStringLiteral("+98-1"));
+        QCOMPARE(q.at(1).Mobile, QStringLiteral("+980"));
+        QCOMPARE(q.at(11).Mobile, QStringLiteral("+9810"));
     }
 
     void mode1Random()
