@@ -1,0 +1,365 @@
+#include "tables/core/CsvFormat.h"
+
+#include "tables/core/SheetBuilder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+constexpr std::int64_t MaxCsvBytes = std::int64_t(1) << 30;
+
+[[noreturn]] void Damaged(const QString& what, const QString& detail)
+{
+    throw ESheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(what, detail));
+}
+
+QString Decode(QByteArrayView bytes, QStringConverter::Encoding encoding, const QString& what, const QString& name)
+{
+    if ((encoding == QStringConverter::Utf16LE || encoding == QStringConverter::Utf16BE) && bytes.size() % 2 != 0)
+        Damaged(what, QStringLiteral("the text is not valid %1 (odd length)").arg(name));
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        Damaged(what, QStringLiteral("the text is not valid %1").arg(name));
+    return text;
+}
+
+QString DecodeWindows1256(QByteArrayView bytes, const QString& what)
+{
+    QStringDecoder decoder("windows-1256", QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        Damaged(what, QStringLiteral("the Windows-1256 code page is not available"));
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        Damaged(what, QStringLiteral("the text is not valid Windows-1256"));
+    return text;
+}
+
+bool LooksUtf16(QByteArrayView bytes, bool* littleEndian)
+{
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    if (n < 4)
+        return false;
+    qsizetype evenZero = 0, oddZero = 0;
+    for (qsizetype i = 0; i < n; i += 2) {
+        evenZero += bytes[i] == 0;
+        oddZero += bytes[i + 1] == 0;
+    }
+    const qsizetype pairs = n / 2;
+    if (oddZero * 10 >= pairs * 3 && evenZero == 0) {
+        *littleEndian = true;
+        return true;
+    }
+    if (evenZero * 10 >= pairs * 3 && oddZero == 0) {
+        *littleEndian = false;
+        return true;
+    }
+    return false;
+}
+
+QString DecodeText(const QByteArray& data, TTextEncoding encoding, const QString& what)
+{
+    const QByteArrayView bytes(data);
+    const bool bom8 = bytes.startsWith("\xEF\xBB\xBF");
+    const bool bomLE = bytes.startsWith("\xFF\xFE");
+    const bool bomBE = bytes.startsWith("\xFE\xFF");
+    QString text;
+    switch (encoding) {
+    case TTextEncoding::Auto: {
+        bool le = true;
+        if (bom8)
+            text = Decode(bytes.sliced(3), QStringConverter::Utf8, what, QStringLiteral("UTF-8"));
+        else if (bomLE)
+            text = Decode(bytes.sliced(2), QStringConverter::Utf16LE, what, QStringLiteral("UTF-16"));
+        else if (bomBE)
+            text = Decode(bytes.sliced(2), QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
+        else if (LooksUtf16(bytes, &le))
+            text = Decode(bytes, le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
+        else {
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            text = utf8.decode(bytes);
+            if (utf8.hasError())
+                text = DecodeWindows1256(bytes, what);
+        }
+        break;
+    }
+    case TTextEncoding::Utf8:
+    case TTextEncoding::Utf8Bom:
+        text = Decode(bom8 ? bytes.sliced(3) : bytes, QStringConverter::Utf8, what, QStringLiteral("UTF-8"));
+        break;
+    case TTextEncoding::Utf16LE:
+        text = Decode(bomLE ? bytes.sliced(2) : bytes, QStringConverter::Utf16LE, what, QStringLiteral("UTF-16"));
+        break;
+    case TTextEncoding::Utf16BE:
+        text = Decode(bomBE ? bytes.sliced(2) : bytes, QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
+        break;
+    case TTextEncoding::Windows1256:
+        text = DecodeWindows1256(bytes, what);
+        break;
+    }
+    if (text.contains(QChar(0)))
+        Damaged(what, QStringLiteral("the file holds binary data, not text"));
+    return text;
+}
+
+TSheet ParseCsv(const QString& text, const TCsvOptions& options, const TSheetProgress& progress, const QString& what)
+{
+    TSheetReadOptions readOptions;
+    readOptions.FirstRowIsHeader = options.HeaderRow;
+    readOptions.MaxRows = options.MaxRows;
+    TSheetBuilder builder(readOptions, what);
+    const QChar delimiter = options.Delimiter;
+    const QChar quote = options.Quote;
+    const QChar* p = text.constData();
+    const QChar* const end = p + text.size();
+    std::int64_t record = 0;
+    std::int64_t line = 1;
+    QString field;
+    int column = 0;
+    bool rowStarted = false;
+
+    auto endField = [&]() {
+        if (!rowStarted) {
+            builder.BeginRow(record);
+            rowStarted = true;
+        }
+        builder.SetCell(column++, field);
+        field.clear();
+    };
+    auto endRecord = [&]() {
+        endField();
+        builder.EndRow();
+        rowStarted = false;
+        column = 0;
+        ++record;
+        if (progress && (record & 4095) == 0 && !progress(p - text.constData(), text.size()))
+            throw ESheetCancelled();
+    };
+
+    while (p < end && !builder.Full()) {
+        if (!quote.isNull() && *p == quote && field.isEmpty()) {
+            const std::int64_t startLine = line;
+            ++p;
+            for (;;) {
+                if (p >= end)
+                    Damaged(what, QStringLiteral("a quoted field opened on line %1 is never closed").arg(startLine));
+                if (*p == quote) {
+                    if (p + 1 < end && p[1] == quote) {
+                        field += quote;
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                if (*p == QLatin1Char('\n'))
+                    ++line;
+                field += *p++;
+            }
+            continue;
+        }
+        if (*p == delimiter) {
+            endField();
+            ++p;
+        } else if (*p == QLatin1Char('\r') || *p == QLatin1Char('\n')) {
+            if (*p == QLatin1Char('\r') && p + 1 < end && p[1] == QLatin1Char('\n'))
+                ++p;
+            ++p;
+            ++line;
+            endRecord();
+        } else {
+            const QChar* start = p;
+            while (p < end && *p != delimiter && *p != QLatin1Char('\r') && *p != QLatin1Char('\n')
+                   && (quote.isNull() || *p != quote || p == start))
+                ++p;
+            if (p == start)
+                ++p;   // a quote in the middle of an unquoted field is taken as it is
+            field.append(start, p - start);
+        }
+    }
+    if (!builder.Full() && (rowStarted || !field.isEmpty()))
+        endRecord();
+    if (progress)
+        progress(text.size(), text.size());
+    return builder.Finish();
+}
+
+QByteArray ReadWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ESheetError(QStringLiteral("فایل %1 باز نشد.\n(%2)").arg(path, file.errorString()));
+    if (file.size() > MaxCsvBytes)
+        throw ESheetError(QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.").arg(QFileInfo(path).fileName()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ESheetError(QStringLiteral("فایل %1 خوانده نشد.\n(%2)").arg(path, file.errorString()));
+    return data;
+}
+
+bool NeedsQuotes(const QString& value, QChar delimiter, QChar quote)
+{
+    if (value.isEmpty())
+        return false;
+    if (value.front().isSpace() || value.back().isSpace())
+        return true;
+    for (QChar ch : value) {
+        if (ch == delimiter || ch == quote || ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TSheet ReadCsvData(const QByteArray& data, const TCsvOptions& options, const TSheetProgress& progress)
+{
+    if (data.size() > MaxCsvBytes)
+        throw ESheetError(QStringLiteral("فایل بزرگتر از آن است که خوانده شود."));
+    const QString what = QStringLiteral("CSV");
+    return ParseCsv(DecodeText(data, options.Encoding, what), options, progress, what);
+}
+
+TSheet ReadCsvFile(const QString& path, const TCsvOptions& options, const TSheetProgress& progress)
+{
+    const QString what = QFileInfo(path).fileName();
+    return ParseCsv(DecodeText(ReadWhole(path), options.Encoding, what), options, progress, what);
+}
+
+QChar GuessCsvDelimiter(const QByteArray& head)
+{
+    const QList<QByteArray> lines = head.left(64 * 1024).split('\n');
+    static const char candidates[] = {';', ',', '\t', '|'};
+    char best = ';';
+    int bestScore = 0;
+    for (char c : candidates) {
+        // Consistent counts on the first lines beat a single busy line.
+        int score = 0;
+        int first = -1;
+        for (int i = 0; i < std::min<qsizetype>(lines.size(), 10); ++i) {
+            const int n = int(lines[i].count(c));
+            if (i == 0)
+                first = n;
+            if (n > 0 && n == first)
+                score += n + 1;
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = c;
+        }
+    }
+    return QLatin1Char(best);
+}
+
+QString TextEncodingName(TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Auto: return QStringLiteral("Auto");
+    case TTextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TTextEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM)");
+    case TTextEncoding::Utf16LE: return QStringLiteral("UTF-16 LE");
+    case TTextEncoding::Utf16BE: return QStringLiteral("UTF-16 BE");
+    case TTextEncoding::Windows1256: return QStringLiteral("Windows-1256");
+    }
+    return {};
+}
+
+void WriteCsvFile(const QString& path, const TSheetSource& source, const TCsvOptions& options,
+                  const TSheetProgress& progress)
+{
+    QStringEncoder encoder;
+    QByteArray bom;
+    switch (options.Encoding) {
+    case TTextEncoding::Auto:
+    case TTextEncoding::Utf8Bom:
+        encoder = QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        bom = "\xEF\xBB\xBF";
+        break;
+    case TTextEncoding::Utf8:
+        encoder = QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        break;
+    case TTextEncoding::Utf16LE:
+        encoder = QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+        bom = "\xFF\xFE";
+        break;
+    case TTextEncoding::Utf16BE:
+        encoder = QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
+        bom = "\xFE\xFF";
+        break;
+    case TTextEncoding::Windows1256:
+        encoder = QStringEncoder("windows-1256", QStringConverter::Flag::Stateless);
+        if (!encoder.isValid())
+            throw ESheetError(QStringLiteral("کدگذاری Windows-1256 در دسترس نیست."));
+        break;
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ESheetError(QStringLiteral("فایل %1 ساخته نشد.\n(%2)").arg(path, file.errorString()));
+    const QChar delimiter = options.Delimiter;
+    const QChar quote = options.Quote;
+    QString buffer;
+    buffer.reserve(128 * 1024);
+    std::int64_t line = 0;
+
+    auto flush = [&](bool force) {
+        if (!force && buffer.size() < 64 * 1024)
+            return;
+        const QByteArray bytes = encoder.encode(buffer);
+        // A code page encoder puts a substitute in place of what it cannot hold, sometimes
+        // without an error: decoding back tells.
+        bool lost = encoder.hasError();
+        if (!lost && options.Encoding == TTextEncoding::Windows1256)
+            lost = QStringDecoder("windows-1256", QStringConverter::Flag::Stateless).decode(bytes) != buffer;
+        if (lost)
+            throw ESheetError(QStringLiteral("متنی در جدول هست که در کدگذاری %1 نوشته نمی شود (خط %2).")
+                                  .arg(TextEncodingName(options.Encoding)).arg(line + 1));
+        if (file.write(bytes) != bytes.size())
+            throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
+        buffer.clear();
+    };
+    auto appendField = [&](const QString& value, bool first) {
+        if (!first)
+            buffer += delimiter;
+        if (!quote.isNull() && NeedsQuotes(value, delimiter, quote)) {
+            buffer += quote;
+            for (QChar ch : value) {
+                if (ch == quote)
+                    buffer += quote;
+                buffer += ch;
+            }
+            buffer += quote;
+        } else {
+            buffer += value;
+        }
+    };
+
+    if (!bom.isEmpty())
+        file.write(bom);
+    if (options.HeaderRow) {
+        for (int c = 0; c < source.Headings.size(); ++c)
+            appendField(source.Headings[c], c == 0);
+        buffer += QLatin1String("\r\n");
+        ++line;
+    }
+    std::vector<QVariant> cells(std::size_t(source.Headings.size()));
+    for (std::int64_t r = 0; r < source.RowCount; ++r) {
+        source.ReadRow(r, cells);
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            appendField(SheetCellText(cells[c]), c == 0);
+        buffer += QLatin1String("\r\n");
+        flush(false);
+        ++line;
+        if (progress && (r & 1023) == 1023 && !progress(r + 1, source.RowCount))
+            throw ESheetCancelled();
+    }
+    flush(true);
+    if (!file.commit())
+        throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
+    if (progress)
+        progress(source.RowCount, source.RowCount);
+}

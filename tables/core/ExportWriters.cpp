@@ -1,0 +1,357 @@
+#include "tables/core/ExportWriters.h"
+
+#include "tables/core/OdsReader.h"
+#include "tables/core/XlsReader.h"
+#include "tables/core/XlsWriter.h"
+#include "tables/core/XlsxReader.h"
+#include "tables/core/XlsxWriter.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace {
+
+// UTF-8 text written in chunks into a file that replaces the old one only when complete.
+class TTextOut
+{
+public:
+    explicit TTextOut(const QString& path) : FFile(path), FPath(path)
+    {
+        if (!FFile.open(QIODevice::WriteOnly))
+            throw ESheetError(QStringLiteral("فایل %1 ساخته نشد.\n(%2)").arg(path, FFile.errorString()));
+        FBuffer.reserve(128 * 1024);
+    }
+    TTextOut& operator<<(QStringView text)
+    {
+        FBuffer += text;
+        if (FBuffer.size() >= 64 * 1024)
+            Flush();
+        return *this;
+    }
+    TTextOut& operator<<(QLatin1StringView text)
+    {
+        FBuffer += text;
+        return *this;
+    }
+    void Commit()
+    {
+        Flush();
+        if (!FFile.commit())
+            throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(FPath, FFile.errorString()));
+    }
+
+private:
+    void Flush()
+    {
+        const QByteArray bytes = FBuffer.toUtf8();
+        if (FFile.write(bytes) != bytes.size())
+            throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(FPath, FFile.errorString()));
+        FBuffer.clear();
+    }
+    QSaveFile FFile;
+    QString FPath;
+    QString FBuffer;
+};
+
+// Characters XML 1.0 cannot carry are dropped.
+QString XmlEscaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == '<') out += QLatin1String("&lt;");
+        else if (u == '>') out += QLatin1String("&gt;");
+        else if (u == '&') out += QLatin1String("&amp;");
+        else if (u == '"') out += QLatin1String("&quot;");
+        else if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') continue;
+        else if (u == 0xFFFE || u == 0xFFFF) continue;
+        else out += ch;
+    }
+    return out;
+}
+
+// A line break inside a cell shows as one.
+QString HtmlCell(const QString& text)
+{
+    QString out = XmlEscaped(text);
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return out;
+}
+
+QString JsonString(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        switch (u) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (u < 0x20)
+                out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+            else
+                out += ch;
+        }
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString SqlIdentifier(const QString& name)
+{
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString SqlLiteral(const QVariant& value)
+{
+    if (!value.isValid())
+        return QStringLiteral("NULL");
+    if (value.typeId() == QMetaType::Double)
+        return SheetCellText(value);
+    QString text = SheetCellText(value);
+    // Control characters (a NUL most of all) cannot stand in a quoted literal everywhere.
+    QString out = QStringLiteral("'");
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\''))
+            out += QLatin1String("''");
+        else if (ch.unicode() == 0)
+            continue;
+        else
+            out += ch;
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+template <typename RowFn>
+void ForEachRow(const TSheetSource& source, const TSheetProgress& progress, RowFn fn)
+{
+    std::vector<QVariant> cells(std::size_t(source.Headings.size()));
+    for (std::int64_t r = 0; r < source.RowCount; ++r) {
+        source.ReadRow(r, cells);
+        fn(r, cells);
+        if (progress && (r & 1023) == 1023 && !progress(r + 1, source.RowCount))
+            throw ESheetCancelled();
+    }
+    if (progress)
+        progress(source.RowCount, source.RowCount);
+}
+
+} // namespace
+
+QStringList UniqueColumnNames(const QStringList& headings)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (int i = 0; i < headings.size(); ++i) {
+        QString base = headings[i].trimmed();
+        if (base.isEmpty())
+            base = QStringLiteral("Column%1").arg(i + 1);
+        QString name = base;
+        for (int n = 2; seen.contains(name.toLower()); ++n)
+            name = base + QStringLiteral("_%1").arg(n);
+        seen.insert(name.toLower());
+        names.append(name);
+    }
+    return names;
+}
+
+void WriteHtmlFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress)
+{
+    TTextOut out(path);
+    out << QLatin1String("<!DOCTYPE html>\n<html dir=\"rtl\" lang=\"fa\">\n<head>\n<meta charset=\"utf-8\">\n"
+                         "<title>EXPORT_TABLE</title>\n<style>table{border-collapse:collapse;font-family:Tahoma,sans-serif}"
+                         "th,td{border:1px solid #999;padding:2px 6px}th{font-weight:bold}</style>\n</head>\n<body>\n"
+                         "<table>\n<thead><tr>");
+    for (const QString& h : source.Headings)
+        out << QLatin1String("<th>") << XmlEscaped(h) << QLatin1String("</th>");
+    out << QLatin1String("</tr></thead>\n<tbody>\n");
+    ForEachRow(source, progress, [&](std::int64_t, const std::vector<QVariant>& cells) {
+        out << QLatin1String("<tr>");
+        for (const QVariant& v : cells)
+            out << QLatin1String("<td>") << HtmlCell(SheetCellText(v)) << QLatin1String("</td>");
+        out << QLatin1String("</tr>\n");
+    });
+    out << QLatin1String("</tbody>\n</table>\n</body>\n</html>\n");
+    out.Commit();
+}
+
+void WriteXmlFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress)
+{
+    TTextOut out(path);
+    QStringList names;
+    for (const QString& h : source.Headings)
+        names.append(XmlEscaped(h));
+    out << QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<EXPORT_TABLE>\n");
+    ForEachRow(source, progress, [&](std::int64_t, const std::vector<QVariant>& cells) {
+        out << QLatin1String("  <Row>");
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            out << QLatin1String("<Field name=\"") << names[qsizetype(c)] << QLatin1String("\"");
+            if (!cells[c].isValid())
+                out << QLatin1String(" null=\"true\"/>");
+            else
+                out << QLatin1String(">") << XmlEscaped(SheetCellText(cells[c])) << QLatin1String("</Field>");
+        }
+        out << QLatin1String("</Row>\n");
+    });
+    out << QLatin1String("</EXPORT_TABLE>\n");
+    out.Commit();
+}
+
+void WriteJsonFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress)
+{
+    TTextOut out(path);
+    QStringList keys;
+    for (const QString& name : UniqueColumnNames(source.Headings))
+        keys.append(JsonString(name));
+    out << QLatin1String("[");
+    ForEachRow(source, progress, [&](std::int64_t r, const std::vector<QVariant>& cells) {
+        out << (r == 0 ? QLatin1String("\n  {") : QLatin1String(",\n  {"));
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0)
+                out << QLatin1String(", ");
+            out << keys[qsizetype(c)] << QLatin1String(": ");
+            const QVariant& v = cells[c];
+            if (!v.isValid())
+                out << QLatin1String("null");
+            else
+                out << JsonString(SheetCellText(v));
+        }
+        out << QLatin1String("}");
+    });
+    out << QLatin1String("\n]\n");
+    out.Commit();
+}
+
+void WriteSqlFile(const QString& path, const TSheetSource& source, const QString& tableName, const TSheetProgress& progress)
+{
+    TTextOut out(path);
+    QStringList columns;
+    for (const QString& name : UniqueColumnNames(source.Headings))
+        columns.append(SqlIdentifier(name));
+    const QString table = SqlIdentifier(tableName);
+    out << QLatin1String("CREATE TABLE ") << table << QLatin1String(" (");
+    for (int c = 0; c < columns.size(); ++c)
+        out << (c ? QLatin1String(", ") : QLatin1String("")) << columns[c] << QLatin1String(" TEXT");
+    out << QLatin1String(");\n");
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(table, columns.join(QLatin1String(", ")));
+    ForEachRow(source, progress, [&](std::int64_t, const std::vector<QVariant>& cells) {
+        out << insert;
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            out << (c ? QLatin1String(", ") : QLatin1String("")) << SqlLiteral(cells[c]);
+        out << QLatin1String(");\n");
+    });
+    out.Commit();
+}
+
+void WriteSqliteFile(const QString& path, const TSheetSource& source, const QString& tableName,
+                     const TSheetProgress& progress)
+{
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        throw ESheetError(QStringLiteral("پوشه موقت ساخته نشد.\n(%1)").arg(temp.errorString()));
+    const QString dbPath = temp.filePath(QStringLiteral("export.sqlite"));
+    const QString connection = QStringLiteral("velmora-export-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(dbPath);
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QStringList columns;
+            for (const QString& name : UniqueColumnNames(source.Headings))
+                columns.append(SqlIdentifier(name));
+            const QString table = SqlIdentifier(tableName);
+            QStringList defs, marks;
+            for (const QString& c : columns) {
+                defs.append(c + QStringLiteral(" TEXT"));
+                marks.append(QStringLiteral("?"));
+            }
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(table, defs.join(QLatin1String(", "))))) {
+                failure = q.lastError().text();
+            } else {
+                db.transaction();
+                QSqlQuery ins(db);
+                if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", "))))) {
+                    failure = ins.lastError().text();
+                } else {
+                    try {
+                        ForEachRow(source, progress, [&](std::int64_t, const std::vector<QVariant>& cells) {
+                            for (std::size_t c = 0; c < cells.size(); ++c)
+                                ins.bindValue(int(c), cells[c].isValid() ? QVariant(SheetCellText(cells[c]))
+                                                                         : QVariant(QMetaType::fromType<QString>()));
+                            if (!ins.exec())
+                                throw ESheetError(ins.lastError().text());
+                        });
+                    } catch (const ESheetError& e) {
+                        failure = e.Message();
+                    }
+                }
+                if (failure.isEmpty() && !db.commit())
+                    failure = db.lastError().text();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (!failure.isEmpty())
+        throw ESheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد.\n(%1)").arg(failure));
+
+    QFile built(dbPath);
+    if (!built.open(QIODevice::ReadOnly))
+        throw ESheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد.\n(%1)").arg(built.errorString()));
+    const QByteArray bytes = built.readAll();
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
+}
+
+int WriteSheetFile(TSheetFormat format, const QString& path, const TSheetSource& source,
+                   const TSheetWriteOptions& options, const TSheetProgress& progress)
+{
+    switch (format) {
+    case TSheetFormat::Xls: return WriteXlsFile(path, source, {}, progress).Sheets;
+    case TSheetFormat::Xlsx: return WriteXlsxFile(path, source, progress);
+    case TSheetFormat::Csv: WriteCsvFile(path, source, options.Csv, progress); return 1;
+    case TSheetFormat::Html: WriteHtmlFile(path, source, progress); return 1;
+    case TSheetFormat::Xml: WriteXmlFile(path, source, progress); return 1;
+    case TSheetFormat::Json: WriteJsonFile(path, source, progress); return 1;
+    case TSheetFormat::Sql: WriteSqlFile(path, source, options.TableName, progress); return 1;
+    case TSheetFormat::Sqlite: WriteSqliteFile(path, source, options.TableName, progress); return 1;
+    case TSheetFormat::Ods: break;
+    }
+    throw ESheetError(QStringLiteral("نوشتن با قالب %1 پشتیبانی نمی شود.").arg(SheetFormatName(format)));
+}
+
+TSheet ReadSheetFile(TSheetFormat format, const QString& path, const TSheetReadOptions& options, const TCsvOptions& csv,
+                     const TSheetProgress& progress)
+{
+    switch (format) {
+    case TSheetFormat::Xls: return ReadXlsFile(path, options, progress);
+    case TSheetFormat::Xlsx: return ReadXlsxFile(path, options, progress);
+    case TSheetFormat::Ods: return ReadOdsFile(path, options, progress);
+    case TSheetFormat::Csv: {
+        TCsvOptions o = csv;
+        o.HeaderRow = options.FirstRowIsHeader;
+        o.MaxRows = options.MaxRows;
+        return ReadCsvFile(path, o, progress);
+    }
+    default: break;
+    }
+    throw ESheetError(QStringLiteral("خواندن با قالب %1 پشتیبانی نمی شود.").arg(SheetFormatName(format)));
+}

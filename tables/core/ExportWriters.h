@@ -1,0 +1,38 @@
+#pragma once
+
+#include "tables/core/CsvFormat.h"
+#include "tables/core/SheetTypes.h"
+
+// Table name of the SQL and SQLite exports.
+inline constexpr char ExportTableName[] = "EXPORT_TABLE";
+
+// An HTML page with one right-to-left table (UTF-8).
+void WriteHtmlFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress = {});
+// <EXPORT_TABLE><Row><Field name="heading">value</Field>...</Row>...</EXPORT_TABLE> (UTF-8).
+void WriteXmlFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress = {});
+// An array of objects, one per row, keyed by the headings (made unique); null cells are null.
+void WriteJsonFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress = {});
+// CREATE TABLE and one INSERT statement per row, every column TEXT (UTF-8).
+void WriteSqlFile(const QString& path, const TSheetSource& source, const QString& tableName = QLatin1String(ExportTableName),
+                  const TSheetProgress& progress = {});
+// A new SQLite database holding the table (replaces the file whole).
+void WriteSqliteFile(const QString& path, const TSheetSource& source,
+                     const QString& tableName = QLatin1String(ExportTableName), const TSheetProgress& progress = {});
+
+// Column names for formats that need unique, non-empty ones: empty headings become "Column<n>",
+// repeated ones gain "_2", "_3" ...
+QStringList UniqueColumnNames(const QStringList& headings);
+
+struct TSheetWriteOptions
+{
+    TCsvOptions Csv;   // CSV: separator ";" by default
+    QString TableName = QLatin1String(ExportTableName);
+};
+
+// Writes source in format (the export wizard's one entry point). Returns the sheets written
+// (spreadsheets) or 1. Throws ESheetError.
+int WriteSheetFile(TSheetFormat format, const QString& path, const TSheetSource& source,
+                   const TSheetWriteOptions& options = {}, const TSheetProgress& progress = {});
+// Reads the first sheet of path in format (the import wizard's one entry point).
+TSheet ReadSheetFile(TSheetFormat format, const QString& path, const TSheetReadOptions& options = {},
+                     const TCsvOptions& csv = {}, const TSheetProgress& progress = {});

@@ -1,0 +1,236 @@
+#include "tables/core/ImportTable.h"
+
+#include "app/core/AppDir.h"
+#include "tables/core/TableCore.h"
+#include "tables/core/XlsReader.h"
+#include "tables/core/XlsxReader.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace {
+
+bool StartsWith(const QString& path, QByteArrayView magic)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(magic.size()) == magic;
+}
+
+QString AsciiDigits(QString text)
+{
+    for (QChar& ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x06F0 && u <= 0x06F9)
+            ch = QChar(u - 0x06F0 + '0');
+        else if (u >= 0x0660 && u <= 0x0669)
+            ch = QChar(u - 0x0660 + '0');
+        else if (u == 0x066B)
+            ch = QLatin1Char('.');
+    }
+    return text;
+}
+
+// The value a field receives from a sheet cell, or the reason it cannot.
+struct TConverted
+{
+    bool Null = true;
+    QString Text;
+    double Number = 0;
+    int Bool = -1;
+    QString Error;
+};
+
+TConverted Convert(const TField& field, const QVariant& cell)
+{
+    TConverted out;
+    if (!cell.isValid())
+        return out;
+    const QString text = SheetCellText(cell);
+    if (text == QLatin1String("Null") || text.isEmpty())
+        return out;
+    out.Null = false;
+    switch (field.DataType()) {
+    case TFieldType::String:
+        out.Text = text;
+        break;
+    case TFieldType::Boolean:
+        if (cell.typeId() == QMetaType::Bool)
+            out.Bool = cell.toBool() ? 1 : 0;
+        else if (text.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || text.trimmed() == QLatin1String("1"))
+            out.Bool = 1;
+        else if (text.trimmed().compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || text.trimmed() == QLatin1String("0"))
+            out.Bool = 0;
+        else
+            out.Error = QStringLiteral("مقدار «%1» بله/خیر (True/False) نیست").arg(text);
+        break;
+    case TFieldType::Float:
+    case TFieldType::Currency: {
+        if (cell.typeId() == QMetaType::Double) {
+            out.Number = cell.toDouble();
+            break;
+        }
+        bool ok = false;
+        out.Number = QLocale::c().toDouble(AsciiDigits(text.trimmed()), &ok);
+        if (!ok || !std::isfinite(out.Number))
+            out.Error = QStringLiteral("مقدار «%1» عدد نیست").arg(text);
+        break;
+    }
+    case TFieldType::AutoInc:
+        out.Error = QStringLiteral("ستون فرمول مقدار نمی گیرد");
+        break;
+    }
+    return out;
+}
+
+void Store(TField& field, TRecordId id, const TConverted& v)
+{
+    if (v.Null) {
+        field.SetNullAt(id);
+        return;
+    }
+    switch (field.DataType()) {
+    case TFieldType::String: field.SetStringAt(id, v.Text); break;
+    case TFieldType::Boolean: field.SetBoolAt(id, v.Bool); break;
+    case TFieldType::Float:
+    case TFieldType::Currency: field.SetFloatAt(id, v.Number); break;
+    case TFieldType::AutoInc: break;
+    }
+}
+
+// Holds the grid's redrawing off and puts the progress bar back to 0 on every way out.
+struct TBulkGuard
+{
+    TTableCore& Table;
+    explicit TBulkGuard(TTableCore& table) : Table(table) { Table.GetDataTable()->DisableControls(); }
+    ~TBulkGuard()
+    {
+        Table.Progress().Reset();
+        Table.GetDataTable()->EnableControls();
+    }
+};
+
+} // namespace
+
+TSheetFormat ExcelImportFormat(const QString& path)
+{
+    return QFileInfo(path).suffix().toUpper() == QLatin1String("XLSX") ? TSheetFormat::Xlsx : TSheetFormat::Xls;
+}
+
+TSheet ReadExcelWorkbook(const QString& path, const TSheetProgress& progress)
+{
+    TSheetFormat format = ExcelImportFormat(path);
+    if (format == TSheetFormat::Xls && StartsWith(path, "PK\x03\x04"))
+        format = TSheetFormat::Xlsx;
+    else if (format == TSheetFormat::Xlsx && StartsWith(path, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        format = TSheetFormat::Xls;
+    return format == TSheetFormat::Xlsx ? ReadXlsxFile(path, {}, progress) : ReadXlsFile(path, {}, progress);
+}
+
+TImportExcelResult ImportSheetAsNewColumns(TTableCore& table, const TSheet& sheet, bool FirstRowIsHeader)
+{
+    TImportExcelResult result;
+    DataTable* data = table.GetDataTable();
+    data->Post();
+    const int columns = sheet.ColumnCount();
+    if (columns == 0)
+        return result;
+    TBulkGuard guard(table);
+    std::vector<TField*> fields;
+    for (int c = 0; c < columns; ++c) {
+        const QString title = FirstRowIsHeader && c < sheet.Headings.size() ? sheet.Headings[c] : QString();
+        const QString name = table.AddNewCol(QString(), title, TColumnKind::String, true);
+        result.NewColumns.append(name);
+        fields.push_back(data->FieldByName(name));
+    }
+    TProgressReporter& progress = table.Progress();
+    progress.SetMax(int(sheet.Rows.size()));
+    for (const auto& row : sheet.Rows) {
+        const TRecordId id = data->AppendRecordDirect();
+        for (std::size_t c = 0; c < row.size() && c < fields.size(); ++c) {
+            if (row[c].isValid())
+                fields[c]->SetStringAt(id, SheetCellText(row[c]));
+        }
+        ++result.Rows;
+        progress.SetPosition(data->RecordCount());
+    }
+    if (result.Rows > 0)
+        data->NotifyBulkChange();
+    return result;
+}
+
+QStringList ImportTargetFields(const TTableCore& table)
+{
+    QStringList names;
+    const DataTable* data = table.GetDataTable();
+    for (int i = 0; i < data->FieldCount(); ++i)
+        if (data->Field(i)->DataType() != TFieldType::AutoInc)
+            names.append(data->Field(i)->FieldName());
+    return names;
+}
+
+TImportResult ImportSheetMapped(TTableCore& table, const TSheet& sheet, const std::vector<TImportMapping>& mapping,
+                                const QString& errorLogPath, int firstDataRow)
+{
+    TImportResult result;
+    DataTable* data = table.GetDataTable();
+    data->Post();
+    struct TTarget { TField* Field; int Source; QString Title; };
+    std::vector<TTarget> targets;
+    for (const TImportMapping& m : mapping) {
+        if (m.SourceColumn < 0)
+            continue;
+        TField* field = data->FieldByName(m.FieldName);
+        if (field->DataType() == TFieldType::AutoInc)
+            continue;
+        targets.push_back({field, m.SourceColumn, table.ColumnTitle(m.FieldName)});
+    }
+    if (targets.empty())
+        return result;
+
+    QStringList log;
+    TBulkGuard guard(table);
+    TProgressReporter& progress = table.Progress();
+    progress.SetMax(int(sheet.Rows.size()));
+    std::vector<TConverted> values(targets.size());
+    for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
+        const auto& row = sheet.Rows[r];
+        QString reason;
+        for (std::size_t t = 0; t < targets.size() && reason.isEmpty(); ++t) {
+            const std::size_t src = std::size_t(targets[t].Source);
+            values[t] = Convert(*targets[t].Field, src < row.size() ? row[src] : QVariant());
+            if (!values[t].Error.isEmpty())
+                reason = QStringLiteral("ستون %1: %2").arg(targets[t].Title, values[t].Error);
+        }
+        if (!reason.isEmpty()) {
+            ++result.Rejected;
+            log.append(QStringLiteral("سطر %1: %2").arg(qint64(r) + firstDataRow).arg(reason));
+        } else {
+            const TRecordId id = data->AppendRecordDirect();
+            for (std::size_t t = 0; t < targets.size(); ++t)
+                Store(*targets[t].Field, id, values[t]);
+            ++result.Inserted;
+        }
+        progress.SetPosition(int(r) + 1);
+    }
+    if (result.Inserted > 0)
+        data->NotifyBulkChange();
+
+    if (result.Rejected > 0) {
+        result.ErrorLogPath = errorLogPath.isEmpty() ? AppDir() + QStringLiteral("error.log") : errorLogPath;
+        QSaveFile file(result.ErrorLogPath);
+        const QByteArray text = (QStringLiteral("%1\n%2 سطر وارد شد، %3 سطر رد شد.\n")
+                                     .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                                     .arg(result.Inserted)
+                                     .arg(result.Rejected)
+                                 + log.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                                    .toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+            throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(result.ErrorLogPath, file.errorString()));
+    }
+    return result;
+}

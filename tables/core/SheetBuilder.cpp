@@ -1,0 +1,77 @@
+#include "tables/core/SheetBuilder.h"
+
+TSheetBuilder::TSheetBuilder(const TSheetReadOptions& options, const QString& what)
+    : FOptions(options), FWhat(what), FHeaderDone(!options.FirstRowIsHeader)
+{
+}
+
+void TSheetBuilder::Fail(const QString& detail) const
+{
+    throw ESheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
+}
+
+void TSheetBuilder::BeginRow(std::int64_t index)
+{
+    if (index <= FLastIndex)
+        Fail(QStringLiteral("rows out of order at row %1").arg(index + 1));
+    if (index >= SheetMaxRows)
+        Fail(QStringLiteral("row %1 is beyond the last row a sheet can have").arg(index + 1));
+    if (FLastIndex >= 0 || FHeaderDone)
+        FPendingEmpty += index - FLastIndex - 1;
+    FLastIndex = index;
+    FRow.clear();
+}
+
+void TSheetBuilder::SetCell(int column, QVariant value)
+{
+    if (column < 0 || column >= SheetMaxColumns)
+        Fail(QStringLiteral("column %1 is beyond the last column a sheet can have").arg(column + 1));
+    if (!value.isValid())
+        return;
+    if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+        return;
+    if (++FCells > SheetMaxCells)
+        throw ESheetError(QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.\n(more than %2 cells)")
+                              .arg(FWhat).arg(SheetMaxCells));
+    if (std::size_t(column) >= FRow.size())
+        FRow.resize(std::size_t(column) + 1);
+    FRow[std::size_t(column)] = std::move(value);
+}
+
+void TSheetBuilder::EndRow()
+{
+    if (FRow.empty()) {
+        // Leading empty rows are outside the used range; later ones count once data follows.
+        if (FHeaderDone || !FSheet.Rows.empty())
+            ++FPendingEmpty;
+        return;
+    }
+    if (!FHeaderDone) {
+        for (const QVariant& cell : FRow)
+            FSheet.Headings.append(SheetCellText(cell));
+        FHeaderDone = true;
+        FPendingEmpty = 0;
+        FRow.clear();
+        return;
+    }
+    if (FSheet.Rows.empty() && !FOptions.FirstRowIsHeader)
+        FPendingEmpty = 0;   // the used range starts at the first row with data
+    while (FPendingEmpty > 0 && !Full()) {
+        FSheet.Rows.emplace_back();
+        --FPendingEmpty;
+    }
+    FPendingEmpty = 0;
+    if (!Full())
+        FSheet.Rows.push_back(std::move(FRow));
+    FRow = {};
+}
+
+bool TSheetBuilder::Full() const
+{
+    return FOptions.MaxRows >= 0 && std::int64_t(FSheet.Rows.size()) >= FOptions.MaxRows;
+}
+
+TSheet TSheetBuilder::Finish()
+{
+    return std::move(FSheet);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tables/core/SheetTypes.h"
+
+// Collects the cells a reader finds, row by row, into a TSheet: the first non-empty row becomes
+// the headings when asked, empty rows between data rows are kept (as the Excel providers do),
+// trailing empty rows are dropped, and every size is checked before it is allocated.
+class TSheetBuilder
+{
+public:
+    TSheetBuilder(const TSheetReadOptions& options, const QString& what);
+
+    // Starts the sheet row `index` (0-based; indexes only grow). Throws ESheetError.
+    void BeginRow(std::int64_t index);
+    void SetCell(int column, QVariant value);   // throws ESheetError past the limits
+    void EndRow();
+    // Enough data rows for the options' MaxRows: the reader may stop.
+    bool Full() const;
+    std::int64_t DataRows() const { return std::int64_t(FSheet.Rows.size()); }
+    TSheet Finish();
+
+    [[noreturn]] void Fail(const QString& detail) const;
+
+private:
+    TSheetReadOptions FOptions;
+    QString FWhat;
+    TSheet FSheet;
+    std::vector<QVariant> FRow;
+    std::int64_t FLastIndex = -1;
+    std::int64_t FPendingEmpty = 0;
+    std::int64_t FCells = 0;
+    bool FHeaderDone = false;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+// A neutral in-memory sheet that every spreadsheet and text reader produces: the column headings
+// (the first row of a workbook) and the data rows. A cell is an invalid QVariant when empty,
+// otherwise a QString, a double or a bool. Rows may be shorter than ColumnCount(): the missing
+// cells are empty.
+struct TSheet
+{
+    QStringList Headings;
+    std::vector<std::vector<QVariant>> Rows;
+
+    int ColumnCount() const;
+    // The cell as text: empty for null, numbers without exponent or trailing zeros where they fit,
+    // booleans "True"/"False".
+    QString Text(std::size_t row, int column) const;
+};
+
+// What writers read: the headings and, row by row in order, the cells (text in every exporter
+// of the program, but numbers and booleans are written as such where the format has them).
+struct TSheetSource
+{
+    QStringList Headings;
+    std::int64_t RowCount = 0;
+    // Fills cells (sized to Headings.size()) with row `row`; called for 0 .. RowCount-1 in order.
+    std::function<void(std::int64_t row, std::vector<QVariant>& cells)> ReadRow;
+
+    static TSheetSource FromSheet(const TSheet& sheet);
+};
+
+// Reports done of total; returning false asks the reader or writer to stop (ESheetCancelled).
+using TSheetProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
+
+struct TSheetReadOptions
+{
+    // The first row holds the column headings and is never data (what the Excel providers do).
+    bool FirstRowIsHeader = true;
+    // Stop after this many data rows (a wizard's preview); -1 reads all.
+    std::int64_t MaxRows = -1;
+};
+
+// A file that cannot be read or written: damaged, not of its format, too large, unwritable.
+// The message is meant for the user (Persian, with the technical detail after it).
+class ESheetError : public std::runtime_error
+{
+public:
+    explicit ESheetError(const QString& message);
+    const QString& Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+class ESheetCancelled : public ESheetError
+{
+public:
+    ESheetCancelled();
+};
+
+// Text of a cell value as the table stores it.
+QString SheetCellText(const QVariant& value);
+
+// Limits of what a reader accepts before it allocates (Excel 2007's grid).
+inline constexpr std::int64_t SheetMaxRows = 1048576;
+inline constexpr int SheetMaxColumns = 16384;
+// Cells a reader keeps in memory at most (about 2 GB of small cells).
+inline constexpr std::int64_t SheetMaxCells = 50'000'000;
+
+// Spreadsheet and text formats of the import and export commands.
+enum class TSheetFormat { Xls, Xlsx, Ods, Csv, Html, Xml, Json, Sql, Sqlite };
+// From a file's extension (case-insensitive; .txt counts as CSV). False when unknown.
+bool SheetFormatFromPath(const QString& path, TSheetFormat* format);
+QString SheetFormatName(TSheetFormat format);   // "xls", "xlsx", ...

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QXmlStreamReader;
+struct zip;
+
+// Read-only access to the ZIP container of an .xlsx or .ods file, with every entry's size
+// checked and XML parts streamed in chunks, so a damaged or hostile archive gives ESheetError
+// instead of a crash or a huge allocation.
+class TSheetZip
+{
+public:
+    // what: the name the messages use (the file's name).
+    TSheetZip(const QString& path, const QString& what);
+    TSheetZip(const QByteArray& data, const QString& what);
+    ~TSheetZip();
+    TSheetZip(const TSheetZip&) = delete;
+    TSheetZip& operator=(const TSheetZip&) = delete;
+
+    bool Has(const QString& name) const;
+    // The whole entry, at most maxBytes uncompressed (ESheetError beyond, or when missing).
+    QByteArray Read(const QString& name, std::int64_t maxBytes = 64 * 1024 * 1024) const;
+    // Streams the entry through reader: onToken is called after every readNext() that gave a
+    // token. XML errors become ESheetError. onToken returns false to stop early.
+    void StreamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken) const;
+
+    [[noreturn]] void Fail(const QString& detail) const;
+
+private:
+    void Open(struct zip_source* source);
+    std::int64_t Index(const QString& name) const;
+
+    struct zip* FZip = nullptr;
+    QByteArray FData;   // the archive when opened from memory (the source does not copy it)
+    QString FWhat;
+};
+
+// Resolves a relationship target ("worksheets/sheet1.xml", "/xl/worksheets/sheet1.xml",
+// "../x.xml") against the folder of the part that refers to it ("xl/").
+QString SheetZipResolve(const QString& baseFolder, const QString& target);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "tables/core/SheetTypes.h"
+
+#include <QByteArray>
+
+// Reads the first sheet (the one the workbook lists first) of an Excel 2007+ workbook: shared
+// and inline strings, numbers, booleans, formula results, dates as text ("yyyy-MM-dd", with
+// " hh:mm:ss" when they carry a time); empty cells are null. Throws ESheetError.
+TSheet ReadXlsxFile(const QString& path, const TSheetReadOptions& options = {}, const TSheetProgress& progress = {});
+// The same from the bytes of a workbook (fuzzing, clipboard).
+TSheet ReadXlsxData(const QByteArray& data, const TSheetReadOptions& options = {}, const TSheetProgress& progress = {});
+
+// Text of an Excel date serial (1900 or 1904 date system) as the readers give dates.
+QString SheetDateText(double serial, bool date1904, bool hasDate, bool hasTime);
