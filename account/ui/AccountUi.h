@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+struct CheckFailure;
+
+// Small pieces the account windows share.
+
+// Shows the failure as a warning with OK and moves the focus to the named child of root.
+void ShowCheckFailure(QWidget* root, const CheckFailure& failure);
+// The connection-error message (error, OK).
+void ShowConnectionError(QWidget* parent);
+
+QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength, bool password = false);
+QComboBox* NewPickList(QWidget* parent, const char* name, const QStringList& items);
+QComboBox* NewEditableList(QWidget* parent, const char* name, int maxLength);
+QLabel* NewLabel(QWidget* parent, const QString& text);
+// A label that reports clicks (links, logos).
+class TClickLabel final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TClickLabel)
+
+public:
+    explicit TClickLabel(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {}
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A label drawn as a link: underlined, blue, hand cursor.
+TClickLabel* NewLinkLabel(QWidget* parent, const char* name, const QString& text);
+
+// Window flags of a fixed-size window without system buttons.
+void MakeFixedNoButtons(QWidget* window);
+// Fixed size with only the system menu and close box.
+void MakeFixedCloseOnly(QWidget* window);

@@ -1,0 +1,81 @@
+#include "account/ui/untChangePassword.h"
+
+#include "account/ui/AccountUi.h"
+#include "app/core/Settings.h"
+#include "app/shell/MessageDlgFa.h"
+#include "app/shell/Seams.h"
+#include "services/UtilityService.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmChangePassword::TfrmChangePassword(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmChangePassword"));
+    MakeFixedNoButtons(this);
+    setWindowTitle(QStringLiteral("تغییر رمز عبور"));
+
+    auto* root = new QVBoxLayout(this);
+    auto* frame = new QGroupBox(QStringLiteral("اطلاعات خود را وارد نمائید"), this);
+    frame->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    root->addWidget(frame);
+    auto* form = new QFormLayout(frame);
+    edtUserName = NewEdit(frame, "edtUserName", 20);
+    edtPassword = NewEdit(frame, "edtPassword", 20, true);
+    edtNewPass = NewEdit(frame, "edtNewPass", 20, true);
+    for (QLineEdit* e : {edtUserName, edtPassword, edtNewPass})
+        e->setMinimumWidth(180);
+    form->addRow(QStringLiteral("نام کاربری :"), edtUserName);
+    form->addRow(QStringLiteral("رمز عبور :"), edtPassword);
+    form->addRow(QStringLiteral("رمز عبور جدید :"), edtNewPass);
+
+    auto* buttons = new QHBoxLayout;
+    cxButton1 = new QPushButton(QStringLiteral("ثبت"), this);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton1->setDefault(true);
+    cxButton2 = new QPushButton(QStringLiteral("خروج"), this);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    buttons->addWidget(cxButton1);
+    buttons->addWidget(cxButton2);
+    buttons->addStretch();
+    root->addLayout(buttons);
+
+    connect(cxButton1, &QPushButton::clicked, this, &TfrmChangePassword::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TfrmChangePassword::~TfrmChangePassword() = default;
+
+ChangePasswordForm TfrmChangePassword::form() const
+{
+    return {edtUserName->text(), edtPassword->text(), edtNewPass->text()};
+}
+
+void TfrmChangePassword::cxButton1Click()
+{
+    const ChangePasswordForm f = form();
+    if (const std::optional<CheckFailure> failure = CheckChangePassword(f)) {
+        ShowCheckFailure(this, *failure);
+        return;
+    }
+    if (MessageDlgFa(ChangePasswordConfirmText(), mtInformation, mbYesNo, this) == mrNo)
+        return;
+    bool sent = false;
+    try {
+        std::unique_ptr<UtilityServiceSoap> service = GetUtilityServiceSoap(false, Settings().UtilityServiceUrl);
+        sent = SendChangePassword(*service, f);
+    } catch (...) {
+        ShowConnectionError(this);
+        return;
+    }
+    const MessageOutcome outcome = ChangePasswordOutcome(sent);
+    MessageDlgFa(outcome.message, outcome.kind, mbOKOnly, this);
+    if (outcome.done)
+        quitNow(0);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "account/core/AccountFlows.h"
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+// Changes the account's password; after a sent change the program ends so the user signs
+// in again with the new one.
+class TfrmChangePassword final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmChangePassword)
+
+public:
+    explicit TfrmChangePassword(QWidget* parent = nullptr);
+    ~TfrmChangePassword() override;
+
+    ChangePasswordForm form() const;
+    void cxButton1Click();
+
+    QLineEdit* edtUserName = nullptr;
+    QLineEdit* edtPassword = nullptr;
+    QLineEdit* edtNewPass = nullptr;
+    QPushButton* cxButton1 = nullptr;
+    QPushButton* cxButton2 = nullptr;
+};

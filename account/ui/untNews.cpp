@@ -1,0 +1,77 @@
+#include "account/ui/untNews.h"
+
+#include "account/core/AccountFlows.h"
+#include "account/ui/AccountUi.h"
+#include "account/ui/untNewsDet.h"
+#include "app/core/Settings.h"
+#include "services/UtilityService.h"
+#include "widgets/TSmoothList.h"
+
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+TfrmNews::TfrmNews(TfrmNewsDet* detail, QWidget* parent)
+    : QDialog(parent)
+    , FDetail(detail)
+{
+    setObjectName(QStringLiteral("frmNews"));
+    MakeFixedCloseOnly(this);
+    setWindowTitle(QStringLiteral("نورویک"));
+
+    auto* root = new QVBoxLayout(this);
+    AdvSmoothListBox = new TSmoothList(this);
+    AdvSmoothListBox->setObjectName(QStringLiteral("AdvSmoothListBox"));
+    AdvSmoothListBox->setHeaderCaption(QStringLiteral("نورویک اخبار و ها اطلاعیه"));
+    AdvSmoothListBox->setItemHeight(50);
+    AdvSmoothListBox->setCaptionAlignment(Qt::AlignCenter);
+    AdvSmoothListBox->setFixedSize(360, 440);
+    root->addWidget(AdvSmoothListBox);
+
+    Button1 = new QPushButton(QStringLiteral("خروج"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    root->addSpacing(6);
+    root->addWidget(Button1);
+
+    connect(Button1, &QPushButton::clicked, this, &QDialog::close);
+    connect(AdvSmoothListBox, &TSmoothList::itemClicked, this, &TfrmNews::AdvSmoothListBoxItemClick);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TfrmNews::~TfrmNews() = default;
+
+void TfrmNews::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Shown after a hide: fetch again.
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmNews::FormShow()
+{
+    AdvSmoothListBox->clear();
+    FItemEntries.clear();
+    try {
+        FHTTPRIO.setUrl(Settings().UtilityServiceUrl);
+        FHTTPRIO.setReceiveTimeout(Settings().ServiceTimeoutMs);
+        std::unique_ptr<UtilityServiceSoap> service =
+            GetUtilityServiceSoap(false, Settings().UtilityServiceUrl, &FHTTPRIO);
+        FNews = service->GetLastNews(NumberOfNews);
+    } catch (...) {
+        ShowConnectionError(this);
+        return;
+    }
+    for (const NewsItem& n : BuildNewsItems(FNews)) {
+        AdvSmoothListBox->addItem(n.caption, {}, n.entry);
+        FItemEntries.append(n.entry);
+    }
+}
+
+void TfrmNews::AdvSmoothListBoxItemClick(int index)
+{
+    if (index < 0 || index >= FItemEntries.size() || !FDetail)
+        return;
+    FDetail->Label4->setText(ParseNewsEntry(FNews.value(FItemEntries[index])).text);
+    FDetail->exec();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "services/ArrayOfString.h"
+#include "services/SoapTransport.h"
+
+#include <QDialog>
+#include <QList>
+
+class QPushButton;
+class TfrmNewsDet;
+class TSmoothList;
+
+// The operator's latest announcements. Fetched every time the window is shown.
+class TfrmNews final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmNews)
+
+public:
+    explicit TfrmNews(TfrmNewsDet* detail = nullptr, QWidget* parent = nullptr);
+    // The detail window created after this one at start-up.
+    void setDetail(TfrmNewsDet* detail) { FDetail = detail; }
+    ~TfrmNews() override;
+
+    void FormShow();
+    void AdvSmoothListBoxItemClick(int index);
+
+    // The entry of the news list each item was made from, in item order.
+    const QList<int>& itemEntries() const { return FItemEntries; }
+    const ArrayOfString& newsList() const { return FNews; }
+
+    TSmoothList* AdvSmoothListBox = nullptr;
+    QPushButton* Button1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TfrmNewsDet* FDetail;
+    SoapTransport FHTTPRIO;
+    ArrayOfString FNews;
+    QList<int> FItemEntries;
+};

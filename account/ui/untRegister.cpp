@@ -1,0 +1,399 @@
+#include "account/ui/untRegister.h"
+
+#include "account/ui/AccountUi.h"
+#include "app/core/Settings.h"
+#include "app/shell/MessageDlgFa.h"
+#include "app/shell/Seams.h"
+#include "services/Service.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QStringList numbered(int from, int to, int width)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QStringLiteral("%1").arg(i, width, 10, QLatin1Char('0'));
+    return out;
+}
+
+// The three birth-date lists with their "/" separators, in one row.
+QWidget* dateRow(QWidget* parent, QComboBox*& y, QComboBox*& m, QComboBox*& d, const char* yn, const char* mn,
+                 const char* dn)
+{
+    auto* w = new QWidget(parent);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    // Read year / month / day from right to left.
+    y = NewPickList(w, yn, numbered(1300, 1390, 4));
+    m = NewPickList(w, mn, numbered(1, 12, 2));
+    d = NewPickList(w, dn, numbered(1, 31, 2));
+    h->addWidget(y);
+    h->addWidget(new QLabel(QStringLiteral("/"), w));
+    h->addWidget(m);
+    h->addWidget(new QLabel(QStringLiteral("/"), w));
+    h->addWidget(d);
+    h->addStretch();
+    return w;
+}
+
+QWidget* sexRow(QWidget* parent, QRadioButton*& male, QRadioButton*& female, const char* mn, const char* fn)
+{
+    auto* w = new QWidget(parent);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    male = new QRadioButton(QStringLiteral("مذکر"), w);
+    male->setObjectName(QLatin1String(mn));
+    female = new QRadioButton(QStringLiteral("مونث"), w);
+    female->setObjectName(QLatin1String(fn));
+    male->setChecked(true);
+    h->addWidget(male);
+    h->addWidget(female);
+    h->addStretch();
+    return w;
+}
+
+// Adds "label  widget" at (row, column pair).
+void put(QGridLayout* g, int row, int col, const QString& label, QWidget* w)
+{
+    g->addWidget(new QLabel(label, w->parentWidget()), row, col * 2);
+    g->addWidget(w, row, col * 2 + 1);
+}
+
+QComboBox* provinceList(QWidget* parent, const char* name, int maxLength)
+{
+    QComboBox* c = NewEditableList(parent, name, maxLength);
+    c->addItems(RegisterProvinces());
+    c->setCurrentIndex(-1);
+    c->setEditText(QString());
+    return c;
+}
+
+QGroupBox* titledFrame(QWidget* parent, const QString& title)
+{
+    auto* g = new QGroupBox(title, parent);
+    g->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    return g;
+}
+
+QLabel* note(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+QString userNameNote()
+{
+    return QStringLiteral("توجه : با نام کاربری و رمز عبوری که در این قسمت وارد میکنید از این پس وارد سیستم خواهید شد لذا خواهشمندیم با نهایت دقت نام کاربری و رمز عبور خود را انتخاب و به خاطر بسپارید .");
+}
+
+} // namespace
+
+TfrmRegister::TfrmRegister(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmRegister"));
+    MakeFixedNoButtons(this);
+    setWindowTitle(QStringLiteral("ثبت نام در سیستم"));
+
+    auto* root = new QVBoxLayout(this);
+
+    QGroupBox* attention = titledFrame(this, QStringLiteral("! توجه"));
+    auto* av = new QVBoxLayout(attention);
+    av->addWidget(note(attention, QStringLiteral("کاربر گرامی لطفا اطلاعات زیر را به دقت و به صورت کامل و به زبان فارسی وارد نمائید تا بتوانید از امکانات نرم افزار به صورت کامل استفاده نمائید .")));
+    QLabel* red = note(attention, QStringLiteral("توجه کنید که در صورت وارد کردن اطلاعات نادرست حساب شما غیر فعال خواهد شد ."));
+    red->setStyleSheet(QStringLiteral("color: red;"));
+    av->addWidget(red);
+    root->addWidget(attention);
+
+    cxPageControl1 = new QTabWidget(this);
+    cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
+    cxPageControl1->addTab(buildHagigiPage(), QStringLiteral("حقیقی"));
+    cxPageControl1->addTab(buildHogogiPage(), QStringLiteral("حقوقی"));
+    cxPageControl1->setCurrentIndex(0);
+    root->addWidget(cxPageControl1);
+
+    auto* bottom = new QHBoxLayout;
+    B = new QPushButton(QStringLiteral("ثبت نام در سیستم"), this);
+    B->setObjectName(QStringLiteral("B"));
+    cxButton2 = new QPushButton(QStringLiteral("لغو"), this);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    QString phone;
+    for (const QString& line : Settings().OperatorContactText.split(u'\n'))
+        if (line.contains(QStringLiteral("تلفن")))
+            phone = line.trimmed();
+    Label3 = NewLinkLabel(this, "Label3", phone + u'\n' + Settings().OperatorSiteText);
+    bottom->addWidget(B);
+    bottom->addWidget(cxButton2);
+    bottom->addStretch();
+    bottom->addWidget(Label3);
+    root->addLayout(bottom);
+
+    connect(B, &QPushButton::clicked, this, &TfrmRegister::BClick);
+    connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(Label3, &TClickLabel::clicked, this, &TfrmRegister::Label3Click);
+    connect(cbHagigiOstan, &QComboBox::currentIndexChanged, this, &TfrmRegister::cbHagigiOstanChange);
+    connect(cbHogogiOstan, &QComboBox::currentIndexChanged, this, &TfrmRegister::cbHogogiOstanChange);
+    // Typing into a province list selects the item it matches, or none.
+    for (QComboBox* ostan : {cbHagigiOstan, cbHogogiOstan})
+        connect(ostan, &QComboBox::editTextChanged, this, [ostan](const QString& t) {
+            const int match = ostan->findText(t);
+            if (match == ostan->currentIndex())
+                return;
+            ostan->setCurrentIndex(match);
+            if (match < 0)
+                ostan->setEditText(t);
+        });
+
+    FHTTPRIO.setUrl(Settings().MainServiceUrl);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+TfrmRegister::~TfrmRegister() = default;
+
+QWidget* TfrmRegister::buildHagigiPage()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto* g = new QGridLayout;
+    v->addLayout(g);
+    edtHagigiName = NewEdit(page, "edtHagigiName", 20);
+    edtHagigiLastName = NewEdit(page, "edtHagigiLastName", 20);
+    QWidget* date = dateRow(page, cbHagigiYear, cbHagigiMon, cbHagigiDay, "cbHagigiYear", "cbHagigiMon", "cbHagigiDay");
+    edtHagigiCodeMelli = NewEdit(page, "edtHagigiCodeMelli", 12);
+    edtHagigiEMail = NewEdit(page, "edtHagigiEMail", 40);
+    edtHagigiMob = NewEdit(page, "edtHagigiMob", 12);
+    edtHagigiCityCode = NewEdit(page, "edtHagigiCityCode", 7);
+    edtHagigiTel = NewEdit(page, "edtHagigiTel", 12);
+    edtHagigiFax = NewEdit(page, "edtHagigiFax", 12);
+    QWidget* sex = sexRow(page, rbHagigiMale, rbHagigiFMale, "rbHagigiMale", "rbHagigiFMale");
+    cbHagigiOstan = provinceList(page, "cbHagigiOstan", 30);
+    cbHagigiCity = NewEditableList(page, "cbHagigiCity", 25);
+    edtHagigiAddress = NewEdit(page, "edtHagigiAddress", 80);
+    edtHagigiCodeposti = NewEdit(page, "edtHagigiCodeposti", 12);
+    edtHagigiJob = NewEdit(page, "edtHagigiJob", 20);
+    edtHagigijobName = NewEditableList(page, "edtHagigijobName", 30);
+
+    int r = 0;
+    put(g, r++, 0, QStringLiteral("نام :"), edtHagigiName);
+    put(g, r++, 0, QStringLiteral("نام خانوادگی :"), edtHagigiLastName);
+    put(g, r++, 0, QStringLiteral("تاریخ تولد :"), date);
+    put(g, r++, 0, QStringLiteral("کد ملی :"), edtHagigiCodeMelli);
+    put(g, r++, 0, QStringLiteral("آدرس ایمیل :"), edtHagigiEMail);
+    put(g, r++, 0, QStringLiteral("تلفن همراه :"), edtHagigiMob);
+    put(g, r++, 0, QStringLiteral("کد شهر :"), edtHagigiCityCode);
+    put(g, r++, 0, QStringLiteral("تلفن ثابت  ( بدون کد ) :"), edtHagigiTel);
+    put(g, r++, 0, QStringLiteral("فکس ( بدون کد ) :"), edtHagigiFax);
+    r = 0;
+    put(g, r++, 1, QStringLiteral("جنسیت :"), sex);
+    put(g, r++, 1, QStringLiteral("استان :"), cbHagigiOstan);
+    put(g, r++, 1, QStringLiteral("شهر :"), cbHagigiCity);
+    put(g, r++, 1, QStringLiteral("آدرس :"), edtHagigiAddress);
+    put(g, r++, 1, QStringLiteral("کد پستی 10 رقمی :"), edtHagigiCodeposti);
+    put(g, r++, 1, QStringLiteral("شغل :"), edtHagigiJob);
+    put(g, r++, 1, QStringLiteral("نام واحد صنفی :"), edtHagigijobName);
+    edtHagigiAddress->setMinimumWidth(220);
+
+    QGroupBox* account = titledFrame(page, QStringLiteral("اطلاعات حساب کاربری شما"));
+    auto* av = new QVBoxLayout(account);
+    auto* ag = new QGridLayout;
+    av->addLayout(ag);
+    edtHagigiUserName = NewEdit(account, "edtHagigiUserName", 20);
+    edtHagigiPassword = NewEdit(account, "edtHagigiPassword", 20, true);
+    put(ag, 0, 0, QStringLiteral("نام کاربری شما :"), edtHagigiUserName);
+    put(ag, 0, 1, QStringLiteral("رمز عبور شما :"), edtHagigiPassword);
+    av->addWidget(note(account, userNameNote()));
+    av->addWidget(note(account, QStringLiteral("لطفا اطلاعات خواسته شده را با نهایت دقت تکمیل نمایید زیرا در صورت فراموش کردن نام کاربری و رمز عبور ، اطلاعات فوق را نیاز خواهید داشت .")));
+    v->addWidget(account);
+    return page;
+}
+
+QWidget* TfrmRegister::buildHogogiPage()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    auto* columns = new QHBoxLayout;
+    v->addLayout(columns);
+
+    auto* right = new QVBoxLayout;
+    QGroupBox* director = titledFrame(page, QStringLiteral("مشخصات مدیر عامل"));
+    auto* dg = new QGridLayout(director);
+    edtHogogiName = NewEdit(director, "edtHogogiName", 20);
+    edtHogogiLastName = NewEdit(director, "edtHogogiLastName", 20);
+    QWidget* date = dateRow(director, cbHogogiYear, cbHogogiMon, cbHogogiDay, "cbHogogiYear", "cbHogogiMon", "cbHogogiDay");
+    edtHogogiEMail = NewEdit(director, "edtHogogiEMail", 40);
+    edtHogogiMob = NewEdit(director, "edtHogogiMob", 12);
+    QWidget* sex = sexRow(director, rbHogogiMale, rbHogogiFMale, "rbHogogiMale", "rbHogogiFMale");
+    int r = 0;
+    put(dg, r++, 0, QStringLiteral("نام :"), edtHogogiName);
+    put(dg, r++, 0, QStringLiteral("نام خانوادگی :"), edtHogogiLastName);
+    put(dg, r++, 0, QStringLiteral("تاریخ تولد :"), date);
+    put(dg, r++, 0, QStringLiteral("آدرس ایمیل :"), edtHogogiEMail);
+    put(dg, r++, 0, QStringLiteral("تلفن همراه :"), edtHogogiMob);
+    put(dg, r++, 0, QStringLiteral("جنسیت :"), sex);
+    right->addWidget(director);
+    QGroupBox* company = titledFrame(page, QStringLiteral("مشخصات شرکت"));
+    auto* cg = new QGridLayout(company);
+    edtHogogiCompanyName = NewEdit(company, "edtHogogiCompanyName", 30);
+    put(cg, 0, 0, QStringLiteral("نام شرکت :"), edtHogogiCompanyName);
+    right->addWidget(company);
+    right->addStretch();
+    columns->addLayout(right);
+
+    auto* lg = new QGridLayout;
+    edtHogogiCompanyWork = NewEdit(page, "edtHogogiCompanyWork", 30);
+    edtHogogiCompanyCode = NewEdit(page, "edtHogogiCompanyCode", 20);
+    cbHogogiOstan = provinceList(page, "cbHogogiOstan", 30);
+    cbHogogiCity = NewEditableList(page, "cbHogogiCity", 30);
+    edtHogogiAddress = NewEdit(page, "edtHogogiAddress", 80);
+    edtHogogiCodeposti = NewEdit(page, "edtHogogiCodeposti", 12);
+    edtHogogiCityCode = NewEdit(page, "edtHogogiCityCode", 7);
+    edtHogogiTel = NewEdit(page, "edtHogogiTel", 12);
+    edtHogogiFax = NewEdit(page, "edtHogogiFax", 12);
+    r = 0;
+    put(lg, r++, 0, QStringLiteral("زمینه فعالیت :"), edtHogogiCompanyWork);
+    put(lg, r++, 0, QStringLiteral("شماره ثبت شرکت :"), edtHogogiCompanyCode);
+    put(lg, r++, 0, QStringLiteral("استان :"), cbHogogiOstan);
+    put(lg, r++, 0, QStringLiteral("شهر :"), cbHogogiCity);
+    put(lg, r++, 0, QStringLiteral("آدرس :"), edtHogogiAddress);
+    put(lg, r++, 0, QStringLiteral("کد پستی 10 رقمی :"), edtHogogiCodeposti);
+    put(lg, r++, 0, QStringLiteral("کد شهر :"), edtHogogiCityCode);
+    put(lg, r++, 0, QStringLiteral("تلفن ثابت  ( بدون کد ) :"), edtHogogiTel);
+    put(lg, r++, 0, QStringLiteral("فکس ( بدون کد ) :"), edtHogogiFax);
+    lg->setRowStretch(r, 1);
+    columns->addLayout(lg);
+
+    auto* web = new QGridLayout;
+    edtHogogiWebSite = NewEdit(page, "edtHogogiWebSite", 30);
+    put(web, 0, 0, QStringLiteral("آدرس وب سایت :"), edtHogogiWebSite);
+    web->setColumnStretch(1, 1);
+    v->addLayout(web);
+
+    QGroupBox* account = titledFrame(page, QStringLiteral("اطلاعات حساب کاربری شما"));
+    auto* av = new QVBoxLayout(account);
+    av->addWidget(note(account, userNameNote()));
+    auto* ag = new QGridLayout;
+    av->addLayout(ag);
+    edtHogogiUsername = NewEdit(account, "edtHogogiUsername", 20);
+    edtHogogiPassword = NewEdit(account, "edtHogogiPassword", 20, true);
+    put(ag, 0, 0, QStringLiteral("نام کاربری شما :"), edtHogogiUsername);
+    put(ag, 0, 1, QStringLiteral("رمز عبور شما :"), edtHogogiPassword);
+    v->addWidget(account);
+    return page;
+}
+
+void TfrmRegister::fillCities(QComboBox* ostan, QComboBox* city)
+{
+    city->clear();
+    city->setEditText(QString());
+    const QStringList titles = CitiesOfProvince(ostan->currentIndex());
+    if (titles.isEmpty())
+        return;
+    city->addItems(titles);
+    city->setCurrentIndex(0);
+}
+
+void TfrmRegister::cbHagigiOstanChange()
+{
+    fillCities(cbHagigiOstan, cbHagigiCity);
+}
+
+void TfrmRegister::cbHogogiOstanChange()
+{
+    fillCities(cbHogogiOstan, cbHogogiCity);
+}
+
+void TfrmRegister::Label3Click()
+{
+    ShellOpen(Settings().OperatorSiteUrl);
+}
+
+HagigiForm TfrmRegister::hagigiForm() const
+{
+    HagigiForm f;
+    f.Name = edtHagigiName->text();
+    f.LastName = edtHagigiLastName->text();
+    f.Year = cbHagigiYear->currentText();
+    f.Mon = cbHagigiMon->currentText();
+    f.Day = cbHagigiDay->currentText();
+    f.CodeMelli = edtHagigiCodeMelli->text();
+    f.EMail = edtHagigiEMail->text();
+    f.Mob = edtHagigiMob->text();
+    f.CityCode = edtHagigiCityCode->text();
+    f.Tel = edtHagigiTel->text();
+    f.Fax = edtHagigiFax->text();
+    f.Male = rbHagigiMale->isChecked();
+    f.Ostan = cbHagigiOstan->currentText();
+    f.City = cbHagigiCity->currentText();
+    f.Address = edtHagigiAddress->text();
+    f.Codeposti = edtHagigiCodeposti->text();
+    f.Job = edtHagigiJob->text();
+    f.JobName = edtHagigijobName->currentText();
+    f.UserName = edtHagigiUserName->text();
+    f.Password = edtHagigiPassword->text();
+    return f;
+}
+
+HogogiForm TfrmRegister::hogogiForm() const
+{
+    HogogiForm f;
+    f.Name = edtHogogiName->text();
+    f.LastName = edtHogogiLastName->text();
+    f.Year = cbHogogiYear->currentText();
+    f.Mon = cbHogogiMon->currentText();
+    f.Day = cbHogogiDay->currentText();
+    f.EMail = edtHogogiEMail->text();
+    f.Mob = edtHogogiMob->text();
+    f.Male = rbHogogiMale->isChecked();
+    f.CompanyName = edtHogogiCompanyName->text();
+    f.WebSite = edtHogogiWebSite->text();
+    f.CompanyWork = edtHogogiCompanyWork->text();
+    f.CompanyCode = edtHogogiCompanyCode->text();
+    f.Ostan = cbHogogiOstan->currentText();
+    f.City = cbHogogiCity->currentText();
+    f.Address = edtHogogiAddress->text();
+    f.Codeposti = edtHogogiCodeposti->text();
+    f.CityCode = edtHogogiCityCode->text();
+    f.Tel = edtHogogiTel->text();
+    f.Fax = edtHogogiFax->text();
+    f.Username = edtHogogiUsername->text();
+    f.Password = edtHogogiPassword->text();
+    return f;
+}
+
+void TfrmRegister::BClick()
+{
+    const bool legal = cxPageControl1->currentIndex() == 1;
+    RegisterFlow flow;
+    try {
+        FHTTPRIO.setUrl(Settings().MainServiceUrl);
+        FHTTPRIO.setReceiveTimeout(Settings().ServiceTimeoutMs);
+        std::unique_ptr<ServiceSoap> service = GetServiceSoap(false, Settings().MainServiceUrl, &FHTTPRIO);
+        const QString activation = Settings().ActivationNumber;
+        flow = legal ? SubmitHogogi(*service, hogogiForm(), activation)
+                     : SubmitHagigi(*service, hagigiForm(), activation);
+    } catch (...) {
+        ShowConnectionError(this);
+        return;
+    }
+    if (flow.failure) {
+        ShowCheckFailure(this, *flow.failure);
+        return;
+    }
+    if (flow.outcome.show)
+        MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);
+    if (flow.outcome.closeOk)
+        done(mrOk);
+}

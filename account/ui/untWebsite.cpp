@@ -1,0 +1,168 @@
+#include "account/ui/untWebsite.h"
+
+#include "account/ui/AccountUi.h"
+#include "app/core/Settings.h"
+#include "app/shell/Seams.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#ifdef VELMORA_HAVE_WEBENGINE
+#include <QWebEngineView>
+#endif
+
+namespace {
+
+// Colour values of the strip are stored as blue-green-red integers.
+QColor fromBgr(int bgr)
+{
+    return QColor(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff);
+}
+
+class TGradientStrip final : public QWidget
+{
+public:
+    explicit TGradientStrip(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient g(rect().topLeft(), rect().bottomRight());
+        g.setColorAt(0, fromBgr(14734010));
+        g.setColorAt(1, fromBgr(10784360));
+        p.fillRect(rect(), g);
+    }
+};
+
+QPixmap socialLogo()
+{
+    QPixmap pm(90, 90);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x3b, 0x59, 0x98));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0, 0, 90, 90), 14, 14);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(66);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 10, 84, 80), Qt::AlignRight | Qt::AlignBottom, QStringLiteral("f"));
+    return pm;
+}
+
+QPixmap webIcon()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x1c, 0x5f, 0xa8), 2));
+    p.setBrush(QColor(0xe8, 0xf1, 0xfb));
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    p.drawEllipse(QRectF(10, 2, 12, 28));
+    p.drawLine(QPointF(2, 16), QPointF(30, 16));
+    p.drawLine(QPointF(5, 9), QPointF(27, 9));
+    p.drawLine(QPointF(5, 23), QPointF(27, 23));
+    return pm;
+}
+
+} // namespace
+
+TfrmWebsite::TfrmWebsite(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmWebsite"));
+    setLayoutDirection(Qt::LeftToRight);
+    setWindowTitle(Settings().WebWindowCaption);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+#ifdef VELMORA_HAVE_WEBENGINE
+    Chromium1 = new QWebEngineView(this);
+    Chromium1->page()->setBackgroundColor(Qt::white);
+    connect(Chromium1, &QWebEngineView::titleChanged, this, &TfrmWebsite::pageTitleChanged);
+#else
+    Chromium1 = new QLabel(this);
+    Chromium1->setAlignment(Qt::AlignCenter);
+    Chromium1->setStyleSheet(QStringLiteral("background: white;"));
+#endif
+    Chromium1->setObjectName(QStringLiteral("Chromium1"));
+    root->addWidget(Chromium1, 1);
+
+    RzPanel1 = new TGradientStrip(this);
+    RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
+    RzPanel1->setFixedHeight(108);
+    root->addWidget(RzPanel1);
+    auto* strip = new QHBoxLayout(RzPanel1);
+    strip->setContentsMargins(12, 9, 12, 9);
+
+    Image1 = new TClickLabel(QString(), RzPanel1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(socialLogo());
+    Image1->setCursor(Qt::PointingHandCursor);
+    Label2 = new TClickLabel(QStringLiteral("Follow us on facebook !"), RzPanel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setCursor(Qt::PointingHandCursor);
+    QFont big = Label2->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    Label2->setFont(big);
+    Label2->setStyleSheet(QStringLiteral("color: #1f3b63;"));
+    Image2 = new TClickLabel(QString(), RzPanel1);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(webIcon());
+    Image2->setCursor(Qt::PointingHandCursor);
+    Label1 = new TClickLabel(Settings().OperatorSiteText, RzPanel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setCursor(Qt::PointingHandCursor);
+    Label1->setFont(big);
+    Label1->setStyleSheet(QStringLiteral("color: #1f3b63;"));
+    strip->addWidget(Image1);
+    strip->addWidget(Label2);
+    strip->addStretch();
+    strip->addWidget(Image2);
+    strip->addWidget(Label1);
+
+    connect(Image1, &TClickLabel::clicked, this, &TfrmWebsite::Label2Click);
+    connect(Label2, &TClickLabel::clicked, this, &TfrmWebsite::Label2Click);
+    connect(Image2, &TClickLabel::clicked, this, &TfrmWebsite::Label1Click);
+    connect(Label1, &TClickLabel::clicked, this, &TfrmWebsite::Label1Click);
+    resize(864, 484);
+}
+
+TfrmWebsite::~TfrmWebsite() = default;
+
+void TfrmWebsite::LoadUrl(const QString& url)
+{
+#ifdef VELMORA_HAVE_WEBENGINE
+    Chromium1->load(QUrl(url));
+#else
+    Chromium1->setText(url);
+    ShellOpen(url);
+#endif
+}
+
+QString TfrmWebsite::pageTitle() const
+{
+#ifdef VELMORA_HAVE_WEBENGINE
+    return Chromium1->title();
+#else
+    return {};
+#endif
+}
+
+void TfrmWebsite::Label1Click()
+{
+    ShellOpen(Settings().OperatorSiteUrl);
+}
+
+void TfrmWebsite::Label2Click()
+{
+    ShellOpen(Settings().OperatorSocialPageUrl);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class TClickLabel;
+#ifdef VELMORA_HAVE_WEBENGINE
+class QWebEngineView;
+#endif
+
+// The operator's web site in an embedded browser, with a strip of links at the bottom.
+// Without an embedded browser in the build, loading a page opens it in the default browser.
+class TfrmWebsite final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmWebsite)
+
+public:
+    explicit TfrmWebsite(QWidget* parent = nullptr);
+    ~TfrmWebsite() override;
+
+    // Loads an address into the browser's main frame.
+    void LoadUrl(const QString& url);
+    // The title of the page on show (empty without an embedded browser).
+    QString pageTitle() const;
+
+    void Label1Click();
+    void Label2Click();
+
+#ifdef VELMORA_HAVE_WEBENGINE
+    QWebEngineView* Chromium1 = nullptr;
+#else
+    QLabel* Chromium1 = nullptr;
+#endif
+    QWidget* RzPanel1 = nullptr;
+    TClickLabel *Image1, *Label2, *Image2, *Label1;
+
+signals:
+    void pageTitleChanged(const QString& title);
+};
