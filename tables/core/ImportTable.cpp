@@ -1,6 +1,7 @@
 #include "tables/core/ImportTable.h"
 
 #include "app/core/AppDir.h"
+#include "tables/core/OdsReader.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/XlsReader.h"
 #include "tables/core/XlsxReader.h"
@@ -123,6 +124,8 @@ TSheetFormat ExcelImportFormat(const QString& path)
 
 TSheet ReadExcelWorkbook(const QString& path, const TSheetProgress& progress)
 {
+    if (QFileInfo(path).suffix().toUpper() == QLatin1String("ODS"))
+        return ReadOdsFile(path, {}, progress);
     TSheetFormat format = ExcelImportFormat(path);
     if (format == TSheetFormat::Xls && StartsWith(path, "PK\x03\x04"))
         format = TSheetFormat::Xlsx;
