@@ -513,6 +513,29 @@ TRecordId DataTable::AppendRecordDirect()
     return id;
 }
 
+void DataTable::Reserve(std::size_t records, std::size_t charsPerText)
+{
+    FOrder.reserve(records);
+    FPosOf.reserve(records);
+    for (auto& f : FFields) {
+        switch (f->FType) {
+        case TFieldType::String:
+            f->FOff.reserve(records);
+            f->FLen.reserve(records);
+            if (charsPerText > 0 && records * charsPerText < std::numeric_limits<std::uint32_t>::max())
+                f->FChars.reserve(records * charsPerText);
+            break;
+        case TFieldType::Boolean: f->FBool.reserve(records); break;
+        case TFieldType::Float:
+        case TFieldType::Currency:
+            f->FNum.reserve(records);
+            f->FNumNull.reserve(records);
+            break;
+        case TFieldType::AutoInc: f->FInt.reserve(records); break;
+        }
+    }
+}
+
 void DataTable::RebuildPositions() const
 {
     for (std::size_t i = FPosDirtyFrom; i < FOrder.size(); ++i)

@@ -136,6 +136,9 @@ public:
     void Delete();          // the current record; the next one (or the new last) becomes current
     void DeleteRecords(const std::vector<TRecordId>& ids);   // bulk, one AfterDelete, keeps the cursor if it survives
     TRecordId AppendRecordDirect();   // bulk building: a new record at the end, no events, cursor unchanged
+    // Room for this many records in all (and about charsPerText characters per text value), so
+    // bulk building does not copy the columns as they grow.
+    void Reserve(std::size_t records, std::size_t charsPerText = 0);
 
     // Auto-number of AutoInc fields: the next value handed to a new record.
     std::int32_t NextAutoInc() const { return FAutoIncNext; }

@@ -159,7 +159,7 @@ QString TFormulaEngine::OnColumnGetDataText(const TGridColumn& column, TRecordId
 bool TFormulaEngine::Substitute(QString& formula, const TGridColumn& self, TRecordId record, bool cellFormula, int depth)
 {
     TFormulStack& stack = FormulStack();
-    const std::vector<TGridColumn> columns = FColumns();   // a copy: nested evaluation must not see a moved vector
+    const std::vector<TGridColumn>& columns = FColumns();   // evaluation never changes the columns
     for (const TGridColumn& c : columns) {
         const QString tag = Tag(c.Caption);
         if (!formula.contains(tag))
@@ -228,7 +228,7 @@ bool TFormulaEngine::TopLevelValue(const TGridColumn& column, TRecordId record, 
 {
     FormulStack().ClearStack();
     QString formula = column.Formula;
-    const std::vector<TGridColumn> columns = FColumns();
+    const std::vector<TGridColumn>& columns = FColumns();
     for (const TGridColumn& c : columns) {
         const QString tag = Tag(c.Caption);
         if (!formula.contains(tag))
@@ -263,9 +263,8 @@ QString TFormulaEngine::FieldTextAt(const QString& fieldName, TRecordId record, 
     if (!column)
         return {};
     try {
-        const TGridColumn copy = *column;
         QString result;
-        return TopLevelValue(copy, record, result) ? result : QString();
+        return TopLevelValue(*column, record, result) ? result : QString();
     } catch (const std::exception&) {
         return {};
     }

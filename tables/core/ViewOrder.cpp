@@ -187,11 +187,37 @@ void TViewOrder::Sort(std::vector<TRecordId>& ids) const
     const bool desc = FSortOrder == Qt::DescendingOrder;
     auto ordered = [desc](int c) { return desc ? c > 0 : c < 0; };
     switch (field->DataType()) {
-    case TFieldType::String:
-        std::stable_sort(ids.begin(), ids.end(), [&](TRecordId a, TRecordId b) {
-            return ordered(CompareText(field->TextAt(a), field->TextAt(b)));
+    case TFieldType::String: {
+        // Most comparisons are settled by the weights of the first eight characters packed into
+        // two integers; ties compare the whole texts, then the earlier position (a stable sort).
+        struct TItem { quint64 Prefix; quint64 Next; const char16_t* P; quint32 Len; quint32 Pos; };
+        const auto& w = Weights().W;
+        std::vector<TItem> items(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const QStringView text = field->TextAt(ids[i]);
+            quint64 prefix = 0, next = 0;
+            for (qsizetype k = 0; k < 4; ++k)
+                prefix = (prefix << 16) | (k < text.size() ? w[text.utf16()[k]] : 0u);
+            for (qsizetype k = 4; k < 8; ++k)
+                next = (next << 16) | (k < text.size() ? w[text.utf16()[k]] : 0u);
+            items[i] = {prefix, next, text.utf16(), quint32(text.size()), quint32(i)};
+        }
+        std::sort(items.begin(), items.end(), [desc](const TItem& a, const TItem& b) {
+            if (a.Prefix != b.Prefix)
+                return desc ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
+            if (a.Next != b.Next)
+                return desc ? a.Next > b.Next : a.Next < b.Next;
+            const int c = CompareText(QStringView(a.P, a.Len), QStringView(b.P, b.Len));
+            if (c != 0)
+                return desc ? c > 0 : c < 0;
+            return a.Pos < b.Pos;
         });
+        std::vector<TRecordId> sorted(ids.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            sorted[i] = ids[items[i].Pos];
+        ids.swap(sorted);
         break;
+    }
     case TFieldType::Boolean:
         std::stable_sort(ids.begin(), ids.end(), [&](TRecordId a, TRecordId b) {
             const int x = std::max(field->BoolAt(a), 0), y = std::max(field->BoolAt(b), 0);

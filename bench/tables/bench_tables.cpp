@@ -1,0 +1,302 @@
+// Table engine at scale: 1,000,000 rows of a tick column and five text columns of ~12 characters.
+// Prints each figure with its target and a baseline measured in the same run.
+#include "tables/core/TableCore.h"
+#include "tables/ui/TableGridModel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+long RssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+struct TRandom
+{
+    quint64 S = 88172645463325252ull;
+    quint32 Next()
+    {
+        S ^= S << 13;
+        S ^= S >> 7;
+        S ^= S << 17;
+        return quint32(S);
+    }
+};
+
+// Column 0 and 1 Persian words, 2 a mobile number, 3 Latin, 4 mixed; each 12 characters.
+void MakeRandomText(TRandom& r, int column, char16_t* out)
+{
+    static const char16_t persian[] = u"ابپتثجچحخدذرزژسشصضطظعغفقکگلمنوهی";
+    for (int i = 0; i < 12; ++i) {
+        const quint32 x = r.Next();
+        switch (column) {
+        case 0:
+        case 1: out[i] = (i == 5) ? u' ' : persian[x % 32]; break;
+        case 2: out[i] = i == 0 ? u'0' : (i == 1 ? u'9' : char16_t(u'0' + x % 10)); break;
+        case 3: out[i] = char16_t(u'a' + x % 26); break;
+        default: out[i] = (x & 1) ? char16_t(u'A' + x % 26) : persian[x % 32]; break;
+        }
+    }
+}
+
+// Texts come from a pool of 65,536 per column, so making them costs next to nothing beside the
+// table's own work; mobile numbers stay unique enough to make sorting work hard.
+void MakeText(TRandom& r, int column, char16_t* out)
+{
+    static std::vector<char16_t> pool = [] {
+        std::vector<char16_t> p(std::size_t(5) * 65536 * 12);
+        TRandom g;
+        for (int c = 0; c < 5; ++c)
+            for (int i = 0; i < 65536; ++i)
+                MakeRandomText(g, c, p.data() + (std::size_t(c) * 65536 + std::size_t(i)) * 12);
+        return p;
+    }();
+    const quint32 x = r.Next();
+    std::copy_n(pool.data() + (std::size_t(column % 5) * 65536 + (x & 0xFFFF)) * 12, 12, out);
+    if (column == 2)   // vary the mobile number's last digits across the whole table
+        for (int k = 7; k < 12; ++k)
+            out[k] = char16_t(u'0' + (r.Next() % 10));
+}
+
+double CpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Wall time, with the CPU time of the same span kept aside: the machine may be shared.
+struct TTimer
+{
+    QElapsedTimer Wall;
+    double Cpu0 = 0;
+    void start() { restart(); }
+    void restart()
+    {
+        Wall.restart();
+        Cpu0 = CpuMs();
+    }
+    double Cpu() const { return CpuMs() - Cpu0; }
+};
+
+double LastCpu = 0;
+double Ms(const TTimer& t)
+{
+    LastCpu = t.Cpu();
+    return double(t.Wall.nsecsElapsed()) / 1e6;
+}
+
+void Report(const char* what, double ms, double targetMs, const char* baselineWhat = nullptr, double baselineMs = 0)
+{
+    const double cpu = LastCpu;
+    std::printf("%-46s %9.1f ms (cpu %7.1f)  target < %6.0f ms  %s", what, ms, cpu, targetMs, ms < targetMs ? "OK  " : "SLOW");
+    if (baselineWhat)
+        std::printf("   (%s %.1f ms, ratio %.2f)", baselineWhat, baselineMs, baselineMs > 0 ? ms / baselineMs : 0.0);
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int columns = 5;
+    std::printf("rows %d, columns: tick + %d text columns of 12 characters\n\n", rows, columns);
+
+    {
+        TRandom warm;
+        char16_t w[12];
+        MakeText(warm, 0, w);   // the pool is made before the clock starts
+    }
+    const long rssBefore = RssKb();
+    TTableCore table;
+    TTimer t;
+    t.start();
+    table.InitTable(false);
+    QStringList names;
+    for (int c = 0; c < columns; ++c)
+        names << table.AddNewCol({}, {}, TColumnKind::String, true);
+    DataTable* data = table.GetDataTable();
+    std::vector<TField*> fields;
+    for (const QString& n : names)
+        fields.push_back(data->FieldByName(n));
+    TRandom r;
+    char16_t buf[12];
+    data->DisableControls();
+    data->Reserve(std::size_t(rows), 12);
+    for (int i = 1; i < rows; ++i) {   // InitTable appended the first row
+        const TRecordId id = data->AppendRecordDirect();
+        Q_UNUSED(id);
+    }
+    for (TRecordId id : data->Order())
+        for (int c = 0; c < columns; ++c) {
+            MakeText(r, c, buf);
+            fields[std::size_t(c)]->SetStringAt(id, QStringView(buf, 12));
+        }
+    data->NotifyBulkChange();
+    data->EnableControls();
+    const double buildMs = Ms(t);
+    Report("build 1M rows", buildMs, 1500);
+
+    const long rssAfter = RssKb();
+    const double rawMb = double(rows) * columns * 12 * 2 / (1024.0 * 1024.0);
+    const double residentMb = (rssAfter - rssBefore) / 1024.0;
+    std::printf("%-46s %9.1f MB   raw UTF-16 %.1f MB, ratio %.2f (target < 2.50)  store's own count %.1f MB\n",
+                "resident memory of the table", residentMb, rawMb, residentMb / rawMb, data->MemoryBytes() / (1024.0 * 1024.0));
+
+    // Baseline: the same texts as one QString each (what a naive row store would hold).
+    {
+        TRandom r;
+        char16_t buf[12];
+        TTimer t;
+        t.start();
+        std::vector<QString> naive;
+        naive.reserve(std::size_t(rows) * columns);
+        const long before = RssKb();
+        for (int i = 0; i < rows; ++i)
+            for (int c = 0; c < columns; ++c) {
+                MakeText(r, c, buf);
+                naive.emplace_back(QStringView(buf, 12).toString());
+            }
+        const double ms = Ms(t);
+        const long after = RssKb();
+        std::printf("baseline: vector<QString> of the texts: %.1f ms, %.1f MB resident\n\n", ms, (after - before) / 1024.0);
+    }
+
+    // Baseline for the loops: one pass reading every tick.
+    t.restart();
+    const int ticked0 = table.TickedCount();
+    const double countMs = Ms(t);
+    t.restart();
+    table.CheckTicks();
+    Report("tick all", Ms(t), 500, "count ticks", countMs);
+    t.restart();
+    table.UnCheckTicks();
+    Report("untick all", Ms(t), 500, "count ticks", countMs);
+    t.restart();
+    table.InvertTicks();
+    Report("invert ticks", Ms(t), 500, "count ticks", countMs);
+    Q_UNUSED(ticked0);
+
+    data->First();
+    t.restart();
+    const bool found = table.SearchText(QStringLiteral("zzzzzz"), SDown);
+    const double searchMs = Ms(t);
+    const double searchMsCpu = LastCpu;
+    // Baseline: QStringView::contains (full case folding) over the same cells.
+    t.restart();
+    int hits = 0;
+    for (TRecordId id : data->Order())
+        for (TField* f : fields)
+            hits += f->TextAt(id).contains(u"zzzzzz", Qt::CaseInsensitive);
+    const double baseMs = Ms(t);
+    LastCpu = searchMsCpu;
+    Report(found ? "search (unexpected hit!)" : "search that finds nothing", searchMs, 500, "Qt contains() scan", baseMs);
+
+    t.restart();
+    table.View().SetSort(names[0], Qt::AscendingOrder);
+    const double sortMs = Ms(t);
+    const double sortMsCpu = LastCpu;
+    std::vector<QString> keys;
+    keys.reserve(std::size_t(rows));
+    for (TRecordId id : data->Order())
+        keys.push_back(fields[0]->StringAt(id));
+    t.restart();
+    std::sort(keys.begin(), keys.end());
+    const double baseSortMs = Ms(t);
+    LastCpu = sortMsCpu;
+    Report("sort by one Persian text column", sortMs, 2000, "std::sort of QStrings", baseSortMs);
+    t.restart();
+    table.View().SetSort(names[2], Qt::DescendingOrder);
+    Report("sort by the mobile column, descending", Ms(t), 2000);
+    table.View().ClearSort();
+
+    // Per-cell cost of the grid model: the same 10,000 cells near the end of 1M rows and of 1,000 rows.
+    {
+        TTableGridModel model(&table);
+        t.restart();
+        qint64 chars = 0;
+        for (int i = 0; i < 10000; ++i)
+            chars += model.data(model.index(rows - 1 - (i % 40), 1 + i % columns)).toString().size();
+        const double bigMs = Ms(t);
+        const double bigCpuSaved = LastCpu;
+        TTableCore small;
+        small.InitTable(false);
+        for (int c = 0; c < columns; ++c)
+            small.AddNewCol({}, {}, TColumnKind::String, true);
+        for (int i = 1; i < 1000; ++i)
+            small.GetDataTable()->AppendRecordDirect();
+        TTableGridModel smallModel(&small);
+        t.restart();
+        for (int i = 0; i < 10000; ++i)
+            chars += smallModel.data(smallModel.index(999 - (i % 40), 1 + i % columns)).toString().size();
+        const double bigCpu = bigCpuSaved;
+        const double smallMs = Ms(t);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)  1,000-row table %.1f ms (cpu %.1f)\n", "grid model: 10,000 cells of a 1M-row table",
+                    bigMs, bigCpu, smallMs, LastCpu);
+        // With a sort and a filter the view is a vector: still per cell.
+        table.View().SetSort(names[3], Qt::AscendingOrder);
+        t.restart();
+        for (int i = 0; i < 10000; ++i)
+            chars += model.data(model.index(rows / 2 + (i % 40), 1 + i % columns)).toString().size();
+        std::printf("%-46s %9.1f ms\n", "grid model: 10,000 cells, sorted view", Ms(t));
+        table.View().ClearSort();
+    }
+
+    // Formula column with two references over 100,000 rows.
+    {
+        TTableCore f;
+        f.InitTable(false);
+        const QString a = f.AddNewCol({}, QStringLiteral("Name"), TColumnKind::String, true);
+        const QString b = f.AddNewCol({}, QStringLiteral("Mobile"), TColumnKind::String, true);
+        DataTable* d = f.GetDataTable();
+        d->AddField(QStringLiteral("F"), TFieldType::AutoInc);
+        std::vector<TGridColumn> cols = f.Columns();
+        cols.push_back({QStringLiteral("F"), QStringLiteral("Calc"), TColumnKind::AutoInc,
+                        QStringLiteral("[Name] & \" - \" & [Mobile]"), 100, true});
+        f.SetColumns(cols);
+        for (int i = 1; i < 100000; ++i)
+            d->AppendRecordDirect();
+        for (TRecordId id : d->Order()) {
+            MakeText(r, 0, buf);
+            d->FieldByName(a)->SetStringAt(id, QStringView(buf, 12));
+            MakeText(r, 2, buf);
+            d->FieldByName(b)->SetStringAt(id, QStringView(buf, 12));
+        }
+        t.restart();
+        qint64 total = 0;
+        d->First();
+        while (!d->Eof()) {
+            total += f.GetFieldAsString(QStringLiteral("F"), true).size();
+            d->Next();
+        }
+        const double formulaMs = Ms(t);
+        const double formulaMsCpu = LastCpu;
+        t.restart();
+        d->First();
+        while (!d->Eof()) {
+            total += f.GetFieldAsString(a, true).size();
+            d->Next();
+        }
+        const double baseMs = Ms(t);
+        LastCpu = formulaMsCpu;
+        Report("GetFieldAsString, 2-reference formula, 100k", formulaMs, 1000, "plain text column", baseMs);
+        if (total < 100000 * 27)
+            std::printf("  (unexpected formula results: %lld characters)\n", total);
+    }
+    return 0;
+}
