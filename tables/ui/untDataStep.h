@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class DataTable;
+class QAction;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TTableCore;
+class TframeTable;
+
+namespace DataStepTexts {
+// The workspace's and the document windows' texts, exactly as the program shows them.
+inline const QString TxtNewTable = QStringLiteral("جدول جدید");
+inline const QString TxtOpenFromFile = QStringLiteral("انتخاب از فایل");
+inline const QString TxtSaveTable = QStringLiteral("ذخیره جدول");
+inline const QString TxtSaveAs = QStringLiteral("ذخیره دوباره");
+inline const QString TxtCloseTable = QStringLiteral("بستن جدول");
+inline const QString TxtMenuTicks = QStringLiteral("تیکها");
+inline const QString TxtCheckAll = QStringLiteral("انتخاب همه");
+inline const QString TxtUncheckAll = QStringLiteral("لغو انتخابها");
+inline const QString TxtInvert = QStringLiteral("معکوس سازی");
+inline const QString TxtCopyChecked = QStringLiteral("کپی سطرهای تیک خورده");
+inline const QString TxtCutChecked = QStringLiteral("برش سطرهای تیک خورده");
+inline const QString TxtDeleteChecked = QStringLiteral("حذف سطرهای تیک خورده");
+inline const QString TxtMenuColumns = QStringLiteral("ستونها");
+inline const QString TxtAddColumn = QStringLiteral("ایجاد ستون جدید");
+inline const QString TxtRenameColumn = QStringLiteral("تغییر نام ستون انتخاب شده");
+inline const QString TxtDeleteColumn = QStringLiteral("حذف ستون انتخاب شده");
+inline const QString TxtMenuImport = QStringLiteral("وارد کردن اطلاعات");
+inline const QString TxtImportExcel = QStringLiteral("از برنامه اکسل");
+inline const QString TxtImportOther = QStringLiteral("از سایر برنامه ها");
+inline const QString TxtMenuExport = QStringLiteral("صادر کردن اطلاعات");
+inline const QString TxtExportExcel = QStringLiteral("به اکسل");
+inline const QString TxtExportOther = QStringLiteral("به سایر برنامه ها");
+inline const QString TxtMenuDuplicates = QStringLiteral("موارد تکراری");
+inline const QString TxtSelectDuplicates = QStringLiteral("انتخاب موارد تکراری");
+inline const QString TxtDeleteDuplicates = QStringLiteral("حذف موارد تکراری");
+inline const QString TxtTitleGender = QStringLiteral("جنسیت");
+inline const QString TxtTitleName = QStringLiteral("نام");
+inline const QString TxtTitleFamily = QStringLiteral("نام خانوادگی");
+inline const QString TxtTitleMobile = QStringLiteral("شماره همراه");
+inline const QString TxtUnsavedQuestion = QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟");
+inline const QString TxtSaving = QStringLiteral("درحال ذخیره ، لطفا کمی صبر کنید ...");
+inline const QString TxtLoadCaption = QStringLiteral("باز کردن جدول");
+inline const QString TxtLoading = QStringLiteral("درحال بارگذاری ، لطفا کمی صبر کنید ...");
+inline const QString TxtNoSavePath = QStringLiteral("لطفا مسیر ذخیره سازی را مشخص نمائید .");
+inline const QString TxtOverwriteQuestion = QStringLiteral("قابلا فایلی با این نام ایجاد شده ، آیا میخواهید اطلاعات بر روی آن ذخیره شود ؟");
+inline const QString TxtSaved = QStringLiteral("اطلاعات با موفقیت ذخیره شد .");
+inline const QString TxtSaveFailed = QStringLiteral("خطا در عملیات ذخیره سازی فایل");
+inline const QString TxtFileMissing = QStringLiteral("فایل مورد نظر وجود ندارد .");
+inline const QString TxtFileUnreadable = QStringLiteral("فایل مورد نظر قابل خواندن نیست .");
+} // namespace DataStepTexts
+
+// Commands of the toolbar that later parts of the program serve. Each does nothing until its
+// owner installs a handler with TfrmDataStep::SetCommandHandler.
+enum class TDataStepCommand : int {
+    RenameCol,            // "تغییر نام ستون انتخاب شده"
+    DelCol,               // "حذف ستون انتخاب شده"
+    ImportExcel,          // "از برنامه اکسل"
+    ImportWizard,         // "از سایر برنامه ها"
+    ExportExcel,          // "به اکسل"
+    ExportWizard,         // "به سایر برنامه ها"
+    SelectDuplicatedRows, // "انتخاب موارد تکراری"
+    DelDuplicatedRows,    // "حذف موارد تکراری"
+};
+
+// The data step: the workspace of open tables. Each tab holds one table frame; the toolbar
+// commands act on the active tab's table; one progress bar serves every table.
+class TfrmDataStep final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmDataStep)
+
+public:
+    explicit TfrmDataStep(QWidget* parent = nullptr);
+    ~TfrmDataStep() override;
+
+    QTabWidget* PageControl = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QToolButton* btnAllTabs = nullptr;   // lists every tab for direct choice
+    QToolBar* BarRow1 = nullptr;
+    QToolBar* BarRow2 = nullptr;
+
+    // Row 1.
+    QAction* dxBarButton1 = nullptr;   // new table
+    QAction* dxBarButton2 = nullptr;   // open a document
+    QAction* dxBarButton3 = nullptr;   // save
+    QAction* dxBarButton4 = nullptr;   // save under a new name
+    QAction* dxBarButton5 = nullptr;   // close the table
+    // Row 2: the five menus and their items.
+    QToolButton* mnTicks = nullptr;
+    QToolButton* mnColumns = nullptr;
+    QToolButton* mnImport = nullptr;
+    QToolButton* mnExport = nullptr;
+    QToolButton* mnDuplicates = nullptr;
+    QAction* dxBarButton6 = nullptr;
+    QAction* dxBarButton7 = nullptr;
+    QAction* dxBarButton8 = nullptr;
+    QAction* dxBarButton9 = nullptr;
+    QAction* dxBarButton10 = nullptr;
+    QAction* dxBarButton11 = nullptr;
+    QAction* dxBarButton12 = nullptr;
+    QAction* dxBarButton14 = nullptr;
+    QAction* dxBarButton15 = nullptr;
+    QAction* dxBarButton16 = nullptr;
+    QAction* dxBarButton17 = nullptr;
+    QAction* dxBarButton18 = nullptr;
+    QAction* dxBarButton19 = nullptr;
+    QAction* dxBarButton20 = nullptr;
+    QAction* dxBarButton22 = nullptr;
+
+    // Workspace functions.
+    QWidget* AddTableSheet(const QString& caption);
+    TframeTable* CreateTableFrame(QWidget* sheet);
+    TframeTable* NewTable(bool addFirstCol);
+    // False when the document was not opened (its tab is gone again).
+    bool OpenTableFile(const QString& fileName, bool autoOpen);
+    TframeTable* ActiveTable() const;
+    QWidget* ActiveTableSheet() const;
+    // The tab holding a frame (nullptr when none), the frame whose tables these are.
+    QWidget* SheetOf(const TframeTable* frame) const;
+    TframeTable* FrameOf(const DataTable* dataTable) const;
+    QList<TframeTable*> Tables() const;   // in tab order
+    void SetSheetCaption(QWidget* sheet, const QString& caption);
+
+    // Toolbar handlers.
+    void NewTableClick();                 // "جدول جدید": four text columns
+    void OpenTableClick();                // "انتخاب از فایل"
+    void SaveTableClick();                // "ذخیره جدول"
+    void SaveTableAsClick();              // "ذخیره دوباره"
+    void CloseTableClick();               // "بستن جدول"
+    void AddColumnClick();                // "ایجاد ستون جدید"
+    // The close button of a tab: asks about unsaved changes of the active tab's table and
+    // closes it unless the user keeps it. True when the tab was closed.
+    bool PageControlCanClose();
+    // Saves the frame's table (the save window); the result of SaveTableDialog.
+    int SaveTable(TframeTable* frame, bool autoSave, const QString& fileName);
+
+    // What the main window asks of the workspace (its IWorkspace adapter forwards to these).
+    // A new tab without a first column, then one text column per title.
+    void NewTableWithTextColumns(const QStringList& titles);
+    int TabCount() const;
+    void SetActiveTab(int index);
+    bool ActiveTableUnsaved() const;
+    // The save window for the active table, automatic saving on, its file name; 2 without one.
+    int SaveActiveTable();
+
+    using TCommandHandler = std::function<void(TframeTable* table)>;
+    void SetCommandHandler(TDataStepCommand command, TCommandHandler handler);
+
+signals:
+    void ActiveTableChanged();
+
+private:
+    void BuildToolbars();
+    QAction* AddButton(QToolBar* bar, const QString& caption);
+    QToolButton* AddMenu(QToolBar* bar, const QString& caption);
+    QAction* AddItem(QToolButton* menu, const QString& caption);
+    void RunCommand(TDataStepCommand command);
+    void TriggerFrameAction(QAction* TframeTable::*action);
+    void TabCloseRequested(int index);
+    void FillAllTabsMenu();
+    // Closes the active tab's table after the unsaved-changes question; false when it stays.
+    bool CloseActive();
+
+    QMenu* FAllTabsMenu = nullptr;
+    QHash<int, TCommandHandler> FHandlers;
+};
+
+// The one data step of the run, published program-wide (nullptr before the main window).
+TfrmDataStep* DataStep();
+void SetDataStep(TfrmDataStep* dataStep);
+
+// Program-wide forms of the workspace functions; each works on DataStep() and does nothing
+// (returns none) without one.
+QWidget* AddTableSheet(const QString& caption);
+TframeTable* CreateTableFrame(QWidget* sheet);
+TframeTable* NewTable(bool addFirstCol);
+bool OpenTableFile(const QString& fileName, bool autoOpen);
+TframeTable* ActiveTable();
+QWidget* ActiveTableSheet();
+
+// The document windows, shown modally: 1 when the document was written / read, 2 otherwise.
+// gridView is the table whose grid layout is saved or restored (may be nullptr).
+int SaveTableDialog(DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoSave,
+                    const QString& fileName);
+int LoadTableDialog(DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoOpen,
+                    const QString& fileName);

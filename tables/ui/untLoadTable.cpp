@@ -1,0 +1,161 @@
+#include "tables/ui/untLoadTable.h"
+
+#include "app/shell/MessageDlgFa.h"
+#include "app/shell/Seams.h"
+#include "tables/core/TableDocument.h"
+#include "tables/ui/untDataStep.h"
+#include "tables/ui/untTable.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace DataStepTexts;
+
+void SetUpDocumentWindow(QDialog* window, const QString& caption, const QString& message, QLabel*& label,
+                         QProgressBar*& bar, QLineEdit*& fileNameEdit, QTimer*& timer)
+{
+    window->setWindowTitle(caption);
+    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window->setLayoutDirection(Qt::RightToLeft);
+    window->setModal(true);
+    auto* layout = new QVBoxLayout(window);
+    label = new QLabel(message, window);
+    label->setObjectName(QStringLiteral("lblMessage"));
+    bar = new QProgressBar(window);
+    bar->setObjectName(QStringLiteral("ProgressBar"));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    fileNameEdit = new QLineEdit(window);
+    fileNameEdit->setObjectName(QStringLiteral("edtFileName"));
+    fileNameEdit->setReadOnly(true);
+    fileNameEdit->hide();
+    layout->addWidget(label);
+    layout->addWidget(bar);
+    layout->addWidget(fileNameEdit);
+    window->setFixedSize(360, 90);
+    timer = new QTimer(window);
+    timer->setInterval(100);
+    timer->setSingleShot(true);
+}
+
+TfrmLoadTable::TfrmLoadTable(QWidget* parent) : QDialog(parent)
+{
+    SetUpDocumentWindow(this, TxtLoadCaption, TxtLoading, lblMessage, ProgressBar, edtFileName, AutoOpen);
+    connect(AutoOpen, &QTimer::timeout, this, &TfrmLoadTable::AutoOpenTimer);
+}
+
+void TfrmLoadTable::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmLoadTable::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmLoadTable::closeEvent(QCloseEvent* event)
+{
+    if (!FDone)
+        event->ignore();
+}
+
+void TfrmLoadTable::FormShow()
+{
+    edtFileName->setText(vFName);
+    AutoOpen->start();
+}
+
+void TfrmLoadTable::AutoOpenTimer()
+{
+    AutoOpen->stop();
+    if (!vFName.trimmed().isEmpty() && vAutoOpen) {
+        Load();
+        return;
+    }
+    const QString picked = GetOpenFileNameFa(this, TxtLoadCaption, QString(), TableDocument::DialogFilter);
+    if (picked.isEmpty()) {
+        Finish(2);
+        return;
+    }
+    edtFileName->setText(picked);
+    Load();
+}
+
+void TfrmLoadTable::Load()
+{
+    const QString path = edtFileName->text();
+    if (!QFileInfo(path).isFile()) {
+        MessageDlgFa(TxtFileMissing, mtError, mbOKOnly, this);
+        Finish(2);
+        return;
+    }
+    TfrmDataStep* ws = DataStep();
+    TframeTable* frame = ws ? ws->FrameOf(vDataTable) : nullptr;
+    if (ws && !frame)
+        frame = ws->ActiveTable();
+    // The grid behind this window must not paint while its datasets are being replaced: the
+    // progress steps let paint events through.
+    struct TFreeze
+    {
+        QWidget* W;
+        ~TFreeze() { if (W) W->setUpdatesEnabled(true); }
+    } freeze{frame};
+    if (frame)
+        frame->setUpdatesEnabled(false);
+    try {
+        if (!vDataTable || !vSettingTable)
+            throw FileFormatError(QStringLiteral("No table to read into"));
+        const std::optional<TGridLayout> layout = TableDocument::Load(
+            path, *vDataTable, *vSettingTable, [this](int percent) { UnZipperArchiveItemProgress(percent); });
+        if (frame) {
+            frame->SetFileName(QFileInfo(path).absoluteFilePath());
+            ws->SetSheetCaption(ws->SheetOf(frame), QFileInfo(path).fileName());
+            frame->InitTable(true);
+            if (layout && vGridView)
+                ApplyGridLayout(*vGridView, *layout);
+        }
+    } catch (const std::exception&) {
+        MessageDlgFa(TxtFileUnreadable, mtError, mbOKOnly, this);
+        Finish(2);
+        return;
+    }
+    Finish(1);
+}
+
+void TfrmLoadTable::UnZipperArchiveItemProgress(int percent)
+{
+    if (ProgressBar->value() == percent)
+        return;
+    ProgressBar->setValue(percent);
+    ProgressBar->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmLoadTable::Finish(int result)
+{
+    FDone = true;
+    done(result);
+}
+
+int LoadTableDialog(DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoOpen,
+                    const QString& fileName)
+{
+    TfrmLoadTable window(DataStep() ? DataStep()->window() : nullptr);
+    window.vDataTable = dataTable;
+    window.vSettingTable = settingTable;
+    window.vFName = fileName;
+    window.vAutoOpen = autoOpen;
+    window.vGridView = gridView;
+    return window.exec();
+}

@@ -1,0 +1,142 @@
+#include "tables/ui/untSaveTable.h"
+
+#include "app/shell/MessageDlgFa.h"
+#include "app/shell/Seams.h"
+#include "tables/core/TableDocument.h"
+#include "tables/ui/untDataStep.h"
+#include "tables/ui/untLoadTable.h"
+#include "tables/ui/untTable.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTimer>
+
+using namespace DataStepTexts;
+
+TfrmSaveTable::TfrmSaveTable(QWidget* parent) : QDialog(parent)
+{
+    SetUpDocumentWindow(this, TxtSaveTable, TxtSaving, lblMessage, ProgressBar, edtFileName, AutoSave);
+    connect(AutoSave, &QTimer::timeout, this, &TfrmSaveTable::AutoSaveTimer);
+}
+
+void TfrmSaveTable::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TfrmSaveTable::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return;   // the window closes itself when its work is done
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmSaveTable::closeEvent(QCloseEvent* event)
+{
+    if (!FDone)
+        event->ignore();
+}
+
+void TfrmSaveTable::FormShow()
+{
+    SetFileName(vFName);
+    AutoSave->start();
+}
+
+void TfrmSaveTable::SetFileName(const QString& fileName)
+{
+    if (fileName.trimmed().isEmpty())
+        return;
+    edtFileName->setText(TableDocument::WithExtension(fileName));
+}
+
+void TfrmSaveTable::AutoSaveTimer()
+{
+    AutoSave->stop();
+    if (!vFName.trimmed().isEmpty() && vAutoSave) {
+        Save();
+        return;
+    }
+    const QString picked = GetSaveFileNameFa(this, TxtSaveTable, QString(), TableDocument::DialogFilter);
+    if (picked.isEmpty()) {
+        Finish(2);
+        return;
+    }
+    SetFileName(picked);
+    Save();
+}
+
+void TfrmSaveTable::Save()
+{
+    const QString path = edtFileName->text().trimmed();
+    if (path.isEmpty()) {
+        MessageDlgFa(TxtNoSavePath, mtError, mbOKOnly, this);
+        Finish(2);
+        return;
+    }
+    if (QFileInfo::exists(path) && !vAutoSave && MessageDlgFa(TxtOverwriteQuestion, mtInformation, mbYesNo, this) != mrYes) {
+        Finish(2);
+        return;
+    }
+    try {
+        if (!vDataTable || !vSettingTable)
+            throw TableDocument::SaveError(QStringLiteral("No table to save"));
+        std::optional<TGridLayout> layout;
+        if (vGridView)
+            layout = GridLayoutOf(*vGridView);
+        TableDocument::Save(path, *vDataTable, *vSettingTable, layout,
+                            [this](int percent) { ZipperArchiveItemProgress(percent); });
+    } catch (const std::exception&) {
+        MessageDlgFa(TxtSaveFailed, mtError, mbOKOnly, this);
+        Finish(2);
+        return;
+    }
+    if (!vAutoSave)
+        MessageDlgFa(TxtSaved, mtInformation, mbOKOnly, this);
+
+    // The table saved is the one these datasets belong to (the active one when the workspace
+    // started the save, which is how it always starts it).
+    if (TfrmDataStep* ws = DataStep()) {
+        TframeTable* frame = ws->FrameOf(vDataTable);
+        if (!frame)
+            frame = ws->ActiveTable();
+        if (frame) {
+            frame->SetFileName(QFileInfo(path).absoluteFilePath());
+            frame->SetDataSaved(true);
+            ws->SetSheetCaption(ws->SheetOf(frame), QFileInfo(path).fileName());
+        }
+    }
+    Finish(1);
+}
+
+void TfrmSaveTable::ZipperArchiveItemProgress(int percent)
+{
+    if (ProgressBar->value() == percent)
+        return;
+    ProgressBar->setValue(percent);
+    ProgressBar->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TfrmSaveTable::Finish(int result)
+{
+    FDone = true;
+    done(result);
+}
+
+int SaveTableDialog(DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoSave,
+                    const QString& fileName)
+{
+    TfrmSaveTable window(DataStep() ? DataStep()->window() : nullptr);
+    window.vDataTable = dataTable;
+    window.vSettingTable = settingTable;
+    window.vFName = fileName;
+    window.vAutoSave = autoSave;
+    window.vGridView = gridView;
+    return window.exec();
+}
