@@ -1,0 +1,144 @@
+// velmora-cli table info / table convert: table documents through the program's own core.
+
+#include "cli/CliCommands.h"
+#include "tables/core/CsvFormat.h"
+#include "tables/core/DataTable.h"
+#include "tables/core/TableCore.h"
+#include "tables/core/TableDocument.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// A table as the program holds it, read from a document: the empty row the grid appends when a
+// table is initialised is removed again, so the rows are the document's rows.
+void LoadDocument(TTableCore& table, const QString& path)
+{
+    const std::optional<TGridLayout> layout = TableDocument::Load(path, *table.GetDataTable(), *table.GetSettingTable());
+    table.InitTable(false);
+    DataTable* data = table.GetDataTable();
+    data->Last();
+    data->Delete();
+    if (layout)
+        ApplyGridLayout(table, *layout);
+}
+
+bool IsCsv(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("csv") || suffix == QLatin1String("txt");
+}
+
+int Info(const QString& path)
+{
+    TTableCore table;
+    LoadDocument(table, path);
+    DataTable* setting = table.GetSettingTable();
+    CliOut(QStringLiteral("file: %1").arg(QFileInfo(path).absoluteFilePath()));
+    CliOut(QStringLiteral("rows: %1").arg(table.GetDataTable()->RecordCount()));
+    CliOut(QStringLiteral("columns: %1").arg(setting->RecordCount()));
+    TField* name = setting->FieldByName(QStringLiteral("FieldName"));
+    TField* title = setting->FieldByName(QStringLiteral("FieldTitle"));
+    TField* kind = setting->FieldByName(QStringLiteral("FieldType"));
+    TField* formula = setting->FieldByName(QStringLiteral("Formul"));
+    for (const TRecordId id : setting->Order()) {
+        QString line = QStringLiteral("  %1\t%2\t%3").arg(name->StringAt(id), kind->StringAt(id), title->StringAt(id));
+        if (!formula->IsNullAt(id))
+            line += QStringLiteral("\t= %1").arg(formula->StringAt(id));
+        CliOut(line);
+    }
+    return ExitOk;
+}
+
+// Document -> CSV: one column per grid column except the ticks, titles as headings, the text
+// each cell shows (formula columns computed).
+int ToCsv(const QString& in, const QString& out)
+{
+    TTableCore table;
+    LoadDocument(table, in);
+    std::vector<TGridColumn> columns;
+    for (const TGridColumn& c : table.Columns())
+        if (!c.IsTick())
+            columns.push_back(c);
+    TSheetSource source;
+    for (const TGridColumn& c : columns)
+        source.Headings.append(c.Caption);
+    const std::vector<TRecordId>& order = table.GetDataTable()->Order();
+    source.RowCount = std::int64_t(order.size());
+    source.ReadRow = [&](std::int64_t row, std::vector<QVariant>& cells) {
+        const TRecordId id = order[std::size_t(row)];
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const QString text = table.Formula().FieldTextAt(columns[i].FieldName, id, true);
+            cells[i] = text.isEmpty() ? QVariant() : QVariant(text);
+        }
+    };
+    TCsvOptions options;
+    options.Delimiter = QLatin1Char(',');
+    options.Encoding = TTextEncoding::Utf8;
+    WriteCsvFile(out, source, options);
+    CliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(order.size()).arg(columns.size()).arg(out));
+    return ExitOk;
+}
+
+// CSV -> document: a new table with one text column per heading, as an import would make it.
+int ToDocument(const QString& in, const QString& out)
+{
+    QFile probe(in);
+    QByteArray head;
+    if (probe.open(QIODevice::ReadOnly))
+        head = probe.read(64 * 1024);
+    TCsvOptions options;
+    options.Delimiter = GuessCsvDelimiter(head);
+    const TSheet sheet = ReadCsvFile(in, options);
+
+    TTableCore table;
+    table.InitTable(false);
+    DataTable* data = table.GetDataTable();
+    data->Last();
+    data->Delete();
+    std::vector<TField*> fields;
+    for (int c = 0; c < sheet.ColumnCount(); ++c) {
+        const QString title = c < sheet.Headings.size() ? sheet.Headings.at(c) : QString();
+        fields.push_back(data->FieldByName(table.AddNewCol(QString(), title, TColumnKind::String, true)));
+    }
+    data->DisableControls();
+    for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
+        const TRecordId id = data->AppendRecordDirect();
+        for (std::size_t c = 0; c < fields.size(); ++c)
+            fields[c]->SetStringAt(id, sheet.Text(r, int(c)));
+    }
+    data->EnableControls();
+    const QString target = TableDocument::WithExtension(out);
+    TableDocument::Save(target, *data, *table.GetSettingTable(), GridLayoutOf(table));
+    CliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(sheet.Rows.size()).arg(fields.size()).arg(target));
+    return ExitOk;
+}
+
+} // namespace
+
+int CmdTable(CliContext& ctx)
+{
+    const QString sub = ctx.args.value(0);
+    try {
+        if (sub == QLatin1String("info") && ctx.args.size() == 2)
+            return Info(ctx.args.at(1));
+        if (sub == QLatin1String("convert") && ctx.args.size() == 3) {
+            const QString in = ctx.args.at(1);
+            const QString out = ctx.args.at(2);
+            if (TableDocument::HasExtension(in) && IsCsv(out))
+                return ToCsv(in, out);
+            if (IsCsv(in) && (TableDocument::HasExtension(out) || QFileInfo(out).suffix().isEmpty()))
+                return ToDocument(in, out);
+            CliErr(QStringLiteral("table convert goes from a .VDC document to a .csv file or back"));
+            return ExitUsage;
+        }
+    } catch (const FileFormatError& e) {
+        CliErr(QStringLiteral("cannot read the document: %1").arg(QString::fromUtf8(e.what())));
+        return ExitInput;
+    } catch (const std::exception& e) {
+        CliErr(QString::fromUtf8(e.what()));
+        return ExitInput;
+    }
+    CliErr(QStringLiteral("usage: velmora-cli table info FILE.VDC | table convert IN OUT"));
+    return ExitUsage;
+}
