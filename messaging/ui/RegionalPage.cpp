@@ -1,0 +1,215 @@
+#include "messaging/ui/RegionalPage.h"
+
+#include "app/core/Settings.h"
+#include "app/shell/MessageDlgFa.h"
+#include "app/shell/Seams.h"
+#include "messaging/core/SMSCounting.h"
+#include "services/UtilityService.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString connectionErrorText()
+{
+    return QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و");
+}
+
+template <class W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+} // namespace
+
+TRegionalPage::TRegionalPage(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RegionalPage"));
+    QString warning;
+    FBank = SMSBank::load(&warning);
+
+    auto* root = new QVBoxLayout(this);
+    SMSText4 = named(new QPlainTextEdit(this), "SMSText4");
+    SMSText4->setMinimumHeight(90);
+    lblCharNum4 = named(new QLabel(this), "lblCharNum4");
+    root->addWidget(SMSText4);
+    root->addWidget(lblCharNum4);
+
+    auto* numRow = new QHBoxLayout;
+    numRow->addWidget(new QLabel(QStringLiteral("تعداد پیامکهایی که میخواهید در این منطقه ارسال شود :"), this));
+    edtNumOfSMS = named(new QLineEdit(this), "edtNumOfSMS");
+    edtNumOfSMS->setMaximumWidth(120);
+    numRow->addWidget(edtNumOfSMS);
+    numRow->addStretch();
+    root->addLayout(numRow);
+
+    auto* way = new QGroupBox(this);
+    auto* g = new QGridLayout(way);
+    rbCodePosti = named(new QRadioButton(QStringLiteral("بر اساس کد پستی ( لطفا 5 رقم ابتدایی کد پستی مورد نظر را وارد نمائید ) : "), way), "rbCodePosti");
+    edtCodePosti = named(new QLineEdit(way), "edtCodePosti");
+    edtCodePosti->setMaxLength(12);
+    edtCodePosti->setMaximumWidth(120);
+    g->addWidget(rbCodePosti, 0, 0, 1, 4);
+    g->addWidget(edtCodePosti, 0, 4);
+    rbCity = named(new QRadioButton(QStringLiteral("بر اساس شهر و استان ( لطفا شهر و استان مورد نظر را وارد نمائید ) :"), way), "rbCity");
+    g->addWidget(rbCity, 1, 0, 1, 5);
+    CBOstan = named(new QComboBox(way), "CBOstan");
+    CBOstan->addItems(RegionalProvinces());
+    CBOstan->setCurrentIndex(-1);
+    cbCity = named(new QComboBox(way), "cbCity");
+    cbCity->setMinimumWidth(180);
+    cbSimType = named(new QComboBox(way), "cbSimType");
+    cbSimType->addItems(RegionalSimTypes());
+    cbSimType->setCurrentIndex(0);
+    g->addWidget(new QLabel(QStringLiteral("استان :"), way), 2, 0);
+    g->addWidget(CBOstan, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("شهر :"), way), 2, 2);
+    g->addWidget(cbCity, 2, 3);
+    g->addWidget(new QLabel(QStringLiteral("نوع سیم کارت :"), way), 3, 0);
+    g->addWidget(cbSimType, 3, 1);
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(new QLabel(QStringLiteral("تعداد شماره های فعال در این منطقه :"), way));
+    LBLSimNum = named(new QLabel(UnknownSimCountText(), way), "LBLSimNum");
+    LBLSimNum->setStyleSheet(QStringLiteral("color: #1a4f8b; font-weight: bold;"));
+    countRow->addWidget(LBLSimNum);
+    countRow->addWidget(new QLabel(QStringLiteral("عدد"), way));
+    countRow->addStretch();
+    g->addLayout(countRow, 4, 0, 1, 5);
+    root->addWidget(way);
+
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(new QLabel(QStringLiteral("تاریخ و زمان ارسال :"), this));
+    edtSendDate = named(new QLineEdit(this), "edtSendDate");
+    dateRow->addWidget(edtSendDate);
+    root->addLayout(dateRow);
+
+    auto* buttons = new QHBoxLayout;
+    cxButton12 = named(new QPushButton(QStringLiteral("ارسال پیامک"), this), "cxButton12");
+    cxButton4 = named(new QPushButton(QStringLiteral("مشاهده درخواستها"), this), "cxButton4");
+    buttons->addWidget(cxButton12);
+    buttons->addWidget(cxButton4);
+    buttons->addStretch();
+    root->addLayout(buttons);
+    root->addStretch();
+
+    rbCodePosti->setChecked(true);
+    rbCodePostiClick();
+    updateCount();
+
+    connect(rbCodePosti, &QRadioButton::clicked, this, &TRegionalPage::rbCodePostiClick);
+    connect(rbCity, &QRadioButton::clicked, this, &TRegionalPage::rbCityClick);
+    connect(CBOstan, &QComboBox::currentIndexChanged, this, &TRegionalPage::CBOstanChange);
+    connect(cbCity, &QComboBox::currentIndexChanged, this, &TRegionalPage::ShowSMSCount);
+    connect(cbSimType, &QComboBox::currentIndexChanged, this, &TRegionalPage::ShowSMSCount);
+    connect(SMSText4, &QPlainTextEdit::textChanged, this, &TRegionalPage::updateCount);
+    connect(cxButton12, &QPushButton::clicked, this, &TRegionalPage::cxButton12Click);
+    connect(cxButton4, &QPushButton::clicked, this, &TRegionalPage::cxButton4Click);
+}
+
+TRegionalPage::~TRegionalPage() = default;
+
+void TRegionalPage::setCredentials(std::function<QString()> userName, std::function<QString()> password)
+{
+    FUserName = std::move(userName);
+    FPassword = std::move(password);
+}
+
+void TRegionalPage::updateCount()
+{
+    lblCharNum4->setText(SMSCountCaption(CountSMS(SMSText4->toPlainText())));
+}
+
+void TRegionalPage::rbCodePostiClick()
+{
+    edtCodePosti->setEnabled(true);
+    CBOstan->setEnabled(false);
+    cbCity->setEnabled(false);
+    cbSimType->setEnabled(false);
+}
+
+void TRegionalPage::rbCityClick()
+{
+    edtCodePosti->setEnabled(false);
+    CBOstan->setEnabled(true);
+    cbCity->setEnabled(true);
+    cbSimType->setEnabled(true);
+}
+
+void TRegionalPage::CBOstanChange()
+{
+    const QSignalBlocker block(cbCity);
+    cbCity->clear();
+    cbCity->addItems(FBank.citiesOf(CBOstan->currentText()));
+    cbCity->setCurrentIndex(cbCity->count() > 0 ? 0 : -1);
+    ShowSMSCount();
+}
+
+void TRegionalPage::ShowSMSCount()
+{
+    LBLSimNum->setText(SimCountText(FBank, CBOstan->currentText(), cbCity->currentText(), cbSimType->currentIndex()));
+}
+
+RegionalForm TRegionalPage::form() const
+{
+    RegionalForm f;
+    f.SMSText = SMSText4->toPlainText();
+    f.NumOfSMS = edtNumOfSMS->text();
+    f.byCodePosti = rbCodePosti->isChecked();
+    f.CodePosti = edtCodePosti->text();
+    f.Ostan = CBOstan->currentText();
+    f.City = cbCity->currentText();
+    f.SimType = cbSimType->currentText();
+    f.SimNumLabel = LBLSimNum->text();
+    f.SendDate = edtSendDate->text();
+    return f;
+}
+
+void TRegionalPage::cxButton12Click()
+{
+    RegionalFlow flow;
+    try {
+        std::unique_ptr<UtilityServiceSoap> service = GetUtilityServiceSoap(false, Settings().UtilityServiceUrl);
+        flow = SubmitRegional(*service, FUserName ? FUserName() : QString(), form());
+    } catch (...) {
+        MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, this);
+        return;
+    }
+    if (flow.failure) {
+        MessageDlgFa(flow.failure->message, mtWarning, mbOKOnly, this);
+        if (QWidget* w = findChild<QWidget*>(flow.failure->focus))
+            w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);
+}
+
+void TRegionalPage::cxButton4Click()
+{
+    int code = 0;
+    try {
+        std::unique_ptr<UtilityServiceSoap> service = GetUtilityServiceSoap(false, Settings().UtilityServiceUrl);
+        code = service->ConnectToWebsite((FUserName ? FUserName() : QString()).trimmed(),
+                                         (FPassword ? FPassword() : QString()).trimmed(), Settings().ClientPassPhrase);
+    } catch (...) {
+        MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, this);
+        return;
+    }
+    const std::optional<QString> url = RegionalRequestsUrl(Settings().OperatorSiteUrl, code);
+    if (!url) {
+        MessageDlgFa(QStringLiteral("در اتصال به سرور خطایی رخ داده است ."), mtWarning, mbOKOnly, this);
+        return;
+    }
+    ShellOpen(*url);
+}

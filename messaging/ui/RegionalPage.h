@@ -1,0 +1,59 @@
+#pragma once
+
+#include "messaging/core/Regional.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+// Mode 3 of the message step: a request to the operator to send the text to the active SIM
+// cards of a postal-code area or of a province and city. Nothing is queued here.
+class TRegionalPage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TRegionalPage)
+
+public:
+    explicit TRegionalPage(QWidget* parent = nullptr);
+    ~TRegionalPage() override;
+
+    // The signed-in user's name and password as the sign-in window holds them (untrimmed).
+    void setCredentials(std::function<QString()> userName, std::function<QString()> password);
+
+    RegionalForm form() const;
+    const SMSBank& bank() const { return FBank; }
+
+    void rbCodePostiClick();
+    void rbCityClick();
+    void CBOstanChange();
+    void ShowSMSCount();
+    void cxButton12Click();
+    void cxButton4Click();
+
+    QPlainTextEdit* SMSText4 = nullptr;
+    QLabel* lblCharNum4 = nullptr;
+    QLineEdit* edtNumOfSMS = nullptr;
+    QRadioButton* rbCodePosti = nullptr;
+    QLineEdit* edtCodePosti = nullptr;
+    QRadioButton* rbCity = nullptr;
+    QComboBox* CBOstan = nullptr;
+    QComboBox* cbCity = nullptr;
+    QComboBox* cbSimType = nullptr;
+    QLabel* LBLSimNum = nullptr;
+    QLineEdit* edtSendDate = nullptr;
+    QPushButton* cxButton12 = nullptr;
+    QPushButton* cxButton4 = nullptr;
+
+private:
+    void updateCount();
+
+    SMSBank FBank;
+    std::function<QString()> FUserName;
+    std::function<QString()> FPassword;
+};
