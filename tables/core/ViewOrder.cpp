@@ -115,37 +115,51 @@ std::vector<TRecordId> TViewOrder::Records() const
     return Active() ? FRows : FData->Order();
 }
 
+// Every change announces itself while the old rows are still readable, so a grid can note its
+// focused record before the rows move.
 void TViewOrder::SetSort(const QString& fieldName, Qt::SortOrder order)
 {
+    emit AboutToReset();
     FSortField = fieldName;
     FSortOrder = order;
-    Rebuild();
+    RebuildRows();
+    emit Reset();
 }
 
 void TViewOrder::ClearSort()
 {
+    emit AboutToReset();
     FSortField.clear();
-    Rebuild();
+    RebuildRows();
+    emit Reset();
 }
 
 void TViewOrder::SetFilter(const QString& fieldName, const QSet<QString>& allowed)
 {
+    emit AboutToReset();
     FFilters.insert(fieldName.toLower(), allowed);
-    Rebuild();
+    RebuildRows();
+    emit Reset();
 }
 
 void TViewOrder::ClearFilter(const QString& fieldName)
 {
-    if (FFilters.remove(fieldName.toLower()))
-        Rebuild();
+    if (!FFilters.contains(fieldName.toLower()))
+        return;
+    emit AboutToReset();
+    FFilters.remove(fieldName.toLower());
+    RebuildRows();
+    emit Reset();
 }
 
 void TViewOrder::ClearFilters()
 {
     if (FFilters.isEmpty())
         return;
+    emit AboutToReset();
     FFilters.clear();
-    Rebuild();
+    RebuildRows();
+    emit Reset();
 }
 
 bool TViewOrder::HasFilter(const QString& fieldName) const
@@ -263,6 +277,12 @@ void TViewOrder::Sort(std::vector<TRecordId>& ids) const
 void TViewOrder::Rebuild()
 {
     emit AboutToReset();
+    RebuildRows();
+    emit Reset();
+}
+
+void TViewOrder::RebuildRows()
+{
     FRows.clear();
     InvalidateRowOf();
     if (Active()) {
@@ -277,7 +297,6 @@ void TViewOrder::Rebuild()
         if (!FSortField.isEmpty())
             Sort(FRows);
     }
-    emit Reset();
 }
 
 void TViewOrder::Refresh()
@@ -376,17 +395,17 @@ void TViewOrder::OnDataReset()
 
 void TViewOrder::OnFieldsChanged()
 {
-    bool changed = false;
-    if (!FSortField.isEmpty() && !FData->FindField(FSortField)) {
+    bool gone = !FSortField.isEmpty() && !FData->FindField(FSortField);
+    for (const QString& key : FFilters.keys())
+        gone = gone || !FData->FindField(key);
+    if (!gone)
+        return;
+    emit AboutToReset();
+    if (!FSortField.isEmpty() && !FData->FindField(FSortField))
         FSortField.clear();
-        changed = true;
-    }
-    for (const QString& key : FFilters.keys()) {
-        if (!FData->FindField(key)) {
+    for (const QString& key : FFilters.keys())
+        if (!FData->FindField(key))
             FFilters.remove(key);
-            changed = true;
-        }
-    }
-    if (changed)
-        Rebuild();
+    RebuildRows();
+    emit Reset();
 }

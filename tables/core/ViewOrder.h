@@ -69,6 +69,7 @@ signals:
 private:
     bool Active() const { return !FSortField.isEmpty() || !FFilters.isEmpty(); }
     void Rebuild();
+    void RebuildRows();
     void Sort(std::vector<TRecordId>& ids) const;
     bool Passes(TRecordId id, const QString& skipField = QString()) const;
     void InvalidateRowOf() const { FRowOfValid = false; }

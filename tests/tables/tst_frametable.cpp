@@ -152,8 +152,11 @@ void TestFrameTable::deleteAsksFirst()
 void TestFrameTable::rowNumbersFollowViewAfterSort()
 {
     TFrame t({{"c"}, {"a"}, {"b"}}, 1);
+    t.F.FocusCell(0, 1);
     t.F.Core()->View().SetSort(t.Names[0], Qt::AscendingOrder);
     QCOMPARE(t.Cell(0, 1), QString("a"));
+    QCOMPARE(t.F.FocusedRow(), 2);   // the focused record stays focused where sorting put it
+    QCOMPARE(t.F.Navigator()->InfoText(), QString("3 Of 3"));
     for (int r = 0; r < 3; ++r)
         QCOMPARE(t.F.Model()->headerData(r, Qt::Vertical).toInt(), r + 1);
 }
