@@ -1,0 +1,99 @@
+#include "messaging/core/SavedTexts.h"
+#include "tables/core/TableFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestSavedTexts final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    QString path(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
+
+private slots:
+    void savedTexts()
+    {
+        const QString file = path("SMSList.dat");
+        TSavedTexts saved;
+        saved.load(file);  // no file yet: empty
+        QVERIFY(saved.texts().isEmpty());
+
+        QVERIFY(!saved.add(QStringLiteral("  \r\n "), file));
+        QVERIFY(!QFile::exists(file));
+
+        const QString persian = QStringLiteral("  سلام، جلسه فردا ساعت ۱۰ است  ");
+        const QString wide = QStringLiteral("多语言 text 😀");   // outside Windows-1256
+        const QString longText = QString(2000, QLatin1Char('x'));
+        QVERIFY(saved.add(persian, file));
+        QVERIFY(saved.add(wide, file));
+        QVERIFY(saved.add(persian, file));
+        QVERIFY(saved.add(longText, file));
+
+        TSavedTexts reread;
+        reread.load(file);
+        QCOMPARE(reread.texts(), (QStringList{persian, wide, persian, longText}));
+
+        // Deleting removes the first equal text only, and rewrites the file also without a match.
+        QVERIFY(reread.removeFirst(persian, file));
+        QVERIFY(!reread.removeFirst(QStringLiteral("absent"), file));
+        TSavedTexts third;
+        third.load(file);
+        QCOMPARE(third.texts(), (QStringList{wide, persian, longText}));
+    }
+
+    void captions()
+    {
+        const QString eighty = QString(80, QChar(0x0633));
+        QCOMPARE(TSavedTexts::caption(eighty), QString(50, QChar(0x0633)) + QStringLiteral(" ..."));
+        QCOMPARE(TSavedTexts::caption(QStringLiteral("0123456789")), QStringLiteral("0123456789 ..."));
+    }
+
+    void failures()
+    {
+        const QString damaged = path("damaged.dat");
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a table");
+        f.close();
+        TSavedTexts saved;
+        QVERIFY_THROWS_EXCEPTION(FileFormatError, saved.load(damaged));
+
+        // A folder that cannot be written: the error surfaces, the list keeps the text.
+        const QString unwritable = path("missing-folder/SMSList.dat");
+        QVERIFY_THROWS_EXCEPTION(std::exception, saved.add(QStringLiteral("x"), unwritable));
+        QCOMPARE(saved.texts(), QStringList{QStringLiteral("x")});
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 NumberHistory::write(unwritable, QStringList{QStringLiteral("1")}));
+    }
+
+    void numberHistory()
+    {
+        const QString file = path("NumberList.txt");
+        const QStringList current{QStringLiteral("kept")};
+        QCOMPARE(NumberHistory::read(file, current), current);  // missing file: list unchanged
+
+        QStringList list = NumberHistory::added({}, QStringLiteral(" 09121234567 "));
+        list = NumberHistory::added(list, QStringLiteral(" 09121234567 "));  // already there
+        list = NumberHistory::added(list, QStringLiteral("09121234567"));    // differs untrimmed
+        list = NumberHistory::added(list, QStringLiteral("   "));
+        QCOMPARE(list, (QStringList{" 09121234567 ", "09121234567"}));
+        NumberHistory::write(file, list);
+        QCOMPARE(NumberHistory::read(file, current), list);
+
+        NumberHistory::write(file, {});
+        QCOMPARE(NumberHistory::read(file, current), QStringList());
+
+        // A file of an older install in Windows-1256.
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        // Arabic yeh: the code page has no Persian yeh.
+        old.write(Cp1256::Encode(QStringLiteral("علي 0912\r\n0935")));
+        old.close();
+        QCOMPARE(NumberHistory::read(file, current), (QStringList{QStringLiteral("علي 0912"), "0935"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSavedTexts)
+#include "tst_savedtexts.moc"
