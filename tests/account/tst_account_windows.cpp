@@ -376,6 +376,29 @@ private slots:
         QCOMPARE(shownText, QStringLiteral("خط یک;خط دو"));
         QCOMPARE(detail.result(), int(mrCancel));
 
+        // Entry shapes: a blank entry makes no item, and the item after it keeps its own entry.
+        news.hide();
+        const QJsonArray shapes{QStringLiteral("الف;یک"), QStringLiteral("   "), QStringLiteral("بدون جداکننده"),
+                                QStringLiteral(";از اول")};
+        FOp.setSwitches({{"force_items", QJsonObject{{"GetLastNews", shapes}}}});
+        news.show();
+        QCOMPARE(news.AdvSmoothListBox->count(), 3);
+        QCOMPARE(news.AdvSmoothListBox->itemCaption(1), QString());
+        QCOMPARE(news.itemEntries(), QList<int>({0, 2, 3}));
+        QTimer::singleShot(0, &detail, [&] {
+            shownText = detail.Label4->text();
+            detail.Button1->click();
+        });
+        news.AdvSmoothListBoxItemClick(1);
+        QCOMPARE(shownText, QStringLiteral("بدون جداکننده"));
+        QTimer::singleShot(0, &detail, [&] {
+            shownText = detail.Label4->text();
+            detail.Button1->click();
+        });
+        news.AdvSmoothListBoxItemClick(2);
+        QCOMPARE(shownText, QStringLiteral("از اول"));
+        FOp.reset();
+
         // A failed fetch leaves the list empty.
         news.hide();
         FOp.setSwitches({{"fault_next", 1}});

@@ -115,6 +115,17 @@ void OperatorSwitches::apply(const QJsonObject& j)
         for (auto v = values.begin(); v != values.end(); ++v)
             forceInOut[it.key()].insert(v.key(), v.value().toString());
     }
+    const QJsonObject fa = j.value(QStringLiteral("force_items")).toObject();
+    for (auto it = fa.begin(); it != fa.end(); ++it) {
+        if (it.value().isNull()) {
+            forceItems.remove(it.key());
+            continue;
+        }
+        QStringList items;
+        for (const QJsonValue& item : it.value().toArray())
+            items << item.toString();
+        forceItems.insert(it.key(), items);
+    }
     const QJsonObject rn = j.value(QStringLiteral("result_name")).toObject();
     for (auto it = rn.begin(); it != rn.end(); ++it) {
         if (it.value().toString().isEmpty())
@@ -332,6 +343,11 @@ void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* s
     if (forced != FSwitches.forceResult.constEnd()) {
         reply.result = *forced;
         reply.resultIsArray = false;
+    }
+    const auto forcedItems = FSwitches.forceItems.constFind(r.operation);
+    if (forcedItems != FSwitches.forceItems.constEnd()) {
+        reply.resultItems = *forcedItems;
+        reply.resultIsArray = true;
     }
     const auto forcedInOut = FSwitches.forceInOut.constFind(r.operation);
     if (forcedInOut != FSwitches.forceInOut.constEnd()) {

@@ -30,6 +30,7 @@ struct OperatorSwitches
     Trigger garbage;
     QHash<QString, QString> forceResult;                  // op -> result text
     QHash<QString, QHash<QString, QString>> forceInOut;   // op -> in-out name -> value
+    QHash<QString, QStringList> forceItems;               // op -> array result, item by item
     QHash<QString, QString> resultName;                   // op -> name of the result element
     bool inOutFirst = false;
     int version = 20111016;
