@@ -20,6 +20,9 @@
 
 namespace {
 
+// zlib's normal level (what Z_DEFAULT_COMPRESSION stands for).
+constexpr zip_uint32_t NormalDeflateLevel = 6;
+
 TableDocument::SaveStepHook& StepHook()
 {
     static TableDocument::SaveStepHook hook;
@@ -116,7 +119,9 @@ QByteArray BuildOnce(const std::vector<std::pair<QString, const QByteArray*>>& e
             zip_source_free(src);
             throw TableDocument::SaveError(ZipError(za.get()));
         }
-        if (zip_set_file_compression(za.get(), zip_uint64_t(index), store[i] ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) < 0)
+        // libzip's own default is the best (slowest) level; documents use the normal one.
+        if (zip_set_file_compression(za.get(), zip_uint64_t(index), store[i] ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                     store[i] ? 0 : NormalDeflateLevel) < 0)
             throw TableDocument::SaveError(ZipError(za.get()));
     }
     if (progress)

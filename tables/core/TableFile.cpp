@@ -260,6 +260,14 @@ void ReadRows(DataTable& table, TReader& r, const std::vector<TFieldDef>& defs, 
     if (rowCount >= NoRecord - 1)
         Damaged("row count");
 
+    // The rows were checked against the bytes left, so reserving for them is bounded by the input.
+    std::size_t textFields = 0;
+    for (const TFieldDef& d : defs)
+        textFields += (d.Code == 1 || d.Code == TableFile::WideStringTypeCode) ? 1 : 0;
+    const std::size_t charsPerText =
+        rowCount && textFields ? std::size_t(r.Remaining()) / (std::size_t(rowCount) * defs.size()) : 0;
+    table.Reserve(rowCount, charsPerText);
+
     std::vector<TField*> fields;
     fields.reserve(defs.size());
     for (std::size_t i = 0; i < defs.size(); ++i)
