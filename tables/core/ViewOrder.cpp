@@ -283,6 +283,7 @@ void TViewOrder::Rebuild()
 
 void TViewOrder::RebuildRows()
 {
+    NoteSeenIds();
     FRows.clear();
     InvalidateRowOf();
     if (Active()) {
@@ -324,6 +325,8 @@ void TViewOrder::OnInserted(int recNo, int count)
         for (int i = 0; i < count; ++i)
             ids.push_back(FData->RecordId(recNo + i));
         FRows.insert(FRows.begin() + FPendingInsertRow, ids.begin(), ids.end());
+        for (TRecordId id : ids)
+            FSeenIds = std::max<std::size_t>(FSeenIds, std::size_t(id) + 1);
         InvalidateRowOf();
     }
     emit RowsInserted();
@@ -372,25 +375,29 @@ void TViewOrder::OnDataReset()
 {
     emit AboutToReset();
     if (Active()) {
-        // Keep the view's order; drop records that are gone and add new ones at the end.
-        std::vector<char> shown;
+        // Keep the view's rows and order; drop records that are gone and add records made since
+        // the view last looked (ids only grow), at the end. Rows a filter hides stay hidden.
         std::vector<TRecordId> kept;
         kept.reserve(FRows.size());
-        for (TRecordId id : FRows) {
-            if (!FData->IsLive(id))
-                continue;
-            if (shown.size() <= id)
-                shown.resize(std::size_t(id) + 1, 0);
-            shown[id] = 1;
-            kept.push_back(id);
-        }
+        for (TRecordId id : FRows)
+            if (FData->IsLive(id))
+                kept.push_back(id);
         for (TRecordId id : FData->Order())
-            if (id >= shown.size() || !shown[id])
+            if (id >= FSeenIds)
                 kept.push_back(id);
         FRows.swap(kept);
     }
+    NoteSeenIds();
     InvalidateRowOf();
     emit Reset();
+}
+
+void TViewOrder::NoteSeenIds()
+{
+    for (TRecordId id : FData->Order())
+        FSeenIds = std::max<std::size_t>(FSeenIds, std::size_t(id) + 1);
+    if (FData->IsEmpty())
+        FSeenIds = 0;
 }
 
 void TViewOrder::OnFieldsChanged()

@@ -70,6 +70,7 @@ private:
     bool Active() const { return !FSortField.isEmpty() || !FFilters.isEmpty(); }
     void Rebuild();
     void RebuildRows();
+    void NoteSeenIds();
     void Sort(std::vector<TRecordId>& ids) const;
     bool Passes(TRecordId id, const QString& skipField = QString()) const;
     void InvalidateRowOf() const { FRowOfValid = false; }
@@ -89,6 +90,7 @@ private:
     std::vector<TRecordId> FRows;             // used when Active()
     mutable std::vector<std::int32_t> FRowOf;
     mutable bool FRowOfValid = false;
+    std::size_t FSeenIds = 0;   // ids below this were known to the view
     int FPendingInsertRow = -1;
     int FPendingRemoveRow = -1;
 };

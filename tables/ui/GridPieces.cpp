@@ -413,6 +413,7 @@ TFilterPopup::TFilterPopup(const QStringList& values, const QSet<QString>* curre
     : QFrame(parent, Qt::Popup), FSearch(new QLineEdit(this)), FList(new QListWidget(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setLayoutDirection(Qt::RightToLeft);
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

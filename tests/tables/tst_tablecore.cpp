@@ -217,6 +217,14 @@ void TestTableCore::ticksOnlyTouchShownRows()
     t.View().SetFilter("C1", {"a", "b"});
     t.UnCheckTicks();
     QCOMPARE(Ticks(t), QList<int>({0, 0, 0, -1}));
+    QCOMPARE(t.View().RowCount(), 3);   // the filter still hides the row it hid
+    DataTable* d = t.GetDataTable();
+    d->DisableControls();
+    const TRecordId added = d->AppendRecordDirect();
+    d->NotifyBulkChange();
+    d->EnableControls();
+    QCOMPARE(t.View().RowCount(), 4);   // a record made meanwhile joins at the end
+    QCOMPARE(t.View().RecordAt(3), added);
 }
 
 void TestTableCore::invertTicksNullAndRestoresRecord()
