@@ -1,0 +1,212 @@
+// Account commands: sign-in, credit, account information, news, program version.
+
+#include "app/core/Settings.h"
+#include "cli/CliCommands.h"
+#include "services/Service.h"
+#include "services/UtilityService.h"
+
+namespace {
+
+struct Credentials
+{
+    QString user;
+    QString password;
+};
+
+// The user name and password as the program sends them: with surrounding blanks removed.
+std::optional<Credentials> credentials(const CliContext& ctx)
+{
+    const auto user = CliUserName(ctx);
+    if (!user)
+        return std::nullopt;
+    const auto password = CliPassword(ctx);
+    if (!password)
+        return std::nullopt;
+    if (password->trimmed().isEmpty()) {
+        CliErr(QStringLiteral("the password is empty"));
+        return std::nullopt;
+    }
+    return Credentials{user->trimmed(), password->trimmed()};
+}
+
+SoapTransport* transportFor(const CliContext& ctx, SoapTransport& t)
+{
+    t.setReceiveTimeout(ctx.timeoutMs > 0 ? ctx.timeoutMs : Settings().ServiceTimeoutMs);
+    return &t;
+}
+
+int serviceFailed(const ServiceError& e)
+{
+    CliErr(QStringLiteral("the service could not be reached or failed: %1").arg(e.message()));
+    return ExitService;
+}
+
+bool noExtraArgs(const CliContext& ctx)
+{
+    if (ctx.args.isEmpty())
+        return true;
+    CliErr(QStringLiteral("unexpected argument for %1: %2").arg(ctx.command, ctx.args.first()));
+    return false;
+}
+
+QString signInRefusal(int result, const QString& description)
+{
+    switch (result) {
+    case 0:
+        return description.trimmed().isEmpty() ? QStringLiteral("the account is inactive")
+                                               : QStringLiteral("the account is inactive: %1").arg(description);
+    case -4000:
+        return QStringLiteral("wrong user name or password");
+    case -3000:
+    case -2000:
+        return QStringLiteral("the service rejected the data sent (result %1)").arg(result);
+    case -1000:
+        return QStringLiteral("the service could not complete the sign-in; try again");
+    default:
+        return QStringLiteral("sign-in refused (result %1)").arg(result);
+    }
+}
+
+} // namespace
+
+int CmdLogin(CliContext& ctx)
+{
+    if (!noExtraArgs(ctx))
+        return ExitUsage;
+    const auto c = credentials(ctx);
+    if (!c)
+        return ExitInput;
+    try {
+        SoapTransport ut, mt;
+        const int version = GetUtilityServiceSoap(false, {}, transportFor(ctx, ut))->GetActiveProgrammVersion();
+        if (version > ClientBuildNumber) {
+            CliErr(QStringLiteral("a newer program version (%1) is out; download it from %2Download.aspx")
+                       .arg(version)
+                       .arg(Settings().OperatorSiteUrl));
+            return ExitOutdated;
+        }
+        auto service = GetServiceSoap(false, {}, transportFor(ctx, mt));
+        QString description;
+        const int result = service->UserLogIn(c->user, c->password, description);
+        if (result != 1) {
+            CliErr(signInRefusal(result, description));
+            return ExitRefused;
+        }
+        const int credit = service->GetRemainingCredit(c->user, c->password);
+        CliOut(QStringLiteral("signed in as %1").arg(c->user));
+        CliOut(QStringLiteral("credit: %1").arg(credit));
+        if (credit < LowCreditLimit)
+            CliErr(QStringLiteral("the credit is running low; charge it at %1echarge.aspx").arg(Settings().OperatorSiteUrl));
+        return ExitOk;
+    } catch (const ServiceError& e) {
+        return serviceFailed(e);
+    }
+}
+
+int CmdCredit(CliContext& ctx)
+{
+    if (!noExtraArgs(ctx))
+        return ExitUsage;
+    const auto c = credentials(ctx);
+    if (!c)
+        return ExitInput;
+    try {
+        SoapTransport t;
+        const int credit = GetServiceSoap(false, {}, transportFor(ctx, t))->GetRemainingCredit(c->user, c->password);
+        if (credit < -1000) {
+            CliErr(QStringLiteral("the service refused the request (result %1)").arg(credit));
+            return ExitRefused;
+        }
+        CliOut(QString::number(credit));
+        return ExitOk;
+    } catch (const ServiceError& e) {
+        return serviceFailed(e);
+    }
+}
+
+int CmdInfo(CliContext& ctx)
+{
+    if (!noExtraArgs(ctx))
+        return ExitUsage;
+    const auto c = credentials(ctx);
+    if (!c)
+        return ExitInput;
+    try {
+        SoapTransport t;
+        auto service = GetServiceSoap(false, {}, transportFor(ctx, t));
+        const int credit = service->GetRemainingCredit(c->user, c->password);
+        QString line, last, registered, charged, shared, farsi, english, sent, received;
+        const int result = service->GetUserInfo(c->user, c->password, line, last, registered, charged, shared, farsi,
+                                                english, sent, received);
+        if (result != 1) {
+            CliErr(QStringLiteral("the service refused the request (result %1)").arg(result));
+            return ExitRefused;
+        }
+        const QList<QPair<QString, QString>> rows = {
+            {QStringLiteral("credit"), QString::number(credit)},
+            {QStringLiteral("line-number"), line},
+            {QStringLiteral("last-connect"), last},
+            {QStringLiteral("registered"), registered},
+            {QStringLiteral("last-charge"), charged},
+            {QStringLiteral("account-type"), shared},
+            {QStringLiteral("persian-price"), farsi},
+            {QStringLiteral("english-price"), english},
+            {QStringLiteral("sent"), sent},
+            {QStringLiteral("received"), received},
+        };
+        for (const auto& r : rows)
+            CliOut(r.first + QStringLiteral(": ") + r.second);
+        return ExitOk;
+    } catch (const ServiceError& e) {
+        return serviceFailed(e);
+    }
+}
+
+int CmdNews(CliContext& ctx)
+{
+    int count = 20;
+    if (const auto n = ctx.takeOption(QStringLiteral("count"))) {
+        bool ok = false;
+        count = n->toInt(&ok);
+        if (!ok || count < 1 || count > 100) {
+            CliErr(QStringLiteral("--count takes a number from 1 to 100"));
+            return ExitUsage;
+        }
+    }
+    if (!noExtraArgs(ctx))
+        return ExitUsage;
+    try {
+        SoapTransport t;
+        const ArrayOfString news = GetUtilityServiceSoap(false, {}, transportFor(ctx, t))->GetLastNews(count);
+        for (const QString& entry : news) {
+            if (entry.trimmed().isEmpty())
+                continue;
+            // Title before the first ";", text after it; one entry a line.
+            const qsizetype semi = entry.indexOf(QLatin1Char(';'));
+            QString title = semi < 0 ? QString() : entry.left(semi);
+            QString text = semi < 0 ? entry : entry.mid(semi + 1);
+            for (QString* s : {&title, &text})
+                s->replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+            CliOut(title + QLatin1Char('\t') + text);
+        }
+        return ExitOk;
+    } catch (const ServiceError& e) {
+        return serviceFailed(e);
+    }
+}
+
+int CmdVersion(CliContext& ctx)
+{
+    if (!noExtraArgs(ctx))
+        return ExitUsage;
+    CliOut(QStringLiteral("client build: %1").arg(ClientBuildNumber));
+    try {
+        SoapTransport t;
+        const int version = GetUtilityServiceSoap(false, {}, transportFor(ctx, t))->GetActiveProgrammVersion();
+        CliOut(QStringLiteral("service version: %1").arg(version));
+        CliOut(version > ClientBuildNumber ? QStringLiteral("a newer version is available") : QStringLiteral("up to date"));
+        return ExitOk;
+    } catch (const ServiceError& e) {
+        return serviceFailed(e);
+    }
+}

@@ -1,0 +1,122 @@
+#include "cli/CliCommon.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+std::optional<QString> CliContext::takeOption(const QString& name)
+{
+    const QString flag = QStringLiteral("--") + name;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == flag && i + 1 < args.size()) {
+            const QString v = args.at(i + 1);
+            args.remove(i, 2);
+            return v;
+        }
+        if (args.at(i).startsWith(flag + QLatin1Char('='))) {
+            const QString v = args.at(i).mid(flag.size() + 1);
+            args.remove(i);
+            return v;
+        }
+    }
+    return std::nullopt;
+}
+
+bool CliContext::takeFlag(const QString& name)
+{
+    return args.removeAll(QStringLiteral("--") + name) > 0;
+}
+
+void CliOut(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+void CliErr(const QString& line)
+{
+    std::fputs((QStringLiteral("velmora-cli: ") + line + QLatin1Char('\n')).toUtf8().constData(), stderr);
+}
+
+QString CheckPasswordFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("cannot read the password file %1").arg(path);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("the password file %1 is not a regular file").arg(path);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("the password file %1 does not belong to you").arg(path);
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        return QStringLiteral("the password file %1 is readable by others; make it readable only by you (chmod 600)").arg(path);
+    return {};
+}
+
+namespace {
+
+std::optional<QString> promptPassword()
+{
+    if (!::isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::fputs("Password: ", stderr);
+    std::fflush(stderr);
+    termios old {};
+    const bool haveTerm = ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (haveTerm) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    QByteArray line;
+    for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin)) {
+        if (line.size() < 4096)
+            line.append(char(c));
+    }
+    if (haveTerm)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    std::fputs("\n", stderr);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+} // namespace
+
+std::optional<QString> CliPassword(const CliContext& ctx)
+{
+    if (!ctx.passwordFile.isEmpty()) {
+        const QString why = CheckPasswordFile(ctx.passwordFile);
+        if (!why.isEmpty()) {
+            CliErr(why);
+            return std::nullopt;
+        }
+        QFile f(ctx.passwordFile);
+        if (!f.open(QIODevice::ReadOnly)) {
+            CliErr(QStringLiteral("cannot read the password file %1").arg(ctx.passwordFile));
+            return std::nullopt;
+        }
+        QByteArray line = f.readLine(4096);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        return QString::fromUtf8(line);
+    }
+    const QByteArray env = qgetenv("VELMORA_PASSWORD");
+    if (!env.isEmpty())
+        return QString::fromUtf8(env);
+    if (auto typed = promptPassword())
+        return typed;
+    CliErr(QStringLiteral("no password: set VELMORA_PASSWORD, give --password-file FILE, or run on a terminal"));
+    return std::nullopt;
+}
+
+std::optional<QString> CliUserName(const CliContext& ctx)
+{
+    if (!ctx.userName.trimmed().isEmpty())
+        return ctx.userName;
+    CliErr(QStringLiteral("no user name: give --user NAME or set VELMORA_USER"));
+    return std::nullopt;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Exit statuses of velmora-cli.
+enum CliExit : int {
+    ExitOk = 0,
+    ExitUsage = 1,        // bad command line
+    ExitService = 2,      // the service could not be reached or answered with a failure
+    ExitRefused = 3,      // the service refused (wrong credentials, inactive account, ...)
+    ExitInput = 4,        // no password, unreadable password file
+    ExitOutdated = 5,     // the service asks for a newer program version
+};
+
+// The command line after the global options: the command's own arguments and options.
+struct CliContext
+{
+    QString command;
+    QStringList args;           // the command's arguments, options included
+    QString userName;           // --user, else $VELMORA_USER
+    QString passwordFile;       // --password-file
+    int timeoutMs = 0;          // --timeout, 0: the settings' value
+
+    // The value of "--name VALUE" / "--name=VALUE" among args (removed from args when taken).
+    std::optional<QString> takeOption(const QString& name);
+    bool takeFlag(const QString& name);
+};
+
+// Lines for the user: stdout for results, stderr for messages. Text is written as UTF-8.
+void CliOut(const QString& line);
+void CliErr(const QString& line);
+
+// The password: --password-file (a file readable only by its owner), else $VELMORA_PASSWORD,
+// else a prompt on the terminal without echo. Never printed. nullopt after reporting why.
+std::optional<QString> CliPassword(const CliContext& ctx);
+// The user name (required for account commands); reports and returns nullopt when missing.
+std::optional<QString> CliUserName(const CliContext& ctx);
+
+// Checks the password file's owner and mode; returns an empty string when fit, else why not.
+QString CheckPasswordFile(const QString& path);
