@@ -468,7 +468,7 @@ void TFilterPopup::Apply()
 void TProgressBarSink::SetMax(int max)
 {
     if (FBar)
-        FBar->setMaximum(std::max(max, 0));
+        FBar->setMaximum(std::max(max, 1));   // a 0..0 range would show the busy animation
 }
 
 void TProgressBarSink::SetPosition(int position)

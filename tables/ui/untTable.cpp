@@ -230,6 +230,7 @@ void TframeTable::BuildSearchPanel()
 {
     gbSearch = new QGroupBox(QStringLiteral("                ") + TxtSearchPanel, this);
     gbSearch->setVisible(false);
+    gbSearch->setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(gbSearch);
     layout->setContentsMargins(6, 4, 6, 6);
     edtSearch = new QLineEdit(gbSearch);
@@ -249,7 +250,7 @@ void TframeTable::BuildSearchPanel()
     layout->addWidget(btnSearchNext);
     layout->addWidget(btnSearchBack);
     layout->addWidget(btnSearchClose);
-    gbSearch->resize(300, 56);
+    gbSearch->resize(320, 62);
     connect(btnSearchNext, &QToolButton::clicked, this, &TframeTable::btnSearchNextClick);
     connect(btnSearchBack, &QToolButton::clicked, this, &TframeTable::btnSearchBackClick);
     connect(btnSearchClose, &QToolButton::clicked, this, &TframeTable::btnSearchCloseClick);
@@ -260,7 +261,7 @@ void TframeTable::BuildSearchPanel()
 void TframeTable::PlaceSearchPanel()
 {
     // Anchored to the frame's top right corner.
-    gbSearch->move(width() - gbSearch->width() - 24, 28);
+    gbSearch->move(width() - gbSearch->width() - 24, 2);
     gbSearch->raise();
 }
 
