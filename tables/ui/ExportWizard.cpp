@@ -1,0 +1,231 @@
+#include "tables/ui/ExportWizard.h"
+
+#include "app/shell/MessageDlgFa.h"
+#include "app/shell/Seams.h"
+#include "tables/core/CsvFormat.h"
+#include "tables/core/ExportTable.h"
+#include "tables/core/TableCore.h"
+#include "tables/ui/untTable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TFormatInfo
+{
+    TSheetFormat Format;
+    const char* Name;
+    const char* Filter;
+    const char* Suffix;
+};
+
+const TFormatInfo Formats[] = {
+    {TSheetFormat::Xls, "Excel 97-2003 (.xls)", "Excel 2003-97 Format (*.xls)", "xls"},
+    {TSheetFormat::Xlsx, "Excel 2007+ (.xlsx)", "Excel Workbook (*.xlsx)", "xlsx"},
+    {TSheetFormat::Csv, "CSV / Text", "CSV (*.csv *.txt)", "csv"},
+    {TSheetFormat::Html, "HTML", "HTML (*.html *.htm)", "html"},
+    {TSheetFormat::Xml, "XML", "XML (*.xml)", "xml"},
+    {TSheetFormat::Json, "JSON", "JSON (*.json)", "json"},
+    {TSheetFormat::Sql, "SQL (INSERT)", "SQL (*.sql)", "sql"},
+    {TSheetFormat::Sqlite, "SQLite (EXPORT_TABLE)", "SQLite (*.sqlite *.db)", "sqlite"},
+};
+
+const TFormatInfo& InfoOf(TSheetFormat format)
+{
+    for (const TFormatInfo& f : Formats)
+        if (f.Format == format)
+            return f;
+    return Formats[0];
+}
+
+struct TWaitCursor
+{
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+QComboBox* NewDelimiterCombo(QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->addItem(QStringLiteral(";"), QChar(QLatin1Char(';')));
+    combo->addItem(QStringLiteral(","), QChar(QLatin1Char(',')));
+    combo->addItem(QStringLiteral("Tab"), QChar(QLatin1Char('\t')));
+    combo->addItem(QStringLiteral("|"), QChar(QLatin1Char('|')));
+    return combo;
+}
+
+QComboBox* NewEncodingCombo(QWidget* parent, bool withAuto)
+{
+    auto* combo = new QComboBox(parent);
+    const TTextEncoding encodings[] = {TTextEncoding::Auto, TTextEncoding::Utf8Bom, TTextEncoding::Utf8,
+                                       TTextEncoding::Utf16LE, TTextEncoding::Utf16BE, TTextEncoding::Windows1256};
+    for (TTextEncoding e : encodings) {
+        if (e == TTextEncoding::Auto && !withAuto)
+            continue;
+        combo->addItem(e == TTextEncoding::Auto ? QStringLiteral("خودکار") : TextEncodingName(e), int(e));
+    }
+    return combo;
+}
+
+void ExportExcel(TframeTable* frame)
+{
+    const QString chosen = GetSaveFileNameFa(frame, QString(), QString(), ExcelSaveFilter);
+    if (chosen.isEmpty())
+        return;
+    try {
+        TWaitCursor wait;
+        ExportTableToXls(*frame->Core(), ExcelExportFileName(chosen));
+    } catch (const ESheetError& e) {
+        MessageDlgFa(e.Message(), 1, 4, frame);
+    }
+}
+
+void ExportWizard(TframeTable* frame)
+{
+    TExportWizard wizard(frame, frame);
+    wizard.exec();
+}
+
+TExportWizard::TExportWizard(TframeTable* frame, QWidget* parent) : QDialog(parent), FFrame(frame)
+{
+    setWindowTitle(QStringLiteral("صادر کردن اطلاعات"));
+    setLayoutDirection(Qt::RightToLeft);
+    resize(560, 520);
+
+    cbFormat = new QComboBox(this);
+    for (const TFormatInfo& f : Formats)
+        cbFormat->addItem(QString::fromUtf8(f.Name), int(f.Format));
+    edtFileName = new QLineEdit(this);
+    edtFileName->setLayoutDirection(Qt::LeftToRight);
+    btnBrowse = new QPushButton(QStringLiteral("انتخاب فایل ..."), this);
+    cbDelimiter = NewDelimiterCombo(this);
+    cbEncoding = NewEncodingCombo(this, false);
+    cbHeaderRow = new QCheckBox(QStringLiteral("سطر اول عنوان ستونها"), this);
+    cbHeaderRow->setChecked(true);
+
+    FieldList = new QListWidget(this);
+    const TTableCore& core = *FFrame->Core();
+    const DataTable* data = core.GetDataTable();
+    for (int i = 0; i < data->FieldCount(); ++i) {
+        const QString name = data->Field(i)->FieldName();
+        auto* item = new QListWidgetItem(core.ColumnTitle(name).isEmpty() ? name : core.ColumnTitle(name), FieldList);
+        item->setData(Qt::UserRole, name);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    Progress = new QProgressBar(this);
+    Progress->setValue(0);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(edtFileName, 1);
+    fileRow->addWidget(btnBrowse);
+    auto* csvRow = new QHBoxLayout;
+    csvRow->addWidget(cbDelimiter);
+    csvRow->addWidget(cbEncoding);
+    csvRow->addWidget(cbHeaderRow);
+    csvRow->addStretch();
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("قالب :"), cbFormat);
+    form->addRow(QStringLiteral("فایل :"), fileRow);
+    form->addRow(QStringLiteral("متن :"), csvRow);
+    form->addRow(QStringLiteral("ستونها :"), FieldList);
+
+    auto* buttons = new QDialogButtonBox(this);
+    btnExport = buttons->addButton(QStringLiteral("صادر کردن"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("لغو"), QDialogButtonBox::RejectRole);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(Progress);
+    layout->addWidget(buttons);
+
+    auto formatChanged = [this] {
+        const bool text = ChosenFormat() == TSheetFormat::Csv;
+        cbDelimiter->setEnabled(text);
+        cbEncoding->setEnabled(text);
+        cbHeaderRow->setEnabled(text);
+        // Keep the typed name, with the new format's extension.
+        const QString name = edtFileName->text().trimmed();
+        if (!name.isEmpty()) {
+            const QFileInfo info(name);
+            edtFileName->setText(info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.')
+                                 + QString::fromUtf8(InfoOf(ChosenFormat()).Suffix));
+        }
+    };
+    connect(cbFormat, &QComboBox::currentIndexChanged, this, formatChanged);
+    formatChanged();
+    connect(btnBrowse, &QPushButton::clicked, this, [this] {
+        const TFormatInfo& f = InfoOf(ChosenFormat());
+        const QString path = GetSaveFileNameFa(this, QString(), edtFileName->text(), QString::fromUtf8(f.Filter),
+                                               QString::fromUtf8(f.Suffix));
+        if (!path.isEmpty())
+            edtFileName->setText(path);
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (RunExport())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+TSheetFormat TExportWizard::ChosenFormat() const
+{
+    return TSheetFormat(cbFormat->currentData().toInt());
+}
+
+bool TExportWizard::RunExport()
+{
+    QStringList fields, captions;
+    for (int i = 0; i < FieldList->count(); ++i) {
+        const QListWidgetItem* item = FieldList->item(i);
+        if (item->checkState() == Qt::Checked) {
+            fields.append(item->data(Qt::UserRole).toString());
+            captions.append(item->text());
+        }
+    }
+    if (fields.isEmpty()) {
+        MessageDlgFa(QStringLiteral("لطفا ستونهای مورد نظر را انتخاب نمائید :"), 0, 4, this);
+        FieldList->setFocus();
+        return false;
+    }
+    const QString path = edtFileName->text().trimmed();
+    if (path.isEmpty()) {
+        MessageDlgFa(QStringLiteral("لطفا نام فایل را وارد نمائید ."), 0, 4, this);
+        edtFileName->setFocus();
+        return false;
+    }
+    TSheetWriteOptions options;
+    options.Csv.Delimiter = cbDelimiter->currentData().toChar();
+    options.Csv.Encoding = TTextEncoding(cbEncoding->currentData().toInt());
+    options.Csv.HeaderRow = cbHeaderRow->isChecked();
+    const TSheetProgress progress = [this](std::int64_t done, std::int64_t total) {
+        const int percent = total > 0 ? int(done * 100 / total) : 0;
+        if (percent != Progress->value()) {
+            Progress->setValue(percent);
+            Progress->repaint();
+        }
+        return true;
+    };
+    try {
+        TWaitCursor wait;
+        Progress->setValue(0);
+        ExportTableToFile(*FFrame->Core(), ChosenFormat(), path, fields, captions, options, progress);
+    } catch (const ESheetError& e) {
+        Progress->setValue(0);
+        MessageDlgFa(e.Message(), 1, 4, this);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "tables/core/SheetTypes.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+class TframeTable;
+
+// The Excel save dialog's filter ("Excel 2003-97 Format|*.xls" in Qt's form).
+inline const QString ExcelSaveFilter = QStringLiteral("Excel 2003-97 Format (*.xls)");
+
+// "به اکسل": asks for a file name and writes the table as an Excel 97-2003 workbook.
+void ExportExcel(TframeTable* frame);
+// "به سایر برنامه ها": the export wizard on the frame's table.
+void ExportWizard(TframeTable* frame);
+
+// Combos the two wizards share: the CSV separator (";" first) and the text encoding.
+QComboBox* NewDelimiterCombo(QWidget* parent);
+QComboBox* NewEncodingCombo(QWidget* parent, bool withAuto);
+
+// The export wizard: the format, the file and the fields (all ticked at first), CSV options;
+// progress while it writes.
+class TExportWizard final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TExportWizard)
+
+public:
+    explicit TExportWizard(TframeTable* frame, QWidget* parent = nullptr);
+
+    QComboBox* cbFormat = nullptr;
+    QLineEdit* edtFileName = nullptr;
+    QPushButton* btnBrowse = nullptr;
+    QListWidget* FieldList = nullptr;   // titles, checkable; the field name in Qt::UserRole
+    QComboBox* cbDelimiter = nullptr;
+    QComboBox* cbEncoding = nullptr;
+    QCheckBox* cbHeaderRow = nullptr;
+    QProgressBar* Progress = nullptr;
+    QPushButton* btnExport = nullptr;
+
+    TSheetFormat ChosenFormat() const;
+    // Writes the file; shows the outcome. True when written.
+    bool RunExport();
+
+private:
+    TframeTable* FFrame;
+};

@@ -1,0 +1,294 @@
+#include "tables/ui/ImportWizard.h"
+
+#include "app/shell/MessageDlgFa.h"
+#include "app/shell/Seams.h"
+#include "tables/core/ExportWriters.h"
+#include "tables/core/ImportTable.h"
+#include "tables/core/TableCore.h"
+#include "tables/ui/ExportWizard.h"
+#include "tables/ui/untDataStep.h"
+#include "tables/ui/untTable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PreviewRows = 50;
+
+struct TWaitCursor
+{
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+void ShowError(const QString& text, QWidget* parent)
+{
+    MessageDlgFa(text, 1, 4, parent);
+}
+
+} // namespace
+
+void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
+{
+    const QString path = GetOpenFileNameFa(frame, QString(), QString(), ExcelOpenFilter);
+    if (path.isEmpty())
+        return;
+    try {
+        TWaitCursor wait;
+        const TSheet sheet = ReadExcelWorkbook(path);
+        ImportSheetAsNewColumns(*frame->Core(), sheet, FirstRowIsHeader);
+    } catch (const ESheetError& e) {
+        ShowError(e.Message(), frame);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()), frame);
+    }
+}
+
+void ImportWizard(TframeTable* frame)
+{
+    TImportWizard wizard(frame, frame);
+    wizard.exec();
+}
+
+void InstallImportExportCommands(TfrmDataStep* step)
+{
+    step->SetCommandHandler(TDataStepCommand::ImportExcel, [](TframeTable* t) { ImportExcel(t, false); });
+    step->SetCommandHandler(TDataStepCommand::ImportWizard, [](TframeTable* t) { ImportWizard(t); });
+    step->SetCommandHandler(TDataStepCommand::ExportExcel, [](TframeTable* t) { ExportExcel(t); });
+    step->SetCommandHandler(TDataStepCommand::ExportWizard, [](TframeTable* t) { ExportWizard(t); });
+}
+
+TImportWizard::TImportWizard(TframeTable* frame, QWidget* parent) : QDialog(parent), FFrame(frame)
+{
+    setWindowTitle(QStringLiteral("وارد کردن اطلاعات"));
+    setLayoutDirection(Qt::RightToLeft);
+    resize(760, 560);
+
+    edtFileName = new QLineEdit(this);
+    edtFileName->setLayoutDirection(Qt::LeftToRight);
+    btnBrowse = new QPushButton(QStringLiteral("انتخاب فایل ..."), this);
+    cbFormat = new QComboBox(this);
+    cbFormat->addItem(QStringLiteral("از روی پسوند فایل"));
+    cbFormat->addItem(QStringLiteral("Excel 97-2003 (.xls)"), int(TSheetFormat::Xls));
+    cbFormat->addItem(QStringLiteral("Excel 2007+ (.xlsx)"), int(TSheetFormat::Xlsx));
+    cbFormat->addItem(QStringLiteral("OpenDocument (.ods)"), int(TSheetFormat::Ods));
+    cbFormat->addItem(QStringLiteral("متن / CSV"), int(TSheetFormat::Csv));
+    cbDelimiter = NewDelimiterCombo(this);
+    cbEncoding = NewEncodingCombo(this, true);
+    cbHeaderRow = new QCheckBox(QStringLiteral("سطر اول عنوان ستونهاست"), this);
+    cbHeaderRow->setChecked(true);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(edtFileName, 1);
+    fileRow->addWidget(btnBrowse);
+    auto* options = new QFormLayout;
+    options->addRow(QStringLiteral("فایل :"), fileRow);
+    options->addRow(QStringLiteral("قالب :"), cbFormat);
+    auto* csvRow = new QHBoxLayout;
+    csvRow->addWidget(new QLabel(QStringLiteral("جداکننده :"), this));
+    csvRow->addWidget(cbDelimiter);
+    csvRow->addWidget(new QLabel(QStringLiteral("کدگذاری :"), this));
+    csvRow->addWidget(cbEncoding);
+    csvRow->addWidget(cbHeaderRow);
+    csvRow->addStretch();
+    options->addRow(QStringLiteral("متن :"), csvRow);
+
+    Preview = new QTableWidget(this);
+    Preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* previewBox = new QGroupBox(QStringLiteral("پیش نمایش (%1 سطر اول)").arg(PreviewRows), this);
+    (new QVBoxLayout(previewBox))->addWidget(Preview);
+
+    Mapping = new QTableWidget(0, 2, this);
+    Mapping->setHorizontalHeaderLabels({QStringLiteral("ستون جدول"), QStringLiteral("ستون فایل")});
+    Mapping->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    Mapping->verticalHeader()->hide();
+    auto* mappingBox = new QGroupBox(QStringLiteral("ستونهای فایل در کدام ستون جدول وارد شوند"), this);
+    (new QVBoxLayout(mappingBox))->addWidget(Mapping);
+
+    lblStatus = new QLabel(this);
+    auto* buttons = new QDialogButtonBox(this);
+    btnImport = buttons->addButton(QStringLiteral("وارد کردن"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("لغو"), QDialogButtonBox::RejectRole);
+    btnImport->setEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(options);
+    layout->addWidget(previewBox, 3);
+    layout->addWidget(mappingBox, 2);
+    layout->addWidget(lblStatus);
+    layout->addWidget(buttons);
+
+    const TTableCore& core = *FFrame->Core();
+    FFields = ImportTargetFields(core);
+    Mapping->setRowCount(int(FFields.size()));
+    for (int i = 0; i < FFields.size(); ++i) {
+        auto* item = new QTableWidgetItem(core.ColumnTitle(FFields[i]));
+        item->setFlags(Qt::ItemIsEnabled);
+        Mapping->setItem(i, 0, item);
+        Mapping->setCellWidget(i, 1, new QComboBox(Mapping));
+    }
+
+    connect(btnBrowse, &QPushButton::clicked, this, [this] {
+        const QString path = GetOpenFileNameFa(this, QString(), QString(),
+                                               QStringLiteral("Spreadsheets and text (*.xls *.xlsx *.ods *.csv *.txt *.tsv);;All files (*)"));
+        if (!path.isEmpty()) {
+            edtFileName->setText(path);
+            LoadPreview();
+        }
+    });
+    connect(edtFileName, &QLineEdit::editingFinished, this, &TImportWizard::LoadPreview);
+    for (QComboBox* combo : {cbFormat, cbDelimiter, cbEncoding})
+        connect(combo, &QComboBox::currentIndexChanged, this, &TImportWizard::LoadPreview);
+    connect(cbHeaderRow, &QCheckBox::toggled, this, &TImportWizard::LoadPreview);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (RunImport())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+TImportWizard::~TImportWizard()
+{
+    // Hiding the dialog takes the focus from the file name, which would load it again.
+    edtFileName->disconnect(this);
+}
+
+TSheetFormat TImportWizard::ChosenFormat(bool* ok) const
+{
+    *ok = true;
+    if (cbFormat->currentData().isValid())
+        return TSheetFormat(cbFormat->currentData().toInt());
+    TSheetFormat format = TSheetFormat::Csv;
+    *ok = SheetFormatFromPath(edtFileName->text(), &format)
+          && (format == TSheetFormat::Xls || format == TSheetFormat::Xlsx || format == TSheetFormat::Ods
+              || format == TSheetFormat::Csv);
+    return format;
+}
+
+TCsvOptions TImportWizard::ChosenCsv() const
+{
+    TCsvOptions csv;
+    csv.Delimiter = cbDelimiter->currentData().toChar();
+    csv.Encoding = TTextEncoding(cbEncoding->currentData().toInt());
+    return csv;
+}
+
+void TImportWizard::LoadPreview()
+{
+    const QString key = QStringList({edtFileName->text().trimmed(), QString::number(cbFormat->currentIndex()),
+                                     QString::number(cbDelimiter->currentIndex()), QString::number(cbEncoding->currentIndex()),
+                                     QString::number(cbHeaderRow->isChecked())}).join(QChar(0));
+    if (key == FLoadedKey)
+        return;
+    FLoadedKey = key;
+    Preview->clear();
+    Preview->setRowCount(0);
+    Preview->setColumnCount(0);
+    btnImport->setEnabled(false);
+    FPreview = {};
+    const QString path = edtFileName->text().trimmed();
+    if (path.isEmpty())
+        return;
+    bool known = false;
+    const TSheetFormat format = ChosenFormat(&known);
+    const bool text = known && format == TSheetFormat::Csv;
+    cbDelimiter->setEnabled(text);
+    cbEncoding->setEnabled(text);
+    cbHeaderRow->setEnabled(text);
+    if (!known) {
+        lblStatus->setText(QStringLiteral("قالب فایل را انتخاب کنید."));
+        return;
+    }
+    try {
+        TWaitCursor wait;
+        TSheetReadOptions options;
+        options.MaxRows = PreviewRows;
+        options.FirstRowIsHeader = !text || cbHeaderRow->isChecked();
+        FPreview = ReadSheetFile(format, path, options, ChosenCsv());
+    } catch (const ESheetError& e) {
+        lblStatus->setText(e.Message());
+        return;
+    }
+    const int columns = FPreview.ColumnCount();
+    QStringList sources;
+    for (int c = 0; c < columns; ++c) {
+        const QString heading = c < FPreview.Headings.size() ? FPreview.Headings[c] : QString();
+        sources.append(heading.isEmpty() ? QStringLiteral("ستون %1").arg(c + 1) : heading);
+    }
+    Preview->setColumnCount(columns);
+    Preview->setHorizontalHeaderLabels(sources);
+    Preview->setRowCount(int(FPreview.Rows.size()));
+    for (std::size_t r = 0; r < FPreview.Rows.size(); ++r)
+        for (int c = 0; c < columns; ++c)
+            Preview->setItem(int(r), c, new QTableWidgetItem(FPreview.Text(r, c)));
+
+    const TTableCore& core = *FFrame->Core();
+    for (int i = 0; i < FFields.size(); ++i) {
+        auto* combo = static_cast<QComboBox*>(Mapping->cellWidget(i, 1));
+        combo->clear();
+        combo->addItem(QStringLiteral("-"), -1);
+        for (int c = 0; c < columns; ++c)
+            combo->addItem(sources[c], c);
+        // A source column whose heading is the field's title or name fills it at first.
+        const QString title = core.ColumnTitle(FFields[i]);
+        for (int c = 0; c < columns; ++c) {
+            if (sources[c].compare(title, Qt::CaseInsensitive) == 0 || sources[c].compare(FFields[i], Qt::CaseInsensitive) == 0) {
+                combo->setCurrentIndex(c + 1);
+                break;
+            }
+        }
+    }
+    lblStatus->setText(QStringLiteral("%1 ستون در فایل.").arg(columns));
+    btnImport->setEnabled(columns > 0);
+}
+
+std::vector<TImportMapping> TImportWizard::ChosenMapping() const
+{
+    std::vector<TImportMapping> mapping;
+    for (int i = 0; i < FFields.size(); ++i) {
+        auto* combo = static_cast<QComboBox*>(Mapping->cellWidget(i, 1));
+        mapping.push_back({FFields[i], combo->currentData().toInt()});
+    }
+    return mapping;
+}
+
+bool TImportWizard::RunImport()
+{
+    const std::vector<TImportMapping> mapping = ChosenMapping();
+    if (std::none_of(mapping.begin(), mapping.end(), [](const TImportMapping& m) { return m.SourceColumn >= 0; })) {
+        MessageDlgFa(QStringLiteral("لطفا دست کم یک ستون فایل را به ستونی از جدول نسبت دهید ."), 0, 4, this);
+        return false;
+    }
+    bool known = false;
+    const TSheetFormat format = ChosenFormat(&known);
+    const bool header = format != TSheetFormat::Csv || cbHeaderRow->isChecked();
+    TImportResult result;
+    try {
+        TWaitCursor wait;
+        TSheetReadOptions options;
+        options.FirstRowIsHeader = header;
+        const TSheet sheet = ReadSheetFile(format, edtFileName->text().trimmed(), options, ChosenCsv());
+        result = ImportSheetMapped(*FFrame->Core(), sheet, mapping, QString(), header ? 2 : 1);
+    } catch (const ESheetError& e) {
+        ShowError(e.Message(), this);
+        return false;
+    }
+    QString text = QStringLiteral("%1 سطر وارد شد .").arg(result.Inserted);
+    if (result.Rejected > 0)
+        text += QStringLiteral("\n%1 سطر وارد نشد ؛ علت آنها در فایل %2 نوشته شد .").arg(result.Rejected).arg(result.ErrorLogPath);
+    MessageDlgFa(text, result.Rejected > 0 ? 0 : 2, 4, this);
+    return true;
+}
