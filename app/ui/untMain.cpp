@@ -4,6 +4,7 @@
 #include "app/shell/ApplicationLook.h"
 #include "app/shell/MessageDlgFa.h"
 #include "app/ui/IWorkspace.h"
+#include "widgets/TCapacityBar.h"
 #include "widgets/TSlideHolder.h"
 #include "widgets/TStepBar.h"
 
@@ -237,6 +238,11 @@ void TfrmMain::FormCreate(const QStringList& arguments)
 
         FSMSStepFrame = PlaceStep(1, SMSStepFactory);
         FSMSQueueStepFrame = PlaceStep(2, SMSQueueStepFactory);
+        if (FSMSQueueStepFrame)
+            if (auto* progress = FSMSQueueStepFrame->findChild<TCapacityBar*>(QStringLiteral("SMSProgress"))) {
+                progress->setTotalCapacity(0);
+                progress->setItemValue(0);
+            }
 
         FStatusLabel->setText(PersianDateToStr(NowSerial()));
 

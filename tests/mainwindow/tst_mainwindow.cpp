@@ -4,6 +4,7 @@
 #include "app/ui/IWorkspace.h"
 #include "app/ui/untMain.h"
 #include "messaging/core/SentLog.h"
+#include "widgets/TCapacityBar.h"
 #include "widgets/TSlideHolder.h"
 #include "widgets/TStepBar.h"
 
@@ -199,8 +200,22 @@ private Q_SLOTS:
     void windowPieces()
     {
         SetPersianNowForTest([] { return DateToSerial(QDate(2012, 3, 20)); });
+        TCapacityBar* progress = nullptr;
+        TfrmMain::SMSQueueStepFactory = [&progress](TfrmMain*) {
+            auto* frame = new QWidget;
+            progress = new TCapacityBar(frame);
+            progress->setObjectName(QStringLiteral("SMSProgress"));
+            progress->setTotalCapacity(50);
+            progress->setItemValue(20);
+            return frame;
+        };
         TfrmMain window({QStringLiteral("x.txt")});
+        TfrmMain::SMSQueueStepFactory = nullptr;
         SetPersianNowForTest({});
+        QVERIFY(progress);
+        QCOMPARE(progress->totalCapacity(), 0.0);
+        QCOMPARE(progress->itemValue(), 0.0);
+        QCOMPARE(TfrmMain::Of(progress), &window);
         QCOMPARE(window.windowTitle(), QStringLiteral("Velmora Small 2012"));
         QCOMPARE(window.StatusText(), QStringLiteral("1391/01/01"));
         QCOMPARE(window.StepControl()->count(), 3);
@@ -209,8 +224,9 @@ private Q_SLOTS:
         QCOMPARE(window.SlideShow()->count(), 3);
         QCOMPARE(window.SlideShow()->currentIndex(), 0);
         QVERIFY(window.acceptDrops());
-        // Placeholder panels: nothing was plugged in.
+        // Placeholder panel where nothing was plugged in.
         QCOMPARE(window.FDataStep(), nullptr);
+        QCOMPARE(window.FSMSQueueStep()->parentWidget(), window.Step3Panel());
     }
 
     void stepClickShowsSlideAndFramesFindTheWindow()
