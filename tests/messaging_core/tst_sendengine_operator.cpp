@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 
@@ -238,6 +239,42 @@ private slots:
         QCOMPARE(accepted(&texts), rig.Original);
         QCOMPARE(texts, (QStringList{Text + "0", Text + "1", Text + "2"}));
         QCOMPARE(sendCalls(), 3);
+    }
+
+    // Faults, drops, refusals and the user's stops at random, runs resumed until the queue is
+    // empty: the operator's record then holds every number exactly once, in queue order.
+    void randomisedAgainstOperator()
+    {
+        QRandomGenerator gen(20111016);
+        Rig rig;
+        rig.fill(900);
+        int events = 0;
+        rig.Host.OnProcessEvents = [&] {
+            QCoreApplication::processEvents();
+            if (++events % 2 == 0)
+                return;  // only before a call
+            const int r = int(gen.bounded(100));
+            if (r < 10)
+                FOp.setSwitches({{QStringLiteral("fault_next"), 1}, {QStringLiteral("fault_op"), QStringLiteral("SendBulkSMS")}});
+            else if (r < 20)
+                FOp.setSwitches({{QStringLiteral("drop_next"), 1}, {QStringLiteral("drop_op"), QStringLiteral("SendBulkSMS")}});
+            else if (r < 25)
+                FOp.setAccountFields({{QStringLiteral("user"), User}, {QStringLiteral("active"), false}});
+            else if (r < 35)
+                rig.Host.userSwitch(rig.Engine, false);
+        };
+        rig.Host.StopAnswer = true;
+        int runs = 0;
+        while (!rig.Engine.queue().isEmpty() && runs < 200) {
+            ++runs;
+            FOp.setAccountFields({{QStringLiteral("user"), User}, {QStringLiteral("active"), true}});
+            rig.start();
+            QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+            checkIntact(rig);
+        }
+        QVERIFY(rig.Engine.queue().isEmpty());
+        QCOMPARE(accepted(), rig.Original);
+        QVERIFY(runs > 1);
     }
 };
 
