@@ -2,6 +2,7 @@
 
 #include "app/shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
+#include "tables/ui/TableCommands.h"
 #include "tables/ui/untSelCol.h"
 #include "tables/ui/untTable.h"
 
@@ -70,6 +71,7 @@ TfrmDataStep::TfrmDataStep(QWidget* parent) : QWidget(parent)
         layout->addWidget(bar);
     }
     BuildToolbars();
+    InstallTableCommands(this);
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -228,6 +230,7 @@ TframeTable* TfrmDataStep::CreateTableFrame(QWidget* sheet)
 {
     auto* frame = new TframeTable(sheet);
     sheet->layout()->addWidget(frame);
+    ConnectFrameCommands(frame);
     // A changed table shows "* ..." on its own tab.
     connect(frame, &TframeTable::CaptionChanged, this,
             [this, frame](const QString& caption) { SetSheetCaption(SheetOf(frame), caption); });
