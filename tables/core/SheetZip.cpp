@@ -148,6 +148,33 @@ void TSheetZip::StreamXml(const QString& name, const std::function<bool(QXmlStre
     }
 }
 
+TSheetZip::TEntry::TEntry(const TSheetZip& zip, const QString& name) : FZip(zip), FName(name)
+{
+    const std::int64_t index = zip.Index(name);
+    if (index < 0)
+        zip.Fail(QStringLiteral("part %1 is missing").arg(name));
+    FFile = zip_fopen_index(zip.FZip, zip_uint64_t(index), 0);
+    if (!FFile)
+        zip.Fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(zip.FZip))));
+}
+
+TSheetZip::TEntry::~TEntry()
+{
+    if (FFile)
+        zip_fclose(FFile);
+}
+
+std::int64_t TSheetZip::TEntry::Read(char* buffer, std::int64_t size)
+{
+    const zip_int64_t n = zip_fread(FFile, buffer, zip_uint64_t(size));
+    if (n < 0)
+        FZip.Fail(QStringLiteral("part %1 is damaged: %2").arg(FName, QString::fromUtf8(zip_file_strerror(FFile))));
+    FTotal += n;
+    if (FTotal > MaxStreamedBytes)
+        FZip.Fail(QStringLiteral("part %1 is too large").arg(FName));
+    return n;
+}
+
 QString SheetZipResolve(const QString& baseFolder, const QString& target)
 {
     QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : baseFolder + target;

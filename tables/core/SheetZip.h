@@ -30,6 +30,23 @@ public:
 
     [[noreturn]] void Fail(const QString& detail) const;
 
+    // An entry read in pieces by the caller. Read returns 0 at the end; errors throw.
+    class TEntry
+    {
+    public:
+        TEntry(const TSheetZip& zip, const QString& name);
+        ~TEntry();
+        TEntry(const TEntry&) = delete;
+        TEntry& operator=(const TEntry&) = delete;
+        std::int64_t Read(char* buffer, std::int64_t size);
+
+    private:
+        const TSheetZip& FZip;
+        QString FName;
+        struct zip_file* FFile = nullptr;
+        std::int64_t FTotal = 0;
+    };
+
 private:
     void Open(struct zip_source* source);
     std::int64_t Index(const QString& name) const;

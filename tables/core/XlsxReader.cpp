@@ -1,6 +1,7 @@
 #include "tables/core/XlsxReader.h"
 
 #include "tables/core/SheetBuilder.h"
+#include "tables/core/SheetXmlScanner.h"
 #include "tables/core/SheetZip.h"
 
 #include <QDateTime>
@@ -153,55 +154,42 @@ private:
         return main;
     }
 
-    // Text of <si>/<is>: its <t> and the <t> of its runs, without phonetic runs. Character data
-    // is gathered token by token: an element's text may arrive in several chunks.
-    struct TTextCollector
-    {
-        QString Text;
-        int Phonetic = 0;
-        bool InT = false;
-        void Reset()
-        {
-            Text.clear();
-            Phonetic = 0;
-            InT = false;
-        }
-        void Token(QXmlStreamReader& xml)
-        {
-            if (xml.isStartElement()) {
-                if (xml.name() == QLatin1String("rPh"))
-                    ++Phonetic;
-                else if (xml.name() == QLatin1String("t") && Phonetic == 0)
-                    InT = true;
-            } else if (xml.isEndElement()) {
-                if (xml.name() == QLatin1String("rPh"))
-                    --Phonetic;
-                else if (xml.name() == QLatin1String("t"))
-                    InT = false;
-            } else if (InT && xml.isCharacters()) {
-                Text += xml.text();
-            }
-        }
-    };
-
     void ReadSharedStrings(const QString& part)
     {
-        TTextCollector text;
+        TSheetZip::TEntry entry(FZip, part);
+        TSheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
+                             [this, &part](const QString& why) { FZip.Fail(QStringLiteral("part %1: %2").arg(part, why)); });
+        QString text;
         bool inItem = false;
-        FZip.StreamXml(part, [&](QXmlStreamReader& xml) {
-            if (xml.isStartElement() && xml.name() == QLatin1String("si")) {
-                inItem = true;
-                text.Reset();
-            } else if (xml.isEndElement() && xml.name() == QLatin1String("si")) {
-                inItem = false;
-                if (FStrings.size() >= SheetMaxCells)
-                    FZip.Fail(QStringLiteral("too many shared strings"));
-                FStrings.append(text.Text);
-            } else if (inItem) {
-                text.Token(xml);
+        bool inT = false;
+        int phonetic = 0;
+        while (xml.Next()) {
+            const QByteArrayView name = xml.Name();
+            if (xml.Kind() == TSheetXmlScanner::Start) {
+                if (name == "si") {
+                    inItem = true;
+                    text.clear();
+                    phonetic = 0;
+                } else if (inItem && name == "rPh") {
+                    ++phonetic;
+                } else if (inItem && name == "t" && phonetic == 0) {
+                    inT = true;
+                }
+            } else if (xml.Kind() == TSheetXmlScanner::End) {
+                if (name == "t") {
+                    inT = false;
+                } else if (name == "rPh") {
+                    --phonetic;
+                } else if (name == "si" && inItem) {
+                    inItem = false;
+                    if (FStrings.size() >= SheetMaxCells)
+                        FZip.Fail(QStringLiteral("too many shared strings"));
+                    FStrings.append(text);
+                }
+            } else if (inT) {
+                text += xml.TextValue();
             }
-            return true;
-        });
+        }
     }
 
     void ReadStyles(const QString& part)
@@ -228,107 +216,113 @@ private:
         });
     }
 
+    // The sheet part holds nearly all of a workbook's bytes: it goes through the fast scanner.
     void ReadSheet(const QString& part)
     {
+        TSheetZip::TEntry entry(FZip, part);
+        TSheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
+                             [this, &part](const QString& why) { FZip.Fail(QStringLiteral("part %1: %2").arg(part, why)); });
         std::int64_t nextRow = 0;
         int nextCol = 0;
         int col = 0;
-        QString type;
+        QByteArray type;
         int style = 0;
         QString value;
-        TTextCollector inlineText;
         bool haveValue = false;
-        bool inV = false;
         bool inRow = false;
         bool inCell = false;
-        bool inInline = false;
+        bool inV = false;
+        bool inIs = false;
+        bool inT = false;
+        int phonetic = 0;
         std::int64_t rowsSeen = 0;
 
-        FZip.StreamXml(part, [&](QXmlStreamReader& xml) {
-            if (xml.isStartElement()) {
-                const QStringView name = xml.name();
-                if (name == QLatin1String("row")) {
-                    const QStringView r = xml.attributes().value(QLatin1String("r"));
+        while (xml.Next()) {
+            const QByteArrayView name = xml.Name();
+            switch (xml.Kind()) {
+            case TSheetXmlScanner::Start:
+                if (name == "row") {
+                    const QByteArrayView r = xml.RawAttribute("r");
                     std::int64_t index = nextRow;
                     if (!r.isEmpty()) {
                         bool ok = false;
-                        index = r.toLongLong(&ok) - 1;
+                        index = r.toByteArray().toLongLong(&ok) - 1;
                         if (!ok || index < 0)
-                            FZip.Fail(QStringLiteral("bad row number \"%1\"").arg(r.toString()));
+                            FZip.Fail(QStringLiteral("bad row number \"%1\"").arg(QString::fromUtf8(r)));
                     }
                     FBuilder.BeginRow(index);
                     nextRow = index + 1;
                     nextCol = 0;
                     inRow = true;
-                } else if (inRow && name == QLatin1String("c")) {
-                    const auto a = xml.attributes();
-                    const QStringView ref = a.value(QLatin1String("r"));
-                    col = ref.isEmpty() ? nextCol : ColumnOfRef(ref);
+                } else if (inRow && name == "c") {
+                    const QByteArrayView ref = xml.RawAttribute("r");
+                    col = ref.isEmpty() ? nextCol : ColumnOfRef(QString::fromLatin1(ref));
                     if (col < 0)
-                        FZip.Fail(QStringLiteral("bad cell reference \"%1\"").arg(ref.toString()));
+                        FZip.Fail(QStringLiteral("bad cell reference \"%1\"").arg(QString::fromUtf8(ref)));
                     nextCol = col + 1;
-                    type = a.value(QLatin1String("t")).toString();
-                    style = a.value(QLatin1String("s")).toInt();
+                    type = xml.RawAttribute("t").toByteArray();
+                    const QByteArrayView s = xml.RawAttribute("s");
+                    style = s.isEmpty() ? 0 : s.toByteArray().toInt();
                     value.clear();
                     haveValue = false;
                     inCell = true;
-                } else if (inCell && name == QLatin1String("v")) {
-                    value.clear();
+                } else if (inCell && name == "v") {
                     inV = true;
                     haveValue = true;
-                } else if (inCell && name == QLatin1String("is")) {
-                    inInline = true;
-                    inlineText.Reset();
-                } else if (inInline) {
-                    inlineText.Token(xml);
-                }
-            } else if (xml.isCharacters()) {
-                if (inV)
-                    value += xml.text();
-                else if (inInline)
-                    inlineText.Token(xml);
-            } else if (xml.isEndElement()) {
-                const QStringView name = xml.name();
-                if (inV && name == QLatin1String("v")) {
-                    inV = false;
-                } else if (inInline && name == QLatin1String("is")) {
-                    inInline = false;
+                } else if (inCell && name == "is") {
+                    inIs = true;
                     haveValue = true;
-                    value = inlineText.Text;
-                } else if (inInline) {
-                    inlineText.Token(xml);
-                } else if (inCell && name == QLatin1String("c")) {
+                    phonetic = 0;
+                } else if (inIs && name == "rPh") {
+                    ++phonetic;
+                } else if (inIs && name == "t" && phonetic == 0) {
+                    inT = true;
+                }
+                break;
+            case TSheetXmlScanner::Text:
+                if (inV || inT)
+                    value += xml.TextValue();
+                break;
+            case TSheetXmlScanner::End:
+                if (name == "v") {
+                    inV = false;
+                } else if (name == "t") {
+                    inT = false;
+                } else if (name == "rPh" && inIs) {
+                    --phonetic;
+                } else if (name == "is") {
+                    inIs = false;
+                } else if (inCell && name == "c") {
                     inCell = false;
                     if (haveValue)
                         FBuilder.SetCell(col, CellValue(type, style, value));
-                } else if (inRow && name == QLatin1String("row")) {
+                } else if (inRow && name == "row") {
                     inRow = false;
                     FBuilder.EndRow();
                     if (FBuilder.Full())
-                        return false;
+                        return;
                     if (FProgress && (++rowsSeen & 1023) == 0 && !FProgress(rowsSeen, -1))
                         throw ESheetCancelled();
                 }
+                break;
             }
-            return true;
-        });
+        }
         if (FProgress)
             FProgress(rowsSeen, rowsSeen);
     }
 
-    QVariant CellValue(const QString& type, int style, const QString& value) const
+    QVariant CellValue(QByteArrayView type, int style, const QString& value) const
     {
-        if (type == QLatin1String("s")) {
+        if (type == "s") {
             bool ok = false;
             const qsizetype index = value.trimmed().toLongLong(&ok);
             if (!ok || index < 0 || index >= FStrings.size())
                 FZip.Fail(QStringLiteral("shared string %1 does not exist").arg(value));
             return FStrings[index];
         }
-        if (type == QLatin1String("inlineStr") || type == QLatin1String("str") || type == QLatin1String("e")
-            || type == QLatin1String("d"))
+        if (type == "inlineStr" || type == "str" || type == "e" || type == "d")
             return value;
-        if (type == QLatin1String("b"))
+        if (type == "b")
             return value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);

@@ -110,11 +110,12 @@ void TestSheetReaders::xlsxCellKinds()
                       "<c r=\"D1\" t=\"s\"><v>1</v></c></row>"
                       "<row r=\"3\"><c r=\"A3\" t=\"b\"><v>1</v></c><c r=\"B3\" t=\"str\"><f>A1</f><v>نتیجه</v></c>"
                       "<c r=\"C3\" s=\"1\"><v>45352</v></c><c r=\"D3\" s=\"2\"><v>45352.5</v></c></row>"
-                      "<row><c><v>1e3</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>",
+                      "<row><c><v>1e3</v></c><c t=\"e\"><v>#DIV/0!</v></c>"
+                      "<c t=\"inlineStr\"><is><t>a&amp;b&#x0641;<![CDATA[<c>]]></t></is></c><!-- note --></row>",
                       "<si><t>اول</t></si><si><r><t>چ</t></r><r><t>هارم</t></r><rPh><t>x</t></rPh></si>", styles));
     const TSheet sheet = ReadXlsxFile(path);
     QCOMPARE(sheet.Headings, QStringList({"اول", "دوم", "", "چهارم"}));
-    QCOMPARE(Rows(sheet), QStringList({"|||", "True|نتیجه|2024-03-01|2024-03-01 12:00:00", "1000|#DIV/0!||"}));
+    QCOMPARE(Rows(sheet), QStringList({"|||", "True|نتیجه|2024-03-01|2024-03-01 12:00:00", "1000|#DIV/0!|a&bف<c>|"}));
 }
 
 void TestSheetReaders::damagedFiles_data()
@@ -160,6 +161,10 @@ void TestSheetReaders::damagedFiles_data()
     xlsxCase("huge-column.xlsx", "<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>");
     xlsxCase("rows-backwards.xlsx", "<row r=\"5\"><c><v>1</v></c></row><row r=\"2\"><c><v>1</v></c></row>");
     xlsxCase("unclosed-xml.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c>");
+    xlsxCase("mismatched-tags.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</c></v></row>");
+    xlsxCase("unknown-entity.xlsx", "<row r=\"1\"><c t=\"inlineStr\"><is><t>&lol;</t></is></c></row>");
+    xlsxCase("doctype-in-shared-strings.xlsx", "<row r=\"1\"><c t=\"s\"><v>0</v></c></row>",
+             "<si><t>a</t></si></sst><!DOCTYPE x [<!ENTITY a \"aaaa\">]><sst>");
     QVERIFY(WriteZip(dir + "no-workbook.xlsx", {{"hello.txt", "hi"}}));
     QTest::addRow("no-workbook.xlsx") << dir + "no-workbook.xlsx";
     QVERIFY(WriteZip(dir + "no-content.ods", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}));

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A small, fast pull scanner for the XML of a worksheet part (which holds nearly every byte of a
+// workbook): elements, attributes, text with the five predefined and numeric character
+// references, CDATA; comments and processing instructions are skipped; a document type
+// declaration is refused (no entity can expand), and so are mismatched tags and a missing end.
+// QXmlStreamReader reads the small parts; this one keeps a 100,000-row sheet within a second.
+class TSheetXmlScanner
+{
+public:
+    enum TKind { Start, End, Text };
+    // Reads the next piece of raw bytes into buffer; 0 at the end.
+    using TRead = std::function<std::int64_t(char* buffer, std::int64_t size)>;
+    // fail throws for a malformed document (its argument says why).
+    TSheetXmlScanner(TRead read, std::function<void(const QString&)> fail);
+
+    // The next event; false at the end of a well-formed document. Views stay valid until the
+    // next call.
+    bool Next();
+    TKind Kind() const { return FKind; }
+    QByteArrayView Name() const { return FName; }   // local name, without a prefix
+    bool SelfClosing() const { return FSelfClosing; }
+    // The raw value of an attribute by local name (empty when missing), and decoded.
+    QByteArrayView RawAttribute(QByteArrayView localName) const;
+    QString Attribute(QByteArrayView localName) const { return Decode(RawAttribute(localName)); }
+    // The text of a Text event, references resolved.
+    QString TextValue() const { return FCData ? QString::fromUtf8(FText) : Decode(FText); }
+
+    QString Decode(QByteArrayView raw) const;
+
+private:
+    bool More();
+    qsizetype Find(QByteArrayView what, qsizetype from);
+    [[noreturn]] void Fail(const QString& why) const;
+
+    TRead FRead;
+    std::function<void(const QString&)> FFail;
+    QByteArray FBuf;
+    qsizetype FPos = 0;
+    bool FEof = false;
+    TKind FKind = Text;
+    QByteArrayView FName;
+    QByteArrayView FAttrs;
+    QByteArrayView FText;
+    bool FCData = false;
+    bool FSelfClosing = false;
+    bool FPendingEnd = false;   // the End of a self-closing element comes next
+    bool FSeenRoot = false;
+    std::vector<std::string> FStack;
+};
