@@ -60,10 +60,18 @@ bool IsLatin1(const QString& s)
 // XLUnicodeString characters after the flags byte.
 void AppendChars(TBiff& b, QStringView s, bool latin1)
 {
-    for (QChar ch : s) {
-        if (latin1)
-            b.U8(std::uint8_t(ch.unicode()));
-        else
+    if (latin1) {
+        const qsizetype at = b.Data.size();
+        b.Data.resize(at + s.size());
+        char* out = b.Data.data() + at;
+        for (QChar ch : s)
+            *out++ = char(ch.unicode());
+        return;
+    }
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        b.Data.append(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+    } else {
+        for (QChar ch : s)
             b.U16(ch.unicode());
     }
 }
@@ -214,13 +222,14 @@ QByteArray SheetStream(const TCells& cells, std::int64_t firstRow, std::int64_t 
     dim.U16(0);
     s.Record(0x0200, dim.Data);               // DIMENSIONS
 
+    s.Data.reserve(s.Size() + (rowCount + 1) * cells.Columns * 14 + 256);
     auto label = [&](std::uint32_t row, int col, std::uint16_t xf, std::uint32_t isst) {
-        TBiff b;
-        b.U16(std::uint16_t(row));
-        b.U16(std::uint16_t(col));
-        b.U16(xf);
-        b.U32(isst);
-        s.Record(0x00FD, b.Data);             // LABELSST
+        s.U16(0x00FD);                        // LABELSST
+        s.U16(10);
+        s.U16(std::uint16_t(row));
+        s.U16(std::uint16_t(col));
+        s.U16(xf);
+        s.U32(isst);
     };
     for (int c = 0; c < cells.Columns; ++c)
         if (cells.Headings[std::size_t(c)] != NoString)
@@ -252,7 +261,8 @@ QString SheetName(const TXlsWriteOptions& options, int index)
     return QStringLiteral("Sheet %1").arg(index + 1);
 }
 
-QByteArray OleContainer(const QByteArray& workbook)
+// Wraps the Workbook stream in an OLE2 container and writes it to path (replaced whole).
+void WriteOleFile(const QString& path, const QByteArray& workbook)
 {
     static std::once_flag once;
     std::call_once(once, [] { gsf_init(); });
@@ -267,17 +277,21 @@ QByteArray OleContainer(const QByteArray& workbook)
     }
     ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
     g_object_unref(ole);
-    QByteArray bytes;
+    QString failure;
     if (ok) {
-        const guint8* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory));
-        bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(gsf_output_size(memory)));
+        const char* data = reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory)));
+        const qint64 size = qint64(gsf_output_size(memory));
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(data, size) != size || !out.commit())
+            failure = QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString());
+    } else {
+        failure = QStringLiteral("ساختن فایل اکسل ممکن نشد. (OLE2 container)");
     }
     if (!gsf_output_is_closed(memory))
         gsf_output_close(memory);
     g_object_unref(memory);
-    if (!ok)
-        throw ESheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد. (OLE2 container)"));
-    return bytes;
+    if (!failure.isEmpty())
+        throw ESheetError(failure);
 }
 
 } // namespace
@@ -383,7 +397,8 @@ TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, co
     AppendSst(g, strings, refs);
     g.Record(0x000A, QByteArray());            // EOF
 
-    QByteArray workbook = g.Data;
+    QByteArray workbook = std::move(g.Data);
+    workbook.reserve(workbook.size() + (cells.Rows + sheetCount) * cells.Columns * 14 + sheetCount * 4096);
     for (int i = 0; i < sheetCount; ++i) {
         const std::uint32_t pos = std::uint32_t(workbook.size());
         for (int b = 0; b < 4; ++b)
@@ -396,10 +411,7 @@ TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, co
     if (workbook.size() < 4096)
         workbook.append(QByteArray(4096 - workbook.size(), '\0'));
 
-    const QByteArray file = OleContainer(workbook);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
-        throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
+    WriteOleFile(path, workbook);
     if (progress)
         progress(cells.Rows, cells.Rows);
     return {sheetCount, cells.Rows};
