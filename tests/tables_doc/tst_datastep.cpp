@@ -3,6 +3,7 @@
 #include "app/shell/Seams.h"
 #include "tables/core/TableDocument.h"
 #include "tables/ui/untDataStep.h"
+#include "tables/ui/untSaveTable.h"
 #include "tables/ui/untTable.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -279,6 +281,27 @@ private slots:
         QCOMPARE(FMessages[0].Buttons, mbOKOnly);
     }
 
+    void saveWithoutNameOrCancelled_data()
+    {
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("dialog cancelled") << QStringList{} << QStringList{};
+        QTest::newRow("blank name") << QStringList{"   "} << QStringList{TxtNoSavePath};
+    }
+    void saveWithoutNameOrCancelled()
+    {
+        QFETCH(QStringList, picks);
+        QFETCH(QStringList, messages);
+        FStep->dxBarButton1->trigger();
+        FFilePicks = picks;
+        QCOMPARE(SaveTableDialog(FStep->ActiveTable()->GetDataTable(), FStep->ActiveTable()->GetSettingTable(),
+                                 FStep->ActiveTable()->Core(), false, QString()),
+                 2);
+        QCOMPARE(Texts(), messages);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(Tabs()->tabText(0), TxtNewTable);
+    }
+
     void failedSaveKeepsTableUnsaved()
     {
         FStep->dxBarButton1->trigger();
@@ -412,6 +435,12 @@ private slots:
         FStep->ProgressBar->setValue(40);
         QTest::qWait(50);
         QVERIFY(FStep->grab().save(out + QStringLiteral("/datastep.png")));
+        TfrmSaveTable save(FStep);
+        save.ProgressBar->setValue(65);
+        save.show();
+        QTest::qWait(20);
+        QVERIFY(save.grab().save(out + QStringLiteral("/savetable.png")));
+        save.AutoSave->stop();
     }
 };
 
