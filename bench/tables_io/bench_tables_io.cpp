@@ -73,11 +73,14 @@ double LibreOffice(const QString& file, const QString& target, const QString& ou
     return p.exitCode() == 0 ? seconds : -1;
 }
 
+double LoStart = 0;
+
 void Report(const char* what, double ours, double target, double lo)
 {
     std::printf("%-28s %7.3f s  (target < %.1f s)", what, ours, target);
     if (lo > 0)
-        std::printf("   LibreOffice %7.3f s   ratio %5.1fx faster", lo, lo / ours);
+        std::printf("   LibreOffice %7.3f s (%.3f s after its start-up)   ratio %5.1fx", lo, std::max(0.0, lo - LoStart),
+                    lo / ours);
     else
         std::printf("   LibreOffice: not measured");
     std::printf("\n");
@@ -133,29 +136,32 @@ int main(int argc, char** argv)
         WriteCsvFile(dir + "/lo0/tiny.csv", TSheetSource::FromSheet(one));
     }
     const double loStart = LibreOffice(dir + "/lo0/tiny.csv", QStringLiteral("xls"), dir + "/lo0", QStringLiteral("CSV:59,34,76,1"));
-    if (loStart > 0)
+    if (loStart > 0) {
+        LoStart = loStart;
         std::printf("LibreOffice start-up (a one-cell conversion): %.3f s\n", loStart);
+    }
 
+    int imported = 0;
     auto importInto = [&](const std::function<TSheet()>& read) {
         TTableCore table;
         table.InitTable(true);
         const TSheet sheet = read();
         ImportSheetAsNewColumns(table, sheet, false);
-        if (table.GetDataTable()->RecordCount() != rows + 1)
-            std::printf("!! imported %d rows\n", table.GetDataTable()->RecordCount() - 1);
+        imported = table.GetDataTable()->RecordCount() - 1;
     };
 
     double readOnly = Time([&] { ReadXlsxFile(xlsx); });
     double ours = Time([&] { importInto([&] { return ReadExcelWorkbook(xlsx); }); });
     QDir().mkpath(dir + "/lo1");
     Report("import .xlsx (into a table)", ours, 3.0, LibreOffice(xlsx, QStringLiteral("csv"), dir + "/lo1"));
-    std::printf("%-28s %7.3f s\n", "  of which reading", readOnly);
+    std::printf("%-28s %7.3f s   (%d rows)\n", "  reading alone", readOnly, imported);
 
     readOnly = Time([&] { ReadXlsFile(xls); });
     ours = Time([&] { importInto([&] { return ReadExcelWorkbook(xls); }); });
     QDir().mkpath(dir + "/lo2");
     Report("import .xls (into a table)", ours, 2.0, LibreOffice(xls, QStringLiteral("csv"), dir + "/lo2"));
-    std::printf("%-28s %7.3f s\n", "  of which reading", readOnly);
+    std::printf("%-28s %7.3f s   (%d rows: an .xls sheet holds 65,535 below its captions; the rest are on Sheet 2)\n",
+                "  reading alone", readOnly, imported);
 
     // Exports start from a table of the same rows, every value through GetFieldAsString.
     TTableCore table;
