@@ -2,7 +2,7 @@
 
 #include "services/ServiceError.h"
 
-#include <QBuffer>
+#include <memory>
 #include <QXmlStreamReader>
 
 namespace {
@@ -49,16 +49,26 @@ QString readText(QXmlStreamReader& xml)
     throw ServiceError(ServiceError::Kind::Fault, reason, 0, code);
 }
 
+bool declaresOtherEncoding(const QByteArray& body)
+{
+    if (body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE"))
+        return true;
+    const QByteArray head = body.left(128).toLower();
+    if (!head.startsWith("<?xml"))
+        return false;
+    const qsizetype at = head.indexOf("encoding=");
+    if (at < 0 || at > head.indexOf("?>"))
+        return false;
+    return head.mid(at + 10, 5) != "utf-8";
+}
+
 } // namespace
 
 SoapRequestWriter::SoapRequestWriter(const QString& serviceNamespace, const QString& operation)
+    : FWriter(&FBuffer)
 {
-    FBuffer.reserve(1024);
-    // QXmlStreamWriter needs a device; the buffer lives as long as the writer.
-    auto* device = new QBuffer(&FBuffer);
-    device->open(QIODevice::WriteOnly);
-    FWriter.setDevice(device);
-    FWriter.writeStartDocument();
+    FBuffer.reserve(2048);
+    FWriter.writeStartDocument(QStringLiteral("1.0"));
     FWriter.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
     FWriter.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema"), QStringLiteral("xsd"));
     FWriter.writeNamespace(kEnvelopeNs, QStringLiteral("soap12"));
@@ -121,10 +131,13 @@ void SoapRequestWriter::add(const QString& name, const QStringList& items)
 QByteArray SoapRequestWriter::finish()
 {
     FWriter.writeEndDocument();   // closes the operation, Body and Envelope
-    QIODevice* device = FWriter.device();
-    FWriter.setDevice(nullptr);
-    delete device;
-    return FBuffer;
+    // The declaration written to a string names no encoding; the bytes sent are UTF-8, as
+    // the content header says.
+    static const QString plainDecl = QStringLiteral("<?xml version=\"1.0\"?>");
+    static const QString utf8Decl = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    if (FBuffer.startsWith(plainDecl))
+        FBuffer.replace(0, plainDecl.size(), utf8Decl);
+    return FBuffer.toUtf8();
 }
 
 const SoapReplyPart* SoapReply::part(const QString& name) const
@@ -140,7 +153,13 @@ const SoapReplyPart* SoapReply::part(const QString& name) const
 
 SoapReply ParseSoapReply(const QByteArray& body, const QString& operation)
 {
-    QXmlStreamReader xml(body);
+    // Decoding a UTF-8 reply at once is much cheaper than the reader's incremental decoder;
+    // a reply in another encoding is left to the reader.
+    const bool utf8 = !declaresOtherEncoding(body);
+    const QString text = utf8 ? QString::fromUtf8(body) : QString();
+    std::unique_ptr<QXmlStreamReader> reader = utf8 ? std::make_unique<QXmlStreamReader>(text)
+                                                    : std::make_unique<QXmlStreamReader>(body);
+    QXmlStreamReader& xml = *reader;
     // The prolog: a document type declaration could define entities, so none is accepted.
     bool haveRoot = false;
     while (!xml.atEnd()) {

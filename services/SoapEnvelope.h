@@ -27,7 +27,7 @@ public:
     QByteArray finish();
 
 private:
-    QByteArray FBuffer;
+    QString FBuffer;   // UTF-16 while writing, encoded once at the end
     QXmlStreamWriter FWriter;
 };
 

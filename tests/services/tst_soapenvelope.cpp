@@ -84,6 +84,16 @@ private slots:
         }
     }
 
+    void declaredEncoding()
+    {
+        const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                                  "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                                  "<OpResponse><OpResult>caf\xE9</OpResult></OpResponse></soap:Body></soap:Envelope>";
+        QCOMPARE(ParseSoapReply(latin1, QStringLiteral("Op")).parts.first().text, QStringLiteral("caf\u00E9"));
+        const QByteArray utf8 = envelope(QStringLiteral("<OpResponse><OpResult>سلام\r\n</OpResult></OpResponse>"));
+        QCOMPARE(ParseSoapReply(utf8, QStringLiteral("Op")).parts.first().text, QStringLiteral("سلام\n"));
+    }
+
     void values()
     {
         SoapReplyPart p;
