@@ -25,3 +25,6 @@ int CmdVersion(CliContext& ctx);
 
 // Table documents (TableCommands.cpp): table info FILE.VDC, table convert IN OUT.
 int CmdTable(CliContext& ctx);
+
+// Sending (SendCommands.cpp): a document's column, a range, or per-row texts.
+int CmdSend(CliContext& ctx);

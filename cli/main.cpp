@@ -15,6 +15,8 @@ const QList<CliCommand>& CliCommandTable()
         {"info", "", "show the account's information", CmdInfo},
         {"news", "[--count N]", "list the operator's latest news (title, tab, text)", CmdNews},
         {"version", "", "show this build and the version the service offers", CmdVersion},
+        {"send", "column DOC COL | range FROM TO | rows DOC NUMCOL TEXTCOL",
+         "send a text to a document's column or a range, or per-row texts (send --help)", CmdSend},
         {"table", "info FILE.VDC | convert IN OUT", "a table document's columns and rows; .VDC <-> CSV (UTF-8)", CmdTable},
     };
     return commands;
@@ -41,7 +43,8 @@ void usage()
     CliOut(QStringLiteral("  --timeout MS           receive time-out of each call"));
     CliOut(QString());
     CliOut(QStringLiteral("exit status: 0 done, 1 usage, 2 service failure, 3 refused by the service,"));
-    CliOut(QStringLiteral("             4 missing password or user, 5 a newer program version is required"));
+    CliOut(QStringLiteral("             4 missing password or user, 5 a newer program version is required,"));
+    CliOut(QStringLiteral("             6 a send stopped by the user"));
 }
 
 // Points every service address at one operator address.

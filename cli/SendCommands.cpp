@@ -1,0 +1,307 @@
+// velmora-cli send: a text to a document's column (all rows or ticked rows), to a range of
+// numbers, or per-row texts, through the same queue builders and send engine as the program.
+
+#include "cli/CliCommands.h"
+#include "messaging/core/QueueBuild.h"
+#include "messaging/core/SMSTexts.h"
+#include "messaging/core/SendEngine.h"
+#include "messaging/core/SendServiceSoap.h"
+#include "messaging/core/TableQueueSource.h"
+#include "app/core/Settings.h"
+#include "tables/core/CsvFormat.h"
+#include "tables/core/DataTable.h"
+#include "tables/core/TableCore.h"
+#include "tables/core/TableDocument.h"
+#include "tables/core/XlsWriter.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t GInterrupted = 0;
+
+void onInterrupt(int)
+{
+    GInterrupted = 1;
+}
+
+// The engine's host on a terminal: progress on stderr, every question answered for automation.
+class TCliHost final : public ISendEngineHost
+{
+public:
+    TCliHost(QString user, QString password) : FUser(std::move(user)), FPassword(std::move(password)) {}
+
+    TSendEngine* Engine = nullptr;
+    bool TimerPending = false;
+    bool StopAsked = false;
+    QString LastMessage;
+    MessageKind LastKind = MessageKind::Information;
+
+    QString userName() override { return FUser; }
+    QString password() override { return FPassword; }
+    void setWindowLocked(bool) override {}
+    void startTimer() override { TimerPending = true; }
+    void stopTimer() override { TimerPending = false; }
+    void setSwitch(bool) override {}
+    void showCurrent(const QString&, const QString&) override {}
+    void showProgress(qint64 total, qint64 sent) override
+    {
+        FTotal = total;
+        FSent = sent;
+        drawBar();
+    }
+    void showSpeed(double thousandsPerHour) override
+    {
+        FSpeed = thousandsPerHour;
+        drawBar();
+    }
+    void processEvents() override
+    {
+        QCoreApplication::processEvents();
+        if (GInterrupted && !StopAsked && Engine) {
+            StopAsked = true;
+            Engine->EngStatusStateChanged(0);
+        }
+    }
+    void showMessage(const QString& text, MessageKind kind) override
+    {
+        LastMessage = text;
+        LastKind = kind;
+        endBar();
+        if (kind != MessageKind::Information)
+            CliErr(text);
+    }
+    // Yes to the stop question (the user pressed Ctrl+C); the unsent rows are written by the
+    // command itself, so the Excel question is answered No.
+    bool confirm(const QString& text) override { return text == SMSTexts::MsgConfirmStop(); }
+    void exportUnsent(const TSMSQueue&) override {}
+
+    void endBar()
+    {
+        if (FBarShown)
+            std::fputc('\n', stderr);
+        FBarShown = false;
+    }
+
+private:
+    void drawBar()
+    {
+        if (!::isatty(STDERR_FILENO) || FTotal <= 0)
+            return;
+        const int width = 40;
+        const int filled = int(width * FSent / FTotal);
+        QByteArray bar(width, '.');
+        bar.fill('#', filled);
+        std::fprintf(stderr, "\r[%s] %lld/%lld  %.2f thousand/hour", bar.constData(), qlonglong(FSent),
+                     qlonglong(FTotal), FSpeed);
+        std::fflush(stderr);
+        FBarShown = true;
+    }
+
+    QString FUser;
+    QString FPassword;
+    qint64 FTotal = 0;
+    qint64 FSent = 0;
+    double FSpeed = 0;
+    bool FBarShown = false;
+};
+
+bool loadDocument(TTableCore& table, const QString& path)
+{
+    try {
+        TableDocument::Load(path, *table.GetDataTable(), *table.GetSettingTable());
+        table.InitTable(false);
+        DataTable* data = table.GetDataTable();
+        data->Last();
+        data->Delete(); // the empty row a freshly built grid appends
+        return true;
+    } catch (const std::exception& e) {
+        CliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+// A column named by its field name or by its title.
+QString resolveField(TTableCore& table, const QString& nameOrTitle)
+{
+    DataTable* s = table.GetSettingTable();
+    TField* name = s->FieldByName(QStringLiteral("FieldName"));
+    TField* title = s->FieldByName(QStringLiteral("FieldTitle"));
+    for (TRecordId id : s->Order())
+        if (name->StringAt(id).compare(nameOrTitle, Qt::CaseInsensitive) == 0)
+            return name->StringAt(id);
+    for (TRecordId id : s->Order())
+        if (title->StringAt(id) == nameOrTitle)
+            return name->StringAt(id);
+    return {};
+}
+
+bool writeUnsent(const QString& path, const TSMSQueue& queue)
+{
+    std::vector<QStringList> rows;
+    rows.reserve(size_t(queue.count()));
+    for (qsizetype i = 0; i < queue.count(); ++i)
+        rows.push_back({queue.at(i).Mobile, queue.at(i).SMS});
+    const QStringList headings{QStringLiteral("Mobile"), QStringLiteral("SMS")};
+    try {
+        if (QFileInfo(path).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0) {
+            WriteXlsFile(path, headings, rows);
+            return true;
+        }
+        QString text = headings.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+        auto quote = [](QString v) {
+            if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\n'))
+                || v.contains(QLatin1Char('\r')))
+                v = QLatin1Char('"') + v.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+            return v;
+        };
+        for (const QStringList& r : rows)
+            text += quote(r[0]) + QLatin1Char(';') + quote(r[1]) + QStringLiteral("\r\n");
+        QSaveFile f(path);
+        const QByteArray bytes = text.toUtf8();
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    } catch (const std::exception& e) {
+        CliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+void sendUsage()
+{
+    CliErr(QStringLiteral("usage: velmora-cli send column DOC.VDC COLUMN --text TEXT [--ticked]"));
+    CliErr(QStringLiteral("       velmora-cli send range FROM TO --text TEXT [--random N] [--plus98]"));
+    CliErr(QStringLiteral("       velmora-cli send rows DOC.VDC NUMBER-COLUMN TEXT-COLUMN [--ticked]"));
+    CliErr(QStringLiteral("  --text-file FILE   the text from a UTF-8 file instead of --text"));
+    CliErr(QStringLiteral("  --unsent FILE      on a stop, a refusal or a failure, write the unsent rows (Mobile, SMS)"));
+    CliErr(QStringLiteral("                     to FILE: Excel 97-2003 when it ends in .xls, else CSV (UTF-8, ';')"));
+    CliErr(QStringLiteral("exit status: 0 all sent, 2 service failure, 3 refused, 6 stopped (Ctrl+C)"));
+}
+
+} // namespace
+
+int CmdSend(CliContext& ctx)
+{
+    std::optional<QString> text = ctx.takeOption(QStringLiteral("text"));
+    if (const auto file = ctx.takeOption(QStringLiteral("text-file"))) {
+        QFile f(*file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            CliErr(QStringLiteral("cannot read %1").arg(*file));
+            return ExitUsage;
+        }
+        text = QString::fromUtf8(f.readAll());
+    }
+    const QString unsentPath = ctx.takeOption(QStringLiteral("unsent")).value_or(QString());
+    const bool ticked = ctx.takeFlag(QStringLiteral("ticked"));
+    const bool plus98 = ctx.takeFlag(QStringLiteral("plus98"));
+    const std::optional<QString> random = ctx.takeOption(QStringLiteral("random"));
+    const QStringList& a = ctx.args;
+    if (a.isEmpty()) {
+        sendUsage();
+        return ExitUsage;
+    }
+
+    TTableCore table;
+    std::unique_ptr<TTableQueueSource> source;
+    auto host = std::make_unique<TCliHost>(QString(), QString());
+    QueueBuildResult built;
+    TSMSQueue queue;
+    const QString mode = a.at(0);
+    if (mode == QLatin1String("column") && a.size() == 3) {
+        if (!loadDocument(table, a.at(1)))
+            return ExitUsage;
+        Mode0Input in;
+        in.Text = text.value_or(QString());
+        in.Recipient = ticked ? Mode0Input::Recipients::Ticked : Mode0Input::Recipients::Table;
+        in.NumberField = resolveField(table, a.at(2));
+        if (in.NumberField.isEmpty()) {
+            CliErr(QStringLiteral("no column %1 in %2").arg(a.at(2), a.at(1)));
+            return ExitUsage;
+        }
+        source = std::make_unique<TTableQueueSource>(table);
+        built = BuildQueueMode0(in, source.get(), queue);
+    } else if (mode == QLatin1String("range") && a.size() == 3) {
+        Mode1Input in;
+        in.Text = text.value_or(QString());
+        in.FromNum = a.at(1);
+        in.ToNum = a.at(2);
+        in.Random = random.has_value();
+        in.RandomNum = random.value_or(QString());
+        in.NotSendNotValidNums = !plus98;
+        built = BuildQueueMode1(in, queue);
+    } else if (mode == QLatin1String("rows") && a.size() == 4) {
+        if (!loadDocument(table, a.at(1)))
+            return ExitUsage;
+        Mode2Input in;
+        in.NumberField = resolveField(table, a.at(2));
+        in.TextField = resolveField(table, a.at(3));
+        in.TextFromColumn = true;
+        in.TickedOnly = ticked;
+        if (in.NumberField.isEmpty() || in.TextField.isEmpty()) {
+            CliErr(QStringLiteral("no such column in %1").arg(a.at(1)));
+            return ExitUsage;
+        }
+        source = std::make_unique<TTableQueueSource>(table);
+        built = BuildQueueMode2(in, source.get(), queue);
+    } else {
+        sendUsage();
+        return ExitUsage;
+    }
+    source.reset();
+    if (!built.built()) {
+        CliErr(built.Message.isEmpty() ? QStringLiteral("nothing to send") : built.Message);
+        return ExitUsage;
+    }
+    if (queue.isEmpty()) {
+        CliOut(QStringLiteral("nothing to send: no row has a number"));
+        return ExitOk;
+    }
+
+    const auto user = CliUserName(ctx);
+    if (!user)
+        return ExitInput;
+    const auto password = CliPassword(ctx);
+    if (!password)
+        return ExitInput;
+    host = std::make_unique<TCliHost>(user->trimmed(), password->trimmed());
+    const int timeout = ctx.timeoutMs > 0 ? ctx.timeoutMs : Settings().ServiceTimeoutMs;
+    TSendEngine engine(*host, MainServiceSender(timeout, true));
+    host->Engine = &engine;
+    for (qsizetype i = 0; i < queue.count(); ++i)
+        engine.queue().append(queue.at(i).Mobile, queue.at(i).SMS);
+    engine.setSendType(built.SendType);
+    const qint64 total = engine.queue().count();
+
+    GInterrupted = 0;
+    std::signal(SIGINT, onInterrupt);
+    engine.EngStatusStateChanged(1);
+    while (host->TimerPending) {
+        host->TimerPending = false;
+        engine.TimerTimer();
+    }
+    std::signal(SIGINT, SIG_DFL);
+    host->endBar();
+
+    const qint64 left = engine.queue().count();
+    CliOut(QStringLiteral("sent %1 of %2").arg(total - left).arg(total));
+    if (left == 0)
+        return ExitOk;
+    if (!unsentPath.isEmpty()) {
+        if (writeUnsent(unsentPath, engine.queue()))
+            CliOut(QStringLiteral("unsent rows: %1 (%2)").arg(left).arg(unsentPath));
+        else
+            CliErr(QStringLiteral("the unsent rows could not be written to %1").arg(unsentPath));
+    }
+    if (host->StopAsked)
+        return ExitStopped;
+    if (host->LastMessage == SMSTexts::MsgConnectionError())
+        return ExitService;
+    return ExitRefused;
+}

@@ -1,0 +1,185 @@
+// velmora-cli send against a real velmora-operator: what the operator accepted and what the
+// unsent file holds must add up to the queue, in order, with nothing twice.
+
+#include "tables/core/DataTable.h"
+#include "tables/core/TableCore.h"
+#include "tables/core/TableDocument.h"
+#include "tests/common/OperatorProcess.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+const QString User = QStringLiteral("send.user");
+const QString Password = QStringLiteral("send pass 1");
+
+QStringList rangeNumbers(int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QStringLiteral("0%1").arg(9120000000LL + i);
+    return out;
+}
+
+} // namespace
+
+class TestCliSend final : public QObject
+{
+    Q_OBJECT
+
+    OperatorProcess FOp;
+    QTemporaryDir FDir;
+    qint64 FAfterId = 0;   // the operator keeps its record; each test reads what came after
+
+    void markSent()
+    {
+        const QJsonArray all = FOp.sent(User);
+        FAfterId = all.isEmpty() ? 0 : all.last().toObject().value(QStringLiteral("id")).toInteger();
+    }
+
+    Run cli(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
+        env.insert(QStringLiteral("VELMORA_USER"), User);
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), QStringList{"--server", FOp.baseUrl()} + args);
+        Run r;
+        if (!p.waitForFinished(60000))
+            return r;
+        r.exitCode = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QStringList accepted()
+    {
+        QStringList out;
+        for (const QJsonValue& v : FOp.sent(User, FAfterId))
+            out << v.toObject().value(QStringLiteral("mobile")).toString();
+        return out;
+    }
+
+    QStringList unsentCsvNumbers(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<missing>")};
+        QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList out;
+        for (int i = 1; i < lines.size(); ++i)
+            out << lines[i].section(QLatin1Char(';'), 0, 0);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
+    }
+
+    void init()
+    {
+        QVERIFY(FOp.reset());
+        QVERIFY(FOp.setAccount(User, Password, 1000000));
+        markSent();
+    }
+
+    void rangeAllSent()
+    {
+        const Run r = cli({"send", "range", "9120000001", "9120000200", "--text", "Velmora test message"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("sent 200 of 200")), qPrintable(r.out + r.err));
+        QCOMPARE(accepted(), rangeNumbers(1, 200));
+        QVERIFY(!r.out.contains(Password) && !r.err.contains(Password));
+    }
+
+    void noCreditOnTheSecondBatch()
+    {
+        QVERIFY(FOp.setAccount(User, Password, 8000)); // 80 one-part Latin messages
+        const QString unsent = FDir.filePath(QStringLiteral("unsent.csv"));
+        const Run r = cli({"send", "range", "9120000001", "9120000200", "--text", "Velmora test message", "--unsent",
+                           unsent});
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(accepted(), rangeNumbers(1, 80));
+        QCOMPARE(unsentCsvNumbers(unsent), rangeNumbers(81, 200));
+    }
+
+    void failureMidRun()
+    {
+        QJsonObject sw;
+        sw.insert(QStringLiteral("fault_next"), 1);
+        sw.insert(QStringLiteral("fault_op"), QStringLiteral("SendBulkSMS"));
+        // Let the first call through, fail the second.
+        const QString unsent = FDir.filePath(QStringLiteral("unsent.xls"));
+        QFile::remove(unsent);
+        Run first = cli({"send", "range", "9120000001", "9120000080", "--text", "one"});
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY(!FOp.setSwitches(sw).isEmpty());
+        const Run r = cli({"send", "range", "9120000081", "9120000200", "--text", "two", "--unsent", unsent});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(accepted(), rangeNumbers(1, 80));
+        QVERIFY(QFile::exists(unsent));
+        QVERIFY(QFile(unsent).size() > 0);
+    }
+
+    void documentColumnTickedAndPerRow()
+    {
+        TTableCore t;
+        t.InitTable(false);
+        const QString mobile = t.AddNewCol({}, QStringLiteral("موبایل"), TColumnKind::String, true);
+        const QString text = t.AddNewCol({}, QStringLiteral("متن"), TColumnKind::String, true);
+        DataTable* d = t.GetDataTable();
+        d->EmptyTable();
+        const QStringList numbers = {"09121111111", "0912", "09122222222", "09123333333"};
+        for (int i = 0; i < numbers.size(); ++i) {
+            const TRecordId id = d->AppendRecordDirect();
+            d->FieldByName(mobile)->SetStringAt(id, numbers[i]);
+            d->FieldByName(text)->SetStringAt(id, QStringLiteral("سلام %1").arg(i));
+            d->FieldByName(QStringLiteral("SelCol"))->SetBoolAt(id, i != 2 ? 1 : 0);
+        }
+        const QString doc = FDir.filePath(QStringLiteral("list.VDC"));
+        TableDocument::Save(doc, *d, *t.GetSettingTable(), std::nullopt);
+
+        Run r = cli({"send", "column", doc, "موبایل", "--ticked", "--text", "پیام"});
+        QCOMPARE(r.exitCode, 0);
+        // "0912" is not longer than 8 characters; the third row is not ticked.
+        QCOMPARE(accepted(), (QStringList{"09121111111", "09123333333"}));
+
+        markSent();
+        r = cli({"send", "rows", doc, mobile, "متن"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(accepted(), (QStringList{"09121111111", "09122222222", "09123333333"}));
+        QStringList texts;
+        for (const QJsonValue& v : FOp.sent(User, FAfterId))
+            texts << v.toObject().value(QStringLiteral("text")).toString();
+        QCOMPARE(texts, (QStringList{"سلام 0", "سلام 2", "سلام 3"}));
+    }
+
+    void refusedInput()
+    {
+        const Run r = cli({"send", "range", "9120000005", "9120000001", "--text", "x"});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.err.isEmpty());
+        QVERIFY(accepted().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliSend)
+#include "tst_cli_send.moc"
