@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -66,6 +67,7 @@ private slots:
     void selectionCommands();
     void ticksReportOnProgressBar();
     void formulaColumnShowsResult();
+    void wheelClosesEditorWithItsValue();
     void inputStringDialog();
     void chooseColumnsDialog();
 };
@@ -232,6 +234,24 @@ void TestFrameTable::formulaColumnShowsResult()
     QCOMPARE(t.Cell(0, 3), QString("2-3"));
     QVERIFY(!(t.F.Model()->flags(t.F.Model()->index(0, 3)) & Qt::ItemIsEditable));
     QVERIFY(!t.F.Model()->setData(t.F.Model()->index(0, 3), "9"));
+}
+
+void TestFrameTable::wheelClosesEditorWithItsValue()
+{
+    TFrame t({{"a"}, {"b"}});
+    t.F.activateWindow();
+    const QModelIndex cell = t.F.Model()->index(1, 1);
+    t.F.FocusCell(1, 1);
+    t.F.TableView()->edit(cell);
+    QVERIFY(t.F.TableView()->IsEditing());
+    auto* editor = t.F.TableView()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText("typed");
+    QWheelEvent wheel(QPointF(10, 10), t.F.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(t.F.TableView()->viewport(), &wheel);
+    QVERIFY(!t.F.TableView()->IsEditing());
+    QCOMPARE(t.Cell(1, 1), QString("typed"));
 }
 
 void TestFrameTable::inputStringDialog()
