@@ -1,0 +1,217 @@
+#include "messaging/ui/untSMSQueueStep.h"
+
+#include "account/core/Credentials.h"
+#include "app/shell/MessageDlgFa.h"
+#include "app/shell/Seams.h"
+#include "messaging/core/SendServiceSoap.h"
+#include "messaging/ui/SMSStepTexts.h"
+#include "tables/core/SheetTypes.h"
+#include "tables/core/XlsWriter.h"
+#include "widgets/TCapacityBar.h"
+#include "widgets/TRoundGauge.h"
+#include "widgets/TToggleSwitch.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// The transports' receive time-out.
+constexpr int ReceiveTimeoutMs = 60000;
+}
+
+TfrmSMSQueueStep::TfrmSMSQueueStep(QWidget* parent, SendServiceFactory serviceFactory)
+    : QWidget(parent)
+{
+    using namespace SMSStepTexts;
+    setObjectName(QStringLiteral("frmSMSQueueStep"));
+    setLayoutDirection(Qt::RightToLeft);
+    if (!serviceFactory)
+        serviceFactory = MainServiceSender(ReceiveTimeoutMs, true);
+    ISendEngineHost& host = *this;
+    FEngine = std::make_unique<TSendEngine>(host, std::move(serviceFactory));
+
+    auto* root = new QVBoxLayout(this);
+
+    auto* panel = new QGroupBox(EnginePanel(), this);
+    panel->setObjectName(QStringLiteral("Panel"));
+    auto* grid = new QGridLayout(panel);
+
+    EngStatus = new TToggleSwitch(panel);
+    EngStatus->setObjectName(QStringLiteral("EngStatus"));
+    EngStatus->setOnCaption(SwitchOn());
+    EngStatus->setOffCaption(SwitchOff());
+    EngStatus->setState(false);
+    grid->addWidget(new QLabel(EngineStatusLabel(), panel), 0, 0);
+    grid->addWidget(EngStatus, 0, 1, Qt::AlignLeading);
+
+    lblMobile = new QLabel(NoMobile(), panel);
+    lblMobile->setObjectName(QStringLiteral("lblMobile"));
+    lblMobile->setLayoutDirection(Qt::LeftToRight);
+    lblMobile->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(new QLabel(SendingToLabel(), panel), 1, 0);
+    grid->addWidget(lblMobile, 1, 1, Qt::AlignLeading);
+
+    moSMS = new QPlainTextEdit(panel);
+    moSMS->setObjectName(QStringLiteral("moSMS"));
+    moSMS->setReadOnly(true);
+    grid->addWidget(new QLabel(TextLabel(), panel), 2, 0, Qt::AlignTop);
+    grid->addWidget(moSMS, 2, 1);
+    grid->setColumnStretch(1, 1);
+
+    auto* speedBox = new QWidget(this);
+    auto* speedLayout = new QHBoxLayout(speedBox);
+    SMSSpeed = new TRoundGauge(speedBox);
+    SMSSpeed->setObjectName(QStringLiteral("SMSSpeed"));
+    SMSSpeed->setRange(0, 200);
+    SMSSpeed->setDialText(DialText());
+    SMSSpeed->setValueFormat(GaugeFormat());
+    SMSSpeed->addBand(120, 170, QColor(255, 165, 0));
+    SMSSpeed->addBand(170, 200, Qt::red);
+    SMSSpeed->setMinimumSize(180, 180);
+    auto* speedLabels = new QVBoxLayout;
+    speedLabels->addStretch();
+    speedLabels->addWidget(new QLabel(SpeedLabel(), speedBox));
+    auto* unit = new QLabel(SpeedUnit(), speedBox);
+    unit->setObjectName(QStringLiteral("lblSpeedUnit"));
+    speedLabels->addWidget(unit);
+    speedLabels->addStretch();
+    speedLayout->addLayout(speedLabels);
+    speedLayout->addWidget(SMSSpeed);
+    speedLayout->addStretch();
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(panel, 1);
+    middle->addWidget(speedBox);
+    root->addLayout(middle, 1);
+
+    SMSProgress = new TCapacityBar(this);
+    SMSProgress->setObjectName(QStringLiteral("SMSProgress"));
+    SMSProgress->setItemDescription(ProgressItem());
+    SMSProgress->setItemHint(ProgressItemHint());
+    SMSProgress->setCapacityTextFormat(CapacityFormat());
+    SMSProgress->setFreeFormat(FreeFormat());
+    SMSProgress->setLegendFormat(LegendFormat());
+    SMSProgress->setCapacityDescription(CapacityDescription());
+    SMSProgress->setFreeDescription(FreeDescription());
+    root->addWidget(SMSProgress);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(1000);
+    Timer->setSingleShot(true);
+
+    connect(Timer, &QTimer::timeout, this, &TfrmSMSQueueStep::TimerTimer);
+    connect(EngStatus, &TToggleSwitch::stateChanged, this, &TfrmSMSQueueStep::EngStatusStateChanged);
+}
+
+TfrmSMSQueueStep::~TfrmSMSQueueStep() = default;
+
+void TfrmSMSQueueStep::setMainWindow(MainWindowParts parts)
+{
+    FMain = std::move(parts);
+}
+
+void TfrmSMSQueueStep::EngStatusStateChanged(int value)
+{
+    FEngine->EngStatusStateChanged(value);
+}
+
+void TfrmSMSQueueStep::SMSEngOn()
+{
+    EngStatus->setState(true);
+    EngStatusStateChanged(1);
+}
+
+void TfrmSMSQueueStep::TimerTimer()
+{
+    FEngine->TimerTimer();
+}
+
+QString TfrmSMSQueueStep::userName()
+{
+    return SignedInUserName();
+}
+
+QString TfrmSMSQueueStep::password()
+{
+    return SignedInPassword();
+}
+
+void TfrmSMSQueueStep::setWindowLocked(bool locked)
+{
+    if (FMain.ButtonFrame)
+        FMain.ButtonFrame->setEnabled(!locked);
+    if (FMain.StepControl)
+        FMain.StepControl->setEnabled(!locked);
+    if (locked && FMain.ShowStep)
+        FMain.ShowStep(2);
+}
+
+void TfrmSMSQueueStep::startTimer()
+{
+    Timer->start();
+}
+
+void TfrmSMSQueueStep::stopTimer()
+{
+    Timer->stop();
+}
+
+void TfrmSMSQueueStep::setSwitch(bool on)
+{
+    EngStatus->setState(on);
+}
+
+void TfrmSMSQueueStep::showCurrent(const QString& mobile, const QString& sms)
+{
+    lblMobile->setText(mobile);
+    moSMS->setPlainText(sms);
+}
+
+void TfrmSMSQueueStep::showProgress(qint64 total, qint64 sent)
+{
+    SMSProgress->setTotalCapacity(double(total));
+    SMSProgress->setItemValue(double(sent));
+}
+
+void TfrmSMSQueueStep::showSpeed(double thousandsPerHour)
+{
+    SMSSpeed->setValue(thousandsPerHour);
+}
+
+void TfrmSMSQueueStep::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void TfrmSMSQueueStep::showMessage(const QString& text, MessageKind kind)
+{
+    MessageDlgFa(text, int(kind), mbOKOnly, this);
+}
+
+bool TfrmSMSQueueStep::confirm(const QString& text)
+{
+    return MessageDlgFa(text, mtInformation, mbYesNo, this) == mrYes;
+}
+
+void TfrmSMSQueueStep::exportUnsent(const TSMSQueue& queue)
+{
+    const QString chosen = GetSaveFileNameFa(this, QString(), QString(), QString());
+    if (chosen.isEmpty())
+        return;
+    std::vector<QStringList> rows;
+    rows.reserve(size_t(queue.count()));
+    for (qsizetype i = 0; i < queue.count(); ++i)
+        rows.push_back({queue.at(i).Mobile, queue.at(i).SMS});
+    try {
+        WriteXlsFile(UnsentExportFileName(chosen), {QStringLiteral("Mobile"), QStringLiteral("SMS")}, rows);
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromUtf8(e.what()), this);
+    }
+}

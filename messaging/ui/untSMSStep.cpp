@@ -1,0 +1,659 @@
+#include "messaging/ui/untSMSStep.h"
+
+#include "account/core/Credentials.h"
+#include "app/core/AppDir.h"
+#include "app/shell/MessageDlgFa.h"
+#include "messaging/core/SMSCounting.h"
+#include "messaging/core/SentLog.h"
+#include "messaging/core/TableQueueSource.h"
+#include "messaging/ui/RegionalPage.h"
+#include "messaging/ui/SMSStepTexts.h"
+#include "messaging/ui/untSMSQueueStep.h"
+#include "tables/core/TableCore.h"
+#include "tables/ui/untDataStep.h"
+#include "tables/ui/untTable.h"
+#include "widgets/TInfoPopup.h"
+#include "widgets/TStepBar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+template <typename W>
+W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// Focus that moves between the window's controls; a closing drop-down or a returning window is
+// not an entry.
+bool IsControlFocusReason(Qt::FocusReason reason)
+{
+    return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
+}
+
+QString ModeInfo(int mode)
+{
+    switch (mode) {
+    case 0: return SMSStepTexts::ModeInfo0();
+    case 1: return SMSStepTexts::ModeInfo1();
+    case 2: return SMSStepTexts::ModeInfo2();
+    default: return SMSStepTexts::ModeInfo3();
+    }
+}
+
+} // namespace
+
+TfrmSMSStep::TfrmSMSStep(QWidget* parent)
+    : QWidget(parent)
+{
+    using namespace SMSStepTexts;
+    setObjectName(QStringLiteral("frmSMSStep"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    auto* root = new QVBoxLayout(this);
+    cxPageControl1 = named(new QStackedWidget(this), "cxPageControl1");
+    cxPageControl1->addWidget(BuildPage0());
+    cxPageControl1->addWidget(BuildPage1());
+    cxPageControl1->addWidget(BuildPage2());
+    cxPageControl1->addWidget(BuildPage3());
+    cxPageControl1->setCurrentIndex(0);
+    root->addWidget(cxPageControl1, 1);
+
+    AdvSmoothStepControl1 = named(new TStepBar(this), "AdvSmoothStepControl1");
+    AdvSmoothStepControl1->setSteps({{StepCaption0(), StepDescription0(), {}},
+                                     {StepCaption1(), StepDescription1(), {}},
+                                     {StepCaption2(), StepDescription2(), {}},
+                                     {StepCaption3(), StepDescription3(), {}}});
+    AdvSmoothStepControl1->setActiveStep(0);
+    root->addWidget(AdvSmoothStepControl1);
+    connect(AdvSmoothStepControl1, &TStepBar::stepClicked, this, &TfrmSMSStep::AdvSmoothStepControl1StepClick);
+
+    SmoothPopup = named(new TInfoPopup(this), "SmoothPopup");
+    SmoothPopup->setButtonCaption(GotIt());
+    lblInfo = SmoothPopup->infoLabel();
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setAlignment(Qt::AlignCenter);
+    lblInfo->setLayoutDirection(Qt::RightToLeft);
+    lblInfo->setWordWrap(true);
+    connect(SmoothPopup, &TInfoPopup::buttonClicked, this, &TfrmSMSStep::SmoothPopupButtonClick);
+
+    pmLoadSMS = named(new QMenu(this), "pmLoadSMS");
+    pmDelSMS = named(new QMenu(this), "pmDelSMS");
+    pmLoadSMS->setToolTipsVisible(true);
+    pmDelSMS->setToolTipsVisible(true);
+    moColList = named(new QMenu(this), "moColList");
+
+    for (QPlainTextEdit* box : {SMSText1, SMSText2, SMSText3, RegionalPage->SMSText4})
+        connect(box, &QPlainTextEdit::textChanged, this, &TfrmSMSStep::SMSText1PropertiesChange);
+
+    // A saved-text file that cannot be read is reported; the step works on with an empty list.
+    try {
+        FSavedTexts.load(SMSListPath());
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromUtf8(e.what()), this);
+    }
+
+    rbSendSMSOneClick();
+    cbRandomClick();
+    rbStaticSMSClick();
+}
+
+TfrmSMSStep::~TfrmSMSStep() = default;
+
+void TfrmSMSStep::setHooks(Hooks hooks)
+{
+    FHooks = std::move(hooks);
+}
+
+QPlainTextEdit* TfrmSMSStep::TextBox(QWidget* page, const char* name)
+{
+    auto* box = named(new QPlainTextEdit(page), name);
+    box->setMinimumHeight(90);
+    return box;
+}
+
+QWidget* TfrmSMSStep::SavedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
+                                       const char* saveName, const char* loadName, const char* delName)
+{
+    auto* row = new QWidget(page);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    save = named(new QPushButton(SMSStepTexts::SaveText(), row), saveName);
+    load = named(new QPushButton(SMSStepTexts::SavedTexts(), row), loadName);
+    del = named(new QPushButton(SMSStepTexts::DeleteSavedTexts(), row), delName);
+    layout->addWidget(save);
+    layout->addWidget(load);
+    layout->addWidget(del);
+    layout->addStretch();
+    connect(save, &QPushButton::clicked, this, &TfrmSMSStep::SMSSaveBtn1Click);
+    connect(load, &QPushButton::clicked, this, &TfrmSMSStep::LoadSavedSMSBtn1Click);
+    connect(del, &QPushButton::clicked, this, &TfrmSMSStep::DelSavedSMS1Click);
+    return row;
+}
+
+QWidget* TfrmSMSStep::BuildPage0()
+{
+    using namespace SMSStepTexts;
+    auto* page = named(new QWidget, "cxTabSheet1");
+    auto* v = new QVBoxLayout(page);
+    SMSText1 = TextBox(page, "SMSText1");
+    lblCharNum1 = named(new QLabel(CountCaptionMode0(), page), "lblCharNum1");
+    v->addWidget(SMSText1);
+    v->addWidget(lblCharNum1);
+    v->addWidget(SavedTextButtons(page, SMSSaveBtn1, LoadSavedSMSBtn1, DelSavedSMS1, "SMSSaveBtn1",
+                                  "LoadSavedSMSBtn1", "DelSavedSMS1"));
+
+    auto* grid = new QGridLayout;
+    rbSendSMSOne = named(new QRadioButton(RbSendSMSOne(), page), "rbSendSMSOne");
+    rbSendSMSFromTable = named(new QRadioButton(RbSendSMSFromTable(), page), "rbSendSMSFromTable");
+    rbSendSMSFromTableTick = named(new QRadioButton(RbSendSMSFromTableTick(), page), "rbSendSMSFromTableTick");
+    rbSendSMSOne->setChecked(true);
+    cbNumber1 = named(new QComboBox(page), "cbNumber1");
+    cbNumber1->setEditable(true);
+    cbNumber1->setInsertPolicy(QComboBox::NoInsert);
+    cbNumber1->lineEdit()->setLayoutDirection(Qt::LeftToRight);
+    cbNumCol = named(new QComboBox(page), "cbNumCol");
+    cbNumColTick = named(new QComboBox(page), "cbNumColTick");
+    const QList<std::tuple<QRadioButton*, QString, QComboBox*>> rows = {
+        {rbSendSMSOne, RbSendSMSOneBox(), cbNumber1},
+        {rbSendSMSFromTable, RbSendSMSFromTableBox(), cbNumCol},
+        {rbSendSMSFromTableTick, RbSendSMSFromTableTickBox(), cbNumColTick}};
+    int r = 0;
+    for (const auto& [radio, label, box] : rows) {
+        grid->addWidget(radio, r, 0);
+        grid->addWidget(new QLabel(label, page), r, 1);
+        grid->addWidget(box, r, 2);
+        box->setMinimumWidth(160);
+        connect(radio, &QRadioButton::clicked, this, &TfrmSMSStep::rbSendSMSOneClick);
+        ++r;
+    }
+    grid->setColumnStretch(3, 1);
+    v->addLayout(grid);
+
+    cxButton1 = named(new QPushButton(SendButton(), page), "cxButton1");
+    connect(cxButton1, &QPushButton::clicked, this, &TfrmSMSStep::cxButton1Click);
+    v->addWidget(cxButton1, 0, Qt::AlignLeft);
+    v->addStretch();
+
+    cbNumber1->installEventFilter(this);
+    cbNumCol->installEventFilter(this);
+    cbNumColTick->installEventFilter(this);
+    return page;
+}
+
+QWidget* TfrmSMSStep::BuildPage1()
+{
+    using namespace SMSStepTexts;
+    auto* page = named(new QWidget, "cxTabSheet2");
+    auto* v = new QVBoxLayout(page);
+    SMSText2 = TextBox(page, "SMSText2");
+    lblCharNum2 = named(new QLabel(CountCaptionModeX(), page), "lblCharNum2");
+    v->addWidget(SMSText2);
+    v->addWidget(lblCharNum2);
+    v->addWidget(SavedTextButtons(page, cxButton6, cxButton15, cxButton7, "cxButton6", "cxButton15", "cxButton7"));
+
+    auto* grid = new QGridLayout;
+    edtFromNum = named(new QLineEdit(page), "edtFromNum");
+    edtToNum = named(new QLineEdit(page), "edtToNum");
+    edtRandomNum = named(new QLineEdit(page), "edtRandomNum");
+    for (QLineEdit* e : {edtFromNum, edtToNum, edtRandomNum})
+        e->setLayoutDirection(Qt::LeftToRight);
+    cbRandom = named(new QCheckBox(CbRandom(), page), "cbRandom");
+    cbNotSendNotValidNums = named(new QCheckBox(CbNotSendNotValidNums(), page), "cbNotSendNotValidNums");
+    cbNotSendNotValidNums->setChecked(true);
+    grid->addWidget(new QLabel(FromNum(), page), 0, 0);
+    grid->addWidget(edtFromNum, 0, 1);
+    grid->addWidget(new QLabel(ToNum(), page), 0, 2);
+    grid->addWidget(edtToNum, 0, 3);
+    grid->addWidget(cbRandom, 1, 0, 1, 3);
+    grid->addWidget(edtRandomNum, 1, 3);
+    grid->addWidget(cbNotSendNotValidNums, 2, 0, 1, 4);
+    grid->setColumnStretch(4, 1);
+    v->addLayout(grid);
+    connect(cbRandom, &QCheckBox::clicked, this, &TfrmSMSStep::cbRandomClick);
+    connect(cbNotSendNotValidNums, &QCheckBox::clicked, this, &TfrmSMSStep::cbRandomClick);
+
+    cxButton2 = named(new QPushButton(SendButton(), page), "cxButton2");
+    connect(cxButton2, &QPushButton::clicked, this, &TfrmSMSStep::cxButton2Click);
+    v->addWidget(cxButton2, 0, Qt::AlignLeft);
+    v->addStretch();
+    return page;
+}
+
+QWidget* TfrmSMSStep::BuildPage2()
+{
+    using namespace SMSStepTexts;
+    auto* page = named(new QWidget, "cxTabSheet3");
+    auto* v = new QVBoxLayout(page);
+
+    auto* top = new QGridLayout;
+    cbNumCol2 = named(new QComboBox(page), "cbNumCol2");
+    rbSMSTable = named(new QRadioButton(RbSMSTable(), page), "rbSMSTable");
+    cbSMSCol = named(new QComboBox(page), "cbSMSCol");
+    rbStaticSMS = named(new QRadioButton(RbStaticSMS(), page), "rbStaticSMS");
+    rbStaticSMS->setChecked(true);
+    for (QComboBox* c : {cbNumCol2, cbSMSCol})
+        c->setMinimumWidth(160);
+    top->addWidget(new QLabel(NumCol2Label(), page), 0, 0, 1, 2);
+    top->addWidget(cbNumCol2, 0, 2);
+    top->addWidget(rbSMSTable, 1, 0);
+    top->addWidget(new QLabel(RbSMSTableBox(), page), 1, 1);
+    top->addWidget(cbSMSCol, 1, 2);
+    top->addWidget(rbStaticSMS, 2, 0, 1, 3);
+    top->setColumnStretch(3, 1);
+    v->addLayout(top);
+    connect(rbSMSTable, &QRadioButton::clicked, this, &TfrmSMSStep::rbSMSTableClick);
+    connect(rbStaticSMS, &QRadioButton::clicked, this, &TfrmSMSStep::rbStaticSMSClick);
+
+    SMSText3 = TextBox(page, "SMSText3");
+    SMSText3->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SMSText3, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        moColListPopup();
+        moColList->exec(SMSText3->mapToGlobal(pos));
+    });
+    lblCharNum3 = named(new QLabel(CountCaptionModeX(), page), "lblCharNum3");
+    v->addWidget(SMSText3);
+    v->addWidget(named(new QLabel(ColListHint(), page), "lblColListHint"));
+    v->addWidget(lblCharNum3);
+    v->addWidget(SavedTextButtons(page, cxButton8, cxButton14, cxButton9, "cxButton8", "cxButton14", "cxButton9"));
+
+    cbTickSend = named(new QCheckBox(CbTickSend(), page), "cbTickSend");
+    v->addWidget(cbTickSend);
+
+    cxButton3 = named(new QPushButton(SendButton(), page), "cxButton3");
+    connect(cxButton3, &QPushButton::clicked, this, &TfrmSMSStep::cxButton3Click);
+    v->addWidget(cxButton3, 0, Qt::AlignLeft);
+    v->addStretch();
+
+    cbNumCol2->installEventFilter(this);
+    cbSMSCol->installEventFilter(this);
+    return page;
+}
+
+QWidget* TfrmSMSStep::BuildPage3()
+{
+    auto* page = named(new QWidget, "cxTabSheet4");
+    auto* v = new QVBoxLayout(page);
+    RegionalPage = named(new TRegionalPage(page), "RegionalPage");
+    RegionalPage->setCredentials([] { return SignedInUserName(); }, [] { return SignedInPassword(); });
+    if (RegionalPage->lblCharNum4->text().isEmpty())
+        RegionalPage->lblCharNum4->setText(SMSStepTexts::CountCaptionModeX());
+    v->addWidget(RegionalPage, 1);
+    v->addWidget(SavedTextButtons(page, cxButton10, cxButton11, cxButton13, "cxButton10", "cxButton11", "cxButton13"));
+    return page;
+}
+
+QString TfrmSMSStep::SMSListPath()
+{
+    return AppDir() + QStringLiteral("SMSList.dat");
+}
+
+QString TfrmSMSStep::NumberListPath()
+{
+    return AppDir() + QStringLiteral("NumberList.txt");
+}
+
+QPlainTextEdit* TfrmSMSStep::getActiveSMSMemo() const
+{
+    switch (FMode) {
+    case 0: return SMSText1;
+    case 1: return SMSText2;
+    case 2: return SMSText3;
+    default: return RegionalPage->SMSText4;
+    }
+}
+
+QLabel* TfrmSMSStep::activeCountLabel() const
+{
+    switch (FMode) {
+    case 0: return lblCharNum1;
+    case 1: return lblCharNum2;
+    case 2: return lblCharNum3;
+    default: return RegionalPage->lblCharNum4;
+    }
+}
+
+void TfrmSMSStep::AdvSmoothStepControl1StepClick(int index)
+{
+    if (index < 0 || index > 3)
+        return;
+    FMode = index;
+    cxPageControl1->setCurrentIndex(index);
+    if (AdvSmoothStepControl1->activeStep() != index)
+        AdvSmoothStepControl1->setActiveStep(index);
+    if (SmoothPopup->isOpen())
+        SmoothPopup->closePopup();
+    SmoothPopup->setHeaderCaption(AdvSmoothStepControl1->step(index).Caption);
+    lblInfo->setText(ModeInfo(index));
+    SmoothPopup->popupAt(QCursor::pos() + QPoint(-144, -350));
+}
+
+void TfrmSMSStep::SmoothPopupButtonClick()
+{
+    SmoothPopup->closePopup();
+}
+
+void TfrmSMSStep::SMSText1PropertiesChange()
+{
+    activeCountLabel()->setText(SMSCountCaption(CountSMS(getActiveSMSMemo()->toPlainText())));
+}
+
+// Saved texts.
+
+void TfrmSMSStep::SMSSaveBtn1Click()
+{
+    try {
+        FSavedTexts.add(getActiveSMSMemo()->toPlainText(), SMSListPath());
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TfrmSMSStep::LoadMenus()
+{
+    pmLoadSMS->clear();
+    pmDelSMS->clear();
+    for (const QString& text : FSavedTexts.texts()) {
+        const QString caption = TSavedTexts::caption(text);
+        QAction* load = pmLoadSMS->addAction(caption);
+        load->setToolTip(text);
+        connect(load, &QAction::triggered, this, [this, text] { pmLoadSMSClick(text); });
+        QAction* del = pmDelSMS->addAction(caption);
+        del->setToolTip(text);
+        connect(del, &QAction::triggered, this, [this, text] { pmDelSMSClick(text); });
+    }
+}
+
+void TfrmSMSStep::LoadSavedSMSBtn1Click()
+{
+    LoadMenus();
+    pmLoadSMS->popup(QCursor::pos());
+}
+
+void TfrmSMSStep::DelSavedSMS1Click()
+{
+    LoadMenus();
+    pmDelSMS->popup(QCursor::pos());
+}
+
+void TfrmSMSStep::pmLoadSMSClick(const QString& text)
+{
+    getActiveSMSMemo()->setPlainText(text);
+}
+
+void TfrmSMSStep::pmDelSMSClick(const QString& text)
+{
+    try {
+        FSavedTexts.removeFirst(text, SMSListPath());
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+// Number history of mode 0.
+
+void TfrmSMSStep::cbNumber1Enter()
+{
+    QStringList current;
+    for (int i = 0; i < cbNumber1->count(); ++i)
+        current << cbNumber1->itemText(i);
+    const QStringList items = NumberHistory::read(NumberListPath(), current);
+    if (items == current)
+        return;
+    const QString typed = cbNumber1->currentText();
+    cbNumber1->clear();
+    cbNumber1->addItems(items);
+    cbNumber1->setEditText(typed);
+}
+
+void TfrmSMSStep::cbNumber1Exit()
+{
+    QStringList current;
+    for (int i = 0; i < cbNumber1->count(); ++i)
+        current << cbNumber1->itemText(i);
+    const QString typed = cbNumber1->currentText();
+    const QStringList items = NumberHistory::added(current, typed);
+    if (items.size() != current.size()) {
+        cbNumber1->addItem(items.constLast());
+        cbNumber1->setEditText(typed);
+    }
+    try {
+        NumberHistory::write(NumberListPath(), items);
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+// Column lists.
+
+TTableCore* TfrmSMSStep::ActiveTableCore() const
+{
+    if (FHooks.ActiveTable)
+        return FHooks.ActiveTable();
+    TframeTable* frame = ActiveTable();
+    return frame ? frame->Core() : nullptr;
+}
+
+QString TfrmSMSStep::ChosenField(const QComboBox* list)
+{
+    return list->currentIndex() >= 0 ? list->currentData().toString() : QString();
+}
+
+void TfrmSMSStep::cbNumColEnter(QComboBox* list)
+{
+    list->clear();
+    lbNumColName.clear();
+    TTableCore* table = ActiveTableCore();
+    if (!table)
+        return;
+    TTableQueueSource source(*table);
+    for (const FieldInfo& f : RecipientFields(source.fields())) {
+        list->addItem(f.Title, f.Name);
+        lbNumColName << f.Name;
+    }
+    list->setCurrentIndex(-1);
+}
+
+bool TfrmSMSStep::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (IsControlFocusReason(reason)) {
+            if (watched == cbNumber1) {
+                if (event->type() == QEvent::FocusIn)
+                    cbNumber1Enter();
+                else
+                    cbNumber1Exit();
+            } else if (event->type() == QEvent::FocusIn) {
+                for (QComboBox* list : {cbNumCol, cbNumColTick, cbNumCol2, cbSMSCol}) {
+                    if (watched == list)
+                        cbNumColEnter(list);
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Enabling.
+
+void TfrmSMSStep::rbSendSMSOneClick()
+{
+    cbNumber1->setEnabled(rbSendSMSOne->isChecked());
+    cbNumCol->setEnabled(rbSendSMSFromTable->isChecked());
+    cbNumColTick->setEnabled(rbSendSMSFromTableTick->isChecked());
+}
+
+void TfrmSMSStep::cbRandomClick()
+{
+    edtRandomNum->setEnabled(cbRandom->isChecked());
+}
+
+void TfrmSMSStep::rbSMSTableClick()
+{
+    cbSMSCol->setEnabled(true);
+    SMSText3->setEnabled(false);
+}
+
+void TfrmSMSStep::rbStaticSMSClick()
+{
+    cbSMSCol->setEnabled(false);
+    SMSText3->setEnabled(true);
+}
+
+// Template variables.
+
+void TfrmSMSStep::moColListPopup()
+{
+    moColList->clear();
+    TTableCore* table = ActiveTableCore();
+    if (!table)
+        return;
+    TTableQueueSource source(*table);
+    for (const FieldInfo& f : RecipientFields(source.fields())) {
+        QAction* item = moColList->addAction(f.Title);
+        item->setToolTip(f.Name);
+        const QString name = f.Name;
+        connect(item, &QAction::triggered, this, [this, name] { moColListClick(name); });
+    }
+}
+
+void TfrmSMSStep::moColListClick(const QString& fieldName)
+{
+    const qsizetype caret = SMSText3->textCursor().position();
+    SMSText3->setPlainText(InsertFieldName(SMSText3->toPlainText(), caret, fieldName));
+    QTextCursor cursor = SMSText3->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    SMSText3->setTextCursor(cursor);
+}
+
+// Send buttons.
+
+void TfrmSMSStep::Refuse(const QString& message, QueueFocus focus)
+{
+    MessageDlgFa(message, mtWarning, mbOKOnly, this);
+    QWidget* target = nullptr;
+    switch (focus) {
+    case QueueFocus::None: break;
+    case QueueFocus::ActiveText: target = getActiveSMSMemo(); break;
+    case QueueFocus::cbNumber1: target = cbNumber1; break;
+    case QueueFocus::cbNumCol: target = cbNumCol; break;
+    case QueueFocus::cbNumColTick: target = cbNumColTick; break;
+    case QueueFocus::edtFromNum: target = edtFromNum; break;
+    case QueueFocus::edtToNum: target = edtToNum; break;
+    case QueueFocus::edtRandomNum: target = edtRandomNum; break;
+    case QueueFocus::cbNumCol2: target = cbNumCol2; break;
+    case QueueFocus::cbSMSCol: target = cbSMSCol; break;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmSMSStep::Finish(const QueueBuildResult& result)
+{
+    switch (result.Result) {
+    case QueueBuildResult::Outcome::Refused: Refuse(result.Message, result.Focus); break;
+    case QueueBuildResult::Outcome::Built: HandOver(result.SendType); break;
+    case QueueBuildResult::Outcome::Nothing: break;
+    }
+}
+
+void TfrmSMSStep::HandOver(int sendType)
+{
+    TfrmSMSQueueStep* queueStep = FHooks.SMSQueue ? FHooks.SMSQueue() : nullptr;
+    if (!queueStep)
+        return;
+    try {
+        if (FHooks.LogSend)
+            FHooks.LogSend(queueStep->vtSMSQueue().count());
+    } catch (const SentLogError& e) {
+        ShowStandardError(e.text(), this);
+        return;
+    }
+    queueStep->setSendType(sendType);
+    queueStep->SMSEngOn();
+}
+
+void TfrmSMSStep::cxButton1Click()
+{
+    TfrmSMSQueueStep* queueStep = FHooks.SMSQueue ? FHooks.SMSQueue() : nullptr;
+    if (!queueStep)
+        return;
+    Mode0Input input;
+    input.Text = getActiveSMSMemo()->toPlainText();
+    input.Recipient = rbSendSMSOne->isChecked()        ? Mode0Input::Recipients::One
+                      : rbSendSMSFromTable->isChecked() ? Mode0Input::Recipients::Table
+                                                        : Mode0Input::Recipients::Ticked;
+    input.Number = cbNumber1->currentText();
+    input.NumberField = ChosenField(input.Recipient == Mode0Input::Recipients::Table ? cbNumCol : cbNumColTick);
+    try {
+        TTableCore* core = input.Recipient == Mode0Input::Recipients::One ? nullptr : ActiveTableCore();
+        std::optional<TTableQueueSource> source;
+        if (core)
+            source.emplace(*core);
+        const QueueBuildResult r = BuildQueueMode0(input, source ? &*source : nullptr, queueStep->vtSMSQueue());
+        source.reset();
+        Finish(r);
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TfrmSMSStep::cxButton2Click()
+{
+    TfrmSMSQueueStep* queueStep = FHooks.SMSQueue ? FHooks.SMSQueue() : nullptr;
+    if (!queueStep)
+        return;
+    Mode1Input input;
+    input.Text = getActiveSMSMemo()->toPlainText();
+    input.FromNum = edtFromNum->text();
+    input.ToNum = edtToNum->text();
+    input.Random = cbRandom->isChecked();
+    input.RandomNum = edtRandomNum->text();
+    input.NotSendNotValidNums = cbNotSendNotValidNums->isChecked();
+    Finish(BuildQueueMode1(input, queueStep->vtSMSQueue()));
+}
+
+void TfrmSMSStep::cxButton3Click()
+{
+    TfrmSMSQueueStep* queueStep = FHooks.SMSQueue ? FHooks.SMSQueue() : nullptr;
+    if (!queueStep)
+        return;
+    Mode2Input input;
+    input.NumberField = ChosenField(cbNumCol2);
+    input.TextFromColumn = rbSMSTable->isChecked();
+    input.TextField = ChosenField(cbSMSCol);
+    input.Template = getActiveSMSMemo()->toPlainText();
+    input.TickedOnly = cbTickSend->isChecked();
+    try {
+        TTableCore* core = ActiveTableCore();
+        std::optional<TTableQueueSource> source;
+        if (core)
+            source.emplace(*core);
+        const QueueBuildResult r = BuildQueueMode2(input, source ? &*source : nullptr, queueStep->vtSMSQueue());
+        source.reset();
+        Finish(r);
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromUtf8(e.what()), this);
+    }
+}

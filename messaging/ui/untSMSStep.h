@@ -1,0 +1,158 @@
+#pragma once
+
+#include "messaging/core/QueueBuild.h"
+#include "messaging/core/SavedTexts.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class TInfoPopup;
+class TRegionalPage;
+class TStepBar;
+class TTableCore;
+class TfrmSMSQueueStep;
+
+// The second workflow step: the message text and its recipients in four modes (one number or a
+// table, a range, a text per row, a regional request). The first three build the send queue and
+// hand it to the queue step.
+class TfrmSMSStep final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TfrmSMSStep)
+
+public:
+    // What the step needs of the rest of the program. Unset hooks: the active table of the data
+    // step, no queue step (nothing is sent) and no log.
+    struct Hooks
+    {
+        std::function<TTableCore*()> ActiveTable;
+        std::function<TfrmSMSQueueStep*()> SMSQueue;
+        // One log row with the queued count and one chart point; throws SentLogError.
+        std::function<void(qint64 smsCount)> LogSend;
+    };
+
+    explicit TfrmSMSStep(QWidget* parent = nullptr);
+    ~TfrmSMSStep() override;
+
+    void setHooks(Hooks hooks);
+
+    int Mode() const { return FMode; }
+    QPlainTextEdit* getActiveSMSMemo() const;
+    QLabel* activeCountLabel() const;
+
+    // Handlers, callable as the controls call them.
+    void AdvSmoothStepControl1StepClick(int index);
+    void SmoothPopupButtonClick();
+    void SMSText1PropertiesChange();
+    void SMSSaveBtn1Click();
+    void LoadMenus();
+    void LoadSavedSMSBtn1Click();
+    void DelSavedSMS1Click();
+    void pmLoadSMSClick(const QString& text);
+    void pmDelSMSClick(const QString& text);
+    void cbNumber1Enter();
+    void cbNumber1Exit();
+    void cbNumColEnter(QComboBox* list);
+    void rbSendSMSOneClick();
+    void cbRandomClick();
+    void rbSMSTableClick();
+    void rbStaticSMSClick();
+    void moColListPopup();
+    void moColListClick(const QString& fieldName);
+    void cxButton1Click();
+    void cxButton2Click();
+    void cxButton3Click();
+
+    // The field name behind a column list's choice; empty without one.
+    static QString ChosenField(const QComboBox* list);
+    const TSavedTexts& SavedTexts() const { return FSavedTexts; }
+
+    TStepBar* AdvSmoothStepControl1 = nullptr;
+    QStackedWidget* cxPageControl1 = nullptr;
+    TInfoPopup* SmoothPopup = nullptr;
+    QLabel* lblInfo = nullptr;
+
+    QPlainTextEdit* SMSText1 = nullptr;
+    QPlainTextEdit* SMSText2 = nullptr;
+    QPlainTextEdit* SMSText3 = nullptr;
+    QLabel* lblCharNum1 = nullptr;
+    QLabel* lblCharNum2 = nullptr;
+    QLabel* lblCharNum3 = nullptr;
+
+    // Saved-text buttons, pages 0 to 3: save, load, delete.
+    QPushButton* SMSSaveBtn1 = nullptr;
+    QPushButton* LoadSavedSMSBtn1 = nullptr;
+    QPushButton* DelSavedSMS1 = nullptr;
+    QPushButton* cxButton6 = nullptr;
+    QPushButton* cxButton15 = nullptr;
+    QPushButton* cxButton7 = nullptr;
+    QPushButton* cxButton8 = nullptr;
+    QPushButton* cxButton14 = nullptr;
+    QPushButton* cxButton9 = nullptr;
+    QPushButton* cxButton10 = nullptr;
+    QPushButton* cxButton11 = nullptr;
+    QPushButton* cxButton13 = nullptr;
+    QMenu* pmLoadSMS = nullptr;
+    QMenu* pmDelSMS = nullptr;
+
+    // Mode 0.
+    QRadioButton* rbSendSMSOne = nullptr;
+    QRadioButton* rbSendSMSFromTable = nullptr;
+    QRadioButton* rbSendSMSFromTableTick = nullptr;
+    QComboBox* cbNumber1 = nullptr;
+    QComboBox* cbNumCol = nullptr;
+    QComboBox* cbNumColTick = nullptr;
+    QPushButton* cxButton1 = nullptr;
+    // Mode 1.
+    QLineEdit* edtFromNum = nullptr;
+    QLineEdit* edtToNum = nullptr;
+    QCheckBox* cbRandom = nullptr;
+    QLineEdit* edtRandomNum = nullptr;
+    QCheckBox* cbNotSendNotValidNums = nullptr;
+    QPushButton* cxButton2 = nullptr;
+    // Mode 2.
+    QComboBox* cbNumCol2 = nullptr;
+    QRadioButton* rbSMSTable = nullptr;
+    QComboBox* cbSMSCol = nullptr;
+    QRadioButton* rbStaticSMS = nullptr;
+    QCheckBox* cbTickSend = nullptr;
+    QMenu* moColList = nullptr;
+    QPushButton* cxButton3 = nullptr;
+    // Mode 3.
+    TRegionalPage* RegionalPage = nullptr;
+
+    // The field names behind the column list filled last, position for position.
+    QStringList lbNumColName;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* BuildPage0();
+    QWidget* BuildPage1();
+    QWidget* BuildPage2();
+    QWidget* BuildPage3();
+    QWidget* SavedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
+                              const char* saveName, const char* loadName, const char* delName);
+    QPlainTextEdit* TextBox(QWidget* page, const char* name);
+    TTableCore* ActiveTableCore() const;
+    void Refuse(const QString& message, QueueFocus focus);
+    void Finish(const QueueBuildResult& result);
+    void HandOver(int sendType);
+    static QString SMSListPath();
+    static QString NumberListPath();
+
+    Hooks FHooks;
+    int FMode = 0;
+    TSavedTexts FSavedTexts;
+};
