@@ -161,7 +161,8 @@ int WritePass(TWriter& w, const DataTable& table, std::vector<TFieldPlan>& plan,
             switch (field.DataType()) {
             case TFieldType::String: {
                 const QStringView text = field.TextAt(id);
-                if (text.isEmpty())
+                // A lone NUL character is what readers take for empty text, so it is written so.
+                if (text.isEmpty() || (text.size() == 1 && text.at(0).unicode() == 0))
                     w.U32(0);
                 else if (plan[fi].Wide)
                     WriteWide(w, text);
