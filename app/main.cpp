@@ -5,18 +5,19 @@
 #include "account/ui/untGetUsername.h"
 #include "account/ui/untNews.h"
 #include "account/ui/untNewsDet.h"
+#include "account/ui/untNorvik.h"
 #include "account/ui/untRegister.h"
+#include "account/ui/untReports.h"
 #include "account/ui/untWebsite.h"
 #include "app/core/AppDir.h"
 #include "app/core/Settings.h"
 #include "app/shell/ApplicationLook.h"
 #include "app/shell/MessageDlgFa.h"
 #include "app/ui/untLogin.h"
+#include "app/ui/untMain.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <memory>
 
 #include <unistd.h>
@@ -35,19 +36,19 @@ std::unique_ptr<T> CreateForm(Args&&... args)
     }
 }
 
-// Stands in for the main window until the main window lands: closing it ends the program.
-QWidget* CreateMainWindow()
+// The program's parameters without the program name and the options the entry itself reads.
+QStringList DocumentArguments()
 {
-    auto* window = new QMainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QString::fromLatin1(ApplicationTitle));
-    auto* label = new QLabel(window);
-    label->setAlignment(Qt::AlignCenter);
-    label->setText(QString::fromLatin1(ApplicationTitle));
-    window->setCentralWidget(label);
-    window->resize(900, 600);
-    QObject::connect(window, &QObject::destroyed, qApp, &QCoreApplication::quit);
-    return window;
+    QStringList args = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < args.size();) {
+        if (args.at(i) == QLatin1String("--appdir"))
+            args.remove(i, qMin<qsizetype>(2, args.size() - i));
+        else if (args.at(i).startsWith(QLatin1String("--appdir=")))
+            args.remove(i);
+        else
+            ++i;
+    }
+    return args;
 }
 
 } // namespace
@@ -87,8 +88,20 @@ int main(int argc, char* argv[])
         if (frmGetUsername)
             frmGetUsername->exec();
     };
+    // The report and about windows are made per click, shown modally over the main window and freed.
+    TfrmMain::ShowReportWindow = [&](QWidget* parent) {
+        if (auto report = CreateForm<TfrmReports>(frmChangePassword.get(), parent))
+            report->exec();
+    };
+    TfrmMain::ShowAboutWindow = [](QWidget* parent) {
+        if (auto about = CreateForm<TfrmNorvik>(parent))
+            about->exec();
+    };
+    // The main window has no owner; closing it ends the program.
+    std::unique_ptr<TfrmMain> frmMain;
     hooks.SignedIn = [&] {
-        CreateMainWindow()->show();
+        frmMain = std::make_unique<TfrmMain>(DocumentArguments());
+        frmMain->show();
         if (frmWebsite) {
             frmWebsite->show();
             frmWebsite->LoadUrl(Settings().OperatorSiteUrl);
