@@ -265,22 +265,8 @@ void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* s
         return;
     }
 
-    QJsonObject record;
-    QJsonObject headers;
-    const auto headerList = request.headers();
-    for (const auto& h : headerList)
-        headers.insert(QString::fromLatin1(h.first), QString::fromLatin1(h.second));
     const QByteArray contentType = request.value("Content-Type");
-    record.insert(QStringLiteral("path"), request.url().path());
-    record.insert(QStringLiteral("headers"), headers);
-    record.insert(QStringLiteral("content_type"), QString::fromLatin1(contentType));
-    record.insert(QStringLiteral("header_count_content_type"),
-                  int(std::count_if(headerList.begin(), headerList.end(), [](const auto& h) {
-                      return h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
-                  })));
-    record.insert(QStringLiteral("has_soapaction_header"), !request.value("SOAPAction").isNull());
-    record.insert(QStringLiteral("body"), QString::fromUtf8(request.body()));
-    FRequests.append(record);
+    FRequests.append({request.url().path(), request.headers(), request.body()});
     while (FRequests.size() > kMaxRecordedRequests)
         FRequests.removeFirst();
 
@@ -612,8 +598,26 @@ void OperatorServer::handleAdmin(const QHttpServerRequest& request, QTcpSocket* 
         send(FSwitches.toJson());
     } else if (path == QLatin1String("/admin/requests")) {
         QJsonArray a;
-        for (const QJsonObject& r : FRequests)
-            a.append(r);
+        for (const RecordedRequest& r : FRequests) {
+            QJsonObject headers;
+            int contentTypes = 0;
+            bool soapAction = false;
+            for (const auto& h : r.headers) {
+                headers.insert(QString::fromLatin1(h.first), QString::fromLatin1(h.second));
+                contentTypes += h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+                soapAction = soapAction || h.first.compare("SOAPAction", Qt::CaseInsensitive) == 0;
+            }
+            QString contentType;
+            for (const auto& h : r.headers)
+                if (h.first.compare("Content-Type", Qt::CaseInsensitive) == 0)
+                    contentType = QString::fromLatin1(h.second);
+            a.append(QJsonObject{{QStringLiteral("path"), r.path},
+                                 {QStringLiteral("headers"), headers},
+                                 {QStringLiteral("content_type"), contentType},
+                                 {QStringLiteral("header_count_content_type"), contentTypes},
+                                 {QStringLiteral("has_soapaction_header"), soapAction},
+                                 {QStringLiteral("body"), QString::fromUtf8(r.body)}});
+        }
         send(a);
     } else if (path == QLatin1String("/admin/account")) {
         const QString user = post ? body.value(QStringLiteral("user")).toString() : query.queryItemValue(QStringLiteral("user"));

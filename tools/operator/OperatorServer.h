@@ -80,7 +80,14 @@ private:
     OperatorOptions FOptions;
     OperatorSwitches FSwitches;
     OperatorSwitches FInitialSwitches;   // from the command line; /admin/reset returns to them
-    QList<QJsonObject> FRequests;   // the last SOAP requests, newest last
+    // The last SOAP requests, newest last, kept raw and turned into JSON only when asked for.
+    struct RecordedRequest
+    {
+        QString path;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+    };
+    QList<RecordedRequest> FRequests;
 };
 
 // Raised by an operation to answer with a SOAP fault.
