@@ -31,7 +31,11 @@ void usage()
     CliOut(QStringLiteral("commands:"));
     for (const CliCommand& c : CliCommandTable()) {
         const QString head = QStringLiteral("%1 %2").arg(QString::fromLatin1(c.name), QString::fromLatin1(c.usage)).trimmed();
-        CliOut(QStringLiteral("  %1%2").arg(head, -24).arg(QString::fromLatin1(c.summary)));
+        // A long synopsis gets its own line, the summary the next one.
+        if (head.size() < 24)
+            CliOut(QStringLiteral("  %1%2").arg(head, -24).arg(QString::fromLatin1(c.summary)));
+        else
+            CliOut(QStringLiteral("  %1\n  %2%3").arg(head, QString(24, QLatin1Char(' ')), QString::fromLatin1(c.summary)));
     }
     CliOut(QString());
     CliOut(QStringLiteral("options:"));
