@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -146,8 +147,8 @@ QByteArray BuildOnce(const std::vector<std::pair<QString, const QByteArray*>>& e
     return result;
 }
 
-// Reads one entry whole, within `limit` bytes, checking the CRC.
-QByteArray ReadEntry(zip_t* za, zip_uint64_t index, qint64 limit, const TableDocument::ProgressFn& progress)
+// The size an entry unpacks to, after checking it against the limit and its packed size.
+zip_uint64_t CheckedEntrySize(zip_t* za, zip_uint64_t index, qint64 limit)
 {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -160,27 +161,123 @@ QByteArray ReadEntry(zip_t* za, zip_uint64_t index, qint64 limit, const TableDoc
     const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
     if (stored ? st.size != st.comp_size : st.size > st.comp_size * 1100 + 1024)
         Unreadable(QStringLiteral("entry sizes do not agree"));
+    return st.size;
+}
 
-    std::unique_ptr<zip_file_t, TZipFileCloser> file(zip_fopen_index(za, index, 0));
+using TZipFile = std::unique_ptr<zip_file_t, TZipFileCloser>;
+
+TZipFile OpenEntry(zip_t* za, zip_uint64_t index)
+{
+    TZipFile file(zip_fopen_index(za, index, 0));
     if (!file)
         Unreadable(ZipError(za));
-    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    return file;
+}
+
+// Unpacks an entry into `dst` (size bytes), checking the CRC. `incoming` learns of every chunk.
+void Unpack(zip_file_t* file, char* dst, zip_uint64_t size, const TableDocument::ProgressFn& progress,
+            TableFile::TIncomingBytes* incoming, const std::atomic<bool>* cancel)
+{
     constexpr zip_uint64_t chunk = 1 << 20;
     zip_uint64_t done = 0;
-    while (done < st.size) {
-        const zip_uint64_t want = std::min(chunk, st.size - done);
-        const zip_int64_t got = zip_fread(file.get(), bytes.data() + done, want);
+    while (done < size) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            Unreadable(QStringLiteral("cancelled"));
+        const zip_uint64_t want = std::min(chunk, size - done);
+        const zip_int64_t got = zip_fread(file, dst + done, want);
         if (got <= 0)
             Unreadable(QStringLiteral("entry shorter than it claims"));
         done += zip_uint64_t(got);
+        if (incoming)
+            incoming->Arrived(qsizetype(done));
         if (progress)
-            progress(int(done * 100 / st.size));
+            progress(int(done * 100 / size));
     }
     // Reading on to the end makes libzip check the CRC, and shows data beyond the claimed size.
     char extra;
-    if (zip_fread(file.get(), &extra, 1) != 0)
+    if (zip_fread(file, &extra, 1) != 0)
         Unreadable(QStringLiteral("entry damaged or longer than it claims"));
+}
+
+QByteArray ReadEntry(zip_t* za, zip_uint64_t index, qint64 limit, const TableDocument::ProgressFn& progress)
+{
+    const zip_uint64_t size = CheckedEntrySize(za, index, limit);
+    TZipFile file = OpenEntry(za, index);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    Unpack(file.get(), bytes.data(), size, progress, nullptr, nullptr);
     return bytes;
+}
+
+struct TArchive
+{
+    TZip Zip;
+    zip_int64_t Found[3] = {-1, -1, -1};   // Data, Setting, Layout
+};
+
+TArchive OpenArchive(QByteArrayView archive)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(archive.data(), zip_uint64_t(archive.size()), 0, &error);
+    if (!src)
+        Unreadable(QStringLiteral("out of memory"));
+    TArchive a;
+    a.Zip.reset(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!a.Zip) {
+        zip_source_free(src);
+        Unreadable(QString::fromUtf8(zip_error_strerror(&error)));
+    }
+    const zip_int64_t count = zip_get_num_entries(a.Zip.get(), 0);
+    // The last entry of a name wins, as extracting them one after the other would leave it.
+    const QString names[3] = {TableDocument::DataEntry, TableDocument::SettingEntry, TableDocument::LayoutEntry};
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(a.Zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        if (!raw)
+            continue;
+        const QString last = TableDocument::LastNameComponent(QString::fromUtf8(raw));
+        for (int k = 0; k < 3; ++k)
+            if (last.compare(names[k], Qt::CaseInsensitive) == 0)
+                a.Found[k] = i;
+    }
+    if (a.Found[0] < 0)
+        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::DataEntry));
+    if (a.Found[1] < 0)
+        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::SettingEntry));
+    return a;
+}
+
+// Unpacks the rows entry on a second thread while the table is read from what has arrived:
+// on two cores, inflating and reading then take little more than the longer of the two.
+void ReadRowsEntry(zip_t* za, zip_uint64_t index, DataTable& data, TProgressReporter* reporter)
+{
+    const zip_uint64_t size = CheckedEntrySize(za, index, TableDocument::MaxTableEntryBytes);
+    TZipFile file = OpenEntry(za, index);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    TableFile::TIncomingBytes incoming(bytes);
+    std::atomic<bool> cancel{false};
+    std::exception_ptr unpackError;
+    std::thread unpacker([&] {
+        try {
+            Unpack(file.get(), bytes.data(), size, {}, &incoming, &cancel);
+        } catch (...) {
+            unpackError = std::current_exception();
+            incoming.Fail();
+        }
+    });
+    try {
+        TableFile::Read(data, incoming, reporter);
+    } catch (...) {
+        cancel = true;
+        unpacker.join();
+        if (unpackError)
+            std::rethrow_exception(unpackError);   // the cause, not its symptom
+        throw;
+    }
+    unpacker.join();
+    if (unpackError) {
+        data.Clear();
+        std::rethrow_exception(unpackError);   // e.g. a CRC found wrong at the end
+    }
 }
 
 } // namespace
@@ -264,39 +361,12 @@ QByteArray BuildArchive(const TParts& parts, const QString& folder, const Progre
 
 TParts ReadArchive(QByteArrayView archive, const ProgressFn& progress)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = zip_source_buffer_create(archive.data(), zip_uint64_t(archive.size()), 0, &error);
-    if (!src)
-        Unreadable(QStringLiteral("out of memory"));
-    TZip za(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!za) {
-        zip_source_free(src);
-        Unreadable(QString::fromUtf8(zip_error_strerror(&error)));
-    }
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-    // The last entry of a name wins, as extracting them one after the other would leave it.
-    zip_int64_t found[3] = {-1, -1, -1};
-    const QString names[3] = {DataEntry, SettingEntry, LayoutEntry};
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        if (!raw)
-            continue;
-        const QString last = LastNameComponent(QString::fromUtf8(raw));
-        for (int k = 0; k < 3; ++k)
-            if (last.compare(names[k], Qt::CaseInsensitive) == 0)
-                found[k] = i;
-    }
-    if (found[0] < 0)
-        Unreadable(QStringLiteral("no %1 entry").arg(DataEntry));
-    if (found[1] < 0)
-        Unreadable(QStringLiteral("no %1 entry").arg(SettingEntry));
-
+    TArchive a = OpenArchive(archive);
     TParts parts;
-    parts.Data = ReadEntry(za.get(), zip_uint64_t(found[0]), MaxTableEntryBytes, progress);
-    parts.Setting = ReadEntry(za.get(), zip_uint64_t(found[1]), MaxTableEntryBytes, progress);
-    if (found[2] >= 0)
-        parts.Layout = ReadEntry(za.get(), zip_uint64_t(found[2]), MaxLayoutEntryBytes, progress);
+    parts.Data = ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[0]), MaxTableEntryBytes, progress);
+    parts.Setting = ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[1]), MaxTableEntryBytes, progress);
+    if (a.Found[2] >= 0)
+        parts.Layout = ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[2]), MaxLayoutEntryBytes, progress);
     return parts;
 }
 
@@ -368,14 +438,14 @@ std::optional<TGridLayout> LoadBytes(QByteArrayView archive, DataTable& data, Da
                                      const ProgressFn& progress)
 {
     try {
-        TParts parts = ReadArchive(archive, progress);
+        TArchive a = OpenArchive(archive);
         TPercentSink sink(progress);
         TProgressReporter reporter(progress ? &sink : nullptr);
-        TableFile::Read(data, parts.Data, &reporter);
-        parts.Data = {};
-        TableFile::Read(setting, parts.Setting, &reporter);
-        if (parts.Layout)
-            return GridLayoutIni::Read(*parts.Layout);
+        ReadRowsEntry(a.Zip.get(), zip_uint64_t(a.Found[0]), data, &reporter);
+        TableFile::Read(setting, ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[1]), MaxTableEntryBytes, progress),
+                        &reporter);
+        if (a.Found[2] >= 0)
+            return GridLayoutIni::Read(ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[2]), MaxLayoutEntryBytes, progress));
         return std::nullopt;
     } catch (...) {
         data.Clear();

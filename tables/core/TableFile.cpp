@@ -211,8 +211,11 @@ int WritePass(TWriter& w, const DataTable& table, std::vector<TFieldPlan>& plan,
 class TReader
 {
 public:
-    explicit TReader(QByteArrayView data)
-        : FP(reinterpret_cast<const unsigned char*>(data.data())), FEnd(FP + data.size()) {}
+    explicit TReader(QByteArrayView data, const TableFile::TIncomingBytes* incoming = nullptr)
+        : FBegin(reinterpret_cast<const unsigned char*>(data.data())), FP(FBegin), FEnd(FP + data.size()),
+          FIncoming(incoming), FKnown(incoming ? 0 : data.size())
+    {
+    }
 
     qsizetype Remaining() const { return FEnd - FP; }
     bool AtEnd() const { return FP == FEnd; }
@@ -220,6 +223,11 @@ public:
     {
         if (n < 0 || n > Remaining())
             Damaged(what);
+        if ((FP - FBegin) + n > FKnown) {
+            FKnown = FIncoming->WaitFor((FP - FBegin) + n);
+            if (FKnown < 0)
+                Damaged("entry ended early");
+        }
         const unsigned char* p = FP;
         FP += n;
         return p;
@@ -228,8 +236,11 @@ public:
     quint32 U32(const char* what) { return qFromLittleEndian<quint32>(Take(4, what)); }
 
 private:
+    const unsigned char* FBegin;
     const unsigned char* FP;
     const unsigned char* FEnd;
+    const TableFile::TIncomingBytes* FIncoming;
+    qsizetype FKnown;
 };
 
 struct TFieldDef
@@ -346,9 +357,10 @@ void ReadRows(DataTable& table, TReader& r, const std::vector<TFieldDef>& defs, 
         table.SetNextAutoInc(maxAuto == std::numeric_limits<std::int32_t>::max() ? maxAuto : maxAuto + 1);
 }
 
-void ReadInto(DataTable& table, QByteArrayView data, TProgressReporter* progress)
+void ReadInto(DataTable& table, QByteArrayView data, TProgressReporter* progress,
+              const TableFile::TIncomingBytes* incoming = nullptr)
 {
-    TReader r(data);
+    TReader r(data, incoming);
     const int version = r.U16("version");
     if (version > 3)
         Damaged("unknown version");
@@ -445,11 +457,13 @@ QByteArray Write(const DataTable& table, TProgressReporter* progress)
     }
 }
 
-void Read(DataTable& table, QByteArrayView data, TProgressReporter* progress)
+namespace {
+
+void ReadGuarded(DataTable& table, QByteArrayView data, TProgressReporter* progress, const TIncomingBytes* incoming)
 {
     table.DisableControls();
     try {
-        ReadInto(table, data, progress);
+        ReadInto(table, data, progress, incoming);
     } catch (...) {
         table.Clear();
         table.EnableControls();
@@ -461,6 +475,47 @@ void Read(DataTable& table, QByteArrayView data, TProgressReporter* progress)
     table.EnableControls();
     if (progress)
         progress->Reset();
+}
+
+} // namespace
+
+void Read(DataTable& table, QByteArrayView data, TProgressReporter* progress)
+{
+    ReadGuarded(table, data, progress, nullptr);
+}
+
+void Read(DataTable& table, const TIncomingBytes& incoming, TProgressReporter* progress)
+{
+    ReadGuarded(table, incoming.Whole(), progress, &incoming);
+}
+
+void TIncomingBytes::Arrived(qsizetype total)
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FAvailable.store(total, std::memory_order_release);
+    }
+    FMore.notify_all();
+}
+
+void TIncomingBytes::Fail()
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FFailed = true;
+    }
+    FMore.notify_all();
+}
+
+qsizetype TIncomingBytes::WaitFor(qsizetype upTo) const
+{
+    const qsizetype now = FAvailable.load(std::memory_order_acquire);
+    if (now >= upTo)
+        return now;
+    std::unique_lock<std::mutex> lock(FLock);
+    FMore.wait(lock, [&] { return FFailed || FAvailable.load(std::memory_order_acquire) >= upTo; });
+    const qsizetype available = FAvailable.load(std::memory_order_acquire);
+    return available >= upTo ? available : -1;
 }
 
 void Save(const DataTable& table, const QString& path, TProgressReporter* progress)

@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 class DataTable;
@@ -33,6 +36,31 @@ QByteArray Write(const DataTable& table, TProgressReporter* progress = nullptr);
 // (the table is then left empty, without fields). Every length and count is checked against what
 // remains before anything is allocated for it.
 void Read(DataTable& table, QByteArrayView data, TProgressReporter* progress = nullptr);
+
+// A buffer another thread is still filling from the front (an entry being unpacked), so that
+// reading the table can go on while the rest arrives.
+class TIncomingBytes
+{
+public:
+    explicit TIncomingBytes(QByteArrayView whole) : FWhole(whole) {}
+    QByteArrayView Whole() const { return FWhole; }
+    // Producer: bytes [0, total) are final / no more bytes will come.
+    void Arrived(qsizetype total);
+    void Fail();
+    // Consumer: waits until at least `upTo` bytes are final; returns how many are, or -1 when
+    // they never will be.
+    qsizetype WaitFor(qsizetype upTo) const;
+
+private:
+    QByteArrayView FWhole;
+    std::atomic<qsizetype> FAvailable{0};
+    bool FFailed = false;
+    mutable std::mutex FLock;
+    mutable std::condition_variable FMore;
+};
+
+// Reads while the bytes arrive; the same checks and results as Read.
+void Read(DataTable& table, const TIncomingBytes& incoming, TProgressReporter* progress = nullptr);
 
 // The same through a file; Save writes through QSaveFile. Both throw FileFormatError.
 void Save(const DataTable& table, const QString& path, TProgressReporter* progress = nullptr);
