@@ -24,7 +24,9 @@ void writeText(QXmlStreamWriter& w, const QString& name, const QString& value)
 
 bool ParseSoapServerRequest(const QByteArray& body, SoapServerRequest* request, QString* error)
 {
-    QXmlStreamReader xml(body);
+    // The clients send UTF-8 (their content header says so); decoding at once is cheaper.
+    const QString text = QString::fromUtf8(body);
+    QXmlStreamReader xml(text);
     auto failWith = [&](const QString& why) {
         *error = why;
         return false;
@@ -86,11 +88,9 @@ bool ParseSoapServerRequest(const QByteArray& body, SoapServerRequest* request, 
 QByteArray BuildSoapServerReply(const QString& ns, const QString& operation, const SoapServerReply& reply,
                                 const SoapReplyStyle& style)
 {
-    QByteArray out;
-    out.reserve(512 + reply.resultItems.size() * 32);
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter w(&buffer);
+    QString out;
+    out.reserve(512 + int(reply.resultItems.size()) * 32);
+    QXmlStreamWriter w(&out);
     w.writeStartDocument();
     w.writeNamespace(kSoap12, QStringLiteral("soap"));
     w.writeNamespace(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"), QStringLiteral("xsi"));
@@ -119,7 +119,8 @@ QByteArray BuildSoapServerReply(const QString& ns, const QString& operation, con
     if (!style.inOutFirst)
         writeInOut();
     w.writeEndDocument();
-    return out;
+    // Written to a string, the declaration names no encoding; the bytes are UTF-8.
+    return out.replace(0, int(qstrlen("<?xml version=\"1.0\"?>")), QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>")).toUtf8();
 }
 
 QByteArray BuildSoapFault(const QString& code, const QString& reason)
