@@ -13,6 +13,7 @@
 #include "app/core/Settings.h"
 #include "app/shell/ApplicationLook.h"
 #include "app/shell/MessageDlgFa.h"
+#include "app/ui/MainWindowSteps.h"
 #include "app/ui/untLogin.h"
 #include "app/ui/untMain.h"
 
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
     // The signed-in credentials stay in the sign-in window's edits; the other windows read them there.
     SetCredentialsSource({[&] { return frmlogin.edtUserName->text(); }, [&] { return frmlogin.edtPassword->text(); }});
 
+    InstallMainWindowSteps();
     Tfrmlogin::Hooks& hooks = Tfrmlogin::hooks();
     hooks.ShowRegister = [&] {
         if (frmRegister)
