@@ -2,6 +2,7 @@
 
 #include "app/shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
+#include "tables/ui/ImportWizard.h"
 #include "tables/ui/TableCommands.h"
 #include "tables/ui/untSelCol.h"
 #include "tables/ui/untTable.h"
@@ -72,6 +73,7 @@ TfrmDataStep::TfrmDataStep(QWidget* parent) : QWidget(parent)
     }
     BuildToolbars();
     InstallTableCommands(this);
+    InstallImportExportCommands(this);
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));

@@ -7,6 +7,7 @@
 #include "tables/core/XlsReader.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/ImportWizard.h"
+#include "tables/ui/untDataStep.h"
 #include "tables/ui/untTable.h"
 
 #include <QCheckBox>
@@ -43,6 +44,7 @@ private slots:
     void exportExcelAppendsXls();
     void importWizardPreviewMapAndInsert();
     void exportWizardChosenFieldsAsCsv();
+    void dataStepMenusRunTheCommands();
 
 private:
     QTemporaryDir FTemp;
@@ -169,6 +171,20 @@ void TestImportWizard::exportWizardChosenFieldsAsCsv()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), QString("\uFEFFC1\r\nسلام\r\n"));
     QCOMPARE(wizard.Progress->value(), 100);
+}
+
+// "به اکسل" and "از برنامه اکسل" on the data step act on the active table.
+void TestImportWizard::dataStepMenusRunTheCommands()
+{
+    TfrmDataStep step;
+    step.NewTable(true);
+    FNextPath = FTemp.filePath("from-menu");
+    step.dxBarButton18->trigger();
+    QVERIFY(QFile::exists(FTemp.filePath("from-menu.xls")));
+    FNextPath = Fixture("persian.xls");
+    const int fields = step.ActiveTable()->GetDataTable()->FieldCount();
+    step.dxBarButton16->trigger();
+    QCOMPARE(step.ActiveTable()->GetDataTable()->FieldCount(), fields + 4);
 }
 
 QTEST_MAIN(TestImportWizard)
