@@ -171,7 +171,9 @@ void TfrmSMSQueueStep::setSwitch(bool on)
 void TfrmSMSQueueStep::showCurrent(const QString& mobile, const QString& sms)
 {
     lblMobile->setText(mobile);
-    moSMS->setPlainText(sms);
+    QString text = sms;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    moSMS->setPlainText(text);
 }
 
 void TfrmSMSQueueStep::showProgress(qint64 total, qint64 sent)

@@ -51,6 +51,20 @@ bool IsControlFocusReason(Qt::FocusReason reason)
     return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
 }
 
+// A text box's text with its line breaks as the pair CR LF: counted, saved and sent so.
+QString MemoText(const QPlainTextEdit* box)
+{
+    QString text = box->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+void SetMemoText(QPlainTextEdit* box, QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box->setPlainText(text);
+}
+
 QString ModeInfo(int mode)
 {
     switch (mode) {
@@ -355,7 +369,7 @@ void TfrmSMSStep::SmoothPopupButtonClick()
 
 void TfrmSMSStep::SMSText1PropertiesChange()
 {
-    activeCountLabel()->setText(SMSCountCaption(CountSMS(getActiveSMSMemo()->toPlainText())));
+    activeCountLabel()->setText(SMSCountCaption(CountSMS(MemoText(getActiveSMSMemo()))));
 }
 
 // Saved texts.
@@ -363,7 +377,7 @@ void TfrmSMSStep::SMSText1PropertiesChange()
 void TfrmSMSStep::SMSSaveBtn1Click()
 {
     try {
-        FSavedTexts.add(getActiveSMSMemo()->toPlainText(), SMSListPath());
+        FSavedTexts.add(MemoText(getActiveSMSMemo()), SMSListPath());
     } catch (const std::exception& e) {
         ShowStandardError(QString::fromUtf8(e.what()), this);
     }
@@ -398,7 +412,7 @@ void TfrmSMSStep::DelSavedSMS1Click()
 
 void TfrmSMSStep::pmLoadSMSClick(const QString& text)
 {
-    getActiveSMSMemo()->setPlainText(text);
+    SetMemoText(getActiveSMSMemo(), text);
 }
 
 void TfrmSMSStep::pmDelSMSClick(const QString& text)
@@ -600,7 +614,7 @@ void TfrmSMSStep::cxButton1Click()
     if (!queueStep)
         return;
     Mode0Input input;
-    input.Text = getActiveSMSMemo()->toPlainText();
+    input.Text = MemoText(getActiveSMSMemo());
     input.Recipient = rbSendSMSOne->isChecked()        ? Mode0Input::Recipients::One
                       : rbSendSMSFromTable->isChecked() ? Mode0Input::Recipients::Table
                                                         : Mode0Input::Recipients::Ticked;
@@ -625,7 +639,7 @@ void TfrmSMSStep::cxButton2Click()
     if (!queueStep)
         return;
     Mode1Input input;
-    input.Text = getActiveSMSMemo()->toPlainText();
+    input.Text = MemoText(getActiveSMSMemo());
     input.FromNum = edtFromNum->text();
     input.ToNum = edtToNum->text();
     input.Random = cbRandom->isChecked();
@@ -643,7 +657,7 @@ void TfrmSMSStep::cxButton3Click()
     input.NumberField = ChosenField(cbNumCol2);
     input.TextFromColumn = rbSMSTable->isChecked();
     input.TextField = ChosenField(cbSMSCol);
-    input.Template = getActiveSMSMemo()->toPlainText();
+    input.Template = MemoText(getActiveSMSMemo());
     input.TickedOnly = cbTickSend->isChecked();
     try {
         TTableCore* core = ActiveTableCore();

@@ -1,0 +1,570 @@
+#include "StepRig.h"
+
+#include "messaging/core/SMSTexts.h"
+#include "messaging/ui/RegionalPage.h"
+#include "messaging/ui/SMSStepTexts.h"
+#include "widgets/TCapacityBar.h"
+#include "widgets/TInfoPopup.h"
+#include "widgets/TRoundGauge.h"
+#include "widgets/TToggleSwitch.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+struct Asked
+{
+    QString Text;
+    int Kind = 0;
+    int Buttons = 0;
+};
+
+// C1 "Mobile", C2 "Name" (text), C3 "Amount" (number), C4 "Paid" (yes/no); rows of
+// mobile, name, amount, ticked.
+void Fill(TTableCore& t, const QList<QStringList>& rows)
+{
+    t.InitTable(false);
+    t.AddNewCol({}, QStringLiteral("Mobile"), TColumnKind::String, true);
+    t.AddNewCol({}, QStringLiteral("Name"), TColumnKind::String, true);
+    t.AddNewCol({}, QStringLiteral("Amount"), TColumnKind::Float, true);
+    t.AddNewCol({}, QStringLiteral("Paid"), TColumnKind::Boolean, true);
+    DataTable* d = t.GetDataTable();
+    d->First();
+    bool first = true;
+    for (const QStringList& row : rows) {
+        if (first)
+            d->Edit();
+        else
+            d->Append();
+        first = false;
+        d->FieldByName(QStringLiteral("C1"))->SetAsString(row[0]);
+        d->FieldByName(QStringLiteral("C2"))->SetAsString(row[1]);
+        d->FieldByName(QStringLiteral("C3"))->SetAsString(row[2]);
+        d->Post();
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].value(3) == QLatin1String("x"))
+            t.ToggleTick(d->RecordId(i + 1));   // record ids count from 1
+    }
+}
+
+const QList<QStringList> People = {
+    {"09121111111", "Sara", "1200", "x"},
+    {" 09122222222 ", "Ali", "2.5", ""},
+    {"12345678", "Reza", "7", "x"},
+    {"09124444444", "Mina", "", "x"},
+};
+
+void Choose(TfrmSMSStep& s, QComboBox* list, const QString& title)
+{
+    s.cbNumColEnter(list);
+    list->setCurrentIndex(list->findText(title));
+}
+
+} // namespace
+
+class TestSMSStep final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    QList<Asked> FAsked;
+    QList<int> FAnswers;
+
+    QStringList askedTexts() const
+    {
+        QStringList t;
+        for (const Asked& a : FAsked)
+            t << a.Text;
+        return t;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        SetAppDir(FDir.path());
+        SetMessageDlgResponder([this](const QString& text, int kind, int buttons) {
+            FAsked.append({text, kind, buttons});
+            if (!FAnswers.isEmpty())
+                return FAnswers.takeFirst();
+            return buttons == mbOKOnly ? int(mrOk) : int(mrNo);
+        });
+    }
+    void init()
+    {
+        FAsked.clear();
+        FAnswers.clear();
+        QFile::remove(TSentLog::DefaultPath());
+        QFile::remove(AppDir() + QStringLiteral("SMSList.dat"));
+        QFile::remove(AppDir() + QStringLiteral("NumberList.txt"));
+    }
+    void cleanupTestCase()
+    {
+        SetMessageDlgResponder({});
+        SetAppDir({});
+    }
+
+    void startState()
+    {
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        QCOMPARE(s.AdvSmoothStepControl1->count(), 4);
+        QCOMPARE(s.AdvSmoothStepControl1->step(2).Caption, QStringLiteral("ارسال هوشمند"));
+        QCOMPARE(s.AdvSmoothStepControl1->step(2).Description, QStringLiteral("متغییر متن با پیامک ارسال"));
+        QCOMPARE(s.cxPageControl1->currentIndex(), 0);
+        QCOMPARE(s.getActiveSMSMemo(), s.SMSText1);
+        QCOMPARE(s.lblCharNum1->text(), QStringLiteral("تعداد کاراکتر ها 0 و تعداد پیامک ها 0 عدد"));
+        QCOMPARE(s.lblCharNum2->text(), QStringLiteral("تعداد کاراکتر ها X و تعداد پیامک ها X عدد"));
+        QCOMPARE(s.RegionalPage->lblCharNum4->text().isEmpty(), false);
+        QVERIFY(s.rbSendSMSOne->isChecked());
+        QVERIFY(s.cbNumber1->isEnabled());
+        QVERIFY(!s.cbNumCol->isEnabled());
+        QVERIFY(!s.cbNumColTick->isEnabled());
+        QVERIFY(!s.cbRandom->isChecked());
+        QVERIFY(!s.edtRandomNum->isEnabled());
+        QVERIFY(s.cbNotSendNotValidNums->isChecked());
+        QVERIFY(s.rbStaticSMS->isChecked());
+        QVERIFY(!s.cbSMSCol->isEnabled());
+        QVERIFY(s.SMSText3->isEnabled());
+        QVERIFY(!s.cbTickSend->isChecked());
+        QCOMPARE(s.SMSSaveBtn1->text(), QStringLiteral("ذخیره این متن"));
+        QCOMPARE(s.cxButton11->text(), QStringLiteral("متن های ذخیره شده"));
+        QCOMPARE(s.cxButton9->text(), QStringLiteral("حذف متن های ذخیره شده"));
+
+        TfrmSMSQueueStep& q = *rig.QueueStep;
+        QVERIFY(!q.EngStatus->state());
+        QCOMPARE(q.EngStatus->caption(), QStringLiteral("غیر فعال"));
+        QCOMPARE(q.EngStatus->onCaption(), QStringLiteral("فعال"));
+        QCOMPARE(q.lblMobile->text(), QStringLiteral("XXXXXXXXXX"));
+        QVERIFY(q.moSMS->isReadOnly());
+        QVERIFY(!q.Timer->isActive());
+        QCOMPARE(q.Timer->interval(), 1000);
+        QCOMPARE(q.SMSSpeed->minimum(), 0.0);
+        QCOMPARE(q.SMSSpeed->maximum(), 200.0);
+        QCOMPARE(q.SMSSpeed->dialText(), QStringLiteral("NORVIK"));
+        QCOMPARE(q.SMSSpeed->bands().size(), 2);
+        QCOMPARE(q.SMSSpeed->bands()[0].From, 120.0);
+        QCOMPARE(q.SMSSpeed->bands()[1].To, 200.0);
+        q.SMSSpeed->setValue(144);
+        QCOMPARE(q.SMSSpeed->valueText(), QStringLiteral("144.00"));
+        q.SMSProgress->setTotalCapacity(200);
+        q.SMSProgress->setItemValue(80);
+        QCOMPARE(q.SMSProgress->capacityText(), QStringLiteral("200 تعداد پیامکها"));
+        QCOMPARE(q.SMSProgress->legendText(), QStringLiteral("80 عدد"));
+        QCOMPARE(q.SMSProgress->freeText(), QStringLiteral("120 عدد"));
+        QCOMPARE(q.SMSProgress->itemDescription(), QStringLiteral("ارسال شده"));
+        QCOMPARE(q.SMSProgress->freeDescription(), QStringLiteral("باقیمانده"));
+    }
+
+    void modesAndCounting()
+    {
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        rig.Window.show();
+        QTest::keyClicks(s.SMSText1, QStringLiteral("abc"));
+        QCOMPARE(s.lblCharNum1->text(), QStringLiteral("تعداد کاراکترها 3 و تعداد پیامک ها 1 عدد"));
+
+        s.AdvSmoothStepControl1StepClick(2);
+        QCOMPARE(s.Mode(), 2);
+        QCOMPARE(s.cxPageControl1->currentIndex(), 2);
+        QVERIFY(s.SmoothPopup->isOpen());
+        QCOMPARE(s.SmoothPopup->headerCaption(), QStringLiteral("ارسال هوشمند"));
+        QCOMPARE(s.lblInfo->text(), SMSStepTexts::ModeInfo2());
+        QVERIFY(s.lblInfo->text().contains(QStringLiteral(" .\r\nاگر")));
+        QCOMPARE(s.SmoothPopup->button()->text(), QStringLiteral("متوجه شدم"));
+        // The label of a mode whose box was never edited keeps its design-time caption.
+        QCOMPARE(s.lblCharNum3->text(), QStringLiteral("تعداد کاراکتر ها X و تعداد پیامک ها X عدد"));
+        s.SmoothPopup->button()->click();
+        QVERIFY(!s.SmoothPopup->isOpen());
+
+        // 71 Persian letters: two parts; the line break counts 2.
+        s.SMSText3->setPlainText(QString(71, QChar(0x0633)));
+        QCOMPARE(s.lblCharNum3->text(), QStringLiteral("تعداد کاراکترها 71 و تعداد پیامک ها 2 عدد"));
+        s.SMSText3->setPlainText(QStringLiteral("ab\ncd"));
+        QCOMPARE(s.lblCharNum3->text(), QStringLiteral("تعداد کاراکترها 6 و تعداد پیامک ها 1 عدد"));
+        QCOMPARE(s.lblCharNum1->text(), QStringLiteral("تعداد کاراکترها 3 و تعداد پیامک ها 1 عدد"));
+
+        s.AdvSmoothStepControl1StepClick(1);
+        QCOMPARE(s.lblInfo->text(), SMSStepTexts::ModeInfo1());
+        QVERIFY(s.lblInfo->text().contains(QStringLiteral(" .\n\rدر")));
+        s.AdvSmoothStepControl1StepClick(3);
+        QCOMPARE(s.getActiveSMSMemo(), s.RegionalPage->SMSText4);
+        QCOMPARE(s.SmoothPopup->headerCaption(), QStringLiteral("ارسال منطقه ایی"));
+
+        // Enabling rules.
+        s.rbSendSMSFromTable->click();
+        QVERIFY(!s.cbNumber1->isEnabled() && s.cbNumCol->isEnabled() && !s.cbNumColTick->isEnabled());
+        s.rbSendSMSFromTableTick->click();
+        QVERIFY(!s.cbNumber1->isEnabled() && !s.cbNumCol->isEnabled() && s.cbNumColTick->isEnabled());
+        s.cbRandom->click();
+        QVERIFY(s.edtRandomNum->isEnabled());
+        s.cbRandom->click();
+        QVERIFY(!s.edtRandomNum->isEnabled());
+        s.rbSMSTable->click();
+        QVERIFY(s.cbSMSCol->isEnabled() && !s.SMSText3->isEnabled());
+        s.rbStaticSMS->click();
+        QVERIFY(!s.cbSMSCol->isEnabled() && s.SMSText3->isEnabled());
+    }
+
+    void columnListsAndTemplateMenu()
+    {
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        s.cbNumColEnter(s.cbNumCol2);
+        QCOMPARE(s.cbNumCol2->count(), 0);   // no table
+        s.moColListPopup();
+        QVERIFY(s.moColList->actions().isEmpty());
+
+        TTableCore t;
+        Fill(t, People);
+        rig.Table = &t;
+        s.cbNumColEnter(s.cbNumCol2);
+        QStringList titles;
+        for (int i = 0; i < s.cbNumCol2->count(); ++i)
+            titles << s.cbNumCol2->itemText(i);
+        QCOMPARE(titles, (QStringList{"Mobile", "Name", "Amount"}));
+        QCOMPARE(s.lbNumColName, (QStringList{"C1", "C2", "C3"}));
+        s.cbNumCol2->setCurrentIndex(1);
+        QCOMPARE(TfrmSMSStep::ChosenField(s.cbNumCol2), QStringLiteral("C2"));
+        // Entering again loses the choice.
+        s.cbNumColEnter(s.cbNumCol2);
+        QCOMPARE(TfrmSMSStep::ChosenField(s.cbNumCol2), QString());
+
+        s.moColListPopup();
+        QCOMPARE(s.moColList->actions().size(), 3);
+        QCOMPARE(s.moColList->actions()[1]->text(), QStringLiteral("Name"));
+        QCOMPARE(s.moColList->actions()[1]->toolTip(), QStringLiteral("C2"));
+        s.SMSText3->setPlainText(QStringLiteral("سلام  عزیز\nline2"));
+        QTextCursor c = s.SMSText3->textCursor();
+        c.setPosition(5);
+        s.SMSText3->setTextCursor(c);
+        s.AdvSmoothStepControl1StepClick(2);
+        s.moColList->actions()[1]->trigger();
+        QCOMPARE(s.SMSText3->toPlainText(), QStringLiteral("سلام C2 عزیز\nline2"));
+        QCOMPARE(s.SMSText3->textCursor().position(), s.SMSText3->toPlainText().size());
+        QCOMPARE(s.lblCharNum3->text(), QStringLiteral("تعداد کاراکترها 19 و تعداد پیامک ها 1 عدد"));
+    }
+
+    // Every check of modes 0-2 in order: its message, then the focus on the control at fault.
+    void modeChecks()
+    {
+        TTableCore t;
+        Fill(t, People);
+        struct Case
+        {
+            const char* Name;
+            int Mode;
+            std::function<void(TfrmSMSStep&)> Setup;
+            QString Message;   // empty: no message and nothing else happens
+            const char* Focus;
+        };
+        const QString r4 = SMSTexts::MsgRandomCountPrefix() + QStringLiteral("4") + SMSTexts::MsgRandomCountSuffix();
+        const QList<Case> cases = {
+            {"m0 empty text", 0, [](TfrmSMSStep&) {}, SMSTexts::MsgEnterText(), "SMSText1"},
+            {"m0 blank number", 0, [](TfrmSMSStep& s) {
+                 s.SMSText1->setPlainText(" ");
+                 s.cbNumber1->setEditText("   ");
+             }, SMSTexts::MsgEnterNumber(), "cbNumber1"},
+            {"m0 table no column", 0, [](TfrmSMSStep& s) {
+                 s.SMSText1->setPlainText("x");
+                 s.rbSendSMSFromTable->click();
+             }, SMSTexts::MsgChooseNumberColumn(), "cbNumCol"},
+            {"m0 ticked no column", 0, [](TfrmSMSStep& s) {
+                 s.SMSText1->setPlainText("x");
+                 s.rbSendSMSFromTableTick->click();
+                 Choose(s, s.cbNumCol, "Mobile");   // the other list's choice does not count
+             }, SMSTexts::MsgChooseNumberColumn(), "cbNumColTick"},
+            {"m1 empty text", 1, [](TfrmSMSStep& s) { s.edtFromNum->setText("1"); }, SMSTexts::MsgEnterText(), "SMSText2"},
+            {"m1 bad from", 1, [](TfrmSMSStep& s) {
+                 s.SMSText2->setPlainText("x");
+                 s.edtFromNum->setText("12a");
+                 s.edtToNum->setText("1");
+             }, SMSTexts::MsgEnterRangeStart(), "edtFromNum"},
+            {"m1 empty to", 1, [](TfrmSMSStep& s) {
+                 s.SMSText2->setPlainText("x");
+                 s.edtFromNum->setText("912000");
+             }, SMSTexts::MsgEnterRangeEnd(), "edtToNum"},
+            {"m1 reversed before random", 1, [](TfrmSMSStep& s) {
+                 s.SMSText2->setPlainText("x");
+                 s.edtFromNum->setText("5");
+                 s.edtToNum->setText("3");
+                 s.cbRandom->click();
+                 s.edtRandomNum->setText("zz");
+             }, SMSTexts::MsgRangeReversed(), "edtFromNum"},
+            {"m1 bad random count", 1, [](TfrmSMSStep& s) {
+                 s.SMSText2->setPlainText("x");
+                 s.edtFromNum->setText("1");
+                 s.edtToNum->setText("3");
+                 s.cbRandom->click();
+                 s.edtRandomNum->setText("zz");
+             }, SMSTexts::MsgEnterRandomCount(), "edtRandomNum"},
+            {"m1 random 4 of 3", 1, [](TfrmSMSStep& s) {
+                 s.SMSText2->setPlainText("x");
+                 s.edtFromNum->setText("1");
+                 s.edtToNum->setText("3");
+                 s.cbRandom->click();
+                 s.edtRandomNum->setText("4");
+             }, r4, "edtRandomNum"},
+            {"m2 no number column", 2, [](TfrmSMSStep&) {}, SMSTexts::MsgChooseRecipientColumn(), "cbNumCol2"},
+            {"m2 no text column", 2, [](TfrmSMSStep& s) {
+                 Choose(s, s.cbNumCol2, "Mobile");
+                 s.rbSMSTable->click();
+             }, SMSTexts::MsgChooseTextColumn(), "cbSMSCol"},
+            {"m2 empty template", 2, [](TfrmSMSStep& s) { Choose(s, s.cbNumCol2, "Mobile"); },
+             SMSTexts::MsgEnterText(), "SMSText3"},
+        };
+        for (const Case& c : cases) {
+            FAsked.clear();
+            StepRig rig;
+            rig.Table = &t;
+            TfrmSMSStep& s = *rig.SMSStep;
+            if (c.Mode != 0) {
+                s.AdvSmoothStepControl1StepClick(c.Mode);
+                s.SmoothPopupButtonClick();
+            }
+            rig.Window.show();
+            QApplicationPrivateActivate(&rig.Window);
+            QVERIFY(QTest::qWaitForWindowActive(&rig.Window));
+            c.Setup(s);
+            rig.StepBar->setFocus();   // the focus starts elsewhere
+            QPushButton* send = c.Mode == 0 ? s.cxButton1 : c.Mode == 1 ? s.cxButton2 : s.cxButton3;
+            send->click();
+            QVERIFY2(FAsked.size() == 1, c.Name);
+            QVERIFY2(FAsked[0].Text == c.Message, c.Name);
+            QCOMPARE(FAsked[0].Kind, int(mtWarning));
+            QCOMPARE(FAsked[0].Buttons, mbOKOnly);
+            QVERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(c.Focus),
+                     c.Name);
+            QCOMPARE(rig.Log.rowCount(), 0);
+            QVERIFY2(!rig.QueueStep->EngStatus->state(), c.Name);
+        }
+
+        // Mode 2 without an open table: nothing at all.
+        StepRig rig;
+        rig.SMSStep->AdvSmoothStepControl1StepClick(2);
+        FAsked.clear();
+        rig.SMSStep->cxButton3->click();
+        QVERIFY(FAsked.isEmpty());
+        QCOMPARE(rig.Log.rowCount(), 0);
+    }
+
+    // The hand-over: queue rows, a log row and a chart point with the queued count, SendType,
+    // the engine switched on with the window locked to the queue step.
+    void handOver_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("sendType");
+        QTest::addColumn<QStringList>("mobiles");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addRow("one number keeps its spaces") << 0 << 1 << QStringList{" 0912 "} << QStringList{"hi"};
+        QTest::addRow("ticked rows") << 10 << 1 << QStringList{"09121111111", "09124444444"}
+                                     << QStringList{"hi", "hi"};
+        QTest::addRow("range 100-102") << 1 << 1 << QStringList{"0100", "0101", "0102"}
+                                       << QStringList{"hi", "hi", "hi"};
+        QTest::addRow("template") << 2 << 2 << QStringList{"09121111111", "09122222222", "09124444444"}
+                                  << QStringList{"Sara pays 1200", "Ali pays 2.5", "Mina pays "};
+    }
+    void handOver()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, sendType);
+        QFETCH(QStringList, mobiles);
+        QFETCH(QStringList, texts);
+        TTableCore t;
+        Fill(t, People);
+        StepRig rig;
+        rig.Table = &t;
+        rig.Log.append(7);   // an earlier send
+        TfrmSMSStep& s = *rig.SMSStep;
+        switch (mode) {
+        case 0:
+            s.SMSText1->setPlainText("hi");
+            s.cbNumber1->setEditText(" 0912 ");
+            s.cxButton1->click();
+            break;
+        case 10:
+            s.SMSText1->setPlainText("hi");
+            s.rbSendSMSFromTableTick->click();
+            Choose(s, s.cbNumColTick, "Mobile");
+            s.cxButton1->click();
+            break;
+        case 1:
+            s.AdvSmoothStepControl1StepClick(1);
+            s.SMSText2->setPlainText("hi");
+            s.edtFromNum->setText("100");
+            s.edtToNum->setText("102");
+            s.cxButton2->click();
+            break;
+        case 2:
+            s.AdvSmoothStepControl1StepClick(2);
+            Choose(s, s.cbNumCol2, "Mobile");
+            s.SMSText3->setPlainText("C2 pays C3");
+            s.cxButton3->click();
+            break;
+        }
+        TfrmSMSQueueStep& q = *rig.QueueStep;
+        QVERIFY2(FAsked.isEmpty(), qPrintable(askedTexts().join('|')));
+        QCOMPARE(q.vtSMSQueue().mobiles(), mobiles);
+        QStringList gotTexts;
+        for (const TSMSQueueRow& r : q.vtSMSQueue().rows())
+            gotTexts << r.SMS;
+        QCOMPARE(gotTexts, texts);
+        QCOMPARE(rig.Log.queryCounts(), (QList<qint64>{qint64(mobiles.size()), 7}));
+        QCOMPARE(rig.Chart, QList<qint64>{qint64(mobiles.size())});
+        QCOMPARE(q.SendType(), sendType);
+        QVERIFY(q.EngStatus->state());
+        QVERIFY(q.Timer->isActive());
+        QVERIFY(!q.StopeSend());
+        QVERIFY(!rig.StepBar->isEnabled());
+        QVERIFY(!rig.ButtonFrame->isEnabled());
+        QCOMPARE(rig.StepBar->activeStep(), 2);
+        QCOMPARE(rig.Slides->currentIndex(), 2);
+
+        // The user switches off before the first call: Yes to the stop, No to the Excel offer.
+        FAnswers = {mrYes, mrNo};
+        QTest::mouseClick(q.EngStatus, Qt::LeftButton);
+        QCOMPARE(askedTexts(), (QStringList{SMSTexts::MsgConfirmStop(), SMSTexts::MsgSaveUnsentToExcel()}));
+        QCOMPARE(FAsked[0].Kind, int(mtInformation));
+        QCOMPARE(FAsked[0].Buttons, mbYesNo);
+        QVERIFY(!q.Timer->isActive());
+        QVERIFY(q.StopeSend());
+        QVERIFY(rig.StepBar->isEnabled());
+        QVERIFY(rig.ButtonFrame->isEnabled());
+        QCOMPARE(q.vtSMSQueue().mobiles(), mobiles);
+    }
+
+    // Nothing qualifies: a log row and a chart point of 0, and about a second later the engine
+    // reports everything sent and returns to idle.
+    void emptyQueueHandOver()
+    {
+        TTableCore t;
+        Fill(t, {{"12345678", "a", "1", ""}, {"", "b", "2", ""}});
+        StepRig rig;
+        rig.Table = &t;
+        TfrmSMSStep& s = *rig.SMSStep;
+        s.SMSText1->setPlainText("hi");
+        s.rbSendSMSFromTable->click();
+        Choose(s, s.cbNumCol, "Mobile");
+        s.cxButton1->click();
+        QCOMPARE(rig.Log.queryCounts(), QList<qint64>{0});
+        QCOMPARE(rig.Chart, QList<qint64>{0});
+        QVERIFY(rig.QueueStep->EngStatus->state());
+        QTRY_COMPARE_WITH_TIMEOUT(askedTexts(), QStringList{SMSTexts::MsgAllSent()}, 5000);
+        QCOMPARE(FAsked[0].Kind, int(mtInformation));
+        QVERIFY(!rig.QueueStep->EngStatus->state());
+        QVERIFY(rig.StepBar->isEnabled());
+        QCOMPARE(rig.QueueStep->Engine().state(), TSendEngine::State::Idle);
+    }
+
+    void savedTextsAndNumberHistory()
+    {
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        s.SMSText1->setPlainText(QStringLiteral("   "));
+        s.SMSSaveBtn1->click();
+        QVERIFY(s.SavedTexts().texts().isEmpty());
+        const QString longText = QString(80, QChar(0x0628));
+        s.SMSText1->setPlainText(longText);
+        s.SMSSaveBtn1->click();
+        s.SMSText1->setPlainText(QStringLiteral("short text"));
+        s.SMSSaveBtn1->click();
+        s.SMSSaveBtn1->click();
+        s.LoadMenus();
+        QCOMPARE(s.pmLoadSMS->actions().size(), 3);
+        QCOMPARE(s.pmLoadSMS->actions()[0]->text(), QString(50, QChar(0x0628)) + QStringLiteral(" ..."));
+        QCOMPARE(s.pmDelSMS->actions()[1]->text(), QStringLiteral("short text ..."));
+        QCOMPARE(s.pmLoadSMS->actions()[0]->toolTip(), longText);
+
+        // Loading on the regional page replaces its text; its count follows.
+        s.AdvSmoothStepControl1StepClick(3);
+        s.pmLoadSMS->actions()[0]->trigger();
+        QCOMPARE(s.RegionalPage->SMSText4->toPlainText(), longText);
+        QCOMPARE(s.RegionalPage->lblCharNum4->text(), QStringLiteral("تعداد کاراکترها 80 و تعداد پیامک ها 2 عدد"));
+
+        s.pmDelSMS->actions()[1]->trigger();
+        QCOMPARE(s.SavedTexts().texts(), (QStringList{longText, QStringLiteral("short text")}));
+        {
+            StepRig again;   // read back from SMSList.dat
+            QCOMPARE(again.SMSStep->SavedTexts().texts(), (QStringList{longText, QStringLiteral("short text")}));
+        }
+
+        // Number history: leaving the box adds a new number once; entering rereads the file.
+        s.cbNumber1->setEditText(QStringLiteral("09121234567"));
+        s.cbNumber1Exit();
+        s.cbNumber1Exit();
+        QCOMPARE(s.cbNumber1->count(), 1);
+        QFile f(AppDir() + QStringLiteral("NumberList.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+                 QStringList{"09121234567"});
+        StepRig other;
+        other.SMSStep->cbNumber1Enter();
+        QCOMPARE(other.SMSStep->cbNumber1->count(), 1);
+        QCOMPARE(other.SMSStep->cbNumber1->itemText(0), QStringLiteral("09121234567"));
+    }
+
+    // Pictures of both windows with Persian and Latin texts, when a folder is given.
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+        if (dir.isEmpty())
+            QSKIP("VELMORA_SCREENSHOTS not set");
+        TTableCore t;
+        Fill(t, People);
+        StepRig rig;
+        rig.Table = &t;
+        rig.Window.show();
+        TfrmSMSStep& s = *rig.SMSStep;
+        s.SMSText1->setPlainText(QStringLiteral("سلام Sara، your code is 1234 و اعتبار شما 1200 تومان است."));
+        s.cbNumber1->setEditText(QStringLiteral("09121111111"));
+        QTest::qWait(50);
+        rig.Window.grab().save(dir + QStringLiteral("/smsstep-mode0.png"));
+        for (int m : {1, 2}) {
+            s.AdvSmoothStepControl1StepClick(m);
+            s.SmoothPopupButtonClick();
+        }
+        Choose(s, s.cbNumCol2, "Mobile");
+        s.SMSText3->setPlainText(QStringLiteral("C2 عزیز، مبلغ C3 ریال (invoice due)."));
+        QTest::qWait(50);
+        rig.Window.grab().save(dir + QStringLiteral("/smsstep-mode2.png"));
+        s.AdvSmoothStepControl1StepClick(1);
+        QTest::qWait(50);
+        s.SmoothPopup->grab().save(dir + QStringLiteral("/smsstep-popup.png"));
+        s.SmoothPopupButtonClick();
+
+        TfrmSMSQueueStep& q = *rig.QueueStep;
+        rig.Slides->setCurrentIndex(2);
+        q.EngStatus->setState(true);
+        q.lblMobile->setText(QStringLiteral("09124444444"));
+        q.moSMS->setPlainText(QStringLiteral("سلام Mina، this is a test پیامک."));
+        q.SMSSpeed->setValue(144);
+        q.SMSProgress->setTotalCapacity(300);
+        q.SMSProgress->setItemValue(160);
+        QTest::qWait(50);
+        rig.Window.grab().save(dir + QStringLiteral("/smsqueuestep.png"));
+        q.EngStatus->setState(false);
+    }
+
+private:
+    static void QApplicationPrivateActivate(QWidget* w)
+    {
+        w->activateWindow();
+        w->raise();
+    }
+};
+
+QTEST_MAIN(TestSMSStep)
+#include "tst_smsstep.moc"
