@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -60,8 +62,12 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(QWidget* parent, SendServiceFactory serviceFa
     moSMS = new QPlainTextEdit(panel);
     moSMS->setObjectName(QStringLiteral("moSMS"));
     moSMS->setReadOnly(true);
-    grid->addWidget(new QLabel(TextLabel(), panel), 2, 0, Qt::AlignTop);
-    grid->addWidget(moSMS, 2, 1);
+    QTextOption option = moSMS->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignRight);
+    moSMS->document()->setDefaultTextOption(option);
+    grid->addWidget(new QLabel(TextLabel(), panel), 2, 0, 1, 2);
+    grid->addWidget(moSMS, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     auto* speedBox = new QWidget(this);

@@ -30,6 +30,8 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -143,6 +145,11 @@ QPlainTextEdit* TfrmSMSStep::TextBox(QWidget* page, const char* name)
 {
     auto* box = named(new QPlainTextEdit(page), name);
     box->setMinimumHeight(90);
+    // Persian paragraphs even when a line starts with a Latin word or a field name.
+    QTextOption option = box->document()->defaultTextOption();
+    option.setTextDirection(Qt::RightToLeft);
+    option.setAlignment(Qt::AlignRight);
+    box->document()->setDefaultTextOption(option);
     return box;
 }
 
