@@ -6,6 +6,7 @@
 #include "messaging/ui/untSMSStep.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untTable.h"
+#include "widgets/TStepBar.h"
 
 #include <QPointer>
 
@@ -56,7 +57,17 @@ void InstallMainWindowSteps()
         workspace = new TDataStepWorkspace(qobject_cast<TfrmDataStep*>(dataStep));
         return workspace;
     };
-    TfrmMain::SMSQueueStepFactory = [](TfrmMain*) -> QWidget* { return new TfrmSMSQueueStep; };
+    TfrmMain::SMSQueueStepFactory = [](TfrmMain* mainWindow) -> QWidget* {
+        auto* step = new TfrmSMSQueueStep;
+        QPointer<TfrmMain> window(mainWindow);
+        step->setMainWindow({mainWindow->StepControl(), mainWindow->cxTabControl1(), [window](int index) {
+                                 if (window)
+                                     window->ShowStep(index);
+                             }});
+        QPointer<TfrmSMSQueueStep> queueStep(step);
+        TfrmMain::CloseAllowed = [queueStep] { return !queueStep || !queueStep->Engine().isRunActive(); };
+        return step;
+    };
     TfrmMain::SMSStepFactory = [](TfrmMain* mainWindow) -> QWidget* {
         auto* step = new TfrmSMSStep;
         TfrmSMSStep::Hooks hooks;

@@ -66,6 +66,7 @@ TfrmMain::StepFactory TfrmMain::SMSStepFactory;
 TfrmMain::StepFactory TfrmMain::SMSQueueStepFactory;
 std::function<IWorkspace*(QWidget*)> TfrmMain::WorkspaceFactory;
 std::function<void(QWidget*)> TfrmMain::ShowReportWindow;
+std::function<bool()> TfrmMain::CloseAllowed;
 std::function<void(QWidget*)> TfrmMain::ShowAboutWindow;
 
 TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
@@ -389,6 +390,9 @@ void TfrmMain::WMDropFiles(const QStringList& paths)
 
 bool TfrmMain::FormCloseQuery()
 {
+    // Closing would end the program with a batch on the wire and its queue unsaved.
+    if (CloseAllowed && !CloseAllowed())
+        return false;
     if (!FWorkspace)
         return true;
     bool canClose = true;

@@ -39,6 +39,8 @@ public:
     static std::function<IWorkspace*(QWidget* dataStep)> WorkspaceFactory;
     // The account report and about windows, shown modally over the main window.
     static std::function<void(QWidget* parent)> ShowReportWindow;
+    // False while the window must stay open whatever the user answers (a send under way).
+    static std::function<bool()> CloseAllowed;
     static std::function<void(QWidget* parent)> ShowAboutWindow;
 
     // arguments: the program's parameters without the program name.
