@@ -2,6 +2,8 @@
 
 #include "cli/CliCommands.h"
 #include "tables/core/CsvFormat.h"
+#include "tables/core/ExportWriters.h"
+#include "tables/core/SheetTypes.h"
 #include "tables/core/DataTable.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
@@ -23,10 +25,10 @@ void LoadDocument(TTableCore& table, const QString& path)
         ApplyGridLayout(table, *layout);
 }
 
-bool IsCsv(const QString& path)
+bool IsReadable(TSheetFormat format)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("csv") || suffix == QLatin1String("txt");
+    return format == TSheetFormat::Csv || format == TSheetFormat::Xls || format == TSheetFormat::Xlsx
+        || format == TSheetFormat::Ods;
 }
 
 int Info(const QString& path)
@@ -72,10 +74,16 @@ int ToCsv(const QString& in, const QString& out)
             cells[i] = text.isEmpty() ? QVariant() : QVariant(text);
         }
     };
-    TCsvOptions options;
-    options.Delimiter = QLatin1Char(',');
-    options.Encoding = TTextEncoding::Utf8;
-    WriteCsvFile(out, source, options);
+    TSheetFormat format = TSheetFormat::Csv;
+    SheetFormatFromPath(out, &format);
+    if (format == TSheetFormat::Csv) {
+        TCsvOptions options;
+        options.Delimiter = QLatin1Char(',');
+        options.Encoding = TTextEncoding::Utf8;
+        WriteCsvFile(out, source, options);
+    } else {
+        WriteSheetFile(format, out, source);
+    }
     CliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(order.size()).arg(columns.size()).arg(out));
     return ExitOk;
 }
@@ -83,13 +91,20 @@ int ToCsv(const QString& in, const QString& out)
 // CSV -> document: a new table with one text column per heading, as an import would make it.
 int ToDocument(const QString& in, const QString& out)
 {
-    QFile probe(in);
-    QByteArray head;
-    if (probe.open(QIODevice::ReadOnly))
-        head = probe.read(64 * 1024);
-    TCsvOptions options;
-    options.Delimiter = GuessCsvDelimiter(head);
-    const TSheet sheet = ReadCsvFile(in, options);
+    TSheetFormat format = TSheetFormat::Csv;
+    SheetFormatFromPath(in, &format);
+    TSheet sheet;
+    if (format == TSheetFormat::Csv) {
+        QFile probe(in);
+        QByteArray head;
+        if (probe.open(QIODevice::ReadOnly))
+            head = probe.read(64 * 1024);
+        TCsvOptions options;
+        options.Delimiter = GuessCsvDelimiter(head);
+        sheet = ReadCsvFile(in, options);
+    } else {
+        sheet = ReadSheetFile(format, in);
+    }
 
     TTableCore table;
     table.InitTable(false);
@@ -125,13 +140,19 @@ int CmdTable(CliContext& ctx)
         if (sub == QLatin1String("convert") && ctx.args.size() == 3) {
             const QString in = ctx.args.at(1);
             const QString out = ctx.args.at(2);
-            if (TableDocument::HasExtension(in) && IsCsv(out))
+            TSheetFormat outFormat, inFormat;
+            if (TableDocument::HasExtension(in) && SheetFormatFromPath(out, &outFormat))
                 return ToCsv(in, out);
-            if (IsCsv(in) && (TableDocument::HasExtension(out) || QFileInfo(out).suffix().isEmpty()))
+            if (SheetFormatFromPath(in, &inFormat) && IsReadable(inFormat)
+                && (TableDocument::HasExtension(out) || QFileInfo(out).suffix().isEmpty()))
                 return ToDocument(in, out);
-            CliErr(QStringLiteral("table convert goes from a .VDC document to a .csv file or back"));
+            CliErr(QStringLiteral("table convert goes from a .VDC document to .csv, .xls, .xlsx, .html, .xml, .json, "
+                                  ".sql or .sqlite, or from .csv, .xls, .xlsx or .ods to a .VDC document"));
             return ExitUsage;
         }
+    } catch (const ESheetError& e) {
+        CliErr(QString::fromUtf8(e.what()));
+        return ExitInput;
     } catch (const FileFormatError& e) {
         CliErr(QStringLiteral("cannot read the document: %1").arg(QString::fromUtf8(e.what())));
         return ExitInput;

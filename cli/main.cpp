@@ -17,7 +17,7 @@ const QList<CliCommand>& CliCommandTable()
         {"version", "", "show this build and the version the service offers", CmdVersion},
         {"send", "column DOC COL | range FROM TO | rows DOC NUMCOL TEXTCOL",
          "send a text to a document's column or a range, or per-row texts (send --help)", CmdSend},
-        {"table", "info FILE.VDC | convert IN OUT", "a table document's columns and rows; .VDC <-> CSV (UTF-8)", CmdTable},
+        {"table", "info FILE.VDC | convert IN OUT", "a table document's columns and rows; .VDC <-> CSV, xls, xlsx, ods and others", CmdTable},
     };
     return commands;
 }

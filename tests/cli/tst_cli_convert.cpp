@@ -1,0 +1,61 @@
+// velmora-cli table convert through the spreadsheet formats and back, Persian text intact.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCliConvert final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+
+    int convert(const QString& in, const QString& out)
+    {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
+                {QStringLiteral("table"), QStringLiteral("convert"), FDir.filePath(in), FDir.filePath(out)});
+        if (!p.waitForFinished(30000))
+            return -1;
+        return p.exitCode();
+    }
+
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addRow("xlsx") << "xlsx";
+        QTest::addRow("xls") << "xls";
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, format);
+        const QByteArray csv = QStringLiteral("نام,موبایل\nعلی,09121111111\nیاسمن,09122222222\n").toUtf8();
+        QFile f(FDir.filePath(QStringLiteral("a.csv")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+        f.close();
+        QCOMPARE(convert(QStringLiteral("a.csv"), QStringLiteral("a.VDC")), 0);
+        QCOMPARE(convert(QStringLiteral("a.VDC"), QStringLiteral("a.") + format), 0);
+        QCOMPARE(convert(QStringLiteral("a.") + format, QStringLiteral("b.VDC")), 0);
+        QCOMPARE(convert(QStringLiteral("b.VDC"), QStringLiteral("b.csv")), 0);
+        QFile back(FDir.filePath(QStringLiteral("b.csv")));
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(back.readAll()).remove(QLatin1Char('\r')), QString::fromUtf8(csv));
+    }
+
+    void unknownFormat()
+    {
+        QFile f(FDir.filePath(QStringLiteral("x.csv")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a\n1\n");
+        f.close();
+        QCOMPARE(convert(QStringLiteral("x.csv"), QStringLiteral("x.pdf")), 1);
+        QCOMPARE(convert(QStringLiteral("missing.xlsx"), QStringLiteral("m.VDC")), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliConvert)
+#include "tst_cli_convert.moc"
