@@ -25,6 +25,9 @@ int CmdVersion(CliContext& ctx);
 
 // Table documents (TableCommands.cpp): table info FILE.VDC, table convert IN OUT.
 int CmdTable(CliContext& ctx);
+class TTableCore;
+// Reads a document into a table as the program holds it (FileFormatError on damage).
+void LoadDocument(TTableCore& table, const QString& path);
 
 // Sending (SendCommands.cpp): a document's column, a range, or per-row texts.
 int CmdSend(CliContext& ctx);

@@ -8,17 +8,13 @@
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/core/TableQueueSource.h"
 #include "app/core/Settings.h"
-#include "tables/core/CsvFormat.h"
-#include "tables/core/DataTable.h"
+#include "tables/core/ExportWriters.h"
+#include "tables/core/SheetTypes.h"
 #include "tables/core/TableCore.h"
-#include "tables/core/TableDocument.h"
-#include "tables/core/XlsWriter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <csignal>
 #include <cstdio>
@@ -117,11 +113,7 @@ private:
 bool loadDocument(TTableCore& table, const QString& path)
 {
     try {
-        TableDocument::Load(path, *table.GetDataTable(), *table.GetSettingTable());
-        table.InitTable(false);
-        DataTable* data = table.GetDataTable();
-        data->Last();
-        data->Delete(); // the empty row a freshly built grid appends
+        LoadDocument(table, path);
         return true;
     } catch (const std::exception& e) {
         CliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
@@ -144,30 +136,23 @@ QString resolveField(TTableCore& table, const QString& nameOrTitle)
     return {};
 }
 
+// Excel 97-2003 when the name ends in .xls (or another sheet format by its extension), else CSV.
 bool writeUnsent(const QString& path, const TSMSQueue& queue)
 {
-    std::vector<QStringList> rows;
-    rows.reserve(size_t(queue.count()));
-    for (qsizetype i = 0; i < queue.count(); ++i)
-        rows.push_back({queue.at(i).Mobile, queue.at(i).SMS});
-    const QStringList headings{QStringLiteral("Mobile"), QStringLiteral("SMS")};
+    TSheetSource source;
+    source.Headings = {QStringLiteral("Mobile"), QStringLiteral("SMS")};
+    source.RowCount = queue.count();
+    source.ReadRow = [&queue](std::int64_t row, std::vector<QVariant>& cells) {
+        cells[0] = queue.at(qsizetype(row)).Mobile;
+        cells[1] = queue.at(qsizetype(row)).SMS;
+    };
+    TSheetFormat format = TSheetFormat::Csv;
+    SheetFormatFromPath(path, &format);
+    TSheetWriteOptions options;
+    options.Csv.Encoding = TTextEncoding::Utf8;
     try {
-        if (QFileInfo(path).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0) {
-            WriteXlsFile(path, headings, rows);
-            return true;
-        }
-        QString text = headings.join(QLatin1Char(';')) + QStringLiteral("\r\n");
-        auto quote = [](QString v) {
-            if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('"')) || v.contains(QLatin1Char('\n'))
-                || v.contains(QLatin1Char('\r')))
-                v = QLatin1Char('"') + v.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-            return v;
-        };
-        for (const QStringList& r : rows)
-            text += quote(r[0]) + QLatin1Char(';') + quote(r[1]) + QStringLiteral("\r\n");
-        QSaveFile f(path);
-        const QByteArray bytes = text.toUtf8();
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+        WriteSheetFile(format, path, source, options);
+        return true;
     } catch (const std::exception& e) {
         CliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
         return false;
@@ -210,7 +195,6 @@ int CmdSend(CliContext& ctx)
 
     TTableCore table;
     std::unique_ptr<TTableQueueSource> source;
-    auto host = std::make_unique<TCliHost>(QString(), QString());
     QueueBuildResult built;
     TSMSQueue queue;
     const QString mode = a.at(0);
@@ -270,7 +254,7 @@ int CmdSend(CliContext& ctx)
     const auto password = CliPassword(ctx);
     if (!password)
         return ExitInput;
-    host = std::make_unique<TCliHost>(user->trimmed(), password->trimmed());
+    auto host = std::make_unique<TCliHost>(user->trimmed(), password->trimmed());
     const int timeout = ctx.timeoutMs > 0 ? ctx.timeoutMs : Settings().ServiceTimeoutMs;
     TSendEngine engine(*host, MainServiceSender(timeout, true));
     host->Engine = &engine;

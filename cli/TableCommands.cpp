@@ -10,8 +10,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
 // A table as the program holds it, read from a document: the empty row the grid appends when a
 // table is initialised is removed again, so the rows are the document's rows.
 void LoadDocument(TTableCore& table, const QString& path)
@@ -24,6 +22,8 @@ void LoadDocument(TTableCore& table, const QString& path)
     if (layout)
         ApplyGridLayout(table, *layout);
 }
+
+namespace {
 
 bool IsReadable(TSheetFormat format)
 {

@@ -241,14 +241,7 @@ std::unique_ptr<ServiceSoap> GetServiceSoap(bool useWsdl, const QString& addr, S
         address = useWsdl ? s.MainServiceWsdl : s.MainServiceUrl;
     // The proxy owns a fresh transport from here on, so it is released also when binding fails.
     auto proxy = std::make_unique<ServiceSoapProxy>(transport, s.MainServiceNamespace);
-    if (useWsdl) {
-        const WsdlBinding b = BindThroughWsdl(proxy->transport(), address, QStringLiteral("Service"),
-                                              QStringLiteral("ServiceSoap12"));
-        proxy->transport().setUrl(b.endpoint);
-        if (!b.targetNamespace.isEmpty())
-            proxy->client().setServiceNamespace(b.targetNamespace);
-    } else {
-        proxy->transport().setUrl(address);
-    }
+    PointProxyAt(proxy->transport(), proxy->client(), useWsdl, address, QStringLiteral("Service"),
+                 QStringLiteral("ServiceSoap12"));
     return proxy;
 }

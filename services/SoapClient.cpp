@@ -78,3 +78,16 @@ WsdlBinding ParseWsdlBinding(const QByteArray& wsdl, const QString& service, con
                                .arg(port, service));
     return b;
 }
+
+void PointProxyAt(SoapTransport& transport, SoapClient& client, bool useWsdl, const QString& address,
+                  const QString& service, const QString& port)
+{
+    if (!useWsdl) {
+        transport.setUrl(address);
+        return;
+    }
+    const WsdlBinding b = BindThroughWsdl(transport, address, service, port);
+    transport.setUrl(b.endpoint);
+    if (!b.targetNamespace.isEmpty())
+        client.setServiceNamespace(b.targetNamespace);
+}

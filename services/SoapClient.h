@@ -37,5 +37,9 @@ struct WsdlBinding
 // ServiceError when it cannot be loaded or holds no such service and port.
 WsdlBinding BindThroughWsdl(SoapTransport& transport, const QString& wsdlUrl, const QString& service,
                             const QString& port);
+// Points a proxy's transport at its endpoint: through the service description at address (the
+// description's namespace replacing the client's when it names one), or straight at address.
+void PointProxyAt(SoapTransport& transport, SoapClient& client, bool useWsdl, const QString& address,
+                  const QString& service, const QString& port);
 // The same on a description already loaded.
 WsdlBinding ParseWsdlBinding(const QByteArray& wsdl, const QString& service, const QString& port);

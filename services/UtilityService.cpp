@@ -120,14 +120,7 @@ std::unique_ptr<UtilityServiceSoap> GetUtilityServiceSoap(bool useWsdl, const QS
     if (address.isEmpty())
         address = useWsdl ? s.UtilityServiceWsdl : s.UtilityServiceUrl;
     auto proxy = std::make_unique<UtilityServiceSoapProxy>(transport, s.UtilityServiceNamespace);
-    if (useWsdl) {
-        const WsdlBinding b = BindThroughWsdl(proxy->transport(), address, QStringLiteral("UtilityService"),
-                                              QStringLiteral("UtilityServiceSoap12"));
-        proxy->transport().setUrl(b.endpoint);
-        if (!b.targetNamespace.isEmpty())
-            proxy->client().setServiceNamespace(b.targetNamespace);
-    } else {
-        proxy->transport().setUrl(address);
-    }
+    PointProxyAt(proxy->transport(), proxy->client(), useWsdl, address, QStringLiteral("UtilityService"),
+                 QStringLiteral("UtilityServiceSoap12"));
     return proxy;
 }
