@@ -9,13 +9,13 @@
 #include "account/ui/untRegister.h"
 #include "account/ui/untReports.h"
 #include "account/ui/untWebsite.h"
-#include "app/core/AppDir.h"
-#include "app/core/Settings.h"
-#include "app/shell/ApplicationLook.h"
-#include "app/shell/MessageDlgFa.h"
-#include "app/ui/MainWindowSteps.h"
-#include "app/ui/untLogin.h"
-#include "app/ui/untMain.h"
+#include "foundation/AppDir.h"
+#include "foundation/Settings.h"
+#include "shell/ApplicationLook.h"
+#include "shell/MessageDlgFa.h"
+#include "app/MainWindowSteps.h"
+#include "app/untLogin.h"
+#include "app/untMain.h"
 
 #include <QApplication>
 #include <QLineEdit>

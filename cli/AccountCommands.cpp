@@ -1,6 +1,6 @@
 // Account commands: sign-in, credit, account information, news, program version.
 
-#include "app/core/Settings.h"
+#include "foundation/Settings.h"
 #include "cli/CliCommands.h"
 #include "services/Service.h"
 #include "services/UtilityService.h"
@@ -37,7 +37,7 @@ SoapTransport* transportFor(const CliContext& ctx, SoapTransport& t)
 
 int serviceFailed(const ServiceError& e)
 {
-    CliErr(QStringLiteral("the service could not be reached or failed: %1").arg(e.message()));
+    CliErr(QStringLiteral("the service could not be reached or failed: %1").arg(e.detail()));
     return ExitService;
 }
 

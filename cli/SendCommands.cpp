@@ -7,7 +7,7 @@
 #include "messaging/core/SendEngine.h"
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/core/TableQueueSource.h"
-#include "app/core/Settings.h"
+#include "foundation/Settings.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/TableCore.h"

@@ -150,7 +150,7 @@ int CmdTable(CliContext& ctx)
                                   ".sql or .sqlite, or from .csv, .xls, .xlsx or .ods to a .VDC document"));
             return ExitUsage;
         }
-    } catch (const ESheetError& e) {
+    } catch (const SheetError& e) {
         CliErr(QString::fromUtf8(e.what()));
         return ExitInput;
     } catch (const FileFormatError& e) {

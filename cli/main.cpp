@@ -1,7 +1,7 @@
 // velmora-cli: sign in, credit, account information, news and version from the command line.
 
-#include "app/core/AppDir.h"
-#include "app/core/Settings.h"
+#include "foundation/AppDir.h"
+#include "foundation/Settings.h"
 #include "cli/CliCommands.h"
 
 #include <QCoreApplication>

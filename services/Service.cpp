@@ -1,6 +1,6 @@
 #include "services/Service.h"
 
-#include "app/core/Settings.h"
+#include "foundation/Settings.h"
 #include "services/SoapClient.h"
 
 namespace {

@@ -1,9 +1,8 @@
 #include "services/ServiceError.h"
 
 ServiceError::ServiceError(Kind kind, const QString& message, int httpStatus, const QString& faultCode)
-    : std::runtime_error(message.toStdString())
+    : VelmoraError(QString(), message)
     , FKind(kind)
-    , FMessage(message)
     , FHttpStatus(httpStatus)
     , FFaultCode(faultCode)
 {

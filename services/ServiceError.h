@@ -1,11 +1,13 @@
 #pragma once
 
+#include "foundation/Error.h"
+
 #include <QString>
-#include <stdexcept>
 
 // The one error every service call raises: transport failures, time-outs, HTTP errors,
-// SOAP faults and replies that cannot be read all arrive as this type.
-class ServiceError : public std::runtime_error
+// SOAP faults and replies that cannot be read all arrive as this type. It carries no text for
+// the user: every handler shows the connection-error message instead.
+class ServiceError : public VelmoraError
 {
 public:
     enum class Kind {
@@ -21,13 +23,11 @@ public:
     ServiceError(Kind kind, const QString& message, int httpStatus = 0, const QString& faultCode = {});
 
     Kind kind() const { return FKind; }
-    QString message() const { return FMessage; }
     int httpStatus() const { return FHttpStatus; }
     QString faultCode() const { return FFaultCode; }
 
 private:
     Kind FKind;
-    QString FMessage;
     int FHttpStatus;
     QString FFaultCode;
 };

@@ -22,7 +22,7 @@ SoapReply SoapClient::call(const QString& operation, SoapRequestWriter& request)
             ParseSoapReply(r.body, operation);
         } catch (const ServiceError& e) {
             if (e.kind() == ServiceError::Kind::Fault)
-                throw ServiceError(ServiceError::Kind::Fault, e.message(), r.httpStatus, e.faultCode());
+                throw ServiceError(ServiceError::Kind::Fault, e.detail(), r.httpStatus, e.faultCode());
         }
         throw ServiceError(ServiceError::Kind::Http, QStringLiteral("HTTP status %1").arg(r.httpStatus), r.httpStatus);
     }

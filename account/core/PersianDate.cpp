@@ -62,7 +62,7 @@ PersianTimeStamp PersianDateTimeToTimeStamp(const PersianSystemTime& st)
 {
     if (!validDate(st.wYear, st.wMonth, st.wDay) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59
         || st.wMilliseconds > 999)
-        throw EDateConvertError("Invalid date or time");
+        throw DateConvertError(QStringLiteral("Invalid date or time"));
     const int y = st.wYear, m = st.wMonth, d = st.wDay;
     qint64 dayNumber = leapYearsBefore(y) + 365LL * (y - 1) + 31LL * (m - 1) + d;
     if (m >= 8)
@@ -98,7 +98,7 @@ PersianSystemTime PersianDecodeDateTime(double date)
     const double whole = std::trunc(date);
     const qint64 dayNumber = qint64(std::llround(whole)) + PersianSerialOffset;
     if (dayNumber <= 0)
-        throw EDateConvertError("Invalid date");
+        throw DateConvertError(QStringLiteral("Invalid date"));
     qint64 ms = std::llround(std::fabs(date - whole) * 86400000.0);
     if (ms > 86399999)
         ms = 86399999;
@@ -205,7 +205,7 @@ double PersianStrToDate(const QString& s)
 {
     double d = 0;
     if (!PersianTryStrToDate(s, d))
-        throw EDateConvertError(("'" + s + "' is not a valid date").toStdString());
+        throw DateConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
     return d;
 }
 

@@ -1,18 +1,19 @@
 #pragma once
 
+#include "foundation/Error.h"
+
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
-#include <stdexcept>
 
 // Dates are date-time serials: days since 30 December 1899, the fraction being the time of
 // day. They are shown and read in the Solar Hijri calendar as "yyyy/MM/dd".
 
-class EDateConvertError : public std::runtime_error
+class DateConvertError : public VelmoraError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using VelmoraError::VelmoraError;
 };
 
 // The broken-down form, in the order of the platform's system-time record.
@@ -41,10 +42,10 @@ inline constexpr char PersianDateSeparator = '/';
 
 bool PersianIsLeapYear(quint16 year);
 bool PersianTryEncodeDate(quint16 year, quint16 month, quint16 day, double& date);
-// Raises EDateConvertError on an invalid date or time.
+// Raises DateConvertError on an invalid date or time.
 double PersianEncodeDateTime(const PersianSystemTime& st);
 PersianTimeStamp PersianDateTimeToTimeStamp(const PersianSystemTime& st);
-// Raises EDateConvertError for a serial before 1/1/1.
+// Raises DateConvertError for a serial before 1/1/1.
 void PersianDecodeDate(double date, quint16& year, quint16& month, quint16& day);
 PersianSystemTime PersianDecodeDateTime(double date);
 QString PersianDateToStr(double date);

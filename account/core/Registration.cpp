@@ -189,7 +189,7 @@ std::optional<QString> BirthDateToBDate(const QString& year, const QString& mon,
     try {
         const QDate d = SerialToDate(PersianStrToDate(year + u'/' + mon + u'/' + day));
         return QStringLiteral("%1/%2/%3").arg(d.year()).arg(d.month()).arg(d.day());
-    } catch (const EDateConvertError&) {
+    } catch (const DateConvertError&) {
         return std::nullopt;
     }
 }

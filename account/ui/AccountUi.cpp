@@ -2,7 +2,7 @@
 
 #include "account/core/AccountTexts.h"
 #include "account/core/Registration.h"
-#include "app/shell/MessageDlgFa.h"
+#include "shell/MessageDlgFa.h"
 
 #include <QComboBox>
 #include <QLabel>

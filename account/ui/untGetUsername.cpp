@@ -1,8 +1,8 @@
 #include "account/ui/untGetUsername.h"
 
 #include "account/ui/AccountUi.h"
-#include "app/core/Settings.h"
-#include "app/shell/MessageDlgFa.h"
+#include "foundation/Settings.h"
+#include "shell/MessageDlgFa.h"
 #include "services/UtilityService.h"
 
 #include <QFormLayout>

@@ -3,7 +3,7 @@
 #include "account/core/AccountFlows.h"
 #include "account/ui/AccountUi.h"
 #include "account/ui/untNewsDet.h"
-#include "app/core/Settings.h"
+#include "foundation/Settings.h"
 #include "services/UtilityService.h"
 #include "widgets/TSmoothList.h"
 

@@ -1,7 +1,7 @@
 #include "account/ui/untNewsDet.h"
 
 #include "account/ui/AccountUi.h"
-#include "app/shell/MessageDlgFa.h"
+#include "shell/MessageDlgFa.h"
 
 #include <QFrame>
 #include <QLabel>

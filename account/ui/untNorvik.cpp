@@ -3,9 +3,9 @@
 #include "account/core/AccountFlows.h"
 #include "account/core/Credentials.h"
 #include "account/ui/AccountUi.h"
-#include "app/core/AppDir.h"
-#include "app/core/Settings.h"
-#include "app/shell/MessageDlgFa.h"
+#include "foundation/AppDir.h"
+#include "foundation/Settings.h"
+#include "shell/MessageDlgFa.h"
 #include "services/UtilityService.h"
 
 #include <QFile>
@@ -21,11 +21,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#ifdef VELMORA_HAVE_MULTIMEDIA
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QVideoWidget>
-#endif
 
 namespace {
 
@@ -133,10 +131,8 @@ TfrmNorvik::TfrmNorvik(QWidget* parent)
 
 TfrmNorvik::~TfrmNorvik()
 {
-#ifdef VELMORA_HAVE_MULTIMEDIA
     if (FPlayer)
         FPlayer->stop();
-#endif
 }
 
 void TfrmNorvik::showEvent(QShowEvent* event)
@@ -150,7 +146,6 @@ void TfrmNorvik::showEvent(QShowEvent* event)
 
 void TfrmNorvik::FormShow()
 {
-#ifdef VELMORA_HAVE_MULTIMEDIA
     if (QFile::exists(VideoPath())) {
         FPlayer = new QMediaPlayer(this);
         FAudio = new QAudioOutput(this);
@@ -174,19 +169,16 @@ void TfrmNorvik::FormShow()
             endIntroduction();
         return;
     }
-#endif
     endIntroduction();
 }
 
 void TfrmNorvik::Timer1Timer()
 {
-#ifdef VELMORA_HAVE_MULTIMEDIA
     if (!FPlaying || !FPlayer)
         return;
     const qint64 length = FPlayer->duration();
     if (length > 0 && FPlayer->position() >= length)
         endIntroduction();
-#endif
 }
 
 void TfrmNorvik::endIntroduction()
@@ -194,14 +186,12 @@ void TfrmNorvik::endIntroduction()
     if (FEnded)
         return;
     FEnded = true;
-#ifdef VELMORA_HAVE_MULTIMEDIA
     if (FPlayer) {
         FPlayer->stop();
         FPlayer->setVideoOutput(static_cast<QObject*>(nullptr));
     }
     if (FVideo)
         FVideo->hide();
-#endif
     FPlaying = false;
     cxTabControl1->update();
     Memo1->show();

@@ -9,11 +9,9 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
-#ifdef VELMORA_HAVE_MULTIMEDIA
 class QAudioOutput;
 class QMediaPlayer;
 class QVideoWidget;
-#endif
 
 // About the maker and the product, with the introduction video and the feedback box.
 // Created per click, shown modally and freed.
@@ -48,11 +46,9 @@ protected:
 private:
     void endIntroduction();
 
-#ifdef VELMORA_HAVE_MULTIMEDIA
     QMediaPlayer* FPlayer = nullptr;
     QAudioOutput* FAudio = nullptr;
     QVideoWidget* FVideo = nullptr;
-#endif
     SoapTransport FHTTPRIO;
     bool FPlaying = false;
     bool FStarted = false;

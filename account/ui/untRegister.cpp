@@ -1,9 +1,9 @@
 #include "account/ui/untRegister.h"
 
 #include "account/ui/AccountUi.h"
-#include "app/core/Settings.h"
-#include "app/shell/MessageDlgFa.h"
-#include "app/shell/Seams.h"
+#include "foundation/Settings.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 #include "services/Service.h"
 
 #include <QButtonGroup>

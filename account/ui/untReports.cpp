@@ -5,9 +5,9 @@
 #include "account/core/Credentials.h"
 #include "account/ui/AccountUi.h"
 #include "account/ui/untChangePassword.h"
-#include "app/core/Settings.h"
-#include "app/shell/MessageDlgFa.h"
-#include "app/shell/Seams.h"
+#include "foundation/Settings.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 #include "services/Service.h"
 #include "services/UtilityService.h"
 

@@ -1,17 +1,15 @@
 #include "account/ui/untWebsite.h"
 
 #include "account/ui/AccountUi.h"
-#include "app/core/Settings.h"
-#include "app/shell/Seams.h"
+#include "foundation/Settings.h"
+#include "shell/Seams.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
 
-#ifdef VELMORA_HAVE_WEBENGINE
 #include <QWebEngineView>
-#endif
 
 namespace {
 
@@ -83,15 +81,9 @@ TfrmWebsite::TfrmWebsite(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-#ifdef VELMORA_HAVE_WEBENGINE
     Chromium1 = new QWebEngineView(this);
     Chromium1->page()->setBackgroundColor(Qt::white);
     connect(Chromium1, &QWebEngineView::titleChanged, this, &TfrmWebsite::pageTitleChanged);
-#else
-    Chromium1 = new QLabel(this);
-    Chromium1->setAlignment(Qt::AlignCenter);
-    Chromium1->setStyleSheet(QStringLiteral("background: white;"));
-#endif
     Chromium1->setObjectName(QStringLiteral("Chromium1"));
     root->addWidget(Chromium1, 1);
 
@@ -140,21 +132,12 @@ TfrmWebsite::~TfrmWebsite() = default;
 
 void TfrmWebsite::LoadUrl(const QString& url)
 {
-#ifdef VELMORA_HAVE_WEBENGINE
     Chromium1->load(QUrl(url));
-#else
-    Chromium1->setText(url);
-    ShellOpen(url);
-#endif
 }
 
 QString TfrmWebsite::pageTitle() const
 {
-#ifdef VELMORA_HAVE_WEBENGINE
     return Chromium1->title();
-#else
-    return {};
-#endif
 }
 
 void TfrmWebsite::Label1Click()

@@ -4,9 +4,7 @@
 
 class QLabel;
 class TClickLabel;
-#ifdef VELMORA_HAVE_WEBENGINE
 class QWebEngineView;
-#endif
 
 // The operator's web site in an embedded browser, with a strip of links at the bottom.
 // Without an embedded browser in the build, loading a page opens it in the default browser.
@@ -27,11 +25,7 @@ public:
     void Label1Click();
     void Label2Click();
 
-#ifdef VELMORA_HAVE_WEBENGINE
     QWebEngineView* Chromium1 = nullptr;
-#else
-    QLabel* Chromium1 = nullptr;
-#endif
     QWidget* RzPanel1 = nullptr;
     TClickLabel *Image1, *Label2, *Image2, *Label1;
 

@@ -1,7 +1,7 @@
 // Saving and loading a table document of 1,000,000 rows x 6 columns, against zlib alone
 // deflating and inflating the same bytes in the same run.
 
-#include "app/core/AppDir.h"
+#include "foundation/AppDir.h"
 #include "tables/core/DataTable.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"

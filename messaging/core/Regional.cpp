@@ -1,6 +1,6 @@
 #include "messaging/core/Regional.h"
 
-#include "app/core/AppDir.h"
+#include "foundation/AppDir.h"
 #include "services/UtilityService.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "messaging/core/SentLog.h"
 
-#include "app/core/AppDir.h"
+#include "foundation/AppDir.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -1,19 +1,16 @@
 #pragma once
 
+#include "foundation/Error.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
-#include <stdexcept>
 
 // A failure of the sent-message database; the text is the database's own.
-class SentLogError : public std::runtime_error
+class SentLogError : public VelmoraError
 {
 public:
-    explicit SentLogError(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-    QString text() const { return QString::fromStdString(what()); }
+    using VelmoraError::VelmoraError;
 };
 
 // The local log of prepared sends: one row per send with the number of messages queued.

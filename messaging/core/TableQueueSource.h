@@ -18,7 +18,7 @@ public:
     Q_DISABLE_COPY_MOVE(TTableQueueSource)
 
     qsizetype rowCount() const override;
-    // Raises the data layer's EDatabaseError when the table has no such field.
+    // Raises the data layer's DatabaseError when the table has no such field.
     QString fieldAsString(qsizetype row, const QString& fieldName) const override;
     bool ticked(qsizetype row) const override;
     QList<FieldInfo> fields() const override;

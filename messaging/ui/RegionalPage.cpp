@@ -1,8 +1,8 @@
 #include "messaging/ui/RegionalPage.h"
 
-#include "app/core/Settings.h"
-#include "app/shell/MessageDlgFa.h"
-#include "app/shell/Seams.h"
+#include "foundation/Settings.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 #include "messaging/core/SMSCounting.h"
 #include "services/UtilityService.h"
 

@@ -1,8 +1,8 @@
 #include "messaging/ui/untSMSQueueStep.h"
 
 #include "account/core/Credentials.h"
-#include "app/shell/MessageDlgFa.h"
-#include "app/shell/Seams.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "tables/core/SheetTypes.h"

@@ -1,8 +1,8 @@
 #include "messaging/ui/untSMSStep.h"
 
 #include "account/core/Credentials.h"
-#include "app/core/AppDir.h"
-#include "app/shell/MessageDlgFa.h"
+#include "foundation/AppDir.h"
+#include "shell/MessageDlgFa.h"
 #include "messaging/core/SMSCounting.h"
 #include "messaging/core/SentLog.h"
 #include "messaging/core/TableQueueSource.h"

@@ -14,7 +14,7 @@ constexpr std::int64_t MaxCsvBytes = std::int64_t(1) << 30;
 
 [[noreturn]] void Damaged(const QString& what, const QString& detail)
 {
-    throw ESheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(what, detail));
+    throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(what, detail));
 }
 
 QString Decode(QByteArrayView bytes, QStringConverter::Encoding encoding, const QString& what, const QString& name)
@@ -137,7 +137,7 @@ TSheet ParseCsv(const QString& text, const TCsvOptions& options, const TSheetPro
         column = 0;
         ++record;
         if (progress && (record & 4095) == 0 && !progress(p - text.constData(), text.size()))
-            throw ESheetCancelled();
+            throw SheetCancelled();
     };
 
     while (p < end && !builder.Full()) {
@@ -192,12 +192,12 @@ QByteArray ReadWhole(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ESheetError(QStringLiteral("فایل %1 باز نشد.\n(%2)").arg(path, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 باز نشد.\n(%2)").arg(path, file.errorString()));
     if (file.size() > MaxCsvBytes)
-        throw ESheetError(QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.").arg(QFileInfo(path).fileName()));
+        throw SheetError(QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.").arg(QFileInfo(path).fileName()));
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ESheetError(QStringLiteral("فایل %1 خوانده نشد.\n(%2)").arg(path, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 خوانده نشد.\n(%2)").arg(path, file.errorString()));
     return data;
 }
 
@@ -219,7 +219,7 @@ bool NeedsQuotes(const QString& value, QChar delimiter, QChar quote)
 TSheet ReadCsvData(const QByteArray& data, const TCsvOptions& options, const TSheetProgress& progress)
 {
     if (data.size() > MaxCsvBytes)
-        throw ESheetError(QStringLiteral("فایل بزرگتر از آن است که خوانده شود."));
+        throw SheetError(QStringLiteral("فایل بزرگتر از آن است که خوانده شود."));
     const QString what = QStringLiteral("CSV");
     return ParseCsv(DecodeText(data, options.Encoding, what), options, progress, what);
 }
@@ -293,13 +293,13 @@ void WriteCsvFile(const QString& path, const TSheetSource& source, const TCsvOpt
     case TTextEncoding::Windows1256:
         encoder = QStringEncoder("windows-1256", QStringConverter::Flag::Stateless);
         if (!encoder.isValid())
-            throw ESheetError(QStringLiteral("کدگذاری Windows-1256 در دسترس نیست."));
+            throw SheetError(QStringLiteral("کدگذاری Windows-1256 در دسترس نیست."));
         break;
     }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw ESheetError(QStringLiteral("فایل %1 ساخته نشد.\n(%2)").arg(path, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 ساخته نشد.\n(%2)").arg(path, file.errorString()));
     const QChar delimiter = options.Delimiter;
     const QChar quote = options.Quote;
     QString buffer;
@@ -316,10 +316,10 @@ void WriteCsvFile(const QString& path, const TSheetSource& source, const TCsvOpt
         if (!lost && options.Encoding == TTextEncoding::Windows1256)
             lost = QStringDecoder("windows-1256", QStringConverter::Flag::Stateless).decode(bytes) != buffer;
         if (lost)
-            throw ESheetError(QStringLiteral("متنی در جدول هست که در کدگذاری %1 نوشته نمی شود (خط %2).")
+            throw SheetError(QStringLiteral("متنی در جدول هست که در کدگذاری %1 نوشته نمی شود (خط %2).")
                                   .arg(TextEncodingName(options.Encoding)).arg(line + 1));
         if (file.write(bytes) != bytes.size())
-            throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
         buffer.clear();
     };
     auto appendField = [&](const QString& value, bool first) {
@@ -355,11 +355,11 @@ void WriteCsvFile(const QString& path, const TSheetSource& source, const TCsvOpt
         flush(false);
         ++line;
         if (progress && (r & 1023) == 1023 && !progress(r + 1, source.RowCount))
-            throw ESheetCancelled();
+            throw SheetCancelled();
     }
     flush(true);
     if (!file.commit())
-        throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
     if (progress)
         progress(source.RowCount, source.RowCount);
 }

@@ -20,13 +20,13 @@ struct TCsvOptions
 };
 
 // Reads delimited text: quoted fields may hold delimiters, quotes ("" inside quotes) and line
-// breaks; CRLF, LF and CR end records. Empty fields are null. Throws ESheetError for an unclosed
+// breaks; CRLF, LF and CR end records. Empty fields are null. Throws SheetError for an unclosed
 // quote, bytes that are not text in the chosen encoding, or a file too large to hold.
 TSheet ReadCsvFile(const QString& path, const TCsvOptions& options = {}, const TSheetProgress& progress = {});
 TSheet ReadCsvData(const QByteArray& data, const TCsvOptions& options = {}, const TSheetProgress& progress = {});
 
 // Writes delimited text with CRLF line ends, quoting the fields that need it. The file is
-// replaced whole. Throws ESheetError (a character the encoding cannot hold is an error too).
+// replaced whole. Throws SheetError (a character the encoding cannot hold is an error too).
 void WriteCsvFile(const QString& path, const TSheetSource& source, const TCsvOptions& options = {},
                   const TSheetProgress& progress = {});
 // Guess of the delimiter from the first lines (';', ',', tab or '|').

@@ -28,7 +28,7 @@ double ParseFloat(const QString& text)
     bool ok = false;
     const double v = QLocale::c().toDouble(NormaliseDigits(text), &ok);
     if (!ok || !std::isfinite(v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw ConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return v;
 }
 
@@ -39,7 +39,7 @@ int ParseBool(const QString& text)
         return 1;
     if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
         return 0;
-    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    throw ConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
 }
 
 QString FloatText(double v)
@@ -125,14 +125,14 @@ void TField::Compact()
 void TField::CheckEditable() const
 {
     if (!FTable->Editing())
-        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+        throw DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
 }
 
 TRecordId TField::Cur() const
 {
     const TRecordId id = FTable->CurrentId();
     if (id == NoRecord)
-        throw EDatabaseError(QStringLiteral("No current record"));
+        throw DatabaseError(QStringLiteral("No current record"));
     return id;
 }
 
@@ -294,7 +294,7 @@ QVariant TField::ValueAt(TRecordId id) const
 void TField::SetStringAt(TRecordId id, QStringView value)
 {
     if (FType != TFieldType::String)
-        throw EDatabaseError(QStringLiteral("Field %1 is not a string field").arg(FName));
+        throw DatabaseError(QStringLiteral("Field %1 is not a string field").arg(FName));
     if (value.size() > FSize)
         value = value.left(FSize);
     const std::uint32_t oldLen = FLen[id];
@@ -317,7 +317,7 @@ void TField::SetStringAt(TRecordId id, QStringView value)
     if (FChars.size() + len > std::numeric_limits<std::uint32_t>::max()) {
         Compact();
         if (FChars.size() + len > std::numeric_limits<std::uint32_t>::max())
-            throw EDatabaseError(QStringLiteral("Too much text in field %1").arg(FName));
+            throw DatabaseError(QStringLiteral("Too much text in field %1").arg(FName));
     }
     FOff[id] = std::uint32_t(FChars.size());
     FChars.insert(FChars.end(), value.utf16(), value.utf16() + len);
@@ -327,14 +327,14 @@ void TField::SetStringAt(TRecordId id, QStringView value)
 void TField::SetBoolAt(TRecordId id, int value)
 {
     if (FType != TFieldType::Boolean)
-        throw EDatabaseError(QStringLiteral("Field %1 is not a boolean field").arg(FName));
+        throw DatabaseError(QStringLiteral("Field %1 is not a boolean field").arg(FName));
     FBool[id] = std::int8_t(value < 0 ? -1 : (value ? 1 : 0));
 }
 
 void TField::SetFloatAt(TRecordId id, double value, bool isNull)
 {
     if (FType != TFieldType::Float && FType != TFieldType::Currency)
-        throw EDatabaseError(QStringLiteral("Field %1 is not a number field").arg(FName));
+        throw DatabaseError(QStringLiteral("Field %1 is not a number field").arg(FName));
     FNum[id] = isNull ? 0.0 : value;
     FNumNull[id] = isNull ? 1 : 0;
 }
@@ -342,7 +342,7 @@ void TField::SetFloatAt(TRecordId id, double value, bool isNull)
 void TField::SetIntAt(TRecordId id, std::int32_t value)
 {
     if (FType != TFieldType::AutoInc)
-        throw EDatabaseError(QStringLiteral("Field %1 is not an auto-number field").arg(FName));
+        throw DatabaseError(QStringLiteral("Field %1 is not an auto-number field").arg(FName));
     FInt[id] = value;
 }
 
@@ -353,7 +353,7 @@ void TField::SetNullAt(TRecordId id)
     case TFieldType::Boolean: FBool[id] = -1; break;
     case TFieldType::Float:
     case TFieldType::Currency: FNumNull[id] = 1; break;
-    case TFieldType::AutoInc: throw EConvertError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
+    case TFieldType::AutoInc: throw ConvertError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
     }
 }
 
@@ -369,7 +369,7 @@ void TField::SetFromStringAt(TRecordId id, const QString& value)
         else
             SetFloatAt(id, ParseFloat(value));
         break;
-    case TFieldType::AutoInc: throw EConvertError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
+    case TFieldType::AutoInc: throw ConvertError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
     }
 }
 
@@ -382,9 +382,9 @@ DataTable::~DataTable() = default;
 TField* DataTable::AddField(const QString& name, TFieldType type, int size)
 {
     if (name.isEmpty())
-        throw EDatabaseError(QStringLiteral("A field needs a name"));
+        throw DatabaseError(QStringLiteral("A field needs a name"));
     if (FindField(name))
-        throw EDatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
+        throw DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
     if (Editing())
         Post();
     auto field = std::unique_ptr<TField>(new TField(this, name, type, size));
@@ -442,7 +442,7 @@ TField* DataTable::FieldByName(const QString& name) const
 {
     if (TField* f = FindField(name))
         return f;
-    throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
 }
 
 QStringList DataTable::FieldNames() const
@@ -489,7 +489,7 @@ void DataTable::Clear()
 TRecordId DataTable::NewSlot()
 {
     if (FSlots >= NoRecord - 1)
-        throw EDatabaseError(QStringLiteral("Too many records"));
+        throw DatabaseError(QStringLiteral("Too many records"));
     const TRecordId id = TRecordId(FSlots++);
     for (auto& f : FFields) {
         f->PushNull();
@@ -653,7 +653,7 @@ bool DataTable::Locate(const QString& fieldName, const QString& value, bool case
 void DataTable::CheckBrowse(const char* what)
 {
     if (FOrder.empty())
-        throw EDatabaseError(QStringLiteral("Cannot %1 on an empty dataset").arg(QLatin1String(what)));
+        throw DatabaseError(QStringLiteral("Cannot %1 on an empty dataset").arg(QLatin1String(what)));
 }
 
 void DataTable::LogUndo(TField* field)

@@ -24,14 +24,14 @@ public:
     int Index() const;                   // position among the table's fields
     DataTable* Table() const { return FTable; }
 
-    // Current record. Setters need the table in edit or insert state (EDatabaseError otherwise).
+    // Current record. Setters need the table in edit or insert state (DatabaseError otherwise).
     bool IsNull() const;
     QString AsString() const;   // null "", booleans "True"/"False", numbers in C locale
     bool AsBoolean() const;     // null false
     double AsFloat() const;
     int AsInteger() const;
     QVariant Value() const;     // invalid QVariant for null
-    void SetAsString(const QString& value);   // "" is null; EConvertError when the text does not fit
+    void SetAsString(const QString& value);   // "" is null; ConvertError when the text does not fit
     void SetAsBoolean(bool value);
     void SetAsFloat(double value);
     void SetAsInteger(int value);
@@ -52,7 +52,7 @@ public:
     void SetFloatAt(TRecordId id, double value, bool isNull = false);
     void SetIntAt(TRecordId id, std::int32_t value);
     void SetNullAt(TRecordId id);
-    // Converts like SetAsString; throws EConvertError.
+    // Converts like SetAsString; throws ConvertError.
     void SetFromStringAt(TRecordId id, const QString& value);
 
 private:
@@ -94,11 +94,11 @@ public:
     ~DataTable() override;
 
     // Fields.
-    TField* AddField(const QString& name, TFieldType type, int size = 0);   // EDatabaseError on a duplicate name
+    TField* AddField(const QString& name, TFieldType type, int size = 0);   // DatabaseError on a duplicate name
     void RemoveField(const QString& name);                                  // no-op when missing
     void MoveField(const QString& name, int index);                         // reorders the fields
     TField* FindField(const QString& name) const;                           // case-insensitive; nullptr when missing
-    TField* FieldByName(const QString& name) const;                         // EDatabaseError when missing
+    TField* FieldByName(const QString& name) const;                         // DatabaseError when missing
     TField* Field(int index) const { return FFields[std::size_t(index)].get(); }
     int FieldCount() const { return int(FFields.size()); }
     QStringList FieldNames() const;

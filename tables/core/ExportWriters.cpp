@@ -24,7 +24,7 @@ public:
     explicit TTextOut(const QString& path) : FFile(path), FPath(path)
     {
         if (!FFile.open(QIODevice::WriteOnly))
-            throw ESheetError(QStringLiteral("فایل %1 ساخته نشد.\n(%2)").arg(path, FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 ساخته نشد.\n(%2)").arg(path, FFile.errorString()));
         FBuffer.reserve(128 * 1024);
     }
     TTextOut& operator<<(QStringView text)
@@ -43,7 +43,7 @@ public:
     {
         Flush();
         if (!FFile.commit())
-            throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(FPath, FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(FPath, FFile.errorString()));
     }
 
 private:
@@ -51,7 +51,7 @@ private:
     {
         const QByteArray bytes = FBuffer.toUtf8();
         if (FFile.write(bytes) != bytes.size())
-            throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(FPath, FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(FPath, FFile.errorString()));
         FBuffer.clear();
     }
     QSaveFile FFile;
@@ -143,7 +143,7 @@ void ForEachRow(const TSheetSource& source, const TSheetProgress& progress, RowF
         source.ReadRow(r, cells);
         fn(r, cells);
         if (progress && (r & 1023) == 1023 && !progress(r + 1, source.RowCount))
-            throw ESheetCancelled();
+            throw SheetCancelled();
     }
     if (progress)
         progress(source.RowCount, source.RowCount);
@@ -261,7 +261,7 @@ void WriteSqliteFile(const QString& path, const TSheetSource& source, const QStr
 {
     QTemporaryDir temp;
     if (!temp.isValid())
-        throw ESheetError(QStringLiteral("پوشه موقت ساخته نشد.\n(%1)").arg(temp.errorString()));
+        throw SheetError(QStringLiteral("پوشه موقت ساخته نشد.\n(%1)").arg(temp.errorString()));
     const QString dbPath = temp.filePath(QStringLiteral("export.sqlite"));
     const QString connection = QStringLiteral("velmora-export-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
@@ -296,10 +296,10 @@ void WriteSqliteFile(const QString& path, const TSheetSource& source, const QStr
                                 ins.bindValue(int(c), cells[c].isValid() ? QVariant(SheetCellText(cells[c]))
                                                                          : QVariant(QMetaType::fromType<QString>()));
                             if (!ins.exec())
-                                throw ESheetError(ins.lastError().text());
+                                throw SheetError(ins.lastError().text());
                         });
-                    } catch (const ESheetError& e) {
-                        failure = e.Message();
+                    } catch (const SheetError& e) {
+                        failure = e.text();
                     }
                 }
                 if (failure.isEmpty() && !db.commit())
@@ -310,15 +310,15 @@ void WriteSqliteFile(const QString& path, const TSheetSource& source, const QStr
     }
     QSqlDatabase::removeDatabase(connection);
     if (!failure.isEmpty())
-        throw ESheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد.\n(%1)").arg(failure));
+        throw SheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد.\n(%1)").arg(failure));
 
     QFile built(dbPath);
     if (!built.open(QIODevice::ReadOnly))
-        throw ESheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد.\n(%1)").arg(built.errorString()));
+        throw SheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد.\n(%1)").arg(built.errorString()));
     const QByteArray bytes = built.readAll();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
 }
 
 int WriteSheetFile(TSheetFormat format, const QString& path, const TSheetSource& source,
@@ -335,7 +335,7 @@ int WriteSheetFile(TSheetFormat format, const QString& path, const TSheetSource&
     case TSheetFormat::Sqlite: WriteSqliteFile(path, source, options.TableName, progress); return 1;
     case TSheetFormat::Ods: break;
     }
-    throw ESheetError(QStringLiteral("نوشتن با قالب %1 پشتیبانی نمی شود.").arg(SheetFormatName(format)));
+    throw SheetError(QStringLiteral("نوشتن با قالب %1 پشتیبانی نمی شود.").arg(SheetFormatName(format)));
 }
 
 TSheet ReadSheetFile(TSheetFormat format, const QString& path, const TSheetReadOptions& options, const TCsvOptions& csv,
@@ -353,5 +353,5 @@ TSheet ReadSheetFile(TSheetFormat format, const QString& path, const TSheetReadO
     }
     default: break;
     }
-    throw ESheetError(QStringLiteral("خواندن با قالب %1 پشتیبانی نمی شود.").arg(SheetFormatName(format)));
+    throw SheetError(QStringLiteral("خواندن با قالب %1 پشتیبانی نمی شود.").arg(SheetFormatName(format)));
 }

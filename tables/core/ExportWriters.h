@@ -30,7 +30,7 @@ struct TSheetWriteOptions
 };
 
 // Writes source in format (the export wizard's one entry point). Returns the sheets written
-// (spreadsheets) or 1. Throws ESheetError.
+// (spreadsheets) or 1. Throws SheetError.
 int WriteSheetFile(TSheetFormat format, const QString& path, const TSheetSource& source,
                    const TSheetWriteOptions& options = {}, const TSheetProgress& progress = {});
 // Reads the first sheet of path in format (the import wizard's one entry point).

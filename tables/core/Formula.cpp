@@ -274,7 +274,7 @@ QString TFormulaEngine::GetFieldAsString(const QString& fieldName, bool calcForm
 {
     const TRecordId record = FData->CurrentId();
     if (record == NoRecord)
-        throw EDatabaseError(QStringLiteral("No current record"));
+        throw DatabaseError(QStringLiteral("No current record"));
     return FieldTextAt(fieldName, record, calcFormul);
 }
 

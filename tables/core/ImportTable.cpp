@@ -1,6 +1,6 @@
 #include "tables/core/ImportTable.h"
 
-#include "app/core/AppDir.h"
+#include "foundation/AppDir.h"
 #include "tables/core/OdsReader.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/XlsReader.h"
@@ -233,7 +233,7 @@ TImportResult ImportSheetMapped(TTableCore& table, const TSheet& sheet, const st
                                  + log.join(QLatin1Char('\n')) + QLatin1Char('\n'))
                                     .toUtf8();
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-            throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(result.ErrorLogPath, file.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(result.ErrorLogPath, file.errorString()));
     }
     return result;
 }

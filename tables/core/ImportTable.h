@@ -11,7 +11,7 @@ class TTableCore;
 // any other name the Excel 97-2003 one.
 TSheetFormat ExcelImportFormat(const QString& path);
 // Reads the first sheet of a workbook by ExcelImportFormat; a file whose content is plainly the
-// other Excel format (a renamed file) is read as what it is. Throws ESheetError.
+// other Excel format (a renamed file) is read as what it is. Throws SheetError.
 TSheet ReadExcelWorkbook(const QString& path, const TSheetProgress& progress = {});
 
 struct TImportExcelResult

@@ -153,7 +153,7 @@ public:
                             done = true;
                     }
                     if (FProgress && (++rowsSeen & 1023) == 0 && !FProgress(rowsSeen, -1))
-                        throw ESheetCancelled();
+                        throw SheetCancelled();
                 }
             } else if (inCell && skipDepth == 0 && xml.isCharacters() && paragraphs > 0) {
                 text += xml.text();

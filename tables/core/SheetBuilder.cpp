@@ -7,7 +7,7 @@ TSheetBuilder::TSheetBuilder(const TSheetReadOptions& options, const QString& wh
 
 void TSheetBuilder::Fail(const QString& detail) const
 {
-    throw ESheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
+    throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
 }
 
 void TSheetBuilder::BeginRow(std::int64_t index)
@@ -31,7 +31,7 @@ void TSheetBuilder::SetCell(int column, QVariant value)
     if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
         return;
     if (++FCells > SheetMaxCells)
-        throw ESheetError(QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.\n(more than %2 cells)")
+        throw SheetError(QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.\n(more than %2 cells)")
                               .arg(FWhat).arg(SheetMaxCells));
     if (std::size_t(column) >= FRow.size())
         FRow.resize(std::size_t(column) + 1);

@@ -10,9 +10,9 @@ class TSheetBuilder
 public:
     TSheetBuilder(const TSheetReadOptions& options, const QString& what);
 
-    // Starts the sheet row `index` (0-based; indexes only grow). Throws ESheetError.
+    // Starts the sheet row `index` (0-based; indexes only grow). Throws SheetError.
     void BeginRow(std::int64_t index);
-    void SetCell(int column, QVariant value);   // throws ESheetError past the limits
+    void SetCell(int column, QVariant value);   // throws SheetError past the limits
     void EndRow();
     // Enough data rows for the options' MaxRows: the reader may stop.
     bool Full() const;

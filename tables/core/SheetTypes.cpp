@@ -34,13 +34,8 @@ TSheetSource TSheetSource::FromSheet(const TSheet& sheet)
     return source;
 }
 
-ESheetError::ESheetError(const QString& message)
-    : std::runtime_error(message.toStdString()), FMessage(message)
-{
-}
-
-ESheetCancelled::ESheetCancelled()
-    : ESheetError(QStringLiteral("عملیات لغو شد (cancelled)"))
+SheetCancelled::SheetCancelled()
+    : SheetError(QStringLiteral("عملیات لغو شد (cancelled)"))
 {
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "foundation/Error.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 // A neutral in-memory sheet that every spreadsheet and text reader produces: the column headings
@@ -35,7 +36,7 @@ struct TSheetSource
     static TSheetSource FromSheet(const TSheet& sheet);
 };
 
-// Reports done of total; returning false asks the reader or writer to stop (ESheetCancelled).
+// Reports done of total; returning false asks the reader or writer to stop (SheetCancelled).
 using TSheetProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
 struct TSheetReadOptions
@@ -48,20 +49,16 @@ struct TSheetReadOptions
 
 // A file that cannot be read or written: damaged, not of its format, too large, unwritable.
 // The message is meant for the user (Persian, with the technical detail after it).
-class ESheetError : public std::runtime_error
+class SheetError : public VelmoraError
 {
 public:
-    explicit ESheetError(const QString& message);
-    const QString& Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using VelmoraError::VelmoraError;
 };
 
-class ESheetCancelled : public ESheetError
+class SheetCancelled : public SheetError
 {
 public:
-    ESheetCancelled();
+    SheetCancelled();
 };
 
 // Text of a cell value as the table stores it.

@@ -24,7 +24,7 @@ TSheetZip::TSheetZip(const QString& path, const QString& what) : FWhat(what)
 {
     QFile probe(path);
     if (!probe.exists())
-        throw ESheetError(QStringLiteral("فایل %1 پیدا نشد.").arg(path));
+        throw SheetError(QStringLiteral("فایل %1 پیدا نشد.").arg(path));
     zip_error_t error;
     zip_error_init(&error);
     const QByteArray local = QFile::encodeName(path);
@@ -67,7 +67,7 @@ TSheetZip::~TSheetZip()
 
 void TSheetZip::Fail(const QString& detail) const
 {
-    throw ESheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
+    throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
 }
 
 std::int64_t TSheetZip::Index(const QString& name) const

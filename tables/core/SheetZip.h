@@ -9,7 +9,7 @@ class QXmlStreamReader;
 struct zip;
 
 // Read-only access to the ZIP container of an .xlsx or .ods file, with every entry's size
-// checked and XML parts streamed in chunks, so a damaged or hostile archive gives ESheetError
+// checked and XML parts streamed in chunks, so a damaged or hostile archive gives SheetError
 // instead of a crash or a huge allocation.
 class TSheetZip
 {
@@ -22,10 +22,10 @@ public:
     TSheetZip& operator=(const TSheetZip&) = delete;
 
     bool Has(const QString& name) const;
-    // The whole entry, at most maxBytes uncompressed (ESheetError beyond, or when missing).
+    // The whole entry, at most maxBytes uncompressed (SheetError beyond, or when missing).
     QByteArray Read(const QString& name, std::int64_t maxBytes = 64 * 1024 * 1024) const;
     // Streams the entry through reader: onToken is called after every readNext() that gave a
-    // token. XML errors become ESheetError. onToken returns false to stop early.
+    // token. XML errors become SheetError. onToken returns false to stop early.
     void StreamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken) const;
 
     [[noreturn]] void Fail(const QString& detail) const;

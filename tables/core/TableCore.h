@@ -44,7 +44,7 @@ public:
 
     // Builds the grid columns from SettingTable, adds the tick column when missing, optionally a
     // first text column, appends one empty row; leaves the table unchanged (DataSaved true).
-    // Throws EDatabaseError when SettingTable names an unknown column kind.
+    // Throws DatabaseError when SettingTable names an unknown column kind.
     void InitTable(bool vAddNewCol);
     // Adds a column and returns its name. Empty ColName/Title mean none given.
     QString AddNewCol(const QString& ColName, const QString& Title, TColumnKind FieldType, bool CanChangeColName);

@@ -1,6 +1,6 @@
 #include "tables/core/TableDocument.h"
 
-#include "app/core/AppDir.h"
+#include "foundation/AppDir.h"
 #include "tables/core/DataTable.h"
 
 #include <QDir>

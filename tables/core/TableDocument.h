@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Error.h"
+
 #include "tables/core/GridLayout.h"
 #include "tables/core/TableFile.h"
 
@@ -8,7 +10,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 
 class DataTable;
 
@@ -29,10 +30,10 @@ inline constexpr qint64 MaxLayoutEntryBytes = qint64(4) << 20;
 inline constexpr qint64 MaxDocumentBytes = qint64(1) << 30;
 
 // A failed save (the target folder, the disk, the backup).
-class SaveError : public std::runtime_error
+class SaveError : public VelmoraError
 {
 public:
-    explicit SaveError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using VelmoraError::VelmoraError;
 };
 
 // Progress of one stage (an entry being written or read, the archive): 0 to 100.

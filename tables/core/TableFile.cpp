@@ -419,7 +419,7 @@ void ReadInto(DataTable& table, QByteArrayView data, TProgressReporter* progress
             size = StringFieldSize;
         try {
             table.AddField(d.Name, type, size);
-        } catch (const EDatabaseError&) {
+        } catch (const DatabaseError&) {
             Damaged("duplicate field name");
         }
     }

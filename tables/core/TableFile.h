@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Error.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -7,16 +9,15 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <stdexcept>
 
 class DataTable;
 class TProgressReporter;
 
 // A file that is not what it claims to be: damaged, truncated, of another kind.
-class FileFormatError : public std::runtime_error
+class FileFormatError : public VelmoraError
 {
 public:
-    explicit FileFormatError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using VelmoraError::VelmoraError;
 };
 
 // The table file format: a version, the field definitions, (field objects,) the rows.

@@ -325,7 +325,7 @@ void PasteText(TTableCore& table, const QString& text, int focusedRow, int focus
                 continue;
             try {
                 f->SetFromStringAt(id, cells.at(k));
-            } catch (const EDatabaseError&) {
+            } catch (const DatabaseError&) {
                 // A value the field cannot hold (a word in a number column) is skipped.
             }
         }

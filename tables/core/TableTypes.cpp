@@ -24,7 +24,7 @@ TColumnKind ColumnKindFromName(const QString& name)
     for (std::size_t i = 0; i < KindNames.size(); ++i)
         if (name == QLatin1String(KindNames[i]))
             return TColumnKind(i);
-    throw EDatabaseError(QStringLiteral("Unknown column kind \"%1\"").arg(name));
+    throw DatabaseError(QStringLiteral("Unknown column kind \"%1\"").arg(name));
 }
 
 TFieldType FieldTypeOfKind(TColumnKind kind)
@@ -69,7 +69,7 @@ TFieldType FieldTypeFromCode(int code)
     case 6: return TFieldType::Float;
     case 7: return TFieldType::Currency;
     case 14: return TFieldType::AutoInc;
-    default: throw EDatabaseError(QStringLiteral("Unsupported field type code %1").arg(code));
+    default: throw DatabaseError(QStringLiteral("Unsupported field type code %1").arg(code));
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "foundation/Error.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 
 // Storage types of DataTable fields. A date column is a String field of size 10; the column kind
 // (TColumnKind) kept in SettingTable tells the two apart.
@@ -27,13 +28,13 @@ inline constexpr char TickFieldName[] = "SelCol";
 
 // "ftString" ... "ftAutoInc".
 QString ColumnKindName(TColumnKind kind);
-// Throws EDatabaseError for an unknown name.
+// Throws DatabaseError for an unknown name.
 TColumnKind ColumnKindFromName(const QString& name);
 bool IsColumnKindName(const QString& name);
 TFieldType FieldTypeOfKind(TColumnKind kind);
 int FieldSizeOfKind(TColumnKind kind);   // 1000, 10 or 0
 
-// Type codes of the table file format (1, 5, 6, 7, 14) and back (throws EDatabaseError).
+// Type codes of the table file format (1, 5, 6, 7, 14) and back (throws DatabaseError).
 int FieldTypeCode(TFieldType type);
 TFieldType FieldTypeFromCode(int code);
 
@@ -51,16 +52,16 @@ struct TGridColumn
 };
 
 // Dataset misuse (no such field, not in edit mode, ...): a programming error or damaged input.
-class EDatabaseError : public std::runtime_error
+class DatabaseError : public VelmoraError
 {
 public:
-    explicit EDatabaseError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    using VelmoraError::VelmoraError;
 };
 // A value a field cannot take ("abc" into a number field).
-class EConvertError : public EDatabaseError
+class ConvertError : public DatabaseError
 {
 public:
-    using EDatabaseError::EDatabaseError;
+    using DatabaseError::DatabaseError;
 };
 
 // The workspace's shared progress bar as the long table operations see it. Position changes are

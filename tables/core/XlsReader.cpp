@@ -36,7 +36,7 @@ TSheet ReadXlsFile(const QString& path, const TSheetReadOptions& options, const 
 {
     TSheetBuilder builder(options, QFileInfo(path).fileName());
     if (!QFileInfo(path).isFile())
-        throw ESheetError(QStringLiteral("فایل %1 پیدا نشد.").arg(path));
+        throw SheetError(QStringLiteral("فایل %1 پیدا نشد.").arg(path));
 
     TFreeXlHandle xls;
     const QByteArray local = QFile::encodeName(path);
@@ -87,7 +87,7 @@ TSheet ReadXlsFile(const QString& path, const TSheetReadOptions& options, const 
         }
         builder.EndRow();
         if (progress && (r & 1023) == 0 && !progress(r, rows))
-            throw ESheetCancelled();
+            throw SheetCancelled();
     }
     if (progress)
         progress(rows, rows);

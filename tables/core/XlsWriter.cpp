@@ -291,7 +291,7 @@ void WriteOleFile(const QString& path, const QByteArray& workbook)
         gsf_output_close(memory);
     g_object_unref(memory);
     if (!failure.isEmpty())
-        throw ESheetError(failure);
+        throw SheetError(failure);
 }
 
 } // namespace
@@ -302,7 +302,7 @@ TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, co
     TCells cells;
     cells.Columns = int(source.Headings.size());
     if (cells.Columns > XlsMaxColumns)
-        throw ESheetError(QStringLiteral("فایل اکسل 97-2003 بیشتر از %1 ستون ندارد؛ جدول %2 ستون دارد.")
+        throw SheetError(QStringLiteral("فایل اکسل 97-2003 بیشتر از %1 ستون ندارد؛ جدول %2 ستون دارد.")
                               .arg(XlsMaxColumns).arg(cells.Columns));
     cells.Rows = source.RowCount;
 
@@ -340,7 +340,7 @@ TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, co
                 cells.Widths[std::size_t(c)] = std::max(cells.Widths[std::size_t(c)], int(text.size()));
         }
         if (progress && (r & 1023) == 1023 && !progress(r + 1, cells.Rows))
-            throw ESheetCancelled();
+            throw SheetCancelled();
     }
 
     const std::int64_t perSheet = XlsMaxSheetRows - 1;

@@ -22,7 +22,7 @@ inline constexpr int XlsMaxColumns = 256;
 // Writes an Excel 97-2003 workbook (BIFF8 in an OLE2 container): the headings as the bold caption
 // row, every cell as Unicode text (empty and null cells stay blank). A sheet holds 65,536 rows;
 // the rest continue on further sheets, each with the caption row again. The file is replaced
-// whole. Throws ESheetError (more than 256 columns, an unwritable file).
+// whole. Throws SheetError (more than 256 columns, an unwritable file).
 TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, const TXlsWriteOptions& options = {},
                              const TSheetProgress& progress = {});
 // The same for plain values (the queue step's unsent rows: Mobile, SMS).

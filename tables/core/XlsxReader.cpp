@@ -302,7 +302,7 @@ private:
                     if (FBuilder.Full())
                         return;
                     if (FProgress && (++rowsSeen & 1023) == 0 && !FProgress(rowsSeen, -1))
-                        throw ESheetCancelled();
+                        throw SheetCancelled();
                 }
                 break;
             }

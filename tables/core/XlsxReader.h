@@ -6,7 +6,7 @@
 
 // Reads the first sheet (the one the workbook lists first) of an Excel 2007+ workbook: shared
 // and inline strings, numbers, booleans, formula results, dates as text ("yyyy-MM-dd", with
-// " hh:mm:ss" when they carry a time); empty cells are null. Throws ESheetError.
+// " hh:mm:ss" when they carry a time); empty cells are null. Throws SheetError.
 TSheet ReadXlsxFile(const QString& path, const TSheetReadOptions& options = {}, const TSheetProgress& progress = {});
 // The same from the bytes of a workbook (fuzzing, clipboard).
 TSheet ReadXlsxData(const QByteArray& data, const TSheetReadOptions& options = {}, const TSheetProgress& progress = {});

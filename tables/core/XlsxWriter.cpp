@@ -9,10 +9,10 @@ int WriteXlsxFile(const QString& path, const TSheetSource& source, const TSheetP
 {
     const int columns = int(source.Headings.size());
     if (columns > SheetMaxColumns)
-        throw ESheetError(QStringLiteral("فایل اکسل بیشتر از %1 ستون ندارد.").arg(SheetMaxColumns));
+        throw SheetError(QStringLiteral("فایل اکسل بیشتر از %1 ستون ندارد.").arg(SheetMaxColumns));
     QTemporaryDir temp;
     if (!temp.isValid())
-        throw ESheetError(QStringLiteral("پوشه موقت ساخته نشد.\n(%1)").arg(temp.errorString()));
+        throw SheetError(QStringLiteral("پوشه موقت ساخته نشد.\n(%1)").arg(temp.errorString()));
     const QByteArray tempFile = QFile::encodeName(temp.filePath(QStringLiteral("export.xlsx")));
     const QByteArray tempDir = QFile::encodeName(temp.path());
 
@@ -21,7 +21,7 @@ int WriteXlsxFile(const QString& path, const TSheetSource& source, const TSheetP
     wbOptions.tmpdir = const_cast<char*>(tempDir.constData());
     lxw_workbook* workbook = workbook_new_opt(tempFile.constData(), &wbOptions);
     if (!workbook)
-        throw ESheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد."));
+        throw SheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد."));
     lxw_format* bold = workbook_add_format(workbook);
     format_set_bold(bold);
 
@@ -71,7 +71,7 @@ int WriteXlsxFile(const QString& path, const TSheetSource& source, const TSheetP
         }
         if (progress && (r & 1023) == 1023 && !progress(r + 1, source.RowCount)) {
             workbook_close(workbook);
-            throw ESheetCancelled();
+            throw SheetCancelled();
         }
     }
     if (sheets == 0 && failure == LXW_NO_ERROR)
@@ -82,15 +82,15 @@ int WriteXlsxFile(const QString& path, const TSheetSource& source, const TSheetP
     if (failure == LXW_NO_ERROR)
         failure = closed;
     if (failure != LXW_NO_ERROR)
-        throw ESheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد.\n(%1)").arg(QString::fromUtf8(lxw_strerror(failure))));
+        throw SheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد.\n(%1)").arg(QString::fromUtf8(lxw_strerror(failure))));
 
     QFile built(QFile::decodeName(tempFile));
     if (!built.open(QIODevice::ReadOnly))
-        throw ESheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد.\n(%1)").arg(built.errorString()));
+        throw SheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد.\n(%1)").arg(built.errorString()));
     const QByteArray bytes = built.readAll();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw ESheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
     if (progress)
         progress(source.RowCount, source.RowCount);
     return sheets;

@@ -5,5 +5,5 @@
 // Writes an Excel 2007+ workbook through libxlsxwriter: the headings as the bold caption row,
 // cells as text (numbers and booleans as such), sheet "Sheet 1" with the footer "Page &P of &N";
 // rows beyond one sheet's 1,048,576 continue on further sheets. Replaces the file whole.
-// Throws ESheetError.
+// Throws SheetError.
 int WriteXlsxFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress = {});

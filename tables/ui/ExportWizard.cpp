@@ -1,7 +1,7 @@
 #include "tables/ui/ExportWizard.h"
 
-#include "app/shell/MessageDlgFa.h"
-#include "app/shell/Seams.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 #include "tables/core/CsvFormat.h"
 #include "tables/core/ExportTable.h"
 #include "tables/core/TableCore.h"
@@ -88,8 +88,8 @@ void ExportExcel(TframeTable* frame)
     try {
         TWaitCursor wait;
         ExportTableToXls(*frame->Core(), ExcelExportFileName(chosen));
-    } catch (const ESheetError& e) {
-        MessageDlgFa(e.Message(), 1, 4, frame);
+    } catch (const SheetError& e) {
+        MessageDlgFa(e.text(), 1, 4, frame);
     }
 }
 
@@ -222,9 +222,9 @@ bool TExportWizard::RunExport()
         TWaitCursor wait;
         Progress->setValue(0);
         ExportTableToFile(*FFrame->Core(), ChosenFormat(), path, fields, captions, options, progress);
-    } catch (const ESheetError& e) {
+    } catch (const SheetError& e) {
         Progress->setValue(0);
-        MessageDlgFa(e.Message(), 1, 4, this);
+        MessageDlgFa(e.text(), 1, 4, this);
         return false;
     }
     return true;

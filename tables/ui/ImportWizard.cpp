@@ -1,7 +1,7 @@
 #include "tables/ui/ImportWizard.h"
 
-#include "app/shell/MessageDlgFa.h"
-#include "app/shell/Seams.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/ImportTable.h"
 #include "tables/core/TableCore.h"
@@ -50,8 +50,8 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
         TWaitCursor wait;
         const TSheet sheet = ReadExcelWorkbook(path);
         ImportSheetAsNewColumns(*frame->Core(), sheet, FirstRowIsHeader);
-    } catch (const ESheetError& e) {
-        ShowError(e.Message(), frame);
+    } catch (const SheetError& e) {
+        ShowError(e.text(), frame);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()), frame);
     }
@@ -218,8 +218,8 @@ void TImportWizard::LoadPreview()
         options.MaxRows = PreviewRows;
         options.FirstRowIsHeader = !text || cbHeaderRow->isChecked();
         FPreview = ReadSheetFile(format, path, options, ChosenCsv());
-    } catch (const ESheetError& e) {
-        lblStatus->setText(e.Message());
+    } catch (const SheetError& e) {
+        lblStatus->setText(e.text());
         return;
     }
     const int columns = FPreview.ColumnCount();
@@ -282,8 +282,8 @@ bool TImportWizard::RunImport()
         options.FirstRowIsHeader = header;
         const TSheet sheet = ReadSheetFile(format, edtFileName->text().trimmed(), options, ChosenCsv());
         result = ImportSheetMapped(*FFrame->Core(), sheet, mapping, QString(), header ? 2 : 1);
-    } catch (const ESheetError& e) {
-        ShowError(e.Message(), this);
+    } catch (const SheetError& e) {
+        ShowError(e.text(), this);
         return false;
     }
     QString text = QStringLiteral("%1 سطر وارد شد .").arg(result.Inserted);

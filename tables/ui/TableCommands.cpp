@@ -1,6 +1,6 @@
 #include "tables/ui/TableCommands.h"
 
-#include "app/shell/MessageDlgFa.h"
+#include "shell/MessageDlgFa.h"
 #include "tables/core/TableOps.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untSelCol.h"

@@ -180,7 +180,7 @@ bool TTableGridModel::setData(const QModelIndex& index, const QVariant& value, i
             field->SetAsBoolean(value.toInt() == Qt::Checked);
         else
             field->SetValue(value.toString().isEmpty() ? QVariant() : value);
-    } catch (const EConvertError&) {
+    } catch (const ConvertError&) {
         data->Cancel();
         return false;
     }

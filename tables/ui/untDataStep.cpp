@@ -1,6 +1,6 @@
 #include "tables/ui/untDataStep.h"
 
-#include "app/shell/MessageDlgFa.h"
+#include "shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
 #include "tables/ui/ImportWizard.h"
 #include "tables/ui/TableCommands.h"

@@ -1,7 +1,7 @@
 #include "tables/ui/untSaveTable.h"
 
-#include "app/shell/MessageDlgFa.h"
-#include "app/shell/Seams.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 #include "tables/core/TableDocument.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untLoadTable.h"

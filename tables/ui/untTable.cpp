@@ -1,6 +1,6 @@
 #include "tables/ui/untTable.h"
 
-#include "app/shell/MessageDlgFa.h"
+#include "shell/MessageDlgFa.h"
 #include "tables/core/TableTexts.h"
 #include "tables/ui/TableGridModel.h"
 

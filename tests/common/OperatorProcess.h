@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Settings.h"
+#include "foundation/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

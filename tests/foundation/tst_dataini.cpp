@@ -1,7 +1,7 @@
-#include "app/core/AppDir.h"
-#include "app/core/IniFile.h"
-#include "app/core/SecretProtect.h"
-#include "app/core/Settings.h"
+#include "foundation/AppDir.h"
+#include "foundation/IniFile.h"
+#include "foundation/SecretProtect.h"
+#include "foundation/Settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -98,7 +98,7 @@ private slots:
             Ini::writeString(path, QStringLiteral("UserInfo"), QStringLiteral("Username"), QStringLiteral("u"));
             QFAIL("no error raised");
         } catch (const IniWriteError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + path);
+            QCOMPARE(e.text(), QStringLiteral("Unable to write to ") + path);
             QCOMPARE(QString::fromStdString(e.what()), QStringLiteral("Unable to write to ") + path);
         }
     }

@@ -278,7 +278,7 @@ private slots:
         } catch (const ServiceError& e) {
             QCOMPARE(int(e.kind()), kind);
             if (e.kind() == ServiceError::Kind::Fault)
-                QCOMPARE(e.message(), QStringLiteral("boom"));
+                QCOMPARE(e.detail(), QStringLiteral("boom"));
         }
         const QString expected[9] = {"a", "b", "c", "d", "e", "f", "g", "h", "i"};
         for (int i = 0; i < 9; ++i)
@@ -406,7 +406,7 @@ private slots:
             GetServiceSoap()->UserLogIn(FUser, FPass, d);
             QFAIL("an untrusted certificate was accepted");
         } catch (const ServiceError& e) {
-            QVERIFY2(e.kind() == ServiceError::Kind::Tls || e.kind() == ServiceError::Kind::Network, qPrintable(e.message()));
+            QVERIFY2(e.kind() == ServiceError::Kind::Tls || e.kind() == ServiceError::Kind::Network, qPrintable(e.detail()));
         }
         QCOMPARE(d, QStringLiteral("same"));
         tls.stop();

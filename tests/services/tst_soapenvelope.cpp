@@ -80,7 +80,7 @@ private slots:
         } catch (const ServiceError& e) {
             QCOMPARE(int(e.kind()), kind);
             if (!message.isEmpty())
-                QCOMPARE(e.message(), message);
+                QCOMPARE(e.detail(), message);
         }
     }
 

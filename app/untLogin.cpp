@@ -1,0 +1,418 @@
+#include "app/untLogin.h"
+
+#include "foundation/IniFile.h"
+#include "foundation/SecretProtect.h"
+#include "foundation/Settings.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
+#include "services/Service.h"
+#include "services/UtilityService.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("ورود به سیستم");
+const QString kGroupCaption = QStringLiteral("                               اطلاعات خود را جهت ورود به سیستم ، وارد نمائید");
+const QString kUserLabel = QStringLiteral("نام کاربری :");
+const QString kPassLabel = QStringLiteral("رمز عبور :");
+const QString kForgotLink = QStringLiteral("رمز عبور خود را فراموش کرده اید");
+const QString kSaveParams = QStringLiteral("ذخیره رمز عبور و نام کاربری ");
+const QString kLoginButton = QStringLiteral("ورود");
+const QString kExitButton = QStringLiteral("خروج");
+const QString kRegisterButton = QStringLiteral("ثبت نام و دریافت رمز عبور");
+const QString kTerms1 = QStringLiteral("قبل از ثبت نام و استفاده از نرم افزار به این نکته توجه نمائیید که هر گونه استفاده غیر قانونی از این نرم افزار به هر نحو ممنوع بوده و مسئولیت استفاده غیر قانونی از این نرم افزار به عهده کاربر میباشد و شرکت مهندسی نرم افزار نورویک هیچ مسئولیتی در این باب ندارد .");
+const QString kTerms2 = QStringLiteral("1- مدت استفاده از نرم افزار از زمان ثبت نام نامحدود می باشد و هیچ گونه محدودیتی در زمان استفاده از شارژ خریداری شده وجود ندارد .");
+const QString kTerms3 = QStringLiteral("2- استفاده کننده متعهد می گردد در ارسال پیام ها بر اساس ضوابط و قوانین جمهوری اسلامی ایران از سیستم استفاده نماید .");
+const QString kTerms4 = QStringLiteral("3- تمامی مسولیت و خسارت ناشی از محتوای متن پیام های ارسالی به عهده کاربر می باشد .");
+const QString kTerms5 = QStringLiteral("4- مسؤليت آثار سوء ناشي از ارسال پيام\u200Cهاي کاربر براي مخاطبان و دریافت کننده گان پیامک و جبران خسارت در مقابل كليه دستگاه\u200Cهاي بازرسي و نظارتي، به عهده کاربر مي\u200Cباشد .");
+const QString kTerms7 = QStringLiteral("کاربر گرامی شما با کلیک بر روی دکمه \"بلی\" تماما موارد بالا را پذیرفته و به عنوان یک قرارداد فی مابین شرکت نورویک و کاربر در نظر گرفته میشود");
+const QString kNoUser = QStringLiteral("لطفا نام کاربری خود را وارد نمائید .");
+const QString kNoPass = QStringLiteral("لطفا رمز عبور خود را وارد نمائید .");
+const QString kConnError = QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید");
+const QString kNewVersion = QStringLiteral("نسخه جدیدی از نرم افزار ارائه شده است ، لطفا آن را دانلود و از آن استفاده کنید .");
+const QString kInactive = QStringLiteral("کاربر گرامی در حال حاضر حساب شما غیر فعال میباشد .");
+const QString kWrongCreds = QStringLiteral("نام کاربری یا رمز عبور وارد شده اشتباه است .");
+const QString kBadData = QStringLiteral("اطلاعات وارد شده صحیح نمیباشد .");
+const QString kOpError = QStringLiteral("در اجرای عملیات خطایی رخ داده است ، لطفا اتصال اینترنت خود را چک کنید و دوباره تلاش نمائید .");
+const QString kLowCredit = QStringLiteral("کاربر گرامی موجودی شارژ شما در حال اتمام است آیا میخواهید موجودی خود را افزایش دهید ؟");
+const QString kRemaining = QStringLiteral("موجودی باقیمانده شما : ");
+const QString kToman = QStringLiteral(" تومان");
+
+const QString kSection = QStringLiteral("UserInfo");
+const QString kKeyUsername = QStringLiteral("Username");
+const QString kKeyPassword = QStringLiteral("Password");
+const QString kKeySaveParams = QStringLiteral("SaveParams");
+
+Tfrmlogin* gLogin = nullptr;
+
+// Disables the window's buttons while a call is under way, so clicks queued meanwhile do not
+// start a second sign-in when the call returns.
+class BusyButtons
+{
+public:
+    explicit BusyButtons(const QList<QWidget*>& widgets)
+        : FWidgets(widgets)
+    {
+        for (QWidget* w : FWidgets)
+            w->setEnabled(false);
+    }
+    ~BusyButtons()
+    {
+        for (QWidget* w : FWidgets)
+            w->setEnabled(true);
+    }
+
+private:
+    QList<QWidget*> FWidgets;
+};
+
+} // namespace
+
+TLoginResultAction LoginResultAction(int result, const QString& description)
+{
+    TLoginResultAction a;
+    switch (result) {
+    case 1:
+        a.outcome = TLoginResultAction::SignedIn;
+        break;
+    case 0:
+        a.messages.append({kInactive, mtWarning});
+        if (!description.trimmed().isEmpty())
+            a.messages.append({description, mtInformation});
+        break;
+    case -4000:
+        a.messages.append({kWrongCreds, mtWarning});
+        break;
+    case -3000:
+    case -2000:
+        a.messages.append({kBadData, mtWarning});
+        a.outcome = TLoginResultAction::EndProgram;
+        break;
+    case -1000:
+        a.messages.append({kOpError, mtWarning});
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+bool IsNewerProgramVersion(int serviceVersion)
+{
+    return serviceVersion > ClientBuildNumber;
+}
+
+std::optional<QString> LowCreditPrompt(int credit)
+{
+    if (credit >= LowCreditLimit)
+        return std::nullopt;
+    return kLowCredit + QStringLiteral("\n\r") + kRemaining + QString::number(credit) + kToman;
+}
+
+QString TermsText()
+{
+    return QStringList{kTerms1, kTerms2, kTerms3, kTerms4, kTerms5, QString(), kTerms7}.join(QStringLiteral("\r\n"));
+}
+
+QString LoginConnectionErrorText()
+{
+    return kConnError;
+}
+
+Tfrmlogin* frmlogin()
+{
+    return gLogin;
+}
+
+Tfrmlogin::Hooks& Tfrmlogin::hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+Tfrmlogin::Tfrmlogin(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmlogin"));
+    BuildWindow();
+    HTTPRIO.setUrl(Settings().MainServiceUrl);
+    if (!gLogin)
+        gLogin = this;
+}
+
+Tfrmlogin::~Tfrmlogin()
+{
+    if (gLogin == this)
+        gLogin = nullptr;
+}
+
+void Tfrmlogin::BuildWindow()
+{
+    setWindowTitle(kCaption);
+    setLayoutDirection(Qt::RightToLeft);
+    // No close, minimise or maximise box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    GroupBox1 = new QGroupBox(kGroupCaption, this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(GroupBox1);
+    grid->setContentsMargins(16, 20, 16, 12);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+
+    edtUserName = new QLineEdit(GroupBox1);
+    edtUserName->setObjectName(QStringLiteral("edtUserName"));
+    edtUserName->setMaxLength(20);
+    edtPassword = new QLineEdit(GroupBox1);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setMaxLength(20);
+    edtPassword->setEchoMode(QLineEdit::Password);
+    edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));   // "*"
+    edtPassword->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+
+    grid->addWidget(new QLabel(kUserLabel, GroupBox1), 0, 0);
+    grid->addWidget(edtUserName, 0, 1);
+    grid->addWidget(new QLabel(kPassLabel, GroupBox1), 1, 0);
+    grid->addWidget(edtPassword, 1, 1);
+
+    Label3 = new QLabel(kForgotLink, GroupBox1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    Label3->setCursor(Qt::PointingHandCursor);
+    Label3->installEventFilter(this);
+    grid->addWidget(Label3, 2, 1);
+
+    cbSaveParams = new QCheckBox(kSaveParams, GroupBox1);
+    cbSaveParams->setObjectName(QStringLiteral("cbSaveParams"));
+    cbSaveParams->setChecked(true);   // ticked in the design; FormShow sets it from Data.ini
+    grid->addWidget(cbSaveParams, 3, 1);
+    grid->setColumnStretch(1, 1);
+
+    cxButton1 = new QPushButton(kLoginButton, this);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton1->setDefault(true);
+    cxButton1->setAutoDefault(true);
+    cxButton2 = new QPushButton(kExitButton, this);
+    cxButton2->setObjectName(QStringLiteral("cxButton2"));
+    cxButton2->setAutoDefault(false);
+    cxButton3 = new QPushButton(kRegisterButton, this);
+    cxButton3->setObjectName(QStringLiteral("cxButton3"));
+    cxButton3->setAutoDefault(false);
+    cxButton3->setMinimumWidth(cxButton3->fontMetrics().horizontalAdvance(kRegisterButton) + 24);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setPlainText(QStringList{kTerms1, kTerms2, kTerms3, kTerms4, kTerms5, QString(), kTerms7}.join(QLatin1Char('\n')));
+    Memo1->setReadOnly(true);
+    Memo1->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cxButton1);
+    buttons->addWidget(cxButton2);
+    buttons->addStretch(1);
+    buttons->addWidget(cxButton3);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(12, 12, 12, 12);
+    root->addWidget(GroupBox1);
+    root->addLayout(buttons);
+
+    connect(cbSaveParams, &QCheckBox::toggled, this, &Tfrmlogin::RememberBoxToggled);
+    connect(cxButton1, &QPushButton::clicked, this, &Tfrmlogin::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &Tfrmlogin::cxButton2Click);
+    connect(cxButton3, &QPushButton::clicked, this, &Tfrmlogin::cxButton3Click);
+
+    setFixedSize(QSize(460, 260).expandedTo(sizeHint()));
+    edtUserName->setFocus();
+}
+
+void Tfrmlogin::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - rect().center());
+    }
+    FormShow();
+    edtUserName->setFocus();
+}
+
+void Tfrmlogin::FormShow()
+{
+    try {
+        const bool saved = IniReadBool(kSection, kKeySaveParams);
+        if (cbSaveParams->isChecked() != saved) {
+            // Setting the box runs the remember handler, as a click would.
+            {
+                const QSignalBlocker block(cbSaveParams);
+                cbSaveParams->setChecked(saved);
+            }
+            cbSaveParamsClick();
+        }
+        if (!cbSaveParams->isChecked())
+            return;
+        edtUserName->setText(IniReadString(kSection, kKeyUsername));
+        const QString stored = IniReadString(kSection, kKeyPassword);
+        switch (ClassifySecret(stored)) {
+        case SecretForm::Empty:
+            edtPassword->clear();
+            break;
+        case SecretForm::Plain:
+            // A password kept in clear by an older version: use it, and protect it at once.
+            edtPassword->setText(stored);
+            IniWriteString(kSection, kKeyPassword, ProtectSecret(stored));
+            break;
+        case SecretForm::Protected:
+            edtPassword->setText(UnprotectSecret(stored).value_or(QString()));
+            break;
+        }
+    } catch (const IniWriteError& e) {
+        ShowStandardError(e.text(), this);
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void Tfrmlogin::RememberBoxToggled()
+{
+    try {
+        cbSaveParamsClick();
+    } catch (const IniWriteError& e) {
+        ShowStandardError(e.text(), this);
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void Tfrmlogin::cbSaveParamsClick()
+{
+    if (cbSaveParams->isChecked()) {
+        WriteRemembered();
+        IniWriteBool(kSection, kKeySaveParams, true);
+    } else {
+        IniWriteString(kSection, kKeyUsername, QString());
+        IniWriteString(kSection, kKeyPassword, QString());
+        IniWriteBool(kSection, kKeySaveParams, false);
+    }
+}
+
+void Tfrmlogin::WriteRemembered()
+{
+    // The user name exactly as typed; the password protected, never in clear.
+    IniWriteString(kSection, kKeyUsername, edtUserName->text());
+    const QString password = edtPassword->text();
+    IniWriteString(kSection, kKeyPassword, password.isEmpty() ? QString() : ProtectSecret(password));
+}
+
+void Tfrmlogin::cxButton1Click()
+{
+    const QString userName = edtUserName->text().trimmed();
+    if (userName.isEmpty()) {
+        MessageDlgFa(kNoUser, mtWarning, mbOKOnly, this);
+        edtUserName->setFocus();
+        return;
+    }
+    const QString password = edtPassword->text().trimmed();
+    if (password.isEmpty()) {
+        MessageDlgFa(kNoPass, mtWarning, mbOKOnly, this);
+        edtPassword->setFocus();
+        return;
+    }
+
+    try {
+        TLoginResultAction action;
+        {
+            const BusyButtons busy({cxButton1, cxButton2, cxButton3, cbSaveParams});
+            const int version = GetUtilityServiceSoap()->GetActiveProgrammVersion();
+            if (IsNewerProgramVersion(version)) {
+                MessageDlgFa(kNewVersion, mtInformation, mbOKOnly, this);
+                ShellOpen(Settings().OperatorSiteUrl + QStringLiteral("Download.aspx"));
+                quitNow(0);
+            }
+            HTTPRIO.setReceiveTimeout(Settings().ServiceTimeoutMs);
+            auto service = GetServiceSoap(false, QString(), &HTTPRIO);
+            QString Description;
+            const int result = service->UserLogIn(userName, password, Description);
+            action = LoginResultAction(result, Description);
+            if (action.outcome == TLoginResultAction::SignedIn) {
+                const int credit = service->GetRemainingCredit(userName, password);
+                if (const auto prompt = LowCreditPrompt(credit)) {
+                    if (MessageDlgFa(*prompt, mtInformation, mbYesNo, this) == mrYes)
+                        ShellOpen(Settings().OperatorSiteUrl + QStringLiteral("echarge.aspx"));
+                }
+            }
+        }
+        for (const auto& m : action.messages)
+            MessageDlgFa(m.text, m.kind, mbOKOnly, this);
+        if (action.outcome == TLoginResultAction::EndProgram)
+            quitNow(0);
+        if (action.outcome != TLoginResultAction::SignedIn)
+            return;
+
+        FSignedIn = true;
+        if (hooks().SignedIn)
+            hooks().SignedIn();
+        hide();
+        if (cbSaveParams->isChecked())
+            WriteRemembered();
+    } catch (const std::exception&) {
+        // Service failures, and a Data.ini write at the end of a successful sign-in.
+        MessageDlgFa(kConnError, mtError, mbOKOnly, this);
+    }
+}
+
+void Tfrmlogin::cxButton2Click()
+{
+    quitNow(0);
+}
+
+void Tfrmlogin::cxButton3Click()
+{
+    if (MessageDlgFa(TermsText(), mtWarning, mbYesNo, this) == mrYes && hooks().ShowRegister)
+        hooks().ShowRegister();
+}
+
+void Tfrmlogin::Label3Click()
+{
+    if (hooks().ShowGetUsername)
+        hooks().ShowGetUsername();
+}
+
+bool Tfrmlogin::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label3 && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        Label3Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Tfrmlogin::reject()
+{
+    // Escape does not close the sign-in window; the exit button ends the program.
+}
+
+void Tfrmlogin::closeEvent(QCloseEvent* event)
+{
+    // The window has no close box; closing it otherwise (the window manager) ends the program
+    // as the exit button does, unless the user has signed in and it is only hidden.
+    event->ignore();
+    if (!FSignedIn && isVisible())
+        quitNow(0);
+}

@@ -1,0 +1,417 @@
+#include "app/untMain.h"
+
+#include "account/core/PersianDate.h"
+#include "shell/ApplicationLook.h"
+#include "shell/MessageDlgFa.h"
+#include "app/IWorkspace.h"
+#include "widgets/TCapacityBar.h"
+#include "widgets/TSlideHolder.h"
+#include "widgets/TStepBar.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <QAreaSeries>
+#include <QGraphicsLayout>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QValueAxis>
+
+namespace {
+
+QPointer<TfrmMain> gMainWindow;
+
+// Names longer than this are refused, as the shell's drop handle can give no more.
+constexpr int kMaxDroppedNameLength = 520;
+
+bool IsDocumentName(const QString& name)
+{
+    return QFileInfo(name).suffix().toUpper() == QStringLiteral("VDC") && name.contains(u'.');
+}
+
+} // namespace
+
+struct TfrmMain::ChartParts
+{
+    QChartView* View = nullptr;
+    QLineSeries* Upper = nullptr;
+    QAreaSeries* Area = nullptr;
+    QValueAxis* AxisX = nullptr;
+    QValueAxis* AxisY = nullptr;
+};
+
+TfrmMain::StepFactory TfrmMain::DataStepFactory;
+TfrmMain::StepFactory TfrmMain::SMSStepFactory;
+TfrmMain::StepFactory TfrmMain::SMSQueueStepFactory;
+std::function<IWorkspace*(QWidget*)> TfrmMain::WorkspaceFactory;
+std::function<void(QWidget*)> TfrmMain::ShowReportWindow;
+std::function<bool()> TfrmMain::CloseAllowed;
+std::function<void(QWidget*)> TfrmMain::ShowAboutWindow;
+
+TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent)
+    , FChart(std::make_unique<ChartParts>())
+{
+    gMainWindow = this;
+    BuildWindow();
+    FormCreate(arguments);
+}
+
+TfrmMain::~TfrmMain() = default;
+
+TfrmMain* TfrmMain::Of(const QWidget* widget)
+{
+    for (const QObject* o = widget; o; o = o->parent())
+        if (auto* main = qobject_cast<TfrmMain*>(const_cast<QObject*>(o)))
+            return main;
+    return nullptr;
+}
+
+TfrmMain* TfrmMain::Instance()
+{
+    return gMainWindow.data();
+}
+
+void TfrmMain::BuildWindow()
+{
+    setWindowTitle(QString::fromLatin1(ApplicationTitle));
+    setLayoutDirection(Qt::RightToLeft);
+    setAcceptDrops(false);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    FStepControl = new TStepBar(central);
+    FStepControl->setObjectName(QStringLiteral("StepControl"));
+    FStepControl->setFixedHeight(65);
+    FStepControl->addStep(QStringLiteral("مرحله اول"), QStringLiteral("اطلاعات مدیریت"),
+                          QStringLiteral("در این قسمت می توانید اطلاعات خود را برای ارسال پیامک وارد نمائید"));
+    FStepControl->addStep(QStringLiteral("مرحله دوم"), QStringLiteral("پیامک ارسال نحوه"),
+                          QStringLiteral("در این قسمت باید نحوه ارسال پیامک مشخص شود"));
+    FStepControl->addStep(QStringLiteral("مرحله سوم"), QStringLiteral("پیامک ارسال صف"),
+                          QStringLiteral("در این قسمت میتوانید گزارشات مربوط به ارسال پیامک را مشاهده نمائید"));
+    connect(FStepControl, &TStepBar::stepClicked, this, &TfrmMain::StepControlStepClick);
+    layout->addWidget(FStepControl);
+
+    FSlideShow = new TSlideHolder(central);
+    FSlideShow->setObjectName(QStringLiteral("SlideShow"));
+    static const char* const panelNames[3] = {"Step1Panel", "Step2Panel", "Step3Panel"};
+    for (int i = 0; i < 3; ++i) {
+        FStepPanels[i] = new QWidget;
+        FStepPanels[i]->setObjectName(QString::fromLatin1(panelNames[i]));
+        auto* panelLayout = new QVBoxLayout(FStepPanels[i]);
+        panelLayout->setContentsMargins(0, 0, 0, 0);
+        FSlideShow->addPanel(FStepPanels[i]);
+    }
+    layout->addWidget(FSlideShow, 1);
+
+    // Bottom strip: the chart, and at the trailing end the two large buttons.
+    FBottomStrip = new QWidget(central);
+    FBottomStrip->setObjectName(QStringLiteral("RzPanel1"));
+    FBottomStrip->setFixedHeight(122);
+    auto* strip = new QHBoxLayout(FBottomStrip);
+    strip->setContentsMargins(4, 2, 4, 2);
+    strip->setSpacing(4);
+
+    FButtonFrame = new QWidget(FBottomStrip);
+    FButtonFrame->setObjectName(QStringLiteral("cxTabControl1"));
+    auto* buttons = new QHBoxLayout(FButtonFrame);
+    buttons->setContentsMargins(2, 2, 2, 2);
+    auto makeButton = [&](const char* name, const QString& caption, QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(FButtonFrame);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(caption);
+        b->setIcon(style()->standardIcon(icon));
+        b->setIconSize(QSize(48, 48));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(false);
+        b->setFixedSize(128, 106);
+        buttons->addWidget(b);
+        return b;
+    };
+    auto* report = makeButton("cxButton1", QStringLiteral("دریافت گزارشات"), QStyle::SP_FileDialogDetailedView);
+    auto* about = makeButton("cxButton2", QStringLiteral("مهندسی نرم افزار نورویک"), QStyle::SP_MessageBoxInformation);
+    connect(report, &QToolButton::clicked, this, &TfrmMain::cxButton1Click);
+    connect(about, &QToolButton::clicked, this, &TfrmMain::cxButton2Click);
+    strip->addWidget(FButtonFrame);   // first in a right-to-left row: the right end
+
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    FChart->Upper = new QLineSeries;
+    FChart->Area = new QAreaSeries(FChart->Upper);
+    FChart->Area->setName(QStringLiteral("پیام های ارسالی"));
+    QColor fill(0x2e, 0x86, 0xde);
+    fill.setAlpha(150);
+    FChart->Area->setBrush(fill);
+    FChart->Area->setPen(QPen(QColor(0x1e, 0x5f, 0xa8), 1.5));
+    chart->addSeries(FChart->Area);
+    FChart->AxisX = new QValueAxis;
+    FChart->AxisX->setVisible(false);
+    FChart->AxisY = new QValueAxis;
+    FChart->AxisY->setLabelFormat(QStringLiteral("%.0f"));
+    FChart->AxisY->setTickCount(3);
+    chart->addAxis(FChart->AxisX, Qt::AlignBottom);
+    chart->addAxis(FChart->AxisY, Qt::AlignLeft);
+    FChart->Area->attachAxis(FChart->AxisX);
+    FChart->Area->attachAxis(FChart->AxisY);
+    FChart->AxisX->setRange(0, 1);
+    FChart->AxisY->setRange(0, 1);
+    FChart->View = new QChartView(chart, FBottomStrip);
+    FChart->View->setObjectName(QStringLiteral("cxGrid1"));
+    FChart->View->setRenderHint(QPainter::Antialiasing);
+    FChart->View->setLayoutDirection(Qt::LeftToRight);   // newest point on the right
+    FChartHost = FChart->View;
+    strip->addWidget(FChartHost, 1);
+    layout->addWidget(FBottomStrip);
+
+    setCentralWidget(central);
+
+    FStatusLabel = new QLabel(this);
+    FStatusLabel->setAlignment(Qt::AlignCenter);
+    statusBar()->setObjectName(QStringLiteral("dxStatusBar1"));
+    statusBar()->addWidget(FStatusLabel, 1);
+    statusBar()->setSizeGripEnabled(false);
+
+    resize(713, 659);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QWidget* TfrmMain::PlaceStep(int index, const StepFactory& factory)
+{
+    if (!factory)
+        return nullptr;
+    QWidget* frame = factory(this);
+    if (frame) {
+        frame->setParent(FStepPanels[index]);
+        FStepPanels[index]->layout()->addWidget(frame);
+        frame->show();
+    }
+    return frame;
+}
+
+void TfrmMain::FormCreate(const QStringList& arguments)
+{
+    try {
+        FDataStepFrame = PlaceStep(0, DataStepFactory);
+        FWorkspace = WorkspaceFactory ? WorkspaceFactory(FDataStepFrame) : dynamic_cast<IWorkspace*>(FDataStepFrame);
+
+        // Without the log only sending is refused (it writes a row first); the rest of the window
+        // is still of use, so creation goes on.
+        try {
+            FSentLog.open(TSentLog::DefaultPath());
+        } catch (const SentLogError& e) {
+            ShowStandardError(e.text(), this);
+        }
+
+        FSMSStepFrame = PlaceStep(1, SMSStepFactory);
+        FSMSQueueStepFrame = PlaceStep(2, SMSQueueStepFactory);
+        if (FSMSQueueStepFrame)
+            if (auto* progress = FSMSQueueStepFrame->findChild<TCapacityBar*>(QStringLiteral("SMSProgress"))) {
+                progress->setTotalCapacity(0);
+                progress->setItemValue(0);
+            }
+
+        FStatusLabel->setText(PersianDateToStr(NowSerial()));
+
+        LoadChart();
+
+        setAcceptDrops(true);
+
+        const TCommandLinePlan plan = PlanCommandLine(arguments);
+        if (FWorkspace) {
+            if (plan.NewTable)
+                FWorkspace->NewTableWithTextColumns(
+                    {QStringLiteral("نام"), QStringLiteral("نام خانوادگی"), QStringLiteral("شماره همراه")});
+            OpenDocuments(plan.Documents);
+        }
+    } catch (const std::exception& e) {
+        ShowStandardError(QString::fromStdString(e.what()), this);
+    }
+}
+
+void TfrmMain::LoadChart()
+{
+    if (!FSentLog.isOpen())
+        return;
+    for (qint64 v : FSentLog.chartStartValues())
+        AppendChartValue(v);
+}
+
+void TfrmMain::AppendChartValue(qint64 value)
+{
+    FChartValues.append(value);
+    const int n = FChartValues.size();
+    FChart->Upper->append(n - 1, double(value));
+    FChart->AxisX->setRange(0, qMax(1, n - 1));
+    qint64 top = 1;
+    for (qint64 v : FChartValues)
+        top = qMax(top, v);
+    FChart->AxisY->setRange(0, double(top) * 1.1);
+}
+
+void TfrmMain::LogSend(qint64 smsCount)
+{
+    FSentLog.append(smsCount);
+    AppendChartValue(smsCount);
+}
+
+QString TfrmMain::StatusText() const
+{
+    return FStatusLabel->text();
+}
+
+void TfrmMain::ShowStep(int index)
+{
+    FStepControl->setActiveStep(index);
+    FSlideShow->setCurrentIndex(index);
+}
+
+void TfrmMain::StepControlStepClick(int)
+{
+    FSlideShow->setCurrentIndex(FStepControl->activeStep());
+}
+
+void TfrmMain::cxButton1Click()
+{
+    if (ShowReportWindow)
+        ShowReportWindow(this);
+}
+
+void TfrmMain::cxButton2Click()
+{
+    if (ShowAboutWindow)
+        ShowAboutWindow(this);
+}
+
+TCommandLinePlan TfrmMain::PlanCommandLine(const QStringList& arguments)
+{
+    // The program's own options (--appdir) are not document parameters.
+    QStringList params;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QStringLiteral("--appdir")) {
+            ++i;
+            continue;
+        }
+        if (a.startsWith(QStringLiteral("--appdir=")))
+            continue;
+        params.append(a);
+    }
+    TCommandLinePlan plan;
+    plan.NewTable = params.isEmpty();
+    for (const QString& p : params)
+        if (IsDocumentName(p))
+            plan.Documents.append(p);
+    return plan;
+}
+
+QStringList TfrmMain::DroppedDocuments(const QStringList& paths)
+{
+    QStringList documents;
+    for (const QString& path : paths) {
+        if (path.isEmpty() || path.size() >= kMaxDroppedNameLength)
+            continue;
+        if (!IsDocumentName(path) || QFileInfo(path).isDir())
+            continue;
+        documents.append(path);
+    }
+    return documents;
+}
+
+void TfrmMain::OpenDocuments(const QStringList& files)
+{
+    if (!FWorkspace)
+        return;
+    for (const QString& file : files)
+        FWorkspace->OpenTableFile(file, true);
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    event->acceptProposedAction();
+    WMDropFiles(paths);
+}
+
+void TfrmMain::WMDropFiles(const QStringList& paths)
+{
+    OpenDocuments(DroppedDocuments(paths));
+}
+
+bool TfrmMain::FormCloseQuery()
+{
+    // Closing would end the program with a batch on the wire and its queue unsaved.
+    if (CloseAllowed && !CloseAllowed())
+        return false;
+    if (!FWorkspace)
+        return true;
+    bool canClose = true;
+    const int tabs = FWorkspace->TabCount();
+    for (int i = 0; i < tabs; ++i) {
+        FWorkspace->SetActiveTab(i);
+        if (!FWorkspace->ActiveTableUnsaved())
+            continue;
+        const int answer = MessageDlgFa(
+            QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟"),
+            mtInformation, mbYesNoCancel, this);
+        if (answer == mrYes) {
+            if (FWorkspace->SaveActiveTable() == mrCancel)
+                canClose = false;
+        } else if (answer != mrNo) {
+            // Cancel, or the question closed without an answer.
+            canClose = false;
+        }
+    }
+    return canClose;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT formClosed();
+    // The hidden sign-in window and every other window end with the program.
+    QCoreApplication::quit();
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FFirstShow) {
+        FFirstShow = false;
+        FStepControl->setFocus();
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "foundation/Error.h"
+
+#include <QString>
+#include <optional>
+
+// User-bound protection of the remembered password. Elsewhere than Windows the value is
+// sealed with libsodium's secretbox under a random key kept in a per-user key file created
+// with mode 0600. The sealed form is text: the marker below, then base64 of nonce + box.
+inline constexpr const char* ProtectedSecretMarker = "{VLMP1}";
+
+class SecretProtectError : public VelmoraError
+{
+public:
+    using VelmoraError::VelmoraError;
+};
+
+enum class SecretForm { Empty, Plain, Protected };
+
+// Raises SecretProtectError when the key file can be neither read nor created.
+QString ProtectSecret(const QString& plain);
+// The plain text of a protected value; nullopt when it cannot be unprotected (another
+// user's key, a damaged value). A value that is not in the protected form is returned as it is.
+std::optional<QString> UnprotectSecret(const QString& stored);
+SecretForm ClassifySecret(const QString& stored);
+
+// The key file: $VELMORA_KEYFILE, else the user's configuration folder + "velmora/secret.key".
+QString SecretKeyFilePath();
+// Tests point the key file elsewhere; an empty path restores the default.
+void SetSecretKeyFile(const QString& path);

@@ -1,0 +1,116 @@
+#include "foundation/Settings.h"
+
+#include "foundation/AppDir.h"
+#include "foundation/IniFile.h"
+
+#include <optional>
+
+namespace {
+
+const QString kSection = QStringLiteral("Deployment");
+
+std::optional<AppSettings>& current()
+{
+    static std::optional<AppSettings> s;
+    return s;
+}
+
+// One table drives reading and writing, so a new setting is one line here.
+struct Field
+{
+    const char* key;
+    QString AppSettings::*member;
+};
+
+const Field kFields[] = {
+    {"MainServiceUrl", &AppSettings::MainServiceUrl},
+    {"UtilityServiceUrl", &AppSettings::UtilityServiceUrl},
+    {"MainServiceWsdl", &AppSettings::MainServiceWsdl},
+    {"UtilityServiceWsdl", &AppSettings::UtilityServiceWsdl},
+    {"MainServiceNamespace", &AppSettings::MainServiceNamespace},
+    {"UtilityServiceNamespace", &AppSettings::UtilityServiceNamespace},
+    {"OperatorSiteUrl", &AppSettings::OperatorSiteUrl},
+    {"ClientPassPhrase", &AppSettings::ClientPassPhrase},
+    {"OperatorSocialPageUrl", &AppSettings::OperatorSocialPageUrl},
+    {"ActivationNumber", &AppSettings::ActivationNumber},
+    {"OperatorSiteText", &AppSettings::OperatorSiteText},
+    {"WebWindowCaption", &AppSettings::WebWindowCaption},
+    {"MakerStatement", &AppSettings::MakerStatement},
+    {"OperatorContactText", &AppSettings::OperatorContactText},
+};
+
+AppSettings load()
+{
+    AppSettings s = AppSettings::defaults();
+    const QString path = SettingsPath();
+    for (const Field& f : kFields) {
+        const QString key = QString::fromLatin1(f.key);
+        if (Ini::hasKey(path, kSection, key))
+            s.*(f.member) = Ini::readString(path, kSection, key);
+    }
+    bool ok = false;
+    const int t = Ini::readString(path, kSection, QStringLiteral("ServiceTimeoutMs")).toInt(&ok);
+    if (ok && t > 0)
+        s.ServiceTimeoutMs = t;
+    // Multi-line texts are stored with "\n" escapes in the one-line INI form.
+    s.MakerStatement.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    s.OperatorContactText.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    return s;
+}
+
+} // namespace
+
+AppSettings AppSettings::defaults(int port)
+{
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    AppSettings s;
+    s.MainServiceUrl = base + QStringLiteral("Service.asmx");
+    s.UtilityServiceUrl = base + QStringLiteral("UtilityService.asmx");
+    s.MainServiceWsdl = base + QStringLiteral("Service.asmx?WSDL");
+    s.UtilityServiceWsdl = base + QStringLiteral("UtilityService.asmx?WSDL");
+    s.MainServiceNamespace = QStringLiteral("http://tempuri.org/");
+    s.UtilityServiceNamespace = QStringLiteral("http://sms.velmora.example/");
+    s.OperatorSiteUrl = base;
+    s.ClientPassPhrase = QStringLiteral("VlmSmall9");
+    s.OperatorSocialPageUrl = base + QStringLiteral("Social.aspx");
+    s.ActivationNumber = QStringLiteral("30007227");
+    s.OperatorSiteText = QStringLiteral("www.velmora-sms.example");
+    s.WebWindowCaption = QStringLiteral("Velmora SMS - www.velmora-sms.example");
+    s.MakerStatement = QStringLiteral("نرم افزار ارسال پیامک ولمورا\nنسخه Small 2012\nتولید سال ۱۳۹۰");
+    s.OperatorContactText = QStringLiteral(
+        "نشانی : تهران\nتلفن : 021-00000000    فکس : 021-00000001\n"
+        "پست الکترونیک : info@velmora-sms.example\nwww.velmora-sms.example");
+    return s;
+}
+
+QString SettingsPath()
+{
+    return AppDir() + QStringLiteral("Settings.ini");
+}
+
+const AppSettings& Settings()
+{
+    if (!current())
+        current() = load();
+    return *current();
+}
+
+void reloadSettings()
+{
+    current() = load();
+}
+
+void setSettings(const AppSettings& settings)
+{
+    current() = settings;
+}
+
+void saveSettings(const AppSettings& settings, const QString& path)
+{
+    for (const Field& f : kFields) {
+        QString v = settings.*(f.member);
+        v.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+        Ini::writeString(path, kSection, QString::fromLatin1(f.key), v);
+    }
+    Ini::writeString(path, kSection, QStringLiteral("ServiceTimeoutMs"), QString::number(settings.ServiceTimeoutMs));
+}

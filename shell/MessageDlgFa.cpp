@@ -1,0 +1,196 @@
+#include "shell/MessageDlgFa.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+MessageDlgResponder& responder()
+{
+    static MessageDlgResponder r;
+    return r;
+}
+
+struct ButtonInfo
+{
+    const char* caption;   // UTF-8
+    int result;
+};
+
+// Arabic letter forms (ي, ئ) as the program has always shown them.
+const ButtonInfo kButtons[12] = {
+    {"بلي", mrYes},          {"خير", mrNo},           {"قبول", mrOk},
+    {"لغو", mrCancel},       {"صرف نظر", mrAbort},    {"دوباره", mrRetry},
+    {"چشم پوشي", mrIgnore},  {"همه", mrAll},          {"خير براي همه", mrNoToAll},
+    {"بلي براي همه", mrYesToAll}, {"تائيد", mrNone},  {"تائيد", mrClose},
+};
+
+int bitIndex(int bit)
+{
+    for (int i = 0; i < 16; ++i)
+        if (bit == (1 << i))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void SetMessageDlgResponder(MessageDlgResponder r)
+{
+    responder() = std::move(r);
+}
+
+QString MessageDlgTitle(int kind)
+{
+    switch (kind) {
+    case mtWarning:
+        return QStringLiteral("هشدار");
+    case mtError:
+        return QStringLiteral("خطا");
+    default:
+        return QStringLiteral("پيغام");
+    }
+}
+
+QString MessageDlgCaption(int buttonBit)
+{
+    const int i = bitIndex(buttonBit);
+    if (i >= 0 && i < 12)
+        return QString::fromUtf8(kButtons[i].caption);
+    return QStringLiteral("تائيد");
+}
+
+int MessageDlgResult(int buttonBit)
+{
+    const int i = bitIndex(buttonBit);
+    return (i >= 0 && i < 12) ? kButtons[i].result : mrNone;
+}
+
+int MessageDlgDefaultButton(int buttons)
+{
+    for (int b : {int(mbOK), int(mbYes), int(mbRetry)})
+        if (buttons & b)
+            return b;
+    return 0;
+}
+
+int MessageDlgCancelButton(int buttons)
+{
+    for (int b : {int(mbCancel), int(mbNo), int(mbOK)})
+        if (buttons & b)
+            return b;
+    return 0;
+}
+
+namespace {
+
+class TMessageForm final : public QMessageBox
+{
+public:
+    explicit TMessageForm(QWidget* parent)
+        : QMessageBox(parent)
+    {
+    }
+    int FCancelResult = mrCancel;
+    bool FHasCancel = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape) {
+            if (FHasCancel)
+                done(FCancelResult);
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        // The close box answers as the cancel button does; without one the box stays.
+        if (FHasCancel) {
+            e->accept();
+            done(FCancelResult);
+        } else {
+            e->ignore();
+        }
+    }
+};
+
+} // namespace
+
+std::unique_ptr<QMessageBox> CreateMessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent)
+{
+    auto form = std::make_unique<TMessageForm>(parent ? parent : QApplication::activeWindow());
+    TMessageForm& dlg = *form;
+    dlg.setLayoutDirection(Qt::RightToLeft);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(9);
+    dlg.setFont(font);
+    dlg.setWindowTitle(MessageDlgTitle(kind));
+    dlg.setText(text);
+    switch (kind) {
+    case mtWarning:
+        dlg.setIcon(QMessageBox::Warning);
+        break;
+    case mtError:
+        dlg.setIcon(QMessageBox::Critical);
+        break;
+    case mtInformation:
+        dlg.setIcon(QMessageBox::Information);
+        break;
+    case mtConfirmation:
+        dlg.setIcon(QMessageBox::Question);
+        break;
+    default:
+        dlg.setIcon(QMessageBox::NoIcon);
+        break;
+    }
+
+    const int defBit = MessageDlgDefaultButton(buttons);
+    const int cancelBit = MessageDlgCancelButton(buttons);
+    QPushButton* cancelButton = nullptr;
+    for (int i = 0; i < 16; ++i) {
+        const int bit = 1 << i;
+        if (!(buttons & bit))
+            continue;
+        auto* b = new QPushButton(MessageDlgCaption(bit), &dlg);
+        const int result = MessageDlgResult(bit);
+        // One role for all keeps the buttons in the order of their bits.
+        dlg.addButton(b, QMessageBox::AcceptRole);
+        b->disconnect();
+        // Help answers without closing the dialog.
+        if (bit != mbHelp)
+            QObject::connect(b, &QPushButton::clicked, &dlg, [d = &dlg, result] { d->done(result); });
+        if (bit == defBit)
+            dlg.setDefaultButton(b);
+        if (bit == cancelBit)
+            cancelButton = b;
+    }
+    if (cancelButton) {
+        dlg.FHasCancel = true;
+        dlg.FCancelResult = MessageDlgResult(cancelBit);
+    }
+    return form;
+}
+
+int MessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent)
+{
+    if (responder())
+        return responder()(text, kind, buttons);
+    // Destroyed on every path before returning.
+    const std::unique_ptr<QMessageBox> dlg = CreateMessageDlgFa(text, kind, buttons, parent);
+    return dlg->exec();
+}
+
+void ShowStandardError(const QString& text, QWidget* parent)
+{
+    if (responder()) {
+        responder()(text, mtError, mbOK);
+        return;
+    }
+    QMessageBox::critical(parent ? parent : QApplication::activeWindow(), QCoreApplication::applicationName(), text);
+}

@@ -1,0 +1,83 @@
+#include "shell/Seams.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+FileDialogResponder& fileResponder()
+{
+    static FileDialogResponder r;
+    return r;
+}
+
+ShellOpenHandler& shellHandler()
+{
+    static ShellOpenHandler h;
+    return h;
+}
+
+QuitNowHandler& quitHandler()
+{
+    static QuitNowHandler h;
+    return h;
+}
+
+} // namespace
+
+void SetFileDialogResponder(FileDialogResponder responder)
+{
+    fileResponder() = std::move(responder);
+}
+
+QString GetOpenFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    if (fileResponder())
+        return fileResponder()(FileDialogKind::Open, caption, filter);
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString GetSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                          const QString& defaultSuffix)
+{
+    if (fileResponder())
+        return fileResponder()(FileDialogKind::Save, caption, filter);
+    QFileDialog dlg(parent, caption, dir, filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    if (!defaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(defaultSuffix);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return {};
+    return dlg.selectedFiles().constFirst();
+}
+
+void SetShellOpenHandler(ShellOpenHandler handler)
+{
+    shellHandler() = std::move(handler);
+}
+
+bool ShellOpen(const QString& url)
+{
+    if (shellHandler())
+        return shellHandler()(url);
+    return QDesktopServices::openUrl(QUrl(url));
+}
+
+void SetQuitNowHandler(QuitNowHandler handler)
+{
+    quitHandler() = std::move(handler);
+}
+
+void quitNow(int exitCode)
+{
+    if (quitHandler()) {
+        quitHandler()(exitCode);
+        throw QuitNowCalled{exitCode};
+    }
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}

@@ -1,0 +1,140 @@
+#include "account/core/Credentials.h"
+#include "account/ui/untNews.h"
+#include "account/ui/untNewsDet.h"
+#include "account/ui/untRegister.h"
+#include "account/ui/untReports.h"
+#include "foundation/AppDir.h"
+#include "shell/ApplicationLook.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
+#include "app/untLogin.h"
+#include "messaging/ui/RegionalPage.h"
+#include "tests/common/OperatorProcess.h"
+#include "widgets/TSmoothList.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void snap(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QTest::qWait(50);
+    w->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+// A new customer: registers, activates, signs in, reads the report and the news, files a
+// regional request.
+class TestJourney final : public QObject
+{
+    Q_OBJECT
+
+    OperatorProcess FOp;
+    QTemporaryDir FDir;
+    QStringList FShown;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        SetAppDir(FDir.path());
+        SetupApplicationLook(*qApp);
+        QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
+        SetMessageDlgResponder([this](const QString& text, int, int buttons) {
+            FShown << text;
+            return buttons == mbOKOnly ? int(mrOk) : int(mrYes);
+        });
+        SetShellOpenHandler([](const QString&) { return true; });
+    }
+
+    void newCustomer()
+    {
+        TfrmRegister r;
+        r.show();
+        r.edtHagigiName->setText(QStringLiteral("سارا"));
+        r.edtHagigiLastName->setText(QStringLiteral("کریمی"));
+        r.cbHagigiYear->setCurrentText(QStringLiteral("1365"));
+        r.cbHagigiMon->setCurrentText(QStringLiteral("04"));
+        r.cbHagigiDay->setCurrentText(QStringLiteral("12"));
+        r.edtHagigiCodeMelli->setText(QStringLiteral("0010350829"));
+        r.edtHagigiEMail->setText(QStringLiteral("sara@example.com"));
+        r.edtHagigiMob->setText(QStringLiteral("09123334455"));
+        r.edtHagigiCityCode->setText(QStringLiteral("031"));
+        r.edtHagigiTel->setText(QStringLiteral("32220000"));
+        r.cbHagigiOstan->setCurrentIndex(3);
+        r.cbHagigiCity->setCurrentText(QStringLiteral("اصفهان"));
+        r.edtHagigiAddress->setText(QStringLiteral("خیابان چهارباغ"));
+        r.edtHagigiCodeposti->setText(QStringLiteral("8145678901"));
+        r.edtHagigiJob->setText(QStringLiteral("طراح"));
+        r.edtHagigijobName->setEditText(QStringLiteral("استودیو نقش"));
+        r.edtHagigiUserName->setText(QStringLiteral("sarakarimi1"));
+        r.edtHagigiPassword->setText(QStringLiteral("golestan1365"));
+        r.rbHagigiFMale->setChecked(true);
+        snap(&r, QStringLiteral("journey-1-register"));
+        r.BClick();
+        QCOMPARE(r.result(), int(mrOk));
+        const auto m = QRegularExpression(QStringLiteral("\\n\\r(\\d+)\\n\\r")).match(FShown.last());
+        QVERIFY2(m.hasMatch(), qPrintable(FShown.last()));
+
+        // The customer texts the code from the registered mobile.
+        const QJsonObject activation{{"mobile", "09123334455"}, {"code", m.captured(1).toInt()}};
+        int status = 0;
+        FOp.admin(QStringLiteral("/admin/activate"), &activation, &status);
+        QCOMPARE(status, 200);
+        QVERIFY(FOp.setAccountFields({{"user", "sarakarimi1"}, {"credit", 40000}}));
+        QVERIFY(FOp.addNews(QStringLiteral("خوش آمدید"), QStringLiteral("حساب کاربری شما فعال شد.")));
+
+        Tfrmlogin login;
+        SetCredentialsSource({[&] { return login.edtUserName->text(); }, [&] { return login.edtPassword->text(); }});
+        TfrmNewsDet detail;
+        TfrmNews news(&detail);
+        bool signedIn = false;
+        Tfrmlogin::hooks().SignedIn = [&] {
+            signedIn = true;
+            news.show();
+        };
+        login.show();
+        login.edtUserName->setText(QStringLiteral("sarakarimi1"));
+        login.edtPassword->setText(QStringLiteral("golestan1365"));
+        snap(&login, QStringLiteral("journey-2-sign-in"));
+        login.cxButton1Click();
+        QVERIFY2(signedIn, qPrintable(FShown.join(u'|')));
+        QCOMPARE(news.AdvSmoothListBox->itemCaption(0), QStringLiteral("خوش آمدید"));
+        snap(&news, QStringLiteral("journey-3-news"));
+
+        TfrmReports report(nullptr);
+        report.show();
+        QCOMPARE(report.lblRemCridet->text(), QStringLiteral("40000 تومان"));
+        snap(&report, QStringLiteral("journey-4-report"));
+
+        TRegionalPage page;
+        page.setCredentials([&] { return login.edtUserName->text(); }, [&] { return login.edtPassword->text(); });
+        page.show();
+        page.SMSText4->setPlainText(QStringLiteral("افتتاح شعبه جدید استودیو نقش در اصفهان"));
+        page.edtNumOfSMS->setText(QStringLiteral("500"));
+        page.edtCodePosti->setText(QStringLiteral("81456"));
+        page.edtSendDate->setText(QStringLiteral("1390/08/01 ساعت 10"));
+        page.cxButton12Click();
+        QCOMPARE(FShown.last(), QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
+        QCOMPARE(FOp.table(QStringLiteral("regional")).size(), 1);
+        snap(&page, QStringLiteral("journey-5-regional"));
+        Tfrmlogin::hooks().SignedIn = nullptr;
+    }
+};
+
+QTEST_MAIN(TestJourney)
+#include "tst_journey.moc"

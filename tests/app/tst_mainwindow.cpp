@@ -1,0 +1,311 @@
+#include "account/core/PersianDate.h"
+#include "foundation/AppDir.h"
+#include "shell/MessageDlgFa.h"
+#include "app/IWorkspace.h"
+#include "app/untMain.h"
+#include "messaging/core/SentLog.h"
+#include "widgets/TCapacityBar.h"
+#include "widgets/TSlideHolder.h"
+#include "widgets/TStepBar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Counts = QList<qint64>;
+
+namespace {
+
+// A workspace of tabs that records what the main window asks of it.
+class FakeWorkspace final : public IWorkspace
+{
+public:
+    QList<bool> Unsaved;          // one entry per tab
+    QList<int> SaveResults;       // modal results the save window returns, in order
+    QStringList Opened;
+    QList<QStringList> NewTables;
+    QList<int> Saved;             // tabs the save window ran for
+    int Active = -1;
+
+    void NewTableWithTextColumns(const QStringList& titles) override { NewTables.append(titles); }
+    void OpenTableFile(const QString& fileName, bool autoLoad) override
+    {
+        Opened.append(fileName + (autoLoad ? QString() : QStringLiteral(" (manual)")));
+    }
+    int TabCount() const override { return int(Unsaved.size()); }
+    void SetActiveTab(int index) override { Active = index; }
+    bool ActiveTableUnsaved() const override { return Unsaved.value(Active); }
+    int SaveActiveTable() override
+    {
+        Saved.append(Active);
+        return SaveResults.isEmpty() ? mrOk : SaveResults.takeFirst();
+    }
+};
+
+class DataStepFrame final : public QLabel, public IWorkspace
+{
+public:
+    FakeWorkspace Fake;
+    void NewTableWithTextColumns(const QStringList& titles) override { Fake.NewTableWithTextColumns(titles); }
+    void OpenTableFile(const QString& f, bool a) override { Fake.OpenTableFile(f, a); }
+    int TabCount() const override { return Fake.TabCount(); }
+    void SetActiveTab(int i) override { Fake.SetActiveTab(i); }
+    bool ActiveTableUnsaved() const override { return Fake.ActiveTableUnsaved(); }
+    int SaveActiveTable() override { return Fake.SaveActiveTable(); }
+};
+
+} // namespace
+
+class tst_MainWindow final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    FakeWorkspace* FWorkspace = nullptr;
+    QStringList FAsked;
+    QList<int> FAnswers;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        SetAppDir(FDir.path());
+        SetMessageDlgResponder([this](const QString& text, int, int) {
+            FAsked.append(text);
+            return FAnswers.isEmpty() ? int(mrOk) : FAnswers.takeFirst();
+        });
+    }
+
+    void init()
+    {
+        QFile::remove(TSentLog::DefaultPath());
+        FAsked.clear();
+        FAnswers.clear();
+        TfrmMain::DataStepFactory = nullptr;
+        TfrmMain::WorkspaceFactory = [this](QWidget*) -> IWorkspace* { return FWorkspace; };
+        delete FWorkspace;
+        FWorkspace = new FakeWorkspace;
+    }
+
+    void cleanupTestCase()
+    {
+        delete FWorkspace;
+        SetMessageDlgResponder({});
+        SetAppDir({});
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("newTable");
+        QTest::addColumn<QStringList>("documents");
+        QTest::addRow("none") << QStringList{} << true << QStringList{};
+        QTest::addRow("two-vdc-and-txt") << QStringList{"a.VDC", "notes.txt", "/x/b.VDC"} << false
+                                         << QStringList{"a.VDC", "/x/b.VDC"};
+        QTest::addRow("lower-and-mixed-case") << QStringList{"a.vdc", "B.Vdc"} << false
+                                              << QStringList{"a.vdc", "B.Vdc"};
+        QTest::addRow("only-txt-no-empty-table") << QStringList{"notes.txt"} << false << QStringList{};
+        QTest::addRow("vdc-inside-name-only") << QStringList{"a.VDC.bak", "VDC"} << false << QStringList{};
+        QTest::addRow("own-options-are-not-parameters") << QStringList{"--appdir", "/tmp/x"} << true
+                                                        << QStringList{};
+        QTest::addRow("own-option-and-document") << QStringList{"--appdir=/tmp/x", "c.VDC"} << false
+                                                 << QStringList{"c.VDC"};
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, newTable);
+        QFETCH(QStringList, documents);
+        const TCommandLinePlan plan = TfrmMain::PlanCommandLine(arguments);
+        QCOMPARE(plan.NewTable, newTable);
+        QCOMPARE(plan.Documents, documents);
+
+        TfrmMain window(arguments);
+        QCOMPARE(FWorkspace->NewTables.size(), newTable ? 1 : 0);
+        if (newTable)
+            QCOMPARE(FWorkspace->NewTables.first(),
+                     (QStringList{QStringLiteral("نام"), QStringLiteral("نام خانوادگی"),
+                                  QStringLiteral("شماره همراه")}));
+        QCOMPARE(FWorkspace->Opened, documents);
+        QCOMPARE(FAsked, QStringList{});   // nothing said about the other parameters
+    }
+
+    void droppedFiles()
+    {
+        QTemporaryDir dir;
+        const QString folderLikeDocument = dir.filePath(QStringLiteral("folder.VDC"));
+        QVERIFY(QDir().mkdir(folderLikeDocument));
+        const QString longName = QStringLiteral("/") + QString(514, u'a') + QStringLiteral(".VDC");   // 519
+        const QString tooLong = QStringLiteral("/") + QString(515, u'a') + QStringLiteral(".VDC");    // 520
+        QCOMPARE(longName.size(), 519);
+        const QStringList got = TfrmMain::DroppedDocuments(
+            {QString(), folderLikeDocument, longName, tooLong, QStringLiteral("/d/t.vdc"), QStringLiteral("/d/x.xls")});
+        QCOMPARE(got, (QStringList{longName, QStringLiteral("/d/t.vdc")}));
+
+        TfrmMain window({QStringLiteral("x.txt")});
+        window.WMDropFiles({QStringLiteral("/d/one.VDC"), folderLikeDocument, QStringLiteral("/d/two.txt")});
+        QCOMPARE(FWorkspace->Opened, QStringList{QStringLiteral("/d/one.VDC")});
+    }
+
+    void chartFromLog_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<Counts>("chart");
+        QTest::addRow("empty") << 0 << Counts{};
+        QTest::addRow("three") << 3 << Counts{1, 2, 3};
+        Counts last10;
+        for (int i = 16; i <= 25; ++i)
+            last10 << i;
+        QTest::addRow("twenty-five") << 25 << last10;
+    }
+
+    void chartFromLog()
+    {
+        QFETCH(int, rows);
+        QFETCH(Counts, chart);
+        {
+            TSentLog log;
+            log.open();
+            for (int i = 1; i <= rows; ++i)
+                log.append(i);
+        }
+        TfrmMain window({QStringLiteral("x.txt")});
+        QVERIFY(window.SentLog().isOpen());
+        QCOMPARE(window.ChartValues(), chart);
+
+        // A prepared send: one row, one point on the right.
+        window.LogSend(0);
+        QCOMPARE(window.ChartValues().size(), chart.size() + 1);
+        QCOMPARE(window.ChartValues().last(), qint64(0));
+        QCOMPARE(window.SentLog().rowCount(), qint64(rows + 1));
+    }
+
+    void logThatCannotOpenStillGivesAWindow()
+    {
+        // A folder where the database file should be.
+        QVERIFY(QDir().mkdir(TSentLog::DefaultPath()));
+        TfrmMain window({});
+        QCOMPARE(FAsked.size(), 1);   // the database's own error text
+        QVERIFY(!window.SentLog().isOpen());
+        QCOMPARE(FWorkspace->NewTables.size(), 1);
+        QVERIFY(!window.StatusText().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(SentLogError, window.LogSend(5));
+        QCOMPARE(window.ChartValues(), Counts{});
+        QVERIFY(QDir().rmdir(TSentLog::DefaultPath()));
+    }
+
+    void windowPieces()
+    {
+        SetPersianNowForTest([] { return DateToSerial(QDate(2012, 3, 20)); });
+        TCapacityBar* progress = nullptr;
+        TfrmMain::SMSQueueStepFactory = [&progress](TfrmMain*) {
+            auto* frame = new QWidget;
+            progress = new TCapacityBar(frame);
+            progress->setObjectName(QStringLiteral("SMSProgress"));
+            progress->setTotalCapacity(50);
+            progress->setItemValue(20);
+            return frame;
+        };
+        TfrmMain window({QStringLiteral("x.txt")});
+        TfrmMain::SMSQueueStepFactory = nullptr;
+        SetPersianNowForTest({});
+        QVERIFY(progress);
+        QCOMPARE(progress->totalCapacity(), 0.0);
+        QCOMPARE(progress->itemValue(), 0.0);
+        QCOMPARE(TfrmMain::Of(progress), &window);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Velmora Small 2012"));
+        QCOMPARE(window.StatusText(), QStringLiteral("1391/01/01"));
+        QCOMPARE(window.StepControl()->count(), 3);
+        QCOMPARE(window.StepControl()->height(), 65);
+        QCOMPARE(window.StepControl()->step(1).Description, QStringLiteral("پیامک ارسال نحوه"));
+        QCOMPARE(window.SlideShow()->count(), 3);
+        QCOMPARE(window.SlideShow()->currentIndex(), 0);
+        QVERIFY(window.acceptDrops());
+        // Placeholder panel where nothing was plugged in.
+        QCOMPARE(window.FDataStep(), nullptr);
+        QCOMPARE(window.FSMSQueueStep()->parentWidget(), window.Step3Panel());
+    }
+
+    void stepClickShowsSlideAndFramesFindTheWindow()
+    {
+        TfrmMain::WorkspaceFactory = nullptr;
+        DataStepFrame* frame = nullptr;
+        TfrmMain::DataStepFactory = [&frame](TfrmMain*) {
+            frame = new DataStepFrame;
+            return frame;
+        };
+        TfrmMain window({});
+        TfrmMain::DataStepFactory = nullptr;
+        QVERIFY(frame);
+        QCOMPARE(window.Workspace(), static_cast<IWorkspace*>(frame));
+        QCOMPARE(frame->Fake.NewTables.size(), 1);
+        QCOMPARE(frame->parentWidget(), window.Step1Panel());
+        QCOMPARE(TfrmMain::Of(frame), &window);
+        QCOMPARE(TfrmMain::Instance(), &window);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TStepBar* bar = window.StepControl();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->stepRect(2).center());
+        QCOMPARE(window.SlideShow()->currentIndex(), 2);
+        window.ShowStep(1);
+        QCOMPARE(bar->activeStep(), 1);
+        QCOMPARE(window.SlideShow()->currentIndex(), 1);
+        bar->setEnabled(false);   // as while sending
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->stepRect(0).center());
+        QCOMPARE(window.SlideShow()->currentIndex(), 1);
+    }
+
+    void closeQuery_data()
+    {
+        QTest::addColumn<QList<bool>>("unsaved");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QList<int>>("saveResults");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QList<int>>("savedTabs");
+        QTest::addRow("nothing-unsaved") << QList<bool>{false, false} << QList<int>{} << QList<int>{} << true << 0
+                                         << QList<int>{};
+        QTest::addRow("cancel-first-still-asks-second")
+            << QList<bool>{true, true} << QList<int>{mrCancel, mrNo} << QList<int>{} << false << 2 << QList<int>{};
+        QTest::addRow("yes-then-save-cancelled")
+            << QList<bool>{true} << QList<int>{mrYes} << QList<int>{mrCancel} << false << 1 << QList<int>{0};
+        QTest::addRow("yes-saved-and-no")
+            << QList<bool>{false, true, true} << QList<int>{mrYes, mrNo} << QList<int>{mrOk} << true << 2
+            << QList<int>{1};
+        QTest::addRow("no-tabs") << QList<bool>{} << QList<int>{} << QList<int>{} << true << 0 << QList<int>{};
+    }
+
+    void closeQuery()
+    {
+        QFETCH(QList<bool>, unsaved);
+        QFETCH(QList<int>, answers);
+        QFETCH(QList<int>, saveResults);
+        QFETCH(bool, closes);
+        QFETCH(int, questions);
+        QFETCH(QList<int>, savedTabs);
+        TfrmMain window({QStringLiteral("x.txt")});
+        FWorkspace->Unsaved = unsaved;
+        FWorkspace->SaveResults = saveResults;
+        FAnswers = answers;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool closedSignal = false;
+        connect(&window, &TfrmMain::formClosed, this, [&] { closedSignal = true; });
+
+        QCOMPARE(window.close(), closes);
+        QCOMPARE(closedSignal, closes);
+        QCOMPARE(window.isVisible(), !closes);
+        QCOMPARE(FAsked.size(), questions);
+        for (const QString& q : FAsked)
+            QCOMPARE(q, QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟"));
+        QCOMPARE(FWorkspace->Saved, savedTabs);
+        QCOMPARE(FWorkspace->Active, int(unsaved.size()) - 1);   // the last tab stays active
+    }
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"

@@ -1,6 +1,0 @@
-#include "tests/fuzz/FuzzTargets.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    return FuzzTableDocument(data, size);
-}

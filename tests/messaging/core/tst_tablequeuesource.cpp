@@ -1,0 +1,86 @@
+#include "messaging/core/QueueBuild.h"
+#include "messaging/core/TableQueueSource.h"
+#include "tables/core/TableCore.h"
+
+#include <QTest>
+
+namespace {
+
+// SelCol, C1 "Mobile" (text), C2 "Name" (text), C3 "Amount" (number), C4 "Greeting" (formula).
+void Fill(TTableCore& t, const QList<QStringList>& rows)
+{
+    t.InitTable(false);
+    t.AddNewCol({}, QStringLiteral("Mobile"), TColumnKind::String, true);
+    t.AddNewCol({}, QStringLiteral("Name"), TColumnKind::String, true);
+    t.AddNewCol({}, QStringLiteral("Amount"), TColumnKind::Float, true);
+    t.AddNewCol({}, QStringLiteral("Flag"), TColumnKind::Boolean, true);
+    const QString formula = t.AddNewCol({}, QStringLiteral("Greeting"), TColumnKind::AutoInc, true);
+    std::vector<TGridColumn> cols = t.Columns();
+    for (TGridColumn& c : cols) {
+        if (c.FieldName == formula)
+            c.Formula = QStringLiteral("\"Hi \" & [Name]");
+    }
+    t.SetColumns(cols);
+    DataTable* d = t.GetDataTable();
+    d->First();
+    bool first = true;
+    for (const QStringList& row : rows) {
+        if (first)
+            d->Edit();
+        else
+            d->Append();
+        first = false;
+        d->FieldByName(QStringLiteral("C1"))->SetAsString(row[0]);
+        d->FieldByName(QStringLiteral("C2"))->SetAsString(row[1]);
+        d->FieldByName(QStringLiteral("C3"))->SetAsString(row[2]);
+        d->Post();
+    }
+}
+
+} // namespace
+
+class TestTableQueueSource final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsTheTable()
+    {
+        TTableCore t;
+        Fill(t, {{"09121111111", "Sara", "1200"}, {" 09122222222 ", "Ali", "2.5"}, {"1234", "Reza", ""}});
+        t.ToggleTick(t.GetDataTable()->RecordId(2));
+        t.GetDataTable()->First();
+
+        TSMSQueue q;
+        {
+            TTableQueueSource source(t);
+            QStringList kinds;
+            for (const FieldInfo& f : RecipientFields(source.fields()))
+                kinds << f.Name + QLatin1Char('=') + f.Title + QLatin1Char('=') + f.Kind;
+            QCOMPARE(kinds, (QStringList{"C1=Mobile=ftString", "C2=Name=ftString", "C3=Amount=ftFloat",
+                                         "C5=Greeting=ftAutoInc"}));
+
+            auto r = BuildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Table, {}, "C1"}, &source, q);
+            QVERIFY(r.built());
+            QCOMPARE(q.mobiles(), (QStringList{"09121111111", "09122222222"}));
+
+            r = BuildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Ticked, {}, "C1"}, &source, q);
+            QCOMPARE(q.mobiles(), QStringList{"09122222222"});
+
+            // Numbers in their plain decimal form; a formula column gives what the grid shows.
+            r = BuildQueueMode2({"C1", false, {}, QStringLiteral("C5: C2 pays C3 (C4)"), false}, &source, q);
+            QVERIFY(r.built());
+            QCOMPARE(q.rows(), (QList<TSMSQueueRow>{{"09121111111", "Hi Sara: Sara pays 1200 (C4)"},
+                                                    {"09122222222", "Hi Ali: Ali pays 2.5 (C4)"}}));
+
+            QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                     BuildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Table, {}, "C9"},
+                                                     &source, q));
+        }
+        // The read leaves the table on its last row.
+        QCOMPARE(t.GetDataTable()->RecNo(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTableQueueSource)
+#include "tst_tablequeuesource.moc"

@@ -1,0 +1,176 @@
+#include "StepRig.h"
+
+#include "account/core/Credentials.h"
+#include "shell/Seams.h"
+#include "messaging/core/SMSTexts.h"
+#include "tables/core/XlsReader.h"
+#include "tests/common/OperatorProcess.h"
+#include "widgets/TCapacityBar.h"
+#include "widgets/TToggleSwitch.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QString User = QStringLiteral("ali");
+const QString Pass = QStringLiteral("secret1234");
+const QString Text = QStringLiteral("سلام، Velmora test");
+} // namespace
+
+// A user's send of a few hundred numbers through the two windows against a real operator:
+// No to a first stop, Yes to a second one during a call, the rest saved to Excel, then resumed.
+// The operator's record of accepted numbers must be the queued list, each number once.
+class TestSMSQueueStepOperator final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    OperatorProcess FOp;
+    QStringList FAsked;
+    QList<int> FAnswers;
+
+    QStringList accepted(QStringList* texts = nullptr)
+    {
+        QStringList mobiles;
+        for (const QJsonValue& v : FOp.sent(User)) {
+            mobiles.append(v.toObject().value(QStringLiteral("mobile")).toString());
+            if (texts)
+                texts->append(v.toObject().value(QStringLiteral("text")).toString());
+        }
+        return mobiles;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        SetAppDir(FDir.path());
+        QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
+        QVERIFY(FOp.setAccount(User, Pass, 100000000));
+        // Slow calls, so the user's clicks land while a call is under way.
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 400}, {"latency_op", "SendBulkSMS"}}).isEmpty());
+        SetCredentialsSource({[] { return QStringLiteral(" ali "); }, [] { return Pass; }});
+        SetMessageDlgResponder([this](const QString& text, int, int buttons) {
+            FAsked.append(text);
+            if (!FAnswers.isEmpty())
+                return FAnswers.takeFirst();
+            return buttons == mbOKOnly ? int(mrOk) : int(mrNo);
+        });
+        SetFileDialogResponder([this](FileDialogKind, const QString&, const QString&) {
+            return FDir.filePath(QStringLiteral("unsent"));
+        });
+    }
+    void cleanupTestCase()
+    {
+        SetMessageDlgResponder({});
+        SetFileDialogResponder({});
+        SetCredentialsSource({});
+        SetAppDir({});
+    }
+
+    void sendStopResume()
+    {
+        StepRig rig;
+        rig.Window.show();
+        TfrmSMSStep& s = *rig.SMSStep;
+        TfrmSMSQueueStep& q = *rig.QueueStep;
+
+        // Mode 1: the range 912000000 .. 912000299 with the "0" prefix, 300 numbers, 4 calls.
+        QStringList original;
+        for (int i = 0; i < 300; ++i)
+            original << QStringLiteral("0%1").arg(912000000 + i);
+        s.AdvSmoothStepControl1StepClick(1);
+        s.SmoothPopupButtonClick();
+        s.SMSText2->setPlainText(Text);
+        s.edtFromNum->setText(QStringLiteral("912000000"));
+        s.edtToNum->setText(QStringLiteral("912000299"));
+        s.cxButton2->click();
+        QCOMPARE(q.vtSMSQueue().mobiles(), original);
+        QCOMPARE(rig.Chart, QList<qint64>{300});
+        QVERIFY(!rig.StepBar->isEnabled());
+
+        // The user's clicks on the switch, each while a call is under way: the first is answered
+        // No (the run goes on), the second Yes (the run ends after that call).
+        bool sawLockedDuringCall = false;
+        QString shownDuringCall;
+        int clicks = 0;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (q.Engine().inFlightCount() == 0)
+                return;
+            const int call = q.Engine().callCount();
+            if (clicks == 0 && call == 1) {
+                sawLockedDuringCall = !rig.StepBar->isEnabled() && !rig.ButtonFrame->isEnabled();
+                shownDuringCall = q.lblMobile->text();
+                FAnswers = {mrNo};
+                ++clicks;
+                QTest::mouseClick(q.EngStatus, Qt::LeftButton);
+                // No: the switch is back on at once and the run goes on.
+                QVERIFY(q.EngStatus->state());
+            } else if (clicks == 1 && call == 2) {
+                FAnswers = {mrYes, mrYes};   // stop, then save the rest to Excel
+                ++clicks;
+                QTest::mouseClick(q.EngStatus, Qt::LeftButton);
+                // The stop answers at once: window unlocked while the call is still under way.
+                QVERIFY(q.Engine().inFlightCount() > 0);
+                QVERIFY(rig.StepBar->isEnabled());
+                QVERIFY(!q.EngStatus->state());
+            }
+        });
+        poll.start();
+        QTRY_VERIFY_WITH_TIMEOUT(clicks == 2 && q.Engine().state() == TSendEngine::State::Idle, 60000);
+        poll.stop();
+
+        QVERIFY(sawLockedDuringCall);
+        QCOMPARE(shownDuringCall, original[79]);
+        QCOMPARE(FAsked, (QStringList{SMSTexts::MsgConfirmStop(), SMSTexts::MsgConfirmStop(),
+                                      SMSTexts::MsgSaveUnsentToExcel()}));
+        // The call under way when the stop came was accepted; nothing more was sent.
+        QCOMPARE(accepted(), original.mid(0, 160));
+        QCOMPARE(q.vtSMSQueue().mobiles(), original.mid(160));
+        QCOMPARE(q.Engine().callCount(), 2);
+
+        // The unsent rows went to the chosen name with ".xls" appended.
+        const QString xls = FDir.filePath(QStringLiteral("unsent.xls"));
+        QVERIFY(QFileInfo::exists(xls));
+        const TSheet sheet = ReadXlsFile(xls);
+        QCOMPARE(sheet.Headings, (QStringList{"Mobile", "SMS"}));
+        QCOMPARE(qsizetype(sheet.Rows.size()), qsizetype(140));
+        QCOMPARE(sheet.Rows.front()[0].toString(), original[160]);
+        QCOMPARE(sheet.Rows.front()[1].toString(), Text);
+
+        // Resume: the user switches on again; the rest is sent and nothing twice.
+        FAsked.clear();
+        QTest::mouseClick(q.EngStatus, Qt::LeftButton);
+        QVERIFY(q.EngStatus->state());
+        QVERIFY(!rig.StepBar->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(q.Engine().state(), TSendEngine::State::Idle, 60000);
+        QCOMPARE(FAsked, QStringList{SMSTexts::MsgAllSent()});
+        QStringList texts;
+        const QStringList got = accepted(&texts);
+        QCOMPARE(got, original);
+        QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), original.size());
+        QCOMPARE(texts.count(Text), texts.size());
+        QVERIFY(q.vtSMSQueue().isEmpty());
+        QVERIFY(rig.StepBar->isEnabled());
+        QVERIFY(rig.ButtonFrame->isEnabled());
+        QVERIFY(!q.EngStatus->state());
+        QCOMPARE(q.lblMobile->text(), QStringLiteral("XXXXXXXXXX"));
+        QCOMPARE(q.moSMS->toPlainText(), QString());
+        QCOMPARE(q.SMSProgress->totalCapacity(), 0.0);
+        // The log keeps the count queued, not the count sent by the first run.
+        QCOMPARE(rig.Log.queryCounts(), QList<qint64>{300});
+    }
+};
+
+QTEST_MAIN(TestSMSQueueStepOperator)
+#include "tst_smsqueuestep_operator.moc"

@@ -1,0 +1,45 @@
+// Replays the fuzz corpus through the same entry points the fuzzers use.
+
+#include "tests/tables/core/fuzz/FuzzTargets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+class TestFuzzCorpus final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replay_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("path");
+        const QString root = QStringLiteral(VELMORA_SOURCE_DIR "/tests/tables/core/fuzz/corpus");
+        int files = 0;
+        for (const QString& target : {QStringLiteral("tablefile"), QStringLiteral("tabledocument")}) {
+            const QDir dir(root + QLatin1Char('/') + target);
+            for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+                QTest::addRow("%s/%s", qPrintable(target), qPrintable(name)) << target << dir.filePath(name);
+                ++files;
+            }
+        }
+        QVERIFY(files > 0);
+    }
+    void replay()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+        if (target == QLatin1String("tablefile"))
+            QCOMPARE(FuzzTableFile(data, std::size_t(bytes.size())), 0);
+        else
+            QCOMPARE(FuzzTableDocument(data, std::size_t(bytes.size())), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFuzzCorpus)
+#include "tst_fuzzcorpus.moc"

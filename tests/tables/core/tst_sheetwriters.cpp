@@ -1,0 +1,420 @@
+#include "SheetTestUtil.h"
+#include "tables/core/CsvFormat.h"
+#include "tables/core/ExportWriters.h"
+#include "tables/core/XlsReader.h"
+#include "tables/core/XlsWriter.h"
+#include "tables/core/XlsxReader.h"
+#include "tables/core/XlsxWriter.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <freexl.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-utils.h>
+
+using namespace sheettest;
+
+Q_DECLARE_METATYPE(TSheetFormat)
+Q_DECLARE_METATYPE(TTextEncoding)
+
+namespace {
+
+// Persian rows with the characters that go wrong most often: ZWNJ, Arabic yeh/kaf, quotes,
+// the delimiters, a line break, an empty and a null cell.
+TSheet SampleSheet()
+{
+    TSheet s;
+    s.Headings = {"نام", "موبایل", "متن پیام"};
+    s.Rows.push_back({QString("علی رضایی"), QString("09121234567"), QString("سلام، می‌خواهم")});
+    s.Rows.push_back({QString("ي ك «کاف»"), QVariant(), QString("a;b,\"c\"")});
+    s.Rows.push_back({QString("line\nbreak"), QString("0935"), QVariant()});
+    return s;
+}
+
+QStringList Rows(const TSheet& sheet)
+{
+    QStringList rows;
+    const int columns = sheet.ColumnCount();
+    for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c)
+            cells.append(sheet.Text(r, c));
+        rows.append(cells.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
+// The BIFF records of an .xls file's Workbook stream (type, body), read back through libgsf.
+QList<QPair<int, QByteArray>> BiffRecords(const QString& path)
+{
+    gsf_init();
+    QList<QPair<int, QByteArray>> records;
+    GsfInput* input = gsf_input_stdio_new(QFile::encodeName(path).constData(), nullptr);
+    if (!input)
+        return records;
+    GsfInfile* ole = gsf_infile_msole_new(input, nullptr);
+    g_object_unref(input);
+    if (!ole)
+        return records;
+    GsfInput* book = gsf_infile_child_by_name(ole, "Workbook");
+    if (book) {
+        const gsf_off_t size = gsf_input_size(book);
+        QByteArray data(qsizetype(size), '\0');
+        gsf_input_read(book, size_t(size), reinterpret_cast<guint8*>(data.data()));
+        for (qsizetype p = 0; p + 4 <= data.size();) {
+            const int type = quint8(data[p]) | quint8(data[p + 1]) << 8;
+            const int len = quint8(data[p + 2]) | quint8(data[p + 3]) << 8;
+            if (type == 0 && len == 0)
+                break;
+            records.append({type, data.mid(p + 4, len)});
+            p += 4 + len;
+        }
+        g_object_unref(book);
+    }
+    g_object_unref(ole);
+    return records;
+}
+
+} // namespace
+
+class TestSheetWriters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void xlsRoundTrip();
+    void xlsRecords();
+    void xlsLongStringsSpanContinueRecords();
+    void xlsContinuesOnFurtherSheets();
+    void xlsTooManyColumns();
+    void xlsxRoundTrip();
+    void csvRoundTrip_data();
+    void csvRoundTrip();
+    void csvUnencodableText();
+    void textFormats();
+    void sqlite();
+    void failedWriteKeepsOldFile();
+    void openInLibreOffice_data();
+    void openInLibreOffice();
+
+private:
+    QTemporaryDir FTemp;
+};
+
+void TestSheetWriters::initTestCase()
+{
+    QVERIFY(FTemp.isValid());
+}
+
+void TestSheetWriters::xlsRoundTrip()
+{
+    const QString path = FTemp.filePath("round.xls");
+    const TXlsWriteResult result = WriteXlsFile(path, TSheetSource::FromSheet(SampleSheet()));
+    QCOMPARE(result.Sheets, 1);
+    const TSheet back = ReadXlsFile(path);
+    QCOMPARE(back.Headings, SampleSheet().Headings);
+    QCOMPARE(Rows(back), Rows(SampleSheet()));
+}
+
+// The sheet title, the page footer and the bold caption row, as records of the stream.
+void TestSheetWriters::xlsRecords()
+{
+    const QString path = FTemp.filePath("records.xls");
+    WriteXlsFile(path, TSheetSource::FromSheet(SampleSheet()));
+    const auto records = BiffRecords(path);
+    QVERIFY(!records.isEmpty());
+    QByteArray footer, sheetName;
+    QList<QByteArray> fonts, xfs;
+    QList<int> captionXfs;
+    for (const auto& rec : records) {
+        if (rec.first == 0x0015)
+            footer = rec.second;
+        else if (rec.first == 0x0085)
+            sheetName = rec.second.mid(6);
+        else if (rec.first == 0x0031)
+            fonts.append(rec.second);
+        else if (rec.first == 0x00E0)
+            xfs.append(rec.second);
+        else if (rec.first == 0x00FD && rec.second[0] == 0 && rec.second[1] == 0)
+            captionXfs.append(quint8(rec.second[4]) | quint8(rec.second[5]) << 8);
+    }
+    QCOMPARE(footer.mid(3), QByteArray("Page &P of &N"));
+    QCOMPARE(sheetName.mid(2), QByteArray("Sheet 1"));
+    QCOMPARE(captionXfs.size(), 3);
+    for (int xf : captionXfs) {
+        const int font = quint8(xfs[xf][0]);
+        const QByteArray f = fonts[font > 4 ? font - 1 : font];   // font index 4 does not exist
+        QCOMPARE(quint8(f[6]) | quint8(f[7]) << 8, 700);
+    }
+}
+
+void TestSheetWriters::xlsLongStringsSpanContinueRecords()
+{
+    TSheet s;
+    s.Headings = {"متن"};
+    // Up to 4,000 characters: FreeXL reads a string over at most two records.
+    for (int i = 0; i < 40; ++i)
+        s.Rows.push_back({QString(1000 + i * 75, QChar(0x0628 + i % 20)) + QString::number(i)});
+    const QString path = FTemp.filePath("long.xls");
+    WriteXlsFile(path, TSheetSource::FromSheet(s));
+    QCOMPARE(Rows(ReadXlsFile(path)), Rows(s));
+}
+
+// 70,000 rows do not fit one sheet: the rest go on "Sheet 2", each sheet with the caption row.
+void TestSheetWriters::xlsContinuesOnFurtherSheets()
+{
+    TSheetSource source;
+    source.Headings = {"Mobile", "SMS"};
+    source.RowCount = 70000;
+    source.ReadRow = [](std::int64_t r, std::vector<QVariant>& cells) {
+        cells[0] = QString::number(9120000000LL + r);
+        cells[1] = QStringLiteral("پیام %1").arg(r % 7);
+    };
+    const QString path = FTemp.filePath("big.xls");
+    const TXlsWriteResult result = WriteXlsFile(path, source);
+    QCOMPARE(result.Sheets, 2);
+
+    const void* h = nullptr;
+    QCOMPARE(freexl_open(QFile::encodeName(path).constData(), &h), FREEXL_OK);
+    unsigned int sheets = 0;
+    freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets);
+    QCOMPARE(sheets, 2u);
+    const char* name = nullptr;
+    freexl_get_worksheet_name(h, 1, &name);
+    QCOMPARE(QString::fromUtf8(name), QString("Sheet 2"));
+    unsigned int rows[2];
+    unsigned short cols = 0;
+    FreeXL_CellValue cell;
+    for (unsigned short i = 0; i < 2; ++i) {
+        QCOMPARE(freexl_select_active_worksheet(h, i), FREEXL_OK);
+        freexl_worksheet_dimensions(h, &rows[i], &cols);
+        freexl_get_cell_value(h, 0, 1, &cell);
+        QCOMPARE(QString::fromUtf8(cell.value.text_value), QString("SMS"));
+    }
+    QCOMPARE(rows[0], 65536u);
+    QCOMPARE(rows[1], 70000u - 65535u + 1u);
+    freexl_get_cell_value(h, rows[1] - 1, 0, &cell);   // the last row is on sheet 2
+    QCOMPARE(QString::fromUtf8(cell.value.text_value), QString::number(9120000000LL + 69999));
+    freexl_close(h);
+}
+
+void TestSheetWriters::xlsTooManyColumns()
+{
+    TSheet s;
+    for (int i = 0; i < 257; ++i)
+        s.Headings.append(QString::number(i));
+    const QString path = FTemp.filePath("wide.xls");
+    QVERIFY_THROWS_EXCEPTION(SheetError, WriteXlsFile(path, TSheetSource::FromSheet(s)));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestSheetWriters::xlsxRoundTrip()
+{
+    const QString path = FTemp.filePath("round.xlsx");
+    QCOMPARE(WriteXlsxFile(path, TSheetSource::FromSheet(SampleSheet())), 1);
+    const TSheet back = ReadXlsxFile(path);
+    QCOMPARE(back.Headings, SampleSheet().Headings);
+    QCOMPARE(Rows(back), Rows(SampleSheet()));
+}
+
+void TestSheetWriters::csvRoundTrip_data()
+{
+    QTest::addColumn<TTextEncoding>("encoding");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addRow("utf8-bom-semicolon") << TTextEncoding::Utf8Bom << ";";
+    QTest::addRow("utf8-comma") << TTextEncoding::Utf8 << ",";
+    QTest::addRow("utf16le-tab") << TTextEncoding::Utf16LE << "\t";
+    QTest::addRow("utf16be-semicolon") << TTextEncoding::Utf16BE << ";";
+    QTest::addRow("windows-1256") << TTextEncoding::Windows1256 << ";";
+}
+
+void TestSheetWriters::csvRoundTrip()
+{
+    QFETCH(TTextEncoding, encoding);
+    QFETCH(QString, delimiter);
+    TCsvOptions options;
+    options.Encoding = encoding;
+    options.Delimiter = delimiter.at(0);
+    TSheet sample = SampleSheet();
+    if (encoding == TTextEncoding::Windows1256) {
+        // The code page has the Arabic yeh only (U+064A); the Persian one cannot be written.
+        for (QString& h : sample.Headings)
+            h.replace(QChar(0x06CC), QChar(0x064A));
+        for (auto& row : sample.Rows)
+            for (QVariant& v : row)
+                if (v.isValid())
+                    v = v.toString().replace(QChar(0x06CC), QChar(0x064A));
+    }
+    const QString path = FTemp.filePath("round.csv");
+    WriteCsvFile(path, TSheetSource::FromSheet(sample), options);
+    options.Encoding = encoding == TTextEncoding::Utf16BE ? encoding : TTextEncoding::Auto;
+    const TSheet back = ReadCsvFile(path, options);
+    QCOMPARE(back.Headings, sample.Headings);
+    QCOMPARE(Rows(back), Rows(sample));
+}
+
+void TestSheetWriters::csvUnencodableText()
+{
+    TSheet s;
+    s.Headings = {"a"};
+    s.Rows.push_back({QString("中文")});
+    TCsvOptions options;
+    options.Encoding = TTextEncoding::Windows1256;
+    const QString path = FTemp.filePath("cjk.csv");
+    QVERIFY_THROWS_EXCEPTION(SheetError, WriteCsvFile(path, TSheetSource::FromSheet(s), options));
+    QVERIFY(!QFile::exists(path));
+}
+
+// HTML, XML, JSON and SQL read back with their own parsers give the same cells.
+void TestSheetWriters::textFormats()
+{
+    const TSheet sample = SampleSheet();
+    const TSheetSource source = TSheetSource::FromSheet(sample);
+
+    const QString json = FTemp.filePath("t.json");
+    WriteJsonFile(json, source);
+    QFile jf(json);
+    QVERIFY(jf.open(QIODevice::ReadOnly));
+    QJsonParseError err;
+    const QJsonArray array = QJsonDocument::fromJson(jf.readAll(), &err).array();
+    QCOMPARE(err.error, QJsonParseError::NoError);
+    QCOMPARE(array.size(), 3);
+    QCOMPARE(array[1].toObject().value("متن پیام").toString(), QString("a;b,\"c\""));
+    QVERIFY(array[1].toObject().value("موبایل").isNull());
+
+    const QString xml = FTemp.filePath("t.xml");
+    WriteXmlFile(xml, source);
+    QFile xf(xml);
+    QVERIFY(xf.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&xf);
+    QStringList values;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Field")) {
+            const QString name = reader.attributes().value("name").toString();
+            values.append(name + "=" + reader.readElementText());
+        }
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(values.size(), 9);
+    QCOMPARE(values[5], QString("متن پیام=a;b,\"c\""));
+
+    const QString html = FTemp.filePath("t.html");
+    WriteHtmlFile(html, source);
+    QFile hf(html);
+    QVERIFY(hf.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(hf.readAll());
+    QVERIFY(page.contains("<td>a;b,&quot;c&quot;</td>"));
+    QVERIFY(page.contains("dir=\"rtl\""));
+
+    // The SQL script runs in SQLite and gives the rows back.
+    const QString sql = FTemp.filePath("t.sql");
+    WriteSqlFile(sql, source);
+    QFile sf(sql);
+    QVERIFY(sf.open(QIODevice::ReadOnly));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sqltext");
+        db.setDatabaseName(":memory:");
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString& statement : QString::fromUtf8(sf.readAll()).split(";\n", Qt::SkipEmptyParts))
+            QVERIFY2(q.exec(statement), qPrintable(statement));
+        QVERIFY(q.exec("SELECT \"متن پیام\", \"موبایل\" FROM EXPORT_TABLE ORDER BY rowid"));
+        QVERIFY(q.next());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("a;b,\"c\""));
+        QVERIFY(q.value(1).isNull());
+    }
+    QSqlDatabase::removeDatabase("sqltext");
+}
+
+void TestSheetWriters::sqlite()
+{
+    const QString path = FTemp.filePath("t.sqlite");
+    WriteSqliteFile(path, TSheetSource::FromSheet(SampleSheet()));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sqlitefile");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec("SELECT \"نام\", \"موبایل\", \"متن پیام\" FROM EXPORT_TABLE ORDER BY rowid"));
+        QStringList rows;
+        while (q.next())
+            rows.append(q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString());
+        QCOMPARE(rows, Rows(SampleSheet()));
+    }
+    QSqlDatabase::removeDatabase("sqlitefile");
+}
+
+// A write that fails part-way (a cancelled export here) leaves the previous file as it was.
+void TestSheetWriters::failedWriteKeepsOldFile()
+{
+    const QString path = FTemp.filePath("keep.csv");
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old content");
+    old.close();
+    TSheetSource source;
+    source.Headings = {"a"};
+    source.RowCount = 5000;
+    source.ReadRow = [](std::int64_t, std::vector<QVariant>& cells) { cells[0] = QString("x"); };
+    const TSheetProgress cancel = [](std::int64_t done, std::int64_t) { return done < 2000; };
+    for (TSheetFormat format : {TSheetFormat::Csv, TSheetFormat::Xls, TSheetFormat::Xlsx, TSheetFormat::Json}) {
+        QVERIFY_THROWS_EXCEPTION(SheetCancelled, WriteSheetFile(format, path, source, {}, cancel));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old content"));
+        old.close();
+    }
+}
+
+void TestSheetWriters::openInLibreOffice_data()
+{
+    QTest::addColumn<TSheetFormat>("format");
+    QTest::addRow("xls") << TSheetFormat::Xls;
+    QTest::addRow("xlsx") << TSheetFormat::Xlsx;
+    QTest::addRow("csv") << TSheetFormat::Csv;
+    QTest::addRow("html") << TSheetFormat::Html;
+}
+
+// Every workbook we write opens in LibreOffice Calc with the same cells.
+void TestSheetWriters::openInLibreOffice()
+{
+    if (Soffice().isEmpty())
+        QSKIP("LibreOffice (soffice) is not installed");
+    QFETCH(TSheetFormat, format);
+    TSheet sample = SampleSheet();
+    sample.Rows.push_back({QString(9000, QChar(0x067E)), QString("x"), QVariant()});   // spans three records in .xls
+    const QString dir = FTemp.filePath(QString("lo-%1").arg(SheetFormatName(format)));
+    QDir().mkpath(dir);
+    const QString path = dir + "/out." + SheetFormatName(format);
+    WriteSheetFile(format, path, TSheetSource::FromSheet(sample));
+    const QString outDir = dir + "/converted";
+    QDir().mkpath(outDir);
+    QString infilter;
+    if (format == TSheetFormat::Csv)
+        infilter = "CSV:59,34,76,1,1/2/2/2/3/2";   // every column as text
+    else if (format == TSheetFormat::Html)
+        infilter = "HTML (StarCalc)";
+    const QString csv = ConvertToCsvWithLibreOffice(path, outDir, infilter);
+    QVERIFY2(!csv.isNull(), "LibreOffice could not convert the file");
+    TCsvOptions options;
+    options.Delimiter = QLatin1Char(',');
+    const TSheet back = ReadCsvData(csv.toUtf8(), options);
+    QCOMPARE(back.Headings, sample.Headings);
+    QStringList expected = Rows(sample);
+    if (format == TSheetFormat::Html)   // Calc takes digits in a web page as a number
+        expected.replaceInStrings(QRegularExpression("\\|0(\\d+)\\|"), "|\\1|");
+    QCOMPARE(Rows(back), expected);
+}
+
+QTEST_GUILESS_MAIN(TestSheetWriters)
+#include "tst_sheetwriters.moc"

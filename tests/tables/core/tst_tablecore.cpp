@@ -1,0 +1,415 @@
+#include "tables/core/TableCore.h"
+#include "tables/core/TableTexts.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+struct TRecordingSink : IProgressSink
+{
+    int Max = -1;
+    QList<int> Positions;
+    void SetMax(int max) override { Max = max; }
+    void SetPosition(int position) override { Positions << position; }
+};
+
+// A table with SelCol + the given text columns and rows.
+void Fill(TTableCore& t, const QStringList& titles, const QList<QStringList>& rows)
+{
+    t.InitTable(false);
+    QStringList names;
+    for (const QString& title : titles)
+        names << t.AddNewCol({}, title, TColumnKind::String, true);
+    DataTable* d = t.GetDataTable();
+    d->First();
+    bool first = true;
+    for (const QStringList& row : rows) {
+        if (first)
+            d->Edit();
+        else
+            d->Append();
+        first = false;
+        for (int i = 0; i < row.size(); ++i)
+            d->FieldByName(names[i])->SetAsString(row[i]);
+        d->Post();
+    }
+    t.SetDataSaved(true);
+}
+
+QStringList ViewColumn(TTableCore& t, const QString& field)
+{
+    QStringList out;
+    for (int r = 0; r < t.View().RowCount(); ++r)
+        out << t.GetDataTable()->FieldByName(field)->StringAt(t.View().RecordAt(r));
+    return out;
+}
+
+QList<int> Ticks(TTableCore& t)
+{
+    QList<int> out;
+    for (TRecordId id : t.GetDataTable()->Order())
+        out << t.GetDataTable()->FieldByName("SelCol")->BoolAt(id);
+    return out;
+}
+
+} // namespace
+
+class TestTableCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newTableHasTickAndFirstColumn();
+    void namesRefillGaps();
+    void addNewColNaming_data();
+    void addNewColNaming();
+    void initTableOnLoadedSchema();
+    void changedMarkAndCaption();
+    void ticksOnlyTouchShownRows();
+    void invertTicksNullAndRestoresRecord();
+    void toggleTickMarksChanged();
+    void tickColumnStaysFirst();
+    void searchFindsAcrossFieldsLatinCaseOnly_data();
+    void searchFindsAcrossFieldsLatinCaseOnly();
+    void searchEdgesExamineOnlyEndRecord();
+    void failedSearchRestoresRecord();
+    void searchUsesStoredTextOfFormulaColumns();
+    void sortAndFilterGiveViewRows();
+    void viewFollowsInsertAndDelete();
+    void progressRepaintsOnlyOnPercentChange();
+    void titlesMadeUnique();
+};
+
+void TestTableCore::newTableHasTickAndFirstColumn()
+{
+    TTableCore t;
+    QSignalSpy caption(&t, &TTableCore::CaptionChanged);
+    t.InitTable(true);
+    QCOMPARE(t.GetDataTable()->FieldNames(), QStringList({"SelCol", "C1"}));
+    QCOMPARE(t.ColumnCount(), 2);
+    QCOMPARE(t.Columns()[0].Caption, TxtTickTitle);
+    QCOMPARE(t.Columns()[0].Width, 60);
+    QCOMPARE(t.Columns()[1].Caption, QString("C1"));
+    QCOMPARE(t.ColumnKind("SelCol"), TColumnKind::Boolean);
+    QCOMPARE(t.GetDataTable()->RecordCount(), 1);
+    QCOMPARE(t.GetSettingTable()->RecordCount(), 2);
+    QVERIFY(t.DataSaved());
+    QCOMPARE(caption.count(), 0);
+}
+
+void TestTableCore::namesRefillGaps()
+{
+    TTableCore t;
+    t.InitTable(false);
+    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C1"));
+    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C2"));
+    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C3"));
+    QVERIFY(t.RemoveColumn("C2"));
+    QCOMPARE(t.GetSettingTable()->RecordCount(), 3);
+    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C2"));
+    QCOMPARE(t.Columns().back().FieldName, QString("C2"));   // new columns go to the right end
+    // Case does not make a name free.
+    t.GetDataTable()->AddField("c4", TFieldType::String);
+    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C5"));
+}
+
+void TestTableCore::addNewColNaming_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("canChange");
+    QTest::addColumn<QString>("gotName");
+    QTest::addColumn<QString>("gotTitle");
+    QTest::addRow("numbered") << "Phone" << "" << true << "Phone1" << "Phone1";
+    QTest::addRow("kept") << "Phone" << "" << false << "Phone" << "Phone";
+    QTest::addRow("titled") << "" << "نام" << true << "C1" << "نام";
+}
+
+void TestTableCore::addNewColNaming()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(bool, canChange);
+    QFETCH(QString, gotName);
+    QFETCH(QString, gotTitle);
+    TTableCore t;
+    t.InitTable(false);
+    QCOMPARE(t.AddNewCol(name, title, TColumnKind::String, canChange), gotName);
+    QCOMPARE(t.ColumnTitle(gotName), gotTitle);
+    QCOMPARE(t.GetDataTable()->FieldByName(gotName)->Size(), 1000);
+    QVERIFY(t.GetDataTable()->Editing() == false);
+}
+
+void TestTableCore::initTableOnLoadedSchema()
+{
+    // A loaded document: schema without the tick column, a date and a formula column.
+    TTableCore t;
+    DataTable* d = t.GetDataTable();
+    DataTable* s = t.GetSettingTable();
+    d->AddField("C1", TFieldType::String, 1000);
+    d->AddField("C2", TFieldType::String, 10);
+    d->AddField("C3", TFieldType::AutoInc);
+    auto addSetting = [&](const char* n, const char* title, const char* kind, const char* formul) {
+        s->Append();
+        s->FieldByName("FieldName")->SetAsString(n);
+        s->FieldByName("FieldTitle")->SetAsString(title);
+        s->FieldByName("FieldType")->SetAsString(kind);
+        s->FieldByName("Formul")->SetAsString(formul);
+        s->Post();
+    };
+    addSetting("C1", "Name", "ftString", "");
+    addSetting("C2", "Date", "ftDate", "");
+    addSetting("C3", "Calc", "ftAutoInc", "[Name] & \"!\"");
+    d->Append();
+    d->FieldByName("C1")->SetAsString("x");
+    d->Post();
+    QSignalSpy refresh(&t, &TTableCore::FormulaRefreshRequested);
+    t.InitTable(true);
+    QVERIFY(refresh.count() >= 1);
+    QCOMPARE(d->FieldNames(), QStringList({"SelCol", "C1", "C2", "C3"}));   // no extra C4: more than one field
+    QCOMPARE(t.Columns()[0].FieldName, QString("SelCol"));
+    QCOMPARE(t.Columns()[2].Kind, TColumnKind::Date);
+    QCOMPARE(t.Columns()[3].Formula, QString("[Name] & \"!\""));
+    QCOMPARE(d->RecordCount(), 2);   // a loaded table gains one empty row
+    QVERIFY(t.DataSaved());
+    d->First();
+    QCOMPARE(t.GetFieldAsString("C3", true), QString("x!"));
+
+    // An unknown kind is damaged input.
+    s->Append();
+    s->FieldByName("FieldName")->SetAsString("C9");
+    s->FieldByName("FieldType")->SetAsString("ftBlob");
+    s->Post();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.InitTable(true));
+}
+
+void TestTableCore::changedMarkAndCaption()
+{
+    TTableCore t;
+    t.InitTable(true);
+    QSignalSpy caption(&t, &TTableCore::CaptionChanged);
+    DataTable* d = t.GetDataTable();
+    d->Edit();
+    d->FieldByName("C1")->SetAsString("x");
+    d->Post();
+    QVERIFY(!t.DataSaved());
+    QCOMPARE(caption.count(), 1);
+    QCOMPARE(caption.first().first().toString(), TxtNewTableChanged);
+
+    t.SetDataSaved(true);
+    t.SetFileName("/tmp/some where/list.VDC");
+    d->Delete();
+    QVERIFY(!t.DataSaved());
+    QCOMPARE(caption.last().first().toString(), QString("* list.VDC"));
+}
+
+void TestTableCore::ticksOnlyTouchShownRows()
+{
+    TTableCore t;
+    Fill(t, {"Name"}, {{"a"}, {"b"}, {"a"}, {"c"}});
+    t.View().SetFilter("C1", {"a"});
+    QCOMPARE(t.View().RowCount(), 2);
+    t.CheckTicks();
+    QVERIFY(!t.DataSaved());
+    t.View().ClearFilters();
+    QCOMPARE(Ticks(t), QList<int>({1, -1, 1, -1}));
+    t.View().SetFilter("C1", {"a", "b"});
+    t.UnCheckTicks();
+    QCOMPARE(Ticks(t), QList<int>({0, 0, 0, -1}));
+    QCOMPARE(t.View().RowCount(), 3);   // the filter still hides the row it hid
+    DataTable* d = t.GetDataTable();
+    d->DisableControls();
+    const TRecordId added = d->AppendRecordDirect();
+    d->NotifyBulkChange();
+    d->EnableControls();
+    QCOMPARE(t.View().RowCount(), 4);   // a record made meanwhile joins at the end
+    QCOMPARE(t.View().RecordAt(3), added);
+}
+
+void TestTableCore::invertTicksNullAndRestoresRecord()
+{
+    TTableCore t;
+    Fill(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
+    DataTable* d = t.GetDataTable();
+    d->SetRecNo(2);
+    d->Edit();
+    d->FieldByName("SelCol")->SetAsBoolean(true);
+    d->Post();
+    d->SetRecNo(3);
+    t.InvertTicks();
+    QCOMPARE(Ticks(t), QList<int>({1, 0, 1}));   // null counts as not ticked
+    QCOMPARE(d->RecNo(), 3);
+    QCOMPARE(t.TickedCount(), 2);
+}
+
+void TestTableCore::toggleTickMarksChanged()
+{
+    TTableCore t;
+    Fill(t, {"Name"}, {{"a"}, {"b"}});
+    const TRecordId second = t.GetDataTable()->RecordId(2);
+    t.ToggleTick(second);
+    QVERIFY(t.IsTicked(second));
+    QVERIFY(!t.DataSaved());
+    t.ToggleTick(second);
+    QVERIFY(!t.IsTicked(second));
+}
+
+void TestTableCore::tickColumnStaysFirst()
+{
+    TTableCore t;
+    Fill(t, {"A", "B", "C"}, {});
+    t.MoveColumn(3, 0);
+    QStringList order;
+    for (const TGridColumn& c : t.Columns())
+        order << c.Caption;
+    QCOMPARE(order, QStringList({TxtTickTitle, "C", "A", "B"}));
+    t.MoveColumn(0, 2);   // the tick column itself never moves
+    QCOMPARE(t.Columns()[0].FieldName, QString("SelCol"));
+    t.SetColumnVisible(0, false);
+    QVERIFY(t.Columns()[0].Visible);
+}
+
+void TestTableCore::searchFindsAcrossFieldsLatinCaseOnly_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<int>("field");
+    QTest::addRow("latin-any-case") << "ali" << 2 << 2;
+    QTest::addRow("second-field") << "0912" << 3 << 1;
+    QTest::addRow("persian-exact") << "علی" << 4 << 1;
+    QTest::addRow("non-latin-case-kept") << "é" << 0 << 0;
+    QTest::addRow("empty-matches-nothing") << "" << 0 << 0;
+}
+
+void TestTableCore::searchFindsAcrossFieldsLatinCaseOnly()
+{
+    QFETCH(QString, text);
+    QFETCH(int, recNo);
+    QFETCH(int, field);
+    TTableCore t;
+    Fill(t, {"Mobile", "Name"}, {{"1", "x"}, {"2", "ALI"}, {"09121", "Ali"}, {"علی", "É"}});
+    t.GetDataTable()->First();
+    int found = -1;
+    const bool hit = t.SearchText(text, SDown, &found);
+    QCOMPARE(hit, recNo > 0);
+    if (hit) {
+        QCOMPARE(t.GetDataTable()->RecNo(), recNo);
+        QCOMPARE(found, field);
+    } else {
+        QCOMPARE(t.GetDataTable()->RecNo(), 1);
+    }
+}
+
+void TestTableCore::searchEdgesExamineOnlyEndRecord()
+{
+    TTableCore t;
+    Fill(t, {"Name"}, {{"x"}, {"y"}, {"x"}});
+    DataTable* d = t.GetDataTable();
+    d->Last();
+    QVERIFY(t.SearchText("x", SDown));   // from the last record: the last record itself
+    QCOMPARE(d->RecNo(), 3);
+    d->First();
+    QVERIFY(t.SearchText("x", SUp));
+    QCOMPARE(d->RecNo(), 1);
+    d->SetRecNo(2);
+    QVERIFY(t.SearchText("x", SUp));
+    QCOMPARE(d->RecNo(), 1);
+    d->SetRecNo(3);
+    QVERIFY(!t.SearchText("y", SDown));  // no wrap-around
+    QCOMPARE(d->RecNo(), 3);
+}
+
+void TestTableCore::failedSearchRestoresRecord()
+{
+    TTableCore t;
+    Fill(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
+    DataTable* d = t.GetDataTable();
+    d->SetRecNo(2);
+    d->Edit();
+    d->FieldByName("C1")->SetAsString("pending");
+    QVERIFY(!t.SearchText("zzz", SDown));
+    QCOMPARE(d->RecNo(), 2);
+    QVERIFY(!d->Editing());   // the pending edit was posted
+    QCOMPARE(d->FieldByName("C1")->AsString(), QString("pending"));
+}
+
+void TestTableCore::searchUsesStoredTextOfFormulaColumns()
+{
+    TTableCore t;
+    Fill(t, {"Name"}, {{"a"}, {"b"}});
+    t.GetDataTable()->AddField("F", TFieldType::AutoInc);
+    std::vector<TGridColumn> cols = t.Columns();
+    cols.push_back({"F", "Calc", TColumnKind::AutoInc, "\"zzz\"", 100, true});
+    t.SetColumns(cols);
+    t.GetDataTable()->First();
+    QVERIFY(!t.SearchText("zzz", SDown));
+    QVERIFY(t.SearchText("2", SDown));   // the stored auto-number
+}
+
+void TestTableCore::sortAndFilterGiveViewRows()
+{
+    TTableCore t;
+    Fill(t, {"Name", "N"}, {{"گل", "10"}, {"کاج", "9"}, {"بید", "100"}, {"apple", "2"}, {"Banana", "1"}, {"پسته", "3"}});
+    t.View().SetSort("C1", Qt::AscendingOrder);
+    QCOMPARE(ViewColumn(t, "C1"), QStringList({"apple", "Banana", "بید", "پسته", "کاج", "گل"}));
+    t.View().SetSort("C1", Qt::DescendingOrder);
+    QCOMPARE(ViewColumn(t, "C1").first(), QString("گل"));
+    t.View().SetFilter("C2", {"10", "9", "1"});
+    QCOMPARE(ViewColumn(t, "C1"), QStringList({"گل", "کاج", "Banana"}));
+    QCOMPARE(t.View().RowOf(t.GetDataTable()->RecordId(5)), 2);
+    QCOMPARE(t.View().RowOf(t.GetDataTable()->RecordId(3)), -1);
+    QCOMPARE(t.View().DistinctValues("C2"), QStringList({"1", "10", "100", "2", "3", "9"}));
+    QCOMPARE(t.View().DistinctValues("C1").size(), 3);
+    t.View().ClearFilters();
+    t.View().ClearSort();
+    QCOMPARE(ViewColumn(t, "C1").first(), QString("گل"));
+}
+
+void TestTableCore::viewFollowsInsertAndDelete()
+{
+    TTableCore t;
+    Fill(t, {"Name"}, {{"b"}, {"a"}, {"c"}});
+    t.View().SetSort("C1", Qt::AscendingOrder);
+    DataTable* d = t.GetDataTable();
+    d->Append();
+    d->FieldByName("C1")->SetAsString("0");
+    d->Post();
+    QCOMPARE(ViewColumn(t, "C1"), QStringList({"a", "b", "c", "0"}));   // kept in place until sorted again
+    d->SetRecNo(1);
+    d->Delete();
+    QCOMPARE(ViewColumn(t, "C1"), QStringList({"a", "c", "0"}));
+    t.View().Refresh();
+    QCOMPARE(ViewColumn(t, "C1"), QStringList({"0", "a", "c"}));
+}
+
+void TestTableCore::progressRepaintsOnlyOnPercentChange()
+{
+    TTableCore t;
+    Fill(t, {"Name"}, {});
+    DataTable* d = t.GetDataTable();
+    for (int i = 0; i < 999; ++i)
+        d->AppendRecordDirect();
+    TRecordingSink sink;
+    t.Progress().SetSink(&sink);
+    t.CheckTicks();
+    QCOMPARE(sink.Max, 999);
+    QCOMPARE(sink.Positions.size(), 101 + 1);   // 0..100 percent, then back to 0
+    QCOMPARE(sink.Positions.last(), 0);
+    QCOMPARE(t.TickedCount(), 1000);
+}
+
+void TestTableCore::titlesMadeUnique()
+{
+    TTableCore t;
+    Fill(t, {"نام", "نام خانوادگی"}, {});
+    QCOMPARE(t.UniqueTitle("نام خانوادگی"), QString("نام خانوادگی1"));
+    QCOMPARE(t.UniqueTitle("نام"), QString("نام1"));
+    QCOMPARE(t.UniqueTitle("نام2"), QString("نام2"));
+    t.SetColumnTitle("C1", "Phone");
+    QCOMPARE(t.ColumnTitle("C1"), QString("Phone"));
+    QCOMPARE(t.Columns()[1].Caption, QString("Phone"));
+}
+
+QTEST_GUILESS_MAIN(TestTableCore)
+#include "tst_tablecore.moc"

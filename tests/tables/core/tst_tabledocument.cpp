@@ -1,0 +1,423 @@
+#include "foundation/AppDir.h"
+#include "tables/core/DataTable.h"
+#include "tables/core/TableDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <zip.h>
+
+namespace {
+
+const QString PersianYeh = QStringLiteral("علی محمدی");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A table of rows and its schema as the program builds them.
+struct TDoc
+{
+    DataTable Data;
+    DataTable Setting;
+    explicit TDoc(const QString& name, int rows = 3)
+    {
+        for (const char* f : {"FieldName", "FieldTitle"})
+            Setting.AddField(QString::fromLatin1(f), TFieldType::String, 100);
+        Setting.AddField(QStringLiteral("FieldType"), TFieldType::String, 20);
+        Setting.AddField(QStringLiteral("Formul"), TFieldType::String, 500);
+        AddColumn(QStringLiteral("SelCol"), QStringLiteral("انتخاب"), QStringLiteral("ftBoolean"), TFieldType::Boolean, 0);
+        AddColumn(QStringLiteral("C1"), QStringLiteral("نام"), QStringLiteral("ftString"), TFieldType::String, 1000);
+        AddColumn(QStringLiteral("C2"), QStringLiteral("شماره همراه"), QStringLiteral("ftString"), TFieldType::String, 1000);
+        for (int i = 0; i < rows; ++i) {
+            const TRecordId r = Data.AppendRecordDirect();
+            Data.Field(0)->SetBoolAt(r, i % 2);
+            Data.Field(1)->SetStringAt(r, name + QString::number(i));
+            Data.Field(2)->SetStringAt(r, QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')));
+        }
+    }
+    void AddColumn(const QString& name, const QString& title, const QString& kind, TFieldType type, int size)
+    {
+        Data.AddField(name, type, size);
+        const TRecordId r = Setting.AppendRecordDirect();
+        Setting.Field(0)->SetStringAt(r, name);
+        Setting.Field(1)->SetStringAt(r, title);
+        Setting.Field(2)->SetStringAt(r, kind);
+    }
+    QString FirstName() const { return Data.Field(1)->StringAt(Data.RecordId(1)); }
+};
+
+struct TEntry
+{
+    QString Name;
+    QByteArray Bytes;
+};
+
+// A ZIP made with libzip directly, as another producer might make it.
+QByteArray MakeZip(const QList<TEntry>& entries, bool store = false)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(out);
+    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+    for (const TEntry& e : entries) {
+        zip_source_t* src = zip_source_buffer(za, e.Bytes.constData(), zip_uint64_t(e.Bytes.size()), 0);
+        const zip_int64_t i = zip_file_add(za, e.Name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        zip_set_file_compression(za, zip_uint64_t(i), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    zip_close(za);
+    zip_stat_t st;
+    zip_source_stat(out, &st);
+    zip_source_open(out);
+    QByteArray bytes(qsizetype(st.size), Qt::Uninitialized);
+    zip_source_read(out, bytes.data(), st.size);
+    zip_source_close(out);
+    zip_source_free(out);
+    return bytes;
+}
+
+struct TZipEntryInfo
+{
+    QString Name;
+    int Method;
+    qint64 Size;
+};
+
+QList<TZipEntryInfo> ListZip(const QByteArray& bytes)
+{
+    QList<TZipEntryInfo> list;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &error);
+    if (!za)
+        return list;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, zip_uint64_t(i), 0, &st);
+        list.append({QString::fromUtf8(st.name), int(st.comp_method), qint64(st.size)});
+    }
+    zip_close(za);
+    return list;
+}
+
+QStringList FilesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Patches the "uncompressed size" of the first local and central header of an archive.
+QByteArray WithClaimedSize(QByteArray zip, quint32 size)
+{
+    const qsizetype local = zip.indexOf(QByteArray("PK\x03\x04", 4));
+    const qsizetype central = zip.indexOf(QByteArray("PK\x01\x02", 4));
+    qToLittleEndian(size, zip.data() + local + 22);
+    qToLittleEndian(size, zip.data() + central + 24);
+    return zip;
+}
+
+} // namespace
+
+class TestTableDocument final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* FAppDir = nullptr;
+    QTemporaryDir* FDir = nullptr;
+
+    QString Path(const QString& name) const { return FDir->filePath(name); }
+
+private slots:
+    void init()
+    {
+        FAppDir = new QTemporaryDir;
+        FDir = new QTemporaryDir;
+        SetAppDir(FAppDir->path());
+        TableDocument::SetSaveStepHook({});
+    }
+    void cleanup()
+    {
+        TableDocument::SetSaveStepHook({});
+        SetAppDir({});
+        delete FDir;
+        delete FAppDir;
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bare") << "list" << "list.vdc";
+        QTest::newRow("other extension") << "list.txt" << "list.txt.vdc";
+        QTest::newRow("upper") << "LIST.VDC" << "LIST.VDC";
+        QTest::newRow("lower") << "/a/list.vdc" << "/a/list.vdc";
+        QTest::newRow("mixed") << "list.Vdc" << "list.Vdc";
+        QTest::newRow("blank") << "   " << "";
+        QTest::newRow("trimmed") << " list " << "list.vdc";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        QCOMPARE(TableDocument::WithExtension(given), expected);
+    }
+
+    void entryNames_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unix") << "/home/user/velmora/" << "home/user/velmora/Data.vtbl";
+        QTest::newRow("no trailing slash") << "/opt/v" << "opt/v/Data.vtbl";
+        QTest::newRow("windows") << "C:\\Program Files\\Velmora\\" << "Program Files/Velmora/Data.vtbl";
+        QTest::newRow("persian") << "/home/کاربر/" << "home/کاربر/Data.vtbl";
+    }
+    void entryNames()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        QCOMPARE(TableDocument::EntryName(folder, TableDocument::DataEntry), expected);
+        QCOMPARE(TableDocument::LastNameComponent(expected), TableDocument::DataEntry);
+        QCOMPARE(TableDocument::LastNameComponent(QStringLiteral("a\\b\\Setting.vtbl")), TableDocument::SettingEntry);
+    }
+
+    void saveWritesThreeEntriesInOrder()
+    {
+        TDoc doc(PersianYeh, 2000);
+        TGridLayout layout;
+        layout.Columns = {{"SelCol", 60, true}, {"C2", 140, true}, {"C1", 80, false}};
+        layout.SortField = "C2";
+        layout.SortOrder = Qt::DescendingOrder;
+        layout.Filters.insert("C1", {PersianYeh + "1", ""});
+        const QString path = Path("list.vdc");
+        QList<int> progress;
+        TableDocument::Save(path, doc.Data, doc.Setting, layout, [&](int p) { progress.append(p); });
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(std::all_of(progress.begin(), progress.end(), [](int p) { return p >= 0 && p <= 100; }));
+
+        const QList<TZipEntryInfo> entries = ListZip(ReadAll(path));
+        QCOMPARE(entries.size(), 3);
+        const QString folder = TableDocument::EntryName(AppDir(), QString());
+        QVERIFY(!folder.startsWith('/'));
+        QCOMPARE(entries[0].Name, folder + "Data.vtbl");
+        QCOMPARE(entries[1].Name, folder + "Setting.vtbl");
+        QCOMPARE(entries[2].Name, folder + "GridLayot.ini");
+        QCOMPARE(entries[0].Method, int(ZIP_CM_DEFLATE));
+        QCOMPARE(FilesIn(FDir->path()), QStringList{"list.vdc"});    // no backup of a new file, no leftovers
+        QCOMPARE(FilesIn(FAppDir->path()), QStringList());           // no temporary files in the program folder
+
+        DataTable data, setting;
+        data.AddField("Stale", TFieldType::Float);
+        const std::optional<TGridLayout> back = TableDocument::Load(path, data, setting);
+        QVERIFY(back.has_value());
+        QCOMPARE(*back, layout);
+        QCOMPARE(data.RecordCount(), 2000);
+        QCOMPARE(data.FieldNames(), QStringList({"SelCol", "C1", "C2"}));
+        QCOMPARE(data.Field(1)->StringAt(data.RecordId(1)), PersianYeh + "0");
+        QCOMPARE(setting.RecordCount(), 3);
+        QCOMPARE(setting.Field(1)->StringAt(setting.RecordId(3)), QStringLiteral("شماره همراه"));
+    }
+
+    void tinyIncompressibleEntryIsStored()
+    {
+        TDoc doc("x", 0);
+        const QByteArray archive = TableDocument::BuildArchive(
+            {TableFile::Write(doc.Data), TableFile::Write(doc.Setting), QByteArray("ab")}, AppDir());
+        const QList<TZipEntryInfo> entries = ListZip(archive);
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[2].Method, int(ZIP_CM_STORE));
+        QCOMPARE(entries[2].Size, 2);
+    }
+
+    void backupAfterSecondAndThirdSave()
+    {
+        const QString path = Path("list.vdc");
+        TableDocument::Save(path, TDoc("one").Data, TDoc("one").Setting, std::nullopt);
+        const QByteArray first = ReadAll(path);
+        TDoc two("two");
+        TableDocument::Save(path, two.Data, two.Setting, std::nullopt);
+        QCOMPARE(ReadAll(TableDocument::BackupName(path)), first);
+        const QByteArray second = ReadAll(path);
+        TDoc three("three");
+        TableDocument::Save(path, three.Data, three.Setting, std::nullopt);
+        QCOMPARE(ReadAll(TableDocument::BackupName(path)), second);   // only the newest previous version
+        QCOMPARE(FilesIn(FDir->path()), QStringList({"list.vdc", "list.vdc~"}));
+
+        DataTable data, setting;
+        TableDocument::Load(path, data, setting);
+        QCOMPARE(data.Field(1)->StringAt(data.RecordId(1)), QStringLiteral("three0"));
+        TableDocument::Load(TableDocument::BackupName(path), data, setting);
+        QCOMPARE(data.Field(1)->StringAt(data.RecordId(1)), QStringLiteral("two0"));
+    }
+
+    void failedSaveKeepsDocumentAndBackup_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("archive built") << "archive-built";
+        QTest::newRow("temporary written") << "temporary-written";
+        QTest::newRow("backup made") << "backup-made";
+    }
+    void failedSaveKeepsDocumentAndBackup()
+    {
+        QFETCH(QString, step);
+        const QString path = Path("list.vdc");
+        TableDocument::Save(path, TDoc("one").Data, TDoc("one").Setting, std::nullopt);
+        TableDocument::Save(path, TDoc("two").Data, TDoc("two").Setting, std::nullopt);
+        const QByteArray current = ReadAll(path);
+        const QByteArray backup = ReadAll(TableDocument::BackupName(path));
+
+        TableDocument::SetSaveStepHook([step](const char* s) {
+            if (step == QLatin1String(s))
+                throw TableDocument::SaveError(QStringLiteral("disk full"));
+        });
+        TDoc three("three");
+        QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError, TableDocument::Save(path, three.Data, three.Setting, std::nullopt));
+        TableDocument::SetSaveStepHook({});
+        QCOMPARE(ReadAll(path), current);   // the user still has the current document
+        if (step != QLatin1String("backup-made"))
+            QCOMPARE(ReadAll(TableDocument::BackupName(path)), backup);
+        else
+            QCOMPARE(ReadAll(TableDocument::BackupName(path)), current);   // the backup is a copy of it
+        QCOMPARE(FilesIn(FDir->path()), QStringList({"list.vdc", "list.vdc~"}));   // no temporary left
+    }
+
+    void saveIntoMissingFolderFails()
+    {
+        TDoc doc("x");
+        QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError,
+                                 TableDocument::Save(Path("no/such/list.vdc"), doc.Data, doc.Setting, std::nullopt));
+        QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError, TableDocument::Save(" ", doc.Data, doc.Setting, std::nullopt));
+    }
+
+    void documentOfAnotherProducer()
+    {
+        TDoc doc(PersianYeh);
+        const QByteArray zip = MakeZip({
+            {"readme.txt", "hello"},
+            {"C:/Users/someone/AppData/Data.vtbl", TableFile::Write(doc.Data)},
+            {"..\\..\\evil\\Setting.vtbl", TableFile::Write(doc.Setting)},
+            {"../../../../tmp/evil.txt", "owned"},
+            {"folder/", {}},
+        });
+        const QString path = Path("other.VDC");
+        WriteAll(path, zip);
+        const QStringList before = FilesIn(FDir->path());
+        DataTable data, setting;
+        const std::optional<TGridLayout> layout = TableDocument::Load(path, data, setting);
+        QVERIFY(!layout.has_value());   // no layout entry: the caller keeps its default layout
+        QCOMPARE(data.RecordCount(), 3);
+        QCOMPARE(data.Field(1)->StringAt(data.RecordId(2)), PersianYeh + "1");
+        QCOMPARE(setting.RecordCount(), 3);
+        QCOMPARE(FilesIn(FDir->path()), before);            // nothing written for any entry
+        QCOMPARE(FilesIn(FAppDir->path()), QStringList());
+        QVERIFY(!QFile::exists(QDir::tempPath() + "/evil.txt"));
+    }
+
+    void unreadable_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        TDoc doc("x", 50);
+        const QByteArray data = TableFile::Write(doc.Data);
+        const QByteArray setting = TableFile::Write(doc.Setting);
+        const QByteArray good = MakeZip({{"Data.vtbl", data}, {"Setting.vtbl", setting}});
+        QTest::newRow("plain text") << QByteArray("Name,Phone\nAli,0912\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("truncated archive") << good.left(good.size() / 2);
+        QTest::newRow("no Data entry") << MakeZip({{"Setting.vtbl", setting}});
+        QTest::newRow("no Setting entry") << MakeZip({{"x/Data.vtbl", data}});
+        QTest::newRow("damaged table") << MakeZip({{"Data.vtbl", data.left(data.size() - 3)}, {"Setting.vtbl", setting}});
+        QTest::newRow("table is text") << MakeZip({{"Data.vtbl", "hello world"}, {"Setting.vtbl", setting}});
+        QByteArray flipped = MakeZip({{"Data.vtbl", data}, {"Setting.vtbl", setting}}, true);
+        flipped[flipped.indexOf("Data.vtbl") + 9 + 40] ^= 0x55;   // a byte of the stored data: CRC fails
+        QTest::newRow("crc mismatch") << flipped;
+        QTest::newRow("claims 2 GiB") << WithClaimedSize(good, 0x80000000u);
+        QTest::newRow("claims more than deflate gives") << WithClaimedSize(good, quint32(data.size() * 2));
+        QByteArray stored = MakeZip({{"Data.vtbl", data}, {"Setting.vtbl", setting}}, true);
+        QTest::newRow("stored sizes disagree") << WithClaimedSize(stored, quint32(data.size() + 10));
+    }
+    void unreadable()
+    {
+        QFETCH(QByteArray, file);
+        const QString path = Path("bad.VDC");
+        WriteAll(path, file);
+        DataTable data, setting;
+        QVERIFY_THROWS_EXCEPTION(FileFormatError, TableDocument::Load(path, data, setting));
+        QCOMPARE(data.FieldCount(), 0);
+        QCOMPARE(setting.FieldCount(), 0);
+        QCOMPARE(FilesIn(FDir->path()), QStringList{"bad.VDC"});
+        QCOMPARE(FilesIn(FAppDir->path()), QStringList());
+    }
+
+    void realBombIsRefused()
+    {
+        // 1.5 GiB of zeros deflates to about 1.5 MB; its honest size is over the limit.
+        zip_error_t error;
+        zip_error_init(&error);
+        const qint64 size = TableDocument::MaxTableEntryBytes + (qint64(1) << 20);
+        QByteArray zeros(64 << 20, '\0');
+        // Built with zlib through libzip from a source that repeats the zeros.
+        struct TRepeat { const QByteArray* Block; qint64 Left; qint64 Size; };
+        TRepeat state{&zeros, size, size};
+        zip_source_t* bomb = zip_source_function_create(
+            [](void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) -> zip_int64_t {
+                auto* s = static_cast<TRepeat*>(ud);
+                switch (cmd) {
+                case ZIP_SOURCE_OPEN: s->Left = s->Size; return 0;
+                case ZIP_SOURCE_READ: {
+                    const zip_int64_t n = std::min<qint64>({qint64(len), s->Left, s->Block->size()});
+                    std::memcpy(data, s->Block->constData(), size_t(n));
+                    s->Left -= n;
+                    return n;
+                }
+                case ZIP_SOURCE_CLOSE: return 0;
+                case ZIP_SOURCE_STAT: {
+                    auto* st = static_cast<zip_stat_t*>(data);
+                    zip_stat_init(st);
+                    st->size = zip_uint64_t(s->Size);
+                    st->valid |= ZIP_STAT_SIZE;
+                    return sizeof(zip_stat_t);
+                }
+                case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
+                case ZIP_SOURCE_FREE: return 0;
+                case ZIP_SOURCE_SUPPORTS:
+                    return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                          ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                default: return -1;
+                }
+            },
+            &state, &error);
+        const QString path = Path("bomb.VDC");
+        int openError = 0;
+        zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
+        QVERIFY(za);
+        zip_set_file_compression(za, zip_uint64_t(zip_file_add(za, "Data.vtbl", bomb, 0)), ZIP_CM_DEFLATE, 1);
+        QByteArray setting = TableFile::Write(TDoc("x").Setting);
+        zip_file_add(za, "Setting.vtbl", zip_source_buffer(za, setting.constData(), zip_uint64_t(setting.size()), 0), 0);
+        QCOMPARE(zip_close(za), 0);
+        QVERIFY(QFileInfo(path).size() < 8 << 20);
+
+        DataTable data, settingTable;
+        QVERIFY_THROWS_EXCEPTION(FileFormatError, TableDocument::Load(path, data, settingTable));
+    }
+
+    void missingFileIsUnreadable()
+    {
+        DataTable data, setting;
+        QVERIFY_THROWS_EXCEPTION(FileFormatError, TableDocument::Load(Path("none.VDC"), data, setting));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTableDocument)
+#include "tst_tabledocument.moc"

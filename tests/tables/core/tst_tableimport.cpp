@@ -1,0 +1,281 @@
+#include "SheetTestUtil.h"
+#include "foundation/AppDir.h"
+#include "tables/core/ExportTable.h"
+#include "tables/core/ImportTable.h"
+#include "tables/core/TableCore.h"
+#include "tables/core/XlsReader.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace sheettest;
+
+Q_DECLARE_METATYPE(TSheetFormat)
+
+namespace {
+
+// A new table whose columns end at C4 (SelCol, C1..C4), with its first empty row.
+void NewTableToC4(TTableCore& t)
+{
+    t.InitTable(true);
+    for (int i = 0; i < 3; ++i)
+        t.AddNewCol(QString(), QString(), TColumnKind::String, true);
+}
+
+QStringList Column(TTableCore& t, const QString& field)
+{
+    QStringList values;
+    DataTable* d = t.GetDataTable();
+    for (TRecordId id : d->Order())
+        values.append(d->FieldByName(field)->IsNullAt(id) ? QStringLiteral("<null>") : d->FieldByName(field)->StringAt(id));
+    return values;
+}
+
+struct TRecordingSink : IProgressSink
+{
+    int Max = 0;
+    QList<int> Positions;
+    void SetMax(int max) override { Max = max; }
+    void SetPosition(int position) override { Positions.append(position); }
+};
+
+} // namespace
+
+class TestTableImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void excelImportFormat_data();
+    void excelImportFormat();
+    void importAppendsNewTextColumns_data();
+    void importAppendsNewTextColumns();
+    void importWithHeadingsAsTitles();
+    void damagedWorkbookLeavesTableAlone();
+    void exportFileName_data();
+    void exportFileName();
+    void exportWritesEveryFieldThroughGetFieldAsString();
+    void exportInOtherFormats();
+    void wizardImportMapsAndRejects();
+    void unsentRowsExport();
+
+private:
+    QTemporaryDir FTemp;
+};
+
+void TestTableImport::initTestCase()
+{
+    QVERIFY(FTemp.isValid());
+    SetAppDir(FTemp.path());
+}
+
+void TestTableImport::excelImportFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<TSheetFormat>("format");
+    QTest::addRow("xlsx") << "a.xlsx" << TSheetFormat::Xlsx;
+    QTest::addRow("XLSX") << "b.XLSX" << TSheetFormat::Xlsx;
+    QTest::addRow("xls") << "c.xls" << TSheetFormat::Xls;
+    QTest::addRow("XLS") << "d.XLS" << TSheetFormat::Xls;
+    QTest::addRow("other") << "e.csv" << TSheetFormat::Xls;
+}
+
+void TestTableImport::excelImportFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(TSheetFormat, format);
+    QCOMPARE(ExcelImportFormat(name), format);
+}
+
+void TestTableImport::importAppendsNewTextColumns_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addRow("xls") << "persian.xls";
+    QTest::addRow("xlsx") << "persian.xlsx";
+}
+
+// The sheet's columns become new text columns C5.. titled by their names; its rows come after
+// the table's first empty row; the headings are neither titles nor data; empty cells are null.
+void TestTableImport::importAppendsNewTextColumns()
+{
+    QFETCH(QString, file);
+    TTableCore t;
+    NewTableToC4(t);
+    TRecordingSink sink;
+    t.Progress().SetSink(&sink);
+    QSignalSpy reset(t.GetDataTable(), &DataTable::DataReset);
+
+    const TImportExcelResult result = ImportSheetAsNewColumns(t, ReadExcelWorkbook(Fixture(file)), false);
+    QCOMPARE(result.NewColumns, QStringList({"C5", "C6", "C7", "C8"}));
+    QCOMPARE(result.Rows, 3);
+    for (const QString& name : result.NewColumns) {
+        QCOMPARE(t.ColumnTitle(name), name);
+        QCOMPARE(t.ColumnKind(name), TColumnKind::String);
+    }
+    QCOMPARE(t.GetDataTable()->RecordCount(), 4);
+    QCOMPARE(Column(t, "C5"), QStringList({"<null>", "علی رضایی", "می‌خواهم «سلام» ي ك", "Sara \"quoted\", comma"}));
+    QCOMPARE(Column(t, "C6"), QStringList({"<null>", "09121234567", "9351234567", "09351112233"}));
+    QCOMPARE(Column(t, "C7"), QStringList({"<null>", "1500", "<null>", "-7"}));
+    QCOMPARE(Column(t, "C1"), QStringList({"<null>", "<null>", "<null>", "<null>"}));
+    QVERIFY(!t.DataSaved());
+    QCOMPARE(reset.count(), 1);                 // one redraw for the whole import
+    QCOMPARE(sink.Positions.last(), 0);         // the bar goes back to 0
+}
+
+void TestTableImport::importWithHeadingsAsTitles()
+{
+    TTableCore t;
+    t.InitTable(true);
+    const TImportExcelResult result = ImportSheetAsNewColumns(t, ReadExcelWorkbook(Fixture("persian.ods")), true);
+    QStringList titles;
+    for (const QString& name : result.NewColumns)
+        titles.append(t.ColumnTitle(name));
+    QCOMPARE(titles, QStringList({"نام", "موبایل", "مبلغ", "تاریخ"}));
+}
+
+// A damaged workbook is rejected before anything is added.
+void TestTableImport::damagedWorkbookLeavesTableAlone()
+{
+    const QString path = FTemp.filePath("broken.xlsx");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QFile good(Fixture("persian.xlsx"));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    f.write(good.readAll().left(1500));
+    f.close();
+    TTableCore t;
+    t.InitTable(true);
+    QVERIFY_THROWS_EXCEPTION(SheetError, ImportSheetAsNewColumns(t, ReadExcelWorkbook(path), false));
+    QCOMPARE(t.GetDataTable()->FieldCount(), 2);
+    QCOMPARE(t.GetDataTable()->RecordCount(), 1);
+    QVERIFY(t.DataSaved());
+}
+
+void TestTableImport::exportFileName_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("upper-xls") << "/d/list.XLS" << "/d/list.XLS";
+    QTest::addRow("xls") << "/d/list.xls" << "/d/list.xls";
+    QTest::addRow("xlsx") << "/d/list.xlsx" << "/d/list.xlsx.xls";
+    QTest::addRow("txt") << "/d/list.txt" << "/d/list.txt.xls";
+    QTest::addRow("none") << "/d/list" << "/d/list.xls";
+}
+
+void TestTableImport::exportFileName()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+    QCOMPARE(ExcelExportFileName(chosen), expected);
+}
+
+// Every field in field order under its name; ticks as True/False/empty; a formula column with
+// its computed value; the cursor where it was; the progress bar back at 0.
+void TestTableImport::exportWritesEveryFieldThroughGetFieldAsString()
+{
+    TTableCore t;
+    t.InitTable(false);
+    t.AddNewCol("A", "A", TColumnKind::Float, false);
+    t.AddNewCol("B", "نام", TColumnKind::String, false);
+    std::vector<TGridColumn> cols = t.Columns();
+    t.GetDataTable()->AddField("F", TFieldType::AutoInc);
+    cols.push_back({"F", "F", TColumnKind::AutoInc, "[A] * 2", 100, true});
+    t.SetColumns(cols);
+
+    DataTable* d = t.GetDataTable();
+    d->First();
+    d->Edit();
+    d->FieldByName("A")->SetAsString("21");
+    d->FieldByName("B")->SetAsString("علی");
+    d->FieldByName("SelCol")->SetAsBoolean(true);
+    d->Post();
+    d->Append();
+    d->FieldByName("A")->SetAsString("1.5");
+    d->FieldByName("SelCol")->SetAsBoolean(false);
+    d->Post();
+    d->Append();
+    d->FieldByName("B")->SetAsString("x");
+    d->Post();
+    d->SetRecNo(2);
+    TRecordingSink sink;
+    t.Progress().SetSink(&sink);
+
+    const QString path = FTemp.filePath("table.xls");
+    QCOMPARE(ExportTableToXls(t, path).Sheets, 1);
+    const TSheet back = ReadXlsFile(path);
+    QCOMPARE(back.Headings, QStringList({"SelCol", "A", "B", "F"}));
+    QCOMPARE(back.Rows.size(), std::size_t(3));
+    QCOMPARE(back.Text(0, 0), QString("True"));
+    QCOMPARE(back.Text(1, 0), QString("False"));
+    QCOMPARE(back.Text(2, 0), QString());
+    QCOMPARE(back.Text(0, 1), QString("21"));
+    QCOMPARE(back.Text(0, 2), QString("علی"));
+    QCOMPARE(back.Text(0, 3), QString("42"));
+    QCOMPARE(back.Text(1, 3), QString("3"));
+    QCOMPARE(d->RecNo(), 2);
+    QCOMPARE(sink.Max, 3);
+    QCOMPARE(sink.Positions.last(), 0);
+}
+
+// The wizard's writer: chosen fields under chosen captions, CSV with ";" by default.
+void TestTableImport::exportInOtherFormats()
+{
+    TTableCore t;
+    t.InitTable(true);
+    DataTable* d = t.GetDataTable();
+    d->First();
+    d->Edit();
+    d->FieldByName("C1")->SetAsString("یک;دو");
+    d->Post();
+    const QString path = FTemp.filePath("wizard.csv");
+    ExportTableToFile(t, TSheetFormat::Csv, path, {"C1"}, {"ستون"});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()), QString("\uFEFFستون\r\n\"یک;دو\"\r\n"));
+}
+
+// "True"/"False" become booleans and "Null" a null value; a row with a value its field cannot
+// take is left out and written to error.log in AppDir with the reason.
+void TestTableImport::wizardImportMapsAndRejects()
+{
+    TTableCore t;
+    t.InitTable(true);
+    t.AddNewCol("Amount", "مبلغ", TColumnKind::Float, false);
+    TSheet sheet;
+    sheet.Headings = {"name", "flag", "amount"};
+    sheet.Rows.push_back({QString("a"), QString("True"), QString("12.5")});
+    sheet.Rows.push_back({QString("Null"), QString("False"), 7.0});
+    sheet.Rows.push_back({QString("c"), QString("maybe"), QString("1")});
+    sheet.Rows.push_back({QString("d"), QVariant(), QString("abc")});
+    sheet.Rows.push_back({QString("e"), QString("Null"), QString("۱۲")});
+    QFile::remove(AppDir() + "error.log");
+
+    const TImportResult result = ImportSheetMapped(t, sheet, {{"C1", 0}, {"SelCol", 1}, {"Amount", 2}});
+    QCOMPARE(result.Inserted, 3);
+    QCOMPARE(result.Rejected, 2);
+    QCOMPARE(result.ErrorLogPath, AppDir() + "error.log");
+    QCOMPARE(Column(t, "C1"), QStringList({"<null>", "a", "<null>", "e"}));
+    QCOMPARE(Column(t, "SelCol"), QStringList({"<null>", "True", "False", "<null>"}));
+    QCOMPARE(Column(t, "Amount"), QStringList({"<null>", "12.5", "7", "12"}));
+
+    QFile log(result.ErrorLogPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(text.contains("سطر 4") && text.contains("maybe"), qPrintable(text));
+    QVERIFY2(text.contains("سطر 5") && text.contains("abc") && text.contains("مبلغ"), qPrintable(text));
+}
+
+// The queue step's export of unsent rows: Mobile and SMS in an .xls file.
+void TestTableImport::unsentRowsExport()
+{
+    const QString path = FTemp.filePath("unsent.xls");
+    WriteXlsFile(path, {"Mobile", "SMS"}, {{"09121234567", "سلام"}, {"09351112233", "متن دوم"}});
+    const TSheet back = ReadXlsFile(path);
+    QCOMPARE(back.Headings, QStringList({"Mobile", "SMS"}));
+    QCOMPARE(back.Text(1, 1), QString("متن دوم"));
+}
+
+QTEST_GUILESS_MAIN(TestTableImport)
+#include "tst_tableimport.moc"

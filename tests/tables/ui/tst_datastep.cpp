@@ -1,0 +1,448 @@
+#include "foundation/AppDir.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
+#include "tables/core/TableDocument.h"
+#include "tables/ui/untDataStep.h"
+#include "tables/ui/untSaveTable.h"
+#include "tables/ui/untTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+#include <QToolButton>
+
+using namespace DataStepTexts;
+
+namespace {
+
+struct TMessage
+{
+    QString Text;
+    int Kind;
+    int Buttons;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList Titles(TframeTable* frame)
+{
+    QStringList titles;
+    for (const TGridColumn& c : frame->Core()->Columns())
+        titles.append(c.Caption);
+    return titles;
+}
+
+void Edit(TframeTable* frame, const QString& fieldName, const QString& text)
+{
+    DataTable* data = frame->GetDataTable();
+    data->First();
+    data->Edit();
+    data->FieldByName(fieldName)->SetAsString(text);
+    data->Post();
+}
+
+} // namespace
+
+class TestDataStep final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir* FAppDir = nullptr;
+    QTemporaryDir* FDir = nullptr;
+    TfrmDataStep* FStep = nullptr;
+    QList<TMessage> FMessages;
+    QList<int> FAnswers;          // MessageDlgFa answers, in order; OK when empty
+    QStringList FFilePicks;       // file dialog answers, in order; cancel when empty
+    int FFileDialogs = 0;
+
+    QString Path(const QString& name) const { return FDir->filePath(name); }
+    QTabWidget* Tabs() const { return FStep->PageControl; }
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (const TMessage& m : FMessages)
+            t.append(m.Text);
+        return t;
+    }
+
+private slots:
+    void init()
+    {
+        FAppDir = new QTemporaryDir;
+        FDir = new QTemporaryDir;
+        SetAppDir(FAppDir->path());
+        FMessages.clear();
+        FAnswers.clear();
+        FFilePicks.clear();
+        FFileDialogs = 0;
+        SetMessageDlgResponder([this](const QString& text, int kind, int buttons) {
+            FMessages.append({text, kind, buttons});
+            return FAnswers.isEmpty() ? int(mrOk) : FAnswers.takeFirst();
+        });
+        SetFileDialogResponder([this](FileDialogKind, const QString&, const QString&) {
+            ++FFileDialogs;
+            return FFilePicks.isEmpty() ? QString() : FFilePicks.takeFirst();
+        });
+        FStep = new TfrmDataStep;
+        SetDataStep(FStep);
+        FStep->resize(900, 600);
+        FStep->show();
+    }
+    void cleanup()
+    {
+        SetDataStep(nullptr);
+        delete FStep;
+        SetMessageDlgResponder({});
+        SetFileDialogResponder({});
+        TableDocument::SetSaveStepHook({});
+        SetAppDir({});
+        delete FDir;
+        delete FAppDir;
+    }
+
+    void toolbarCaptionsAndHints()
+    {
+        const QList<QAction*> row1 = {FStep->dxBarButton1, FStep->dxBarButton2, FStep->dxBarButton3,
+                                      FStep->dxBarButton4, FStep->dxBarButton5};
+        const QStringList captions = {TxtNewTable, TxtOpenFromFile, TxtSaveTable, TxtSaveAs, TxtCloseTable};
+        for (int i = 0; i < row1.size(); ++i) {
+            QCOMPARE(row1[i]->text(), captions[i]);
+            QCOMPARE(row1[i]->toolTip(), captions[i]);
+        }
+        QCOMPARE(FStep->mnTicks->text(), TxtMenuTicks);
+        QCOMPARE(FStep->mnTicks->menu()->actions().size(), 7);   // six items and the group separator
+        QCOMPARE(FStep->mnDuplicates->menu()->actions().last()->text(), TxtDeleteDuplicates);
+        QVERIFY(Tabs()->isMovable());
+        QVERIFY(Tabs()->tabsClosable());
+        QVERIFY(FStep->btnAllTabs->isVisible());
+    }
+
+    void newTableHasFourTextColumns()
+    {
+        FStep->dxBarButton1->trigger();
+        QCOMPARE(Tabs()->count(), 1);
+        QCOMPARE(Tabs()->tabText(0), TxtNewTable);
+        TframeTable* frame = FStep->ActiveTable();
+        QVERIFY(frame);
+        QCOMPARE(Titles(frame), QStringList({QStringLiteral("انتخاب"), TxtTitleGender, TxtTitleName, TxtTitleFamily,
+                                             TxtTitleMobile}));
+        QVERIFY(frame->DataSaved());
+        QCOMPARE(frame->ProgressBar(), FStep->ProgressBar);
+        QCOMPARE(ActiveTableSheet(), Tabs()->widget(0));
+    }
+
+    void commandsWithoutTableDoNothing()
+    {
+        for (QAction* a : {FStep->dxBarButton3, FStep->dxBarButton4, FStep->dxBarButton5, FStep->dxBarButton6,
+                           FStep->dxBarButton9, FStep->dxBarButton11, FStep->dxBarButton12, FStep->dxBarButton15,
+                           FStep->dxBarButton16, FStep->dxBarButton22})
+            a->trigger();
+        QCOMPARE(Tabs()->count(), 0);
+        QVERIFY(FMessages.isEmpty());
+        QCOMPARE(FFileDialogs, 0);
+        QCOMPARE(ActiveTable(), nullptr);
+    }
+
+    void openCancelledLeavesTabs()
+    {
+        FStep->dxBarButton1->trigger();
+        FStep->dxBarButton2->trigger();   // the file dialog is cancelled
+        QCOMPARE(FFileDialogs, 1);
+        QCOMPARE(Tabs()->count(), 1);
+        QVERIFY(FMessages.isEmpty());
+    }
+
+    void saveNewThenResaveSilently()
+    {
+        FStep->dxBarButton1->trigger();
+        TframeTable* frame = FStep->ActiveTable();
+        Edit(frame, QStringLiteral("C4"), QStringLiteral("09121234567"));
+        QVERIFY(!frame->DataSaved());
+        QCOMPARE(Tabs()->tabText(0), QStringLiteral("* جدول جدید"));
+
+        FFilePicks = {Path("list")};
+        FStep->dxBarButton3->trigger();
+        QCOMPARE(Texts(), QStringList{TxtSaved});
+        QVERIFY(QFile::exists(Path("list.vdc")));
+        QCOMPARE(frame->FileName(), QFileInfo(Path("list.vdc")).absoluteFilePath());
+        QVERIFY(frame->DataSaved());
+        QCOMPARE(Tabs()->tabText(0), QStringLiteral("list.vdc"));
+        const QByteArray first = ReadAll(Path("list.vdc"));
+
+        // Saved again through "ذخیره جدول": no question, no message, the old version as "~".
+        FMessages.clear();
+        Edit(frame, QStringLiteral("C2"), QStringLiteral("علی"));
+        QCOMPARE(Tabs()->tabText(0), QStringLiteral("* list.vdc"));
+        FStep->dxBarButton3->trigger();
+        QVERIFY(FMessages.isEmpty());
+        QCOMPARE(FFileDialogs, 1);
+        QCOMPARE(ReadAll(Path("list.vdc~")), first);
+        QCOMPARE(Tabs()->tabText(0), QStringLiteral("list.vdc"));
+    }
+
+    void saveAsAsksAndNoKeepsFiles()
+    {
+        FStep->dxBarButton1->trigger();
+        FFilePicks = {Path("list.vdc")};
+        FStep->dxBarButton4->trigger();
+        FFilePicks = {Path("list.vdc")};
+        FStep->dxBarButton4->trigger();   // again: the file exists now
+        const QByteArray current = ReadAll(Path("list.vdc"));
+        const QByteArray backup = ReadAll(Path("list.vdc~"));
+        FMessages.clear();
+        FAnswers = {mrNo};
+        FFilePicks = {Path("list.vdc")};
+        Edit(FStep->ActiveTable(), QStringLiteral("C1"), QStringLiteral("x"));
+        FStep->dxBarButton4->trigger();
+        QCOMPARE(FFileDialogs, 3);   // "ذخیره دوباره" always asks for a name
+        QCOMPARE(FMessages.size(), 1);
+        QCOMPARE(FMessages[0].Text, TxtOverwriteQuestion);
+        QCOMPARE(FMessages[0].Kind, int(mtInformation));
+        QCOMPARE(FMessages[0].Buttons, mbYesNo);
+        QCOMPARE(ReadAll(Path("list.vdc")), current);
+        QCOMPARE(ReadAll(Path("list.vdc~")), backup);
+        QVERIFY(!FStep->ActiveTable()->DataSaved());
+    }
+
+    void openDocumentRestoresTableAndLayout()
+    {
+        FStep->dxBarButton1->trigger();
+        TframeTable* frame = FStep->ActiveTable();
+        Edit(frame, QStringLiteral("C2"), QStringLiteral("کاربر گرامی"));   // needs the wide form
+        frame->Core()->SetColumnWidth(2, 177);
+        frame->Core()->MoveColumn(4, 1);
+        frame->Core()->View().SetSort(QStringLiteral("C3"), Qt::DescendingOrder);
+        const QStringList order = [&] {
+            QStringList names;
+            for (const TGridColumn& c : frame->Core()->Columns())
+                names.append(c.FieldName);
+            return names;
+        }();
+        FFilePicks = {Path("people.VDC")};
+        FStep->dxBarButton3->trigger();
+        QVERIFY(frame->DataSaved());
+
+        FMessages.clear();
+        QVERIFY(FStep->OpenTableFile(Path("people.VDC"), true));
+        QCOMPARE(Tabs()->count(), 2);
+        QCOMPARE(Tabs()->currentIndex(), 1);
+        QCOMPARE(Tabs()->tabText(1), QStringLiteral("people.VDC"));
+        TframeTable* opened = FStep->ActiveTable();
+        QVERIFY(opened != frame);
+        QVERIFY(opened->DataSaved());
+        QCOMPARE(opened->FileName(), QFileInfo(Path("people.VDC")).absoluteFilePath());
+        // The loaded row plus the empty row InitTable appends.
+        QCOMPARE(opened->GetDataTable()->RecordCount(), 2);
+        QCOMPARE(opened->GetDataTable()->FieldByName("C2")->StringAt(opened->GetDataTable()->RecordId(1)),
+                 QStringLiteral("کاربر گرامی"));
+        QStringList names;
+        for (const TGridColumn& c : opened->Core()->Columns())
+            names.append(c.FieldName);
+        QCOMPARE(names, order);
+        QCOMPARE(opened->Core()->Columns()[std::size_t(opened->Core()->ColumnIndex("C2"))].Width, 177);
+        QCOMPARE(opened->Core()->View().SortField(), QStringLiteral("C3"));
+        QVERIFY(FMessages.isEmpty());
+    }
+
+    void unreadableOrMissingFileLeavesNoTab_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plain text") << "notes.VDC" << QByteArray("just text\n") << TxtFileUnreadable;
+        QTest::newRow("missing") << "none.VDC" << QByteArray() << TxtFileMissing;
+    }
+    void unreadableOrMissingFileLeavesNoTab()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        if (!content.isEmpty()) {
+            QFile f(Path(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        FStep->dxBarButton1->trigger();
+        QVERIFY(!FStep->OpenTableFile(Path(name), true));
+        QCOMPARE(Tabs()->count(), 1);
+        QCOMPARE(Texts(), QStringList{message});
+        QCOMPARE(FMessages[0].Kind, int(mtError));
+        QCOMPARE(FMessages[0].Buttons, mbOKOnly);
+    }
+
+    void saveWithoutNameOrCancelled_data()
+    {
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("dialog cancelled") << QStringList{} << QStringList{};
+        QTest::newRow("blank name") << QStringList{"   "} << QStringList{TxtNoSavePath};
+    }
+    void saveWithoutNameOrCancelled()
+    {
+        QFETCH(QStringList, picks);
+        QFETCH(QStringList, messages);
+        FStep->dxBarButton1->trigger();
+        FFilePicks = picks;
+        QCOMPARE(SaveTableDialog(FStep->ActiveTable()->GetDataTable(), FStep->ActiveTable()->GetSettingTable(),
+                                 FStep->ActiveTable()->Core(), false, QString()),
+                 2);
+        QCOMPARE(Texts(), messages);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(Tabs()->tabText(0), TxtNewTable);
+    }
+
+    void failedSaveKeepsTableUnsaved()
+    {
+        FStep->dxBarButton1->trigger();
+        FFilePicks = {Path("list.vdc")};
+        FStep->dxBarButton3->trigger();
+        const QByteArray saved = ReadAll(Path("list.vdc"));
+        Edit(FStep->ActiveTable(), QStringLiteral("C1"), QStringLiteral("x"));
+        FMessages.clear();
+        TableDocument::SetSaveStepHook([](const char* step) {
+            if (QLatin1String(step) == QLatin1String("temporary-written"))
+                throw TableDocument::SaveError(QStringLiteral("disk full"));
+        });
+        QCOMPARE(FStep->SaveActiveTable(), 2);
+        QCOMPARE(Texts(), QStringList{TxtSaveFailed});
+        QVERIFY(!FStep->ActiveTable()->DataSaved());
+        QCOMPARE(Tabs()->tabText(0), QStringLiteral("* list.vdc"));
+        QCOMPARE(ReadAll(Path("list.vdc")), saved);
+    }
+
+    void closeTable_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QStringList>("picks");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("saved: no question") << false << QList<int>{} << QStringList{} << 0 << true;
+        QTest::newRow("cancel keeps it") << true << QList<int>{mrCancel} << QStringList{} << 1 << false;
+        QTest::newRow("no closes without saving") << true << QList<int>{mrNo} << QStringList{} << 1 << true;
+        QTest::newRow("yes then dialog cancelled keeps it")
+            << true << QList<int>{mrYes} << QStringList{} << 1 << false;
+        // Saving on close is automatic: a never-saved table asks for a file, then no message.
+        QTest::newRow("yes and saved closes") << true << QList<int>{mrYes} << QStringList{"saved"} << 1 << true;
+    }
+    void closeTable()
+    {
+        QFETCH(bool, changed);
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, picks);
+        QFETCH(int, questions);
+        QFETCH(bool, closed);
+        for (const bool viaCloseButton : {false, true}) {
+            FMessages.clear();
+            FStep->dxBarButton1->trigger();
+            if (changed)
+                Edit(FStep->ActiveTable(), QStringLiteral("C1"), QStringLiteral("x"));
+            FAnswers = answers;
+            FFilePicks.clear();
+            for (const QString& p : picks)
+                FFilePicks.append(Path(p + (viaCloseButton ? "2" : "1")));
+            const int before = Tabs()->count();
+            if (viaCloseButton)
+                emit Tabs()->tabCloseRequested(Tabs()->currentIndex());
+            else
+                FStep->dxBarButton5->trigger();
+            QCOMPARE(Tabs()->count(), closed ? before - 1 : before);
+            QCOMPARE(FMessages.size(), questions);
+            if (questions) {
+                QCOMPARE(FMessages[0].Text, TxtUnsavedQuestion);
+                QCOMPARE(FMessages[0].Buttons, mbYesNoCancel);
+            }
+        }
+    }
+
+    void closeButtonOfInactiveTabClosesThatTab()
+    {
+        FStep->dxBarButton1->trigger();
+        TframeTable* first = FStep->ActiveTable();
+        Edit(first, QStringLiteral("C1"), QStringLiteral("x"));
+        FStep->dxBarButton1->trigger();
+        QCOMPARE(Tabs()->currentIndex(), 1);
+        FAnswers = {mrNo};
+        emit Tabs()->tabCloseRequested(0);
+        QCOMPARE(Tabs()->count(), 1);
+        QVERIFY(FStep->ActiveTable() != first);
+        QCOMPARE(FMessages.size(), 1);
+    }
+
+    void reorderedTabsKeepTheirTables()
+    {
+        FStep->dxBarButton1->trigger();
+        TframeTable* a = FStep->ActiveTable();
+        FStep->dxBarButton1->trigger();
+        TframeTable* b = FStep->ActiveTable();
+        Tabs()->tabBar()->moveTab(1, 0);
+        QCOMPARE(Tabs()->currentIndex(), 0);
+        QCOMPARE(FStep->ActiveTable(), b);
+        Tabs()->setCurrentIndex(1);
+        QCOMPARE(FStep->ActiveTable(), a);
+        // Commands follow the active tab.
+        FStep->dxBarButton12->trigger();
+        QCOMPARE(a->Core()->ColumnCount(), 6);
+        QCOMPARE(b->Core()->ColumnCount(), 5);
+        QCOMPARE(FStep->Tables(), (QList<TframeTable*>{b, a}));
+    }
+
+    void allTabsMenuListsTabs()
+    {
+        FStep->dxBarButton1->trigger();
+        FStep->dxBarButton1->trigger();
+        QMenu* menu = FStep->btnAllTabs->menu();
+        emit menu->aboutToShow();
+        QCOMPARE(menu->actions().size(), 2);
+        menu->actions().first()->trigger();
+        QCOMPARE(Tabs()->currentIndex(), 0);
+    }
+
+    void laterCommandsReachTheirHandlers()
+    {
+        TframeTable* seen = nullptr;
+        FStep->SetCommandHandler(TDataStepCommand::DelDuplicatedRows, [&](TframeTable* t) { seen = t; });
+        FStep->dxBarButton22->trigger();
+        QCOMPARE(seen, nullptr);
+        FStep->dxBarButton1->trigger();
+        FStep->dxBarButton22->trigger();
+        QCOMPARE(seen, FStep->ActiveTable());
+    }
+
+    void screenshot()
+    {
+        const QString out = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+        if (out.isEmpty())
+            QSKIP("set VELMORA_SCREENSHOT_DIR to keep a picture of the workspace");
+        FStep->dxBarButton1->trigger();
+        Edit(FStep->ActiveTable(), QStringLiteral("C4"), QStringLiteral("09121234567"));
+        FFilePicks = {Path("مشتریان")};
+        FStep->dxBarButton3->trigger();
+        FStep->dxBarButton1->trigger();
+        Edit(FStep->ActiveTable(), QStringLiteral("C2"), QStringLiteral("علی"));
+        FStep->dxBarButton1->trigger();
+        FStep->ProgressBar->setValue(40);
+        QTest::qWait(50);
+        QVERIFY(FStep->grab().save(out + QStringLiteral("/datastep.png")));
+        TfrmSaveTable save(FStep);
+        save.ProgressBar->setValue(65);
+        save.show();
+        QTest::qWait(20);
+        QVERIFY(save.grab().save(out + QStringLiteral("/savetable.png")));
+        save.AutoSave->stop();
+    }
+};
+
+QTEST_MAIN(TestDataStep)
+#include "tst_datastep.moc"

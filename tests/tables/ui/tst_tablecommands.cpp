@@ -1,0 +1,190 @@
+#include "shell/MessageDlgFa.h"
+#include "tables/ui/TableCommands.h"
+#include "tables/ui/untSelCol.h"
+#include "tables/ui/untStringInput.h"
+#include "tables/ui/untTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QStringList Fill(TframeTable& f, const QStringList& titles, const QList<QStringList>& rows)
+{
+    f.InitTable(false);
+    QStringList names;
+    for (const QString& title : titles)
+        names << f.AddNewCol({}, title, TColumnKind::String, true);
+    DataTable* d = f.GetDataTable();
+    d->First();
+    bool first = true;
+    for (const QStringList& row : rows) {
+        if (first)
+            d->Edit();
+        else
+            d->Append();
+        first = false;
+        for (int i = 0; i < row.size(); ++i)
+            d->FieldByName(names[i])->SetAsString(row[i]);
+        d->Post();
+    }
+    f.SetDataSaved(true);
+    return names;
+}
+
+QStringList Column(TframeTable& f, const QString& field)
+{
+    QStringList out;
+    for (TRecordId id : f.GetDataTable()->Order())
+        out << f.GetDataTable()->FieldByName(field)->StringAt(id);
+    return out;
+}
+
+void Select(TframeTable& f, int firstRow, int lastRow, int firstCol, int lastCol)
+{
+    QAbstractItemModel* m = f.TableView()->model();
+    f.TableView()->selectionModel()->setCurrentIndex(m->index(firstRow, firstCol), QItemSelectionModel::NoUpdate);
+    f.TableView()->selectionModel()->select(QItemSelection(m->index(firstRow, firstCol), m->index(lastRow, lastCol)),
+                                            QItemSelectionModel::ClearAndSelect);
+}
+
+} // namespace
+
+class TestTableCommands final : public QObject
+{
+    Q_OBJECT
+
+    QStringList FMessages;
+    int FAnswer = mrYes;
+
+private slots:
+    void init()
+    {
+        FMessages.clear();
+        FAnswer = mrYes;
+        SetMessageDlgResponder([this](const QString& text, int kind, int buttons) {
+            FMessages << QStringLiteral("%1|%2|%3").arg(text).arg(kind).arg(buttons);
+            return buttons == mbOKOnly ? int(mrOk) : FAnswer;
+        });
+        SetSelColResponder([](TfrmSelCol& dialog) { dialog.btnOk->click(); });
+    }
+    void cleanup()
+    {
+        SetMessageDlgResponder({});
+        SetSelColResponder({});
+        SetStringInputResponder({});
+    }
+
+    void copyPasteThroughTheClipboard()
+    {
+        TframeTable f;
+        ConnectFrameCommands(&f);
+        const QStringList names = Fill(f, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
+        Select(f, 0, 1, 1, 2);
+        f.meCopy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\tb\rc\td"));
+
+        // Paste it again below, from the focused cell of the second row.
+        QGuiApplication::clipboard()->setText(QStringLiteral("p\tq\r\nr\ts\r\n"));
+        Select(f, 1, 1, 1, 1);
+        f.mePast->trigger();
+        QCOMPARE(Column(f, names[0]), (QStringList{"a", "p", "r"}));
+        QCOMPARE(Column(f, names[1]), (QStringList{"b", "q", "s"}));
+        QVERIFY(!f.DataSaved());
+
+        // An empty clipboard writes nothing.
+        QGuiApplication::clipboard()->clear();
+        f.mePast->trigger();
+        QCOMPARE(f.GetDataTable()->RecordCount(), 3);
+    }
+
+    void cutSelectionAndTickedRows()
+    {
+        TframeTable f;
+        ConnectFrameCommands(&f);
+        const QStringList names = Fill(f, {QStringLiteral("x"), QStringLiteral("y")},
+                                       {{"a", "b"}, {"c", "d"}, {"e", "f"}});
+        Select(f, 0, 0, 2, 2);
+        f.meCut->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b"));
+        QCOMPARE(Column(f, names[1]), (QStringList{"", "d", "f"}));
+
+        f.Core()->ToggleTick(f.GetDataTable()->RecordId(1));
+        f.Core()->ToggleTick(f.GetDataTable()->RecordId(3));
+        f.mnCutCheckedRows->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\t\re\tf\r"));
+        QCOMPARE(Column(f, names[0]), (QStringList{"c"}));
+    }
+
+    void selectAndDeleteDuplicates()
+    {
+        const QList<QStringList> rows = {{"0912"}, {"0912 "}, {"0913"}, {"0912"}};
+        const QString found = QStringLiteral("2 عدد مورد تکراری یافت شد .|2|4");
+        {
+            TframeTable f;
+            Fill(f, {QStringLiteral("موبایل")}, rows);
+            SelectDuplicatedRows(&f);
+            QCOMPARE(FMessages, (QStringList{QStringLiteral("آیا مطمئن هستید ؟|2|3"), found}));
+            QCOMPARE(f.Core()->TickedCount(), 2);
+        }
+        FMessages.clear();
+        {
+            TframeTable f;
+            const QStringList names = Fill(f, {QStringLiteral("موبایل")}, rows);
+            DelDuplicatedRows(&f);
+            QCOMPARE(FMessages.last(), found);
+            QCOMPARE(Column(f, names[0]), (QStringList{"0912", "0913"}));
+        }
+    }
+
+    void duplicatesCancelledOrDeclined()
+    {
+        TframeTable f;
+        Fill(f, {QStringLiteral("k")}, {{"a"}, {"a"}});
+        SetSelColResponder([](TfrmSelCol& dialog) { dialog.btnCancel->click(); });
+        SelectDuplicatedRows(&f);
+        QVERIFY(FMessages.isEmpty());
+        SetSelColResponder([](TfrmSelCol& dialog) {
+            for (int i = 0; i < dialog.ColList->count(); ++i)
+                dialog.ColList->item(i)->setCheckState(Qt::Unchecked);
+            dialog.btnOk->click();
+        });
+        SelectDuplicatedRows(&f);
+        QVERIFY(FMessages.isEmpty());
+        SetSelColResponder([](TfrmSelCol& dialog) { dialog.btnOk->click(); });
+        FAnswer = mrNo;
+        SelectDuplicatedRows(&f);
+        QCOMPARE(FMessages.size(), 1);
+        QCOMPARE(f.Core()->TickedCount(), 0);
+        QVERIFY(f.DataSaved());
+    }
+
+    void renameAndDeleteFocusedColumn()
+    {
+        TframeTable f;
+        const QStringList names = Fill(f, {QStringLiteral("نام"), QStringLiteral("نام خانوادگی")}, {{"a", "b"}});
+        Select(f, 0, 0, 1, 1);
+        SetStringInputResponder([](TfrmStringInput& dialog) {
+            dialog.edtText->setText(QStringLiteral("نام خانوادگی"));
+            return int(mrOk);
+        });
+        RenameCol(&f);
+        QCOMPARE(f.Core()->ColumnTitle(names[0]), QStringLiteral("نام خانوادگی1"));
+
+        FAnswer = mrNo;
+        QVERIFY(!DelCol(&f, QString(), true));
+        FAnswer = mrYes;
+        QVERIFY(DelCol(&f, QString(), true));
+        QVERIFY(!f.GetDataTable()->FindField(names[0]));
+        QCOMPARE(FMessages, (QStringList{QStringLiteral("آیا مطمئن هستید ؟|2|3"), QStringLiteral("آیا مطمئن هستید ؟|2|3")}));
+    }
+};
+
+QTEST_MAIN(TestTableCommands)
+#include "tst_tablecommands.moc"

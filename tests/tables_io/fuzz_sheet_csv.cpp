@@ -1,6 +1,0 @@
-#include "tests/tables_io/SheetFuzzTargets.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    return FuzzSheetCsv(data, size);
-}
