@@ -5,8 +5,9 @@
 #include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
-#include "services/Service.h"
-#include "services/UtilityService.h"
+#include "account/core/AccountFlows.h"
+#include "account/core/SignIn.h"
+#include "services/ServiceFactory.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -42,21 +43,10 @@ const QString kTerms7 = QStringLiteral("کاربر گرامی شما با کلی
 const QString kNoUser = QStringLiteral("لطفا نام کاربری خود را وارد نمائید .");
 const QString kNoPass = QStringLiteral("لطفا رمز عبور خود را وارد نمائید .");
 const QString kConnError = QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید");
-const QString kNewVersion = QStringLiteral("نسخه جدیدی از نرم افزار ارائه شده است ، لطفا آن را دانلود و از آن استفاده کنید .");
-const QString kInactive = QStringLiteral("کاربر گرامی در حال حاضر حساب شما غیر فعال میباشد .");
-const QString kWrongCreds = QStringLiteral("نام کاربری یا رمز عبور وارد شده اشتباه است .");
-const QString kBadData = QStringLiteral("اطلاعات وارد شده صحیح نمیباشد .");
-const QString kOpError = QStringLiteral("در اجرای عملیات خطایی رخ داده است ، لطفا اتصال اینترنت خود را چک کنید و دوباره تلاش نمائید .");
-const QString kLowCredit = QStringLiteral("کاربر گرامی موجودی شارژ شما در حال اتمام است آیا میخواهید موجودی خود را افزایش دهید ؟");
-const QString kRemaining = QStringLiteral("موجودی باقیمانده شما : ");
-const QString kToman = QStringLiteral(" تومان");
-
 const QString kSection = QStringLiteral("UserInfo");
 const QString kKeyUsername = QStringLiteral("Username");
 const QString kKeyPassword = QStringLiteral("Password");
 const QString kKeySaveParams = QStringLiteral("SaveParams");
-
-Tfrmlogin* gLogin = nullptr;
 
 // Disables the window's buttons while a call is under way, so clicks queued meanwhile do not
 // start a second sign-in when the call returns.
@@ -81,47 +71,6 @@ private:
 
 } // namespace
 
-TLoginResultAction LoginResultAction(int result, const QString& description)
-{
-    TLoginResultAction a;
-    switch (result) {
-    case 1:
-        a.outcome = TLoginResultAction::SignedIn;
-        break;
-    case 0:
-        a.messages.append({kInactive, mtWarning});
-        if (!description.trimmed().isEmpty())
-            a.messages.append({description, mtInformation});
-        break;
-    case -4000:
-        a.messages.append({kWrongCreds, mtWarning});
-        break;
-    case -3000:
-    case -2000:
-        a.messages.append({kBadData, mtWarning});
-        a.outcome = TLoginResultAction::EndProgram;
-        break;
-    case -1000:
-        a.messages.append({kOpError, mtWarning});
-        break;
-    default:
-        break;
-    }
-    return a;
-}
-
-bool IsNewerProgramVersion(int serviceVersion)
-{
-    return serviceVersion > ClientBuildNumber;
-}
-
-std::optional<QString> LowCreditPrompt(int credit)
-{
-    if (credit >= LowCreditLimit)
-        return std::nullopt;
-    return kLowCredit + QStringLiteral("\n\r") + kRemaining + QString::number(credit) + kToman;
-}
-
 QString TermsText()
 {
     return QStringList{kTerms1, kTerms2, kTerms3, kTerms4, kTerms5, QString(), kTerms7}.join(QStringLiteral("\r\n"));
@@ -132,31 +81,25 @@ QString LoginConnectionErrorText()
     return kConnError;
 }
 
-Tfrmlogin* frmlogin()
-{
-    return gLogin;
-}
-
-Tfrmlogin::Hooks& Tfrmlogin::hooks()
-{
-    static Hooks h;
-    return h;
-}
-
-Tfrmlogin::Tfrmlogin(QWidget* parent)
+Tfrmlogin::Tfrmlogin(const ServiceFactory& services, QWidget* parent)
     : QDialog(parent)
+    , FServices(services)
 {
     setObjectName(QStringLiteral("frmlogin"));
     BuildWindow();
     HTTPRIO.setUrl(Settings().MainServiceUrl);
-    if (!gLogin)
-        gLogin = this;
 }
 
-Tfrmlogin::~Tfrmlogin()
+Tfrmlogin::~Tfrmlogin() = default;
+
+QString Tfrmlogin::userName() const
 {
-    if (gLogin == this)
-        gLogin = nullptr;
+    return edtUserName->text();
+}
+
+QString Tfrmlogin::password() const
+{
+    return edtPassword->text();
 }
 
 void Tfrmlogin::BuildWindow()
@@ -335,38 +278,27 @@ void Tfrmlogin::cxButton1Click()
     }
 
     try {
-        TLoginResultAction action;
+        SignInOutcome outcome;
         {
             const BusyButtons busy({cxButton1, cxButton2, cxButton3, cbSaveParams});
-            const int version = GetUtilityServiceSoap()->GetActiveProgrammVersion();
-            if (IsNewerProgramVersion(version)) {
-                MessageDlgFa(kNewVersion, mtInformation, mbOKOnly, this);
-                ShellOpen(Settings().OperatorSiteUrl + QStringLiteral("Download.aspx"));
+            outcome = SignIn(*FServices.utilityService(), *FServices.mainService(&HTTPRIO), userName, password);
+            if (outcome.step == SignInOutcome::NewerVersion) {
+                MessageDlgFa(outcome.messages.first().text, outcome.messages.first().kind, mbOKOnly, this);
+                ShellOpen(DownloadPageUrl(Settings().OperatorSiteUrl));
                 quitNow(0);
             }
-            HTTPRIO.setReceiveTimeout(Settings().ServiceTimeoutMs);
-            auto service = GetServiceSoap(false, QString(), &HTTPRIO);
-            QString Description;
-            const int result = service->UserLogIn(userName, password, Description);
-            action = LoginResultAction(result, Description);
-            if (action.outcome == TLoginResultAction::SignedIn) {
-                const int credit = service->GetRemainingCredit(userName, password);
-                if (const auto prompt = LowCreditPrompt(credit)) {
-                    if (MessageDlgFa(*prompt, mtInformation, mbYesNo, this) == mrYes)
-                        ShellOpen(Settings().OperatorSiteUrl + QStringLiteral("echarge.aspx"));
-                }
-            }
+            if (outcome.lowCreditPrompt && MessageDlgFa(*outcome.lowCreditPrompt, mtInformation, mbYesNo, this) == mrYes)
+                ShellOpen(ChargePageUrl(Settings().OperatorSiteUrl));
         }
-        for (const auto& m : action.messages)
+        for (const auto& m : outcome.messages)
             MessageDlgFa(m.text, m.kind, mbOKOnly, this);
-        if (action.outcome == TLoginResultAction::EndProgram)
+        if (outcome.step == SignInOutcome::EndProgram)
             quitNow(0);
-        if (action.outcome != TLoginResultAction::SignedIn)
+        if (outcome.step != SignInOutcome::SignedIn)
             return;
 
         FSignedIn = true;
-        if (hooks().SignedIn)
-            hooks().SignedIn();
+        Q_EMIT signInSucceeded();
         hide();
         if (cbSaveParams->isChecked())
             WriteRemembered();
@@ -383,14 +315,13 @@ void Tfrmlogin::cxButton2Click()
 
 void Tfrmlogin::cxButton3Click()
 {
-    if (MessageDlgFa(TermsText(), mtWarning, mbYesNo, this) == mrYes && hooks().ShowRegister)
-        hooks().ShowRegister();
+    if (MessageDlgFa(TermsText(), mtWarning, mbYesNo, this) == mrYes)
+        Q_EMIT registerRequested();
 }
 
 void Tfrmlogin::Label3Click()
 {
-    if (hooks().ShowGetUsername)
-        hooks().ShowGetUsername();
+    Q_EMIT recoveryRequested();
 }
 
 bool Tfrmlogin::eventFilter(QObject* watched, QEvent* event)

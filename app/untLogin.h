@@ -1,12 +1,10 @@
 #pragma once
 
+#include "account/core/Session.h"
 #include "services/SoapTransport.h"
 
 #include <QDialog>
-#include <QList>
 #include <QString>
-#include <functional>
-#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -14,26 +12,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class ServiceFactory;
 
-// What the sign-in does with the result of UserLogIn: the messages to show, in order, and
-// what follows them. Free of windows so it can be checked on its own.
-struct TLoginResultAction
-{
-    enum Outcome { SignedIn, Stay, EndProgram };
-    struct Message
-    {
-        QString text;
-        int kind;
-    };
-    Outcome outcome = Stay;
-    QList<Message> messages;
-};
-TLoginResultAction LoginResultAction(int result, const QString& description);
-
-// True when the service's program version is newer than this build.
-bool IsNewerProgramVersion(int serviceVersion);
-// The low-credit question for a credit below LowCreditLimit, else nothing.
-std::optional<QString> LowCreditPrompt(int credit);
 // The terms of use, as the registration button shows them.
 QString TermsText();
 // The connection-error message of the sign-in window.
@@ -42,26 +22,19 @@ QString LoginConnectionErrorText();
 // The sign-in window, the application's main form: remembers the credentials in Data.ini
 // when asked, checks the program version, signs in and hands over to the main window.
 // After a successful sign-in it stays hidden; its two edits keep the credentials that the
-// other windows send to the service.
-class Tfrmlogin final : public QDialog
+// other windows send to the service (it is the session's credential source).
+class Tfrmlogin final : public QDialog, public CredentialSource
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Tfrmlogin)
 
 public:
-    // What the sign-in reaches beyond itself. Unset hooks do nothing.
-    struct Hooks
-    {
-        std::function<void()> ShowRegister;      // frmRegister, modally
-        std::function<void()> ShowGetUsername;   // frmGetUsername, modally
-        // After result 1 and the credit check: create and show the main window, the web page
-        // window at the operator's home page and the news window.
-        std::function<void()> SignedIn;
-    };
-    static Hooks& hooks();
-
-    explicit Tfrmlogin(QWidget* parent = nullptr);
+    explicit Tfrmlogin(const ServiceFactory& services, QWidget* parent = nullptr);
     ~Tfrmlogin() override;
+
+    // The edits as they stand.
+    QString userName() const override;
+    QString password() const override;
 
     // Controls, published for the windows that read the credentials and for tests.
     QLineEdit* edtUserName = nullptr;
@@ -85,6 +58,15 @@ public:
 
     bool signedIn() const { return FSignedIn; }
 
+Q_SIGNALS:
+    // The registration button, after the terms were accepted: frmRegister, modally.
+    void registerRequested();
+    // The forgotten-password link: frmGetUsername, modally.
+    void recoveryRequested();
+    // After result 1 and the credit check, before the window hides: the main window, the web
+    // page window at the operator's home page and the news window follow.
+    void signInSucceeded();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,8 +78,6 @@ private:
     void RememberBoxToggled();
     void WriteRemembered();
 
+    const ServiceFactory& FServices;
     bool FSignedIn = false;
 };
-
-// The one sign-in window of the run (nullptr before it is created).
-Tfrmlogin* frmlogin();

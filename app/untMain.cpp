@@ -1,9 +1,16 @@
 #include "app/untMain.h"
 
 #include "account/core/PersianDate.h"
+#include "account/ui/untNorvik.h"
+#include "foundation/AppDir.h"
+#include "account/ui/untReports.h"
+#include "messaging/core/SentLog.h"
+#include "messaging/ui/untSMSQueueStep.h"
 #include "shell/ApplicationLook.h"
+#include "shell/FormCreation.h"
 #include "shell/MessageDlgFa.h"
-#include "app/IWorkspace.h"
+#include "tables/ui/TableWorkspace.h"
+#include "tables/ui/untDataStep.h"
 #include "widgets/TCapacityBar.h"
 #include "widgets/TSlideHolder.h"
 #include "widgets/TStepBar.h"
@@ -17,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
-#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -33,8 +39,6 @@
 #include <QValueAxis>
 
 namespace {
-
-QPointer<TfrmMain> gMainWindow;
 
 // Names longer than this are refused, as the shell's drop handle can give no more.
 constexpr int kMaxDroppedNameLength = 520;
@@ -55,37 +59,20 @@ struct TfrmMain::ChartParts
     QValueAxis* AxisY = nullptr;
 };
 
-TfrmMain::StepFactory TfrmMain::DataStepFactory;
-TfrmMain::StepFactory TfrmMain::SMSStepFactory;
-TfrmMain::StepFactory TfrmMain::SMSQueueStepFactory;
-std::function<IWorkspace*(QWidget*)> TfrmMain::WorkspaceFactory;
-std::function<void(QWidget*)> TfrmMain::ShowReportWindow;
-std::function<bool()> TfrmMain::CloseAllowed;
-std::function<void(QWidget*)> TfrmMain::ShowAboutWindow;
-
-TfrmMain::TfrmMain(const QStringList& arguments, QWidget* parent)
+TfrmMain::TfrmMain(const QStringList& arguments, MainWindowSteps steps, TSentLog& log, const Session& session,
+                   TfrmChangePassword* changePassword, QWidget* parent)
     : QMainWindow(parent)
+    , FSteps(steps)
+    , FSentLog(log)
+    , FSession(session)
+    , FChangePassword(changePassword)
     , FChart(std::make_unique<ChartParts>())
 {
-    gMainWindow = this;
     BuildWindow();
     FormCreate(arguments);
 }
 
 TfrmMain::~TfrmMain() = default;
-
-TfrmMain* TfrmMain::Of(const QWidget* widget)
-{
-    for (const QObject* o = widget; o; o = o->parent())
-        if (auto* main = qobject_cast<TfrmMain*>(const_cast<QObject*>(o)))
-            return main;
-    return nullptr;
-}
-
-TfrmMain* TfrmMain::Instance()
-{
-    return gMainWindow.data();
-}
 
 void TfrmMain::BuildWindow()
 {
@@ -197,24 +184,17 @@ void TfrmMain::BuildWindow()
         move(screen->availableGeometry().center() - rect().center());
 }
 
-QWidget* TfrmMain::PlaceStep(int index, const StepFactory& factory)
+void TfrmMain::PlaceStep(int index, QWidget& frame)
 {
-    if (!factory)
-        return nullptr;
-    QWidget* frame = factory(this);
-    if (frame) {
-        frame->setParent(FStepPanels[index]);
-        FStepPanels[index]->layout()->addWidget(frame);
-        frame->show();
-    }
-    return frame;
+    frame.setParent(FStepPanels[index]);
+    FStepPanels[index]->layout()->addWidget(&frame);
+    frame.show();
 }
 
 void TfrmMain::FormCreate(const QStringList& arguments)
 {
     try {
-        FDataStepFrame = PlaceStep(0, DataStepFactory);
-        FWorkspace = WorkspaceFactory ? WorkspaceFactory(FDataStepFrame) : dynamic_cast<IWorkspace*>(FDataStepFrame);
+        PlaceStep(0, FSteps.dataStep);
 
         // Without the log only sending is refused (it writes a row first); the rest of the window
         // is still of use, so creation goes on.
@@ -223,14 +203,13 @@ void TfrmMain::FormCreate(const QStringList& arguments)
         } catch (const SentLogError& e) {
             ShowStandardError(e.text(), this);
         }
+        connect(&FSentLog, &TSentLog::appended, this, &TfrmMain::AppendChartValue);
 
-        FSMSStepFrame = PlaceStep(1, SMSStepFactory);
-        FSMSQueueStepFrame = PlaceStep(2, SMSQueueStepFactory);
-        if (FSMSQueueStepFrame)
-            if (auto* progress = FSMSQueueStepFrame->findChild<TCapacityBar*>(QStringLiteral("SMSProgress"))) {
-                progress->setTotalCapacity(0);
-                progress->setItemValue(0);
-            }
+        PlaceStep(1, FSteps.smsStep);
+        PlaceStep(2, FSteps.queueStep);
+        FSteps.queueStep.SMSProgress->setTotalCapacity(0);
+        FSteps.queueStep.SMSProgress->setItemValue(0);
+        connect(&FSteps.queueStep, &TfrmSMSQueueStep::windowLockChanged, this, &TfrmMain::LockForSending);
 
         FStatusLabel->setText(PersianDateToStr(NowSerial()));
 
@@ -239,12 +218,10 @@ void TfrmMain::FormCreate(const QStringList& arguments)
         setAcceptDrops(true);
 
         const TCommandLinePlan plan = PlanCommandLine(arguments);
-        if (FWorkspace) {
-            if (plan.NewTable)
-                FWorkspace->NewTableWithTextColumns(
-                    {QStringLiteral("نام"), QStringLiteral("نام خانوادگی"), QStringLiteral("شماره همراه")});
-            OpenDocuments(plan.Documents);
-        }
+        if (plan.NewTable)
+            FSteps.workspace.NewTableWithTextColumns(
+                {QStringLiteral("نام"), QStringLiteral("نام خانوادگی"), QStringLiteral("شماره همراه")});
+        OpenDocuments(plan.Documents);
     } catch (const std::exception& e) {
         ShowStandardError(QString::fromStdString(e.what()), this);
     }
@@ -270,12 +247,6 @@ void TfrmMain::AppendChartValue(qint64 value)
     FChart->AxisY->setRange(0, double(top) * 1.1);
 }
 
-void TfrmMain::LogSend(qint64 smsCount)
-{
-    FSentLog.append(smsCount);
-    AppendChartValue(smsCount);
-}
-
 QString TfrmMain::StatusText() const
 {
     return FStatusLabel->text();
@@ -287,6 +258,14 @@ void TfrmMain::ShowStep(int index)
     FSlideShow->setCurrentIndex(index);
 }
 
+void TfrmMain::LockForSending(bool locked)
+{
+    FButtonFrame->setEnabled(!locked);
+    FStepControl->setEnabled(!locked);
+    if (locked)
+        ShowStep(2);
+}
+
 void TfrmMain::StepControlStepClick(int)
 {
     FSlideShow->setCurrentIndex(FStepControl->activeStep());
@@ -294,30 +273,21 @@ void TfrmMain::StepControlStepClick(int)
 
 void TfrmMain::cxButton1Click()
 {
-    if (ShowReportWindow)
-        ShowReportWindow(this);
+    // The report and about windows are made per click, shown modally and freed.
+    if (auto report = CreateForm<TfrmReports>(FSession, FChangePassword, this))
+        report->exec();
 }
 
 void TfrmMain::cxButton2Click()
 {
-    if (ShowAboutWindow)
-        ShowAboutWindow(this);
+    if (auto about = CreateForm<TfrmNorvik>(FSession, this))
+        about->exec();
 }
 
 TCommandLinePlan TfrmMain::PlanCommandLine(const QStringList& arguments)
 {
     // The program's own options (--appdir) are not document parameters.
-    QStringList params;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments.at(i);
-        if (a == QStringLiteral("--appdir")) {
-            ++i;
-            continue;
-        }
-        if (a.startsWith(QStringLiteral("--appdir=")))
-            continue;
-        params.append(a);
-    }
+    const QStringList params = WithoutAppDirOption(arguments);
     TCommandLinePlan plan;
     plan.NewTable = params.isEmpty();
     for (const QString& p : params)
@@ -341,10 +311,8 @@ QStringList TfrmMain::DroppedDocuments(const QStringList& paths)
 
 void TfrmMain::OpenDocuments(const QStringList& files)
 {
-    if (!FWorkspace)
-        return;
     for (const QString& file : files)
-        FWorkspace->OpenTableFile(file, true);
+        FSteps.workspace.OpenTableFile(file, true);
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event)
@@ -371,21 +339,18 @@ void TfrmMain::WMDropFiles(const QStringList& paths)
 bool TfrmMain::FormCloseQuery()
 {
     // Closing would end the program with a batch on the wire and its queue unsaved.
-    if (CloseAllowed && !CloseAllowed())
+    if (FSteps.queueStep.isSending())
         return false;
-    if (!FWorkspace)
-        return true;
+    TableWorkspace& workspace = FSteps.workspace;
     bool canClose = true;
-    const int tabs = FWorkspace->TabCount();
+    const int tabs = workspace.TabCount();
     for (int i = 0; i < tabs; ++i) {
-        FWorkspace->SetActiveTab(i);
-        if (!FWorkspace->ActiveTableUnsaved())
+        workspace.SetActiveTab(i);
+        if (!workspace.ActiveTableUnsaved())
             continue;
-        const int answer = MessageDlgFa(
-            QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟"),
-            mtInformation, mbYesNoCancel, this);
+        const int answer = MessageDlgFa(DataStepTexts::TxtUnsavedQuestion, mtInformation, mbYesNoCancel, this);
         if (answer == mrYes) {
-            if (FWorkspace->SaveActiveTable() == mrCancel)
+            if (workspace.SaveActiveTable() == mrCancel)
                 canClose = false;
         } else if (answer != mrNo) {
             // Cancel, or the question closed without an answer.

@@ -1,24 +1,34 @@
 #pragma once
 
-#include "messaging/core/SentLog.h"
-
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
-#include <functional>
 #include <memory>
 
-class IWorkspace;
 class QLabel;
 class QWidget;
+class Session;
+class TSentLog;
 class TSlideHolder;
 class TStepBar;
+class TableWorkspace;
+class TfrmChangePassword;
+class TfrmSMSQueueStep;
 
 // What the start-up parameters ask for.
 struct TCommandLinePlan
 {
     bool NewTable = false;     // no parameters at all: one new table with three columns
     QStringList Documents;     // the ".VDC" parameters, in order
+};
+
+// The three step frames the main window places on its panels.
+struct MainWindowSteps
+{
+    QWidget& dataStep;
+    TableWorkspace& workspace;   // the data step's workspace functions
+    QWidget& smsStep;
+    TfrmSMSQueueStep& queueStep;
 };
 
 // The main window: the three workflow steps under a step bar, the chart of recent sends, the
@@ -29,27 +39,13 @@ class TfrmMain final : public QMainWindow
     Q_DISABLE_COPY_MOVE(TfrmMain)
 
 public:
-    // The three step frames are made by their own layers; unset hooks leave an empty panel.
-    // A factory creates the frame (the main window places it on its panel).
-    using StepFactory = std::function<QWidget*(TfrmMain* mainWindow)>;
-    static StepFactory DataStepFactory;
-    static StepFactory SMSStepFactory;
-    static StepFactory SMSQueueStepFactory;
-    // The workspace behind the data step; unset, the data step itself is asked (dynamic_cast).
-    static std::function<IWorkspace*(QWidget* dataStep)> WorkspaceFactory;
-    // The account report and about windows, shown modally over the main window.
-    static std::function<void(QWidget* parent)> ShowReportWindow;
-    // False while the window must stay open whatever the user answers (a send under way).
-    static std::function<bool()> CloseAllowed;
-    static std::function<void(QWidget* parent)> ShowAboutWindow;
-
-    // arguments: the program's parameters without the program name.
-    explicit TfrmMain(const QStringList& arguments, QWidget* parent = nullptr);
+    // arguments: the program's parameters without the program name. The steps are placed on the
+    // panels and become the window's children. log: the sent-message log the chart shows (opened
+    // here). session and changePassword: what the report window needs (changePassword is absent
+    // when its creation failed).
+    TfrmMain(const QStringList& arguments, MainWindowSteps steps, TSentLog& log, const Session& session,
+             TfrmChangePassword* changePassword, QWidget* parent = nullptr);
     ~TfrmMain() override;
-
-    // The main window that contains a widget (the step frames find it so), or nullptr.
-    static TfrmMain* Of(const QWidget* widget);
-    static TfrmMain* Instance();   // the one main window of the run, or nullptr
 
     TStepBar* StepControl() const { return FStepControl; }
     TSlideHolder* SlideShow() const { return FSlideShow; }
@@ -57,19 +53,17 @@ public:
     QWidget* Step1Panel() const { return FStepPanels[0]; }
     QWidget* Step2Panel() const { return FStepPanels[1]; }
     QWidget* Step3Panel() const { return FStepPanels[2]; }
-    QWidget* FDataStep() const { return FDataStepFrame; }
-    QWidget* FSMSStep() const { return FSMSStepFrame; }
-    QWidget* FSMSQueueStep() const { return FSMSQueueStepFrame; }
-    IWorkspace* Workspace() const { return FWorkspace; }
+    QWidget* FDataStep() const { return &FSteps.dataStep; }
+    QWidget* FSMSStep() const { return &FSteps.smsStep; }
+    TfrmSMSQueueStep* FSMSQueueStep() const { return &FSteps.queueStep; }
+    TableWorkspace& Workspace() const { return FSteps.workspace; }
     TSentLog& SentLog() { return FSentLog; }
     QString StatusText() const;
 
     // Makes a step active and shows its slide (the queue step holds step 2 while sending).
     void ShowStep(int index);
 
-    // A prepared send: one log row with the queued count, then one chart point. Throws
-    // SentLogError and adds no point when the row cannot be written.
-    void LogSend(qint64 smsCount);
+    // One point on the right of the chart (every row written to the log adds one).
     void AppendChartValue(qint64 value);
     QList<qint64> ChartValues() const { return FChartValues; }
 
@@ -96,7 +90,9 @@ protected:
 private:
     void BuildWindow();
     void FormCreate(const QStringList& arguments);
-    QWidget* PlaceStep(int index, const StepFactory& factory);
+    void PlaceStep(int index, QWidget& frame);
+    // While a send is under way: the queue step in front, the step bar and the buttons locked.
+    void LockForSending(bool locked);
     void LoadChart();
     void StepControlStepClick(int index);
     void cxButton1Click();
@@ -110,11 +106,10 @@ private:
     QWidget* FButtonFrame = nullptr;
     QWidget* FChartHost = nullptr;
     QLabel* FStatusLabel = nullptr;
-    QWidget* FDataStepFrame = nullptr;
-    QWidget* FSMSStepFrame = nullptr;
-    QWidget* FSMSQueueStepFrame = nullptr;
-    IWorkspace* FWorkspace = nullptr;
-    TSentLog FSentLog;
+    MainWindowSteps FSteps;
+    TSentLog& FSentLog;
+    const Session& FSession;
+    TfrmChangePassword* FChangePassword;
     QList<qint64> FChartValues;
     struct ChartParts;
     std::unique_ptr<ChartParts> FChart;

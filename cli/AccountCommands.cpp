@@ -1,5 +1,7 @@
 // Account commands: sign-in, credit, account information, news, program version.
 
+#include "account/core/AccountFlows.h"
+#include "account/core/SignIn.h"
 #include "foundation/Settings.h"
 #include "cli/CliCommands.h"
 #include "services/Service.h"
@@ -29,12 +31,6 @@ std::optional<Credentials> credentials(const CliContext& ctx)
     return Credentials{user->trimmed(), password->trimmed()};
 }
 
-SoapTransport* transportFor(const CliContext& ctx, SoapTransport& t)
-{
-    t.setReceiveTimeout(ctx.timeoutMs > 0 ? ctx.timeoutMs : Settings().ServiceTimeoutMs);
-    return &t;
-}
-
 int serviceFailed(const ServiceError& e)
 {
     CliErr(QStringLiteral("the service could not be reached or failed: %1").arg(e.detail()));
@@ -49,24 +45,6 @@ bool noExtraArgs(const CliContext& ctx)
     return false;
 }
 
-QString signInRefusal(int result, const QString& description)
-{
-    switch (result) {
-    case 0:
-        return description.trimmed().isEmpty() ? QStringLiteral("the account is inactive")
-                                               : QStringLiteral("the account is inactive: %1").arg(description);
-    case -4000:
-        return QStringLiteral("wrong user name or password");
-    case -3000:
-    case -2000:
-        return QStringLiteral("the service rejected the data sent (result %1)").arg(result);
-    case -1000:
-        return QStringLiteral("the service could not complete the sign-in; try again");
-    default:
-        return QStringLiteral("sign-in refused (result %1)").arg(result);
-    }
-}
-
 } // namespace
 
 int CmdLogin(CliContext& ctx)
@@ -78,25 +56,22 @@ int CmdLogin(CliContext& ctx)
         return ExitInput;
     try {
         SoapTransport ut, mt;
-        const int version = GetUtilityServiceSoap(false, {}, transportFor(ctx, ut))->GetActiveProgrammVersion();
-        if (version > ClientBuildNumber) {
-            CliErr(QStringLiteral("a newer program version (%1) is out; download it from %2Download.aspx")
-                       .arg(version)
-                       .arg(Settings().OperatorSiteUrl));
+        const SignInOutcome o = SignIn(*ctx.services().utilityService(&ut),
+                                       *ctx.services().mainService(&mt), c->user, c->password);
+        switch (o.step) {
+        case SignInOutcome::NewerVersion:
+            CliErr(QStringLiteral("%1; download it from %2").arg(o.reason, DownloadPageUrl(Settings().OperatorSiteUrl)));
             return ExitOutdated;
-        }
-        auto service = GetServiceSoap(false, {}, transportFor(ctx, mt));
-        QString description;
-        const int result = service->UserLogIn(c->user, c->password, description);
-        if (result != 1) {
-            CliErr(signInRefusal(result, description));
+        case SignInOutcome::SignedIn:
+            break;
+        default:
+            CliErr(o.reason);
             return ExitRefused;
         }
-        const int credit = service->GetRemainingCredit(c->user, c->password);
         CliOut(QStringLiteral("signed in as %1").arg(c->user));
-        CliOut(QStringLiteral("credit: %1").arg(credit));
-        if (credit < LowCreditLimit)
-            CliErr(QStringLiteral("the credit is running low; charge it at %1echarge.aspx").arg(Settings().OperatorSiteUrl));
+        CliOut(QStringLiteral("credit: %1").arg(o.credit));
+        if (o.lowCreditPrompt)
+            CliErr(QStringLiteral("the credit is running low; charge it at %1").arg(ChargePageUrl(Settings().OperatorSiteUrl)));
         return ExitOk;
     } catch (const ServiceError& e) {
         return serviceFailed(e);
@@ -112,7 +87,7 @@ int CmdCredit(CliContext& ctx)
         return ExitInput;
     try {
         SoapTransport t;
-        const int credit = GetServiceSoap(false, {}, transportFor(ctx, t))->GetRemainingCredit(c->user, c->password);
+        const int credit = ctx.services().mainService(&t)->GetRemainingCredit(c->user, c->password);
         if (credit < -1000) {
             CliErr(QStringLiteral("the service refused the request (result %1)").arg(credit));
             return ExitRefused;
@@ -133,7 +108,7 @@ int CmdInfo(CliContext& ctx)
         return ExitInput;
     try {
         SoapTransport t;
-        auto service = GetServiceSoap(false, {}, transportFor(ctx, t));
+        auto service = ctx.services().mainService(&t);
         const int credit = service->GetRemainingCredit(c->user, c->password);
         QString line, last, registered, charged, shared, farsi, english, sent, received;
         const int result = service->GetUserInfo(c->user, c->password, line, last, registered, charged, shared, farsi,
@@ -177,7 +152,7 @@ int CmdNews(CliContext& ctx)
         return ExitUsage;
     try {
         SoapTransport t;
-        const ArrayOfString news = GetUtilityServiceSoap(false, {}, transportFor(ctx, t))->GetLastNews(count);
+        const ArrayOfString news = ctx.services().utilityService(&t)->GetLastNews(count);
         for (const QString& entry : news) {
             if (entry.trimmed().isEmpty())
                 continue;
@@ -202,7 +177,7 @@ int CmdVersion(CliContext& ctx)
     CliOut(QStringLiteral("client build: %1").arg(ClientBuildNumber));
     try {
         SoapTransport t;
-        const int version = GetUtilityServiceSoap(false, {}, transportFor(ctx, t))->GetActiveProgrammVersion();
+        const int version = ctx.services().utilityService(&t)->GetActiveProgrammVersion();
         CliOut(QStringLiteral("service version: %1").arg(version));
         CliOut(version > ClientBuildNumber ? QStringLiteral("a newer version is available") : QStringLiteral("up to date"));
         return ExitOk;

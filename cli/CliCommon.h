@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/ServiceFactory.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -27,6 +29,8 @@ struct CliContext
     // The value of "--name VALUE" / "--name=VALUE" among args (removed from args when taken).
     std::optional<QString> takeOption(const QString& name);
     bool takeFlag(const QString& name);
+    // The services at the settings' endpoints with the --timeout receive time-out.
+    ServiceFactory services() const { return ServiceFactory(timeoutMs); }
 };
 
 // Lines for the user: stdout for results, stderr for messages. Text is written as UTF-8.

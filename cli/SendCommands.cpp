@@ -255,8 +255,7 @@ int CmdSend(CliContext& ctx)
     if (!password)
         return ExitInput;
     auto host = std::make_unique<TCliHost>(user->trimmed(), password->trimmed());
-    const int timeout = ctx.timeoutMs > 0 ? ctx.timeoutMs : Settings().ServiceTimeoutMs;
-    TSendEngine engine(*host, MainServiceSender(timeout, true));
+    TSendEngine engine(*host, MainServiceSender(ctx.services(), true));
     host->Engine = &engine;
     for (qsizetype i = 0; i < queue.count(); ++i)
         engine.queue().append(queue.at(i).Mobile, queue.at(i).SMS);

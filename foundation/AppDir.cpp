@@ -53,6 +53,19 @@ void InitAppDirFromArguments(const QStringList& arguments)
     }
 }
 
+QStringList WithoutAppDirOption(const QStringList& arguments)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == QLatin1String("--appdir"))
+            ++i;
+        else if (!a.startsWith(QLatin1String("--appdir=")))
+            rest.append(a);
+    }
+    return rest;
+}
+
 QString AppDir()
 {
     if (!overrideDir().isEmpty())

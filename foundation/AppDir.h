@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The program folder, with a trailing "/". It is the folder of the executable when that
 // folder is writable (a portable install); otherwise the per-user data folder. The command
@@ -12,3 +13,5 @@ void SetAppDir(const QString& dir);
 
 // Reads "--appdir DIR" / "--appdir=DIR" from the arguments, and VELMORA_APPDIR.
 void InitAppDirFromArguments(const QStringList& arguments);
+// The arguments without "--appdir DIR" / "--appdir=DIR" (the parameters the program acts on).
+QStringList WithoutAppDirOption(const QStringList& arguments);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFont>
 
+#include <unistd.h>
+
 void SetupApplicationLook(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Velmora"));
@@ -15,4 +17,11 @@ void SetupApplicationLook(QApplication& app)
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(9);
     app.setFont(font);
+}
+
+void PrepareEmbeddedBrowser()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "foundation/MessageKind.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
 
 class QMessageBox;
 class QWidget;
-
-// Message kinds.
-enum MessageKind : int { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
 
 // Button set: bit n set means the button is present.
 enum MessageButton : int {

@@ -4,7 +4,7 @@
 #include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
-#include "services/UtilityService.h"
+#include "services/ServiceFactory.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,8 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmChangePassword::TfrmChangePassword(QWidget* parent)
+TfrmChangePassword::TfrmChangePassword(const ServiceFactory& services, QWidget* parent)
     : QDialog(parent)
+    , FServices(services)
 {
     setObjectName(QStringLiteral("frmChangePassword"));
     MakeFixedNoButtons(this);
@@ -68,7 +69,7 @@ void TfrmChangePassword::cxButton1Click()
         return;
     bool sent = false;
     try {
-        std::unique_ptr<UtilityServiceSoap> service = GetUtilityServiceSoap(false, Settings().UtilityServiceUrl);
+        std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService();
         sent = SendChangePassword(*service, f);
     } catch (...) {
         ShowConnectionError(this);

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QLineEdit;
+class ServiceFactory;
 class QPushButton;
 
 // Changes the account's password; after a sent change the program ends so the user signs
@@ -15,7 +16,7 @@ class TfrmChangePassword final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmChangePassword)
 
 public:
-    explicit TfrmChangePassword(QWidget* parent = nullptr);
+    explicit TfrmChangePassword(const ServiceFactory& services, QWidget* parent = nullptr);
     ~TfrmChangePassword() override;
 
     ChangePasswordForm form() const;
@@ -26,4 +27,7 @@ public:
     QLineEdit* edtNewPass = nullptr;
     QPushButton* cxButton1 = nullptr;
     QPushButton* cxButton2 = nullptr;
+
+private:
+    const ServiceFactory& FServices;
 };

@@ -3,7 +3,7 @@
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
-#include "services/UtilityService.h"
+#include "services/ServiceFactory.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,8 +13,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TfrmGetUsername::TfrmGetUsername(QWidget* parent)
+TfrmGetUsername::TfrmGetUsername(const ServiceFactory& services, QWidget* parent)
     : QDialog(parent)
+    , FServices(services)
 {
     setObjectName(QStringLiteral("frmGetUsername"));
     MakeFixedNoButtons(this);
@@ -83,9 +84,7 @@ void TfrmGetUsername::cxButton1Click()
 {
     RecoveryFlow flow;
     try {
-        FHTTPRIO.setUrl(Settings().UtilityServiceUrl);
-        FHTTPRIO.setReceiveTimeout(Settings().ServiceTimeoutMs);
-        std::unique_ptr<UtilityServiceSoap> service = GetUtilityServiceSoap(false, Settings().UtilityServiceUrl, &FHTTPRIO);
+        std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService(&FHTTPRIO);
         flow = SubmitRecovery(*service, form());
     } catch (...) {
         ShowConnectionError(this);

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QLineEdit;
+class ServiceFactory;
 class QPushButton;
 class QRadioButton;
 
@@ -16,7 +17,7 @@ class TfrmGetUsername final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmGetUsername)
 
 public:
-    explicit TfrmGetUsername(QWidget* parent = nullptr);
+    explicit TfrmGetUsername(const ServiceFactory& services, QWidget* parent = nullptr);
     ~TfrmGetUsername() override;
 
     RecoveryForm form() const;
@@ -33,5 +34,6 @@ public:
     QPushButton* cxButton2 = nullptr;
 
 private:
+    const ServiceFactory& FServices;
     SoapTransport FHTTPRIO;
 };

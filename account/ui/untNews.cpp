@@ -4,15 +4,16 @@
 #include "account/ui/AccountUi.h"
 #include "account/ui/untNewsDet.h"
 #include "foundation/Settings.h"
-#include "services/UtilityService.h"
+#include "services/ServiceFactory.h"
 #include "widgets/TSmoothList.h"
 
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TfrmNews::TfrmNews(TfrmNewsDet* detail, QWidget* parent)
+TfrmNews::TfrmNews(const ServiceFactory& services, TfrmNewsDet* detail, QWidget* parent)
     : QDialog(parent)
+    , FServices(services)
     , FDetail(detail)
 {
     setObjectName(QStringLiteral("frmNews"));
@@ -53,10 +54,7 @@ void TfrmNews::FormShow()
     AdvSmoothListBox->clear();
     FItemEntries.clear();
     try {
-        FHTTPRIO.setUrl(Settings().UtilityServiceUrl);
-        FHTTPRIO.setReceiveTimeout(Settings().ServiceTimeoutMs);
-        std::unique_ptr<UtilityServiceSoap> service =
-            GetUtilityServiceSoap(false, Settings().UtilityServiceUrl, &FHTTPRIO);
+        std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService(&FHTTPRIO);
         FNews = service->GetLastNews(NumberOfNews);
     } catch (...) {
         ShowConnectionError(this);

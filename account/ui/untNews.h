@@ -7,6 +7,7 @@
 #include <QList>
 
 class QPushButton;
+class ServiceFactory;
 class TfrmNewsDet;
 class TSmoothList;
 
@@ -17,9 +18,8 @@ class TfrmNews final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmNews)
 
 public:
-    explicit TfrmNews(TfrmNewsDet* detail = nullptr, QWidget* parent = nullptr);
-    // The detail window created after this one at start-up.
-    void setDetail(TfrmNewsDet* detail) { FDetail = detail; }
+    // detail: the window that shows a chosen item (absent when its creation failed).
+    TfrmNews(const ServiceFactory& services, TfrmNewsDet* detail, QWidget* parent = nullptr);
     ~TfrmNews() override;
 
     void FormShow();
@@ -36,6 +36,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    const ServiceFactory& FServices;
     TfrmNewsDet* FDetail;
     SoapTransport FHTTPRIO;
     ArrayOfString FNews;

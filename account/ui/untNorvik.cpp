@@ -1,12 +1,12 @@
 #include "account/ui/untNorvik.h"
 
 #include "account/core/AccountFlows.h"
-#include "account/core/Credentials.h"
+#include "account/core/Session.h"
 #include "account/ui/AccountUi.h"
 #include "foundation/AppDir.h"
 #include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
-#include "services/UtilityService.h"
+#include "services/ServiceFactory.h"
 
 #include <QFile>
 #include <QFrame>
@@ -56,8 +56,9 @@ QString TfrmNorvik::VideoPath()
     return AppDir() + QStringLiteral("Norvik.mpg");
 }
 
-TfrmNorvik::TfrmNorvik(QWidget* parent)
+TfrmNorvik::TfrmNorvik(const Session& session, QWidget* parent)
     : QDialog(parent)
+    , FSession(session)
 {
     setObjectName(QStringLiteral("frmNorvik"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -202,10 +203,8 @@ void TfrmNorvik::Button2Click()
 {
     bool ok = false;
     try {
-        FHTTPRIO.setUrl(Settings().UtilityServiceUrl);
-        FHTTPRIO.setReceiveTimeout(Settings().ServiceTimeoutMs);
-        std::unique_ptr<UtilityServiceSoap> service = GetUtilityServiceSoap(false, Settings().UtilityServiceUrl, &FHTTPRIO);
-        ok = SendFeedback(*service, SignedInUserName(), Memo1->toPlainText());
+        std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService(&FHTTPRIO);
+        ok = SendFeedback(*service, FSession.userName(), Memo1->toPlainText());
     } catch (...) {
         ShowConnectionError(this);
         return;

@@ -12,6 +12,7 @@ class QTimer;
 class QAudioOutput;
 class QMediaPlayer;
 class QVideoWidget;
+class Session;
 
 // About the maker and the product, with the introduction video and the feedback box.
 // Created per click, shown modally and freed.
@@ -21,7 +22,8 @@ class TfrmNorvik final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmNorvik)
 
 public:
-    explicit TfrmNorvik(QWidget* parent = nullptr);
+    // session: whose feedback this is.
+    explicit TfrmNorvik(const Session& session, QWidget* parent = nullptr);
     ~TfrmNorvik() override;
 
     // The video file: AppDir() + "Norvik.mpg".
@@ -49,6 +51,7 @@ private:
     QMediaPlayer* FPlayer = nullptr;
     QAudioOutput* FAudio = nullptr;
     QVideoWidget* FVideo = nullptr;
+    const Session& FSession;
     SoapTransport FHTTPRIO;
     bool FPlaying = false;
     bool FStarted = false;

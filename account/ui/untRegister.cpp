@@ -4,7 +4,7 @@
 #include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
-#include "services/Service.h"
+#include "services/ServiceFactory.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -101,8 +101,9 @@ QString userNameNote()
 
 } // namespace
 
-TfrmRegister::TfrmRegister(QWidget* parent)
+TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
     : QDialog(parent)
+    , FServices(services)
 {
     setObjectName(QStringLiteral("frmRegister"));
     MakeFixedNoButtons(this);
@@ -378,9 +379,7 @@ void TfrmRegister::BClick()
     const bool legal = cxPageControl1->currentIndex() == 1;
     RegisterFlow flow;
     try {
-        FHTTPRIO.setUrl(Settings().MainServiceUrl);
-        FHTTPRIO.setReceiveTimeout(Settings().ServiceTimeoutMs);
-        std::unique_ptr<ServiceSoap> service = GetServiceSoap(false, Settings().MainServiceUrl, &FHTTPRIO);
+        std::unique_ptr<ServiceSoap> service = FServices.mainService(&FHTTPRIO);
         const QString activation = Settings().ActivationNumber;
         flow = legal ? SubmitHogogi(*service, hogogiForm(), activation)
                      : SubmitHagigi(*service, hagigiForm(), activation);

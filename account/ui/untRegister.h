@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QLineEdit;
+class ServiceFactory;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -20,7 +21,7 @@ class TfrmRegister final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmRegister)
 
 public:
-    explicit TfrmRegister(QWidget* parent = nullptr);
+    explicit TfrmRegister(const ServiceFactory& services, QWidget* parent = nullptr);
     ~TfrmRegister() override;
 
     HagigiForm hagigiForm() const;
@@ -53,5 +54,6 @@ private:
     QWidget* buildHogogiPage();
     static void fillCities(QComboBox* ostan, QComboBox* city);
 
+    const ServiceFactory& FServices;
     SoapTransport FHTTPRIO;
 };

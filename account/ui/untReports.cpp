@@ -2,14 +2,13 @@
 
 #include "account/core/AccountFlows.h"
 #include "account/core/AccountTexts.h"
-#include "account/core/Credentials.h"
+#include "account/core/Session.h"
 #include "account/ui/AccountUi.h"
 #include "account/ui/untChangePassword.h"
 #include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
-#include "services/Service.h"
-#include "services/UtilityService.h"
+#include "services/ServiceFactory.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,8 +37,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-TfrmReports::TfrmReports(TfrmChangePassword* changePassword, QWidget* parent)
+TfrmReports::TfrmReports(const Session& session, TfrmChangePassword* changePassword, QWidget* parent)
     : QDialog(parent)
+    , FSession(session)
     , FChangePassword(changePassword)
 {
     setObjectName(QStringLiteral("frmReports"));
@@ -119,12 +119,10 @@ void TfrmReports::showEvent(QShowEvent* event)
 
 void TfrmReports::FormShow()
 {
-    const QString user = SignedInUserName();
-    const QString pass = SignedInPassword();
+    const QString user = FSession.userName();
+    const QString pass = FSession.password();
     try {
-        FHTTPRIO.setUrl(Settings().MainServiceUrl);
-        FHTTPRIO.setReceiveTimeout(Settings().ServiceTimeoutMs);
-        std::unique_ptr<ServiceSoap> service = GetServiceSoap(false, Settings().MainServiceUrl, &FHTTPRIO);
+        std::unique_ptr<ServiceSoap> service = FSession.services().mainService(&FHTTPRIO);
         lblRemCridet->setText(LoadCreditText(*service, user, pass));
         const UserInfoTexts t = LoadUserInfoTexts(*service, user, pass);
         lblSendSMS->setText(t.lblSendSMS);
@@ -149,8 +147,8 @@ void TfrmReports::openControlCentre(const QString& rtype)
 {
     std::optional<QString> url;
     try {
-        std::unique_ptr<UtilityServiceSoap> service = GetUtilityServiceSoap(false, Settings().UtilityServiceUrl);
-        url = ConnectControlCentre(*service, SignedInUserName(), SignedInPassword(), Settings().ClientPassPhrase,
+        std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
+        url = ConnectControlCentre(*service, FSession.userName(), FSession.password(), Settings().ClientPassPhrase,
                                    Settings().OperatorSiteUrl, rtype);
     } catch (...) {
         ShowConnectionError(this);

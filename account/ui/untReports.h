@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class Session;
 class TfrmChangePassword;
 
 // The account's figures and the links to the operator's control centre. Created per click,
@@ -16,8 +17,9 @@ class TfrmReports final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmReports)
 
 public:
-    // changePassword: the long-lived password change window that Button2 shows.
-    explicit TfrmReports(TfrmChangePassword* changePassword, QWidget* parent = nullptr);
+    // session: whose figures these are. changePassword: the long-lived password change window
+    // that Button2 shows (absent when its creation failed).
+    TfrmReports(const Session& session, TfrmChangePassword* changePassword, QWidget* parent = nullptr);
     ~TfrmReports() override;
 
     void FormShow();
@@ -36,6 +38,7 @@ protected:
 private:
     void openControlCentre(const QString& rtype);
 
+    const Session& FSession;
     TfrmChangePassword* FChangePassword;
     SoapTransport FHTTPRIO;
     bool FLoaded = false;

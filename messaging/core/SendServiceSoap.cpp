@@ -1,6 +1,5 @@
 #include "messaging/core/SendServiceSoap.h"
 
-#include "services/Service.h"
 
 TServiceSoapSender::TServiceSoapSender(std::unique_ptr<ServiceSoap> proxy)
     : FProxy(std::move(proxy))
@@ -15,11 +14,10 @@ QStringList TServiceSoapSender::SendBulkSMS(const QString& UserName, const QStri
     return FProxy->SendBulkSMS(UserName, Password, MobNum, SMS, Error);
 }
 
-SendServiceFactory MainServiceSender(int receiveTimeoutMs, bool processUserInput, const QString& url)
+SendServiceFactory MainServiceSender(const ServiceFactory& services, bool processUserInput)
 {
-    return [=]() -> std::unique_ptr<ISendService> {
-        std::unique_ptr<ServiceSoap> proxy = GetServiceSoap(false, url);
-        proxy->transport().setReceiveTimeout(receiveTimeoutMs);
+    return [services, processUserInput]() -> std::unique_ptr<ISendService> {
+        std::unique_ptr<ServiceSoap> proxy = services.mainService();
         proxy->transport().setProcessUserInput(processUserInput);
         return std::make_unique<TServiceSoapSender>(std::move(proxy));
     };

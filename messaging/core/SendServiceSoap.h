@@ -1,10 +1,10 @@
 #pragma once
 
 #include "messaging/core/SendEngine.h"
+#include "services/ServiceFactory.h"
 
 #include <QString>
 
-class ServiceSoap;
 
 // The engine's service over a main-service proxy.
 class TServiceSoapSender final : public ISendService
@@ -21,7 +21,7 @@ private:
     std::unique_ptr<ServiceSoap> FProxy;
 };
 
-// One proxy per run at the main service's default endpoint (or at url when given), waiting up to
-// receiveTimeoutMs for each reply. With processUserInput the window keeps answering during a call
+// One proxy per run from the factory (the main service at the settings' endpoint, with the
+// factory's receive time-out). With processUserInput the window keeps answering during a call
 // (the stop switch); the transport refuses a second call while one is under way.
-SendServiceFactory MainServiceSender(int receiveTimeoutMs, bool processUserInput, const QString& url = {});
+SendServiceFactory MainServiceSender(const ServiceFactory& services, bool processUserInput);

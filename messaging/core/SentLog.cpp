@@ -43,8 +43,9 @@ QList<qint64> ChartStartValues(const QList<qint64>& queryCounts)
     return values;
 }
 
-TSentLog::TSentLog()
-    : FConnectionName(QStringLiteral("sentlog-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+TSentLog::TSentLog(QObject* parent)
+    : QObject(parent)
+    , FConnectionName(QStringLiteral("sentlog-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
@@ -124,6 +125,7 @@ void TSentLog::append(qint64 smsCount)
     q.addBindValue(smsCount);
     if (!q.exec())
         throw SentLogError(errorText(q.lastError()));
+    Q_EMIT appended(smsCount);
 }
 
 QList<qint64> TSentLog::queryCounts() const

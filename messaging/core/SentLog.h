@@ -3,6 +3,7 @@
 #include "foundation/Error.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
 
@@ -17,12 +18,13 @@ public:
 // The log lives in the SQLite file AppDir + "SMSDB.sqlite": table "SMSSended" (ID, SMSCount, SendedAt)
 // and the view "SMSSended Query" listing its rows newest first. A missing file, table or view is
 // created on open.
-class TSentLog final
+class TSentLog final : public QObject
 {
+    Q_OBJECT
     Q_DISABLE_COPY_MOVE(TSentLog)
 
 public:
-    TSentLog();
+    explicit TSentLog(QObject* parent = nullptr);
     ~TSentLog();
 
     static QString DefaultPath();   // AppDir() + "SMSDB.sqlite"
@@ -33,7 +35,8 @@ public:
     bool isOpen() const;
     QString path() const { return FPath; }
 
-    // Writes one row at once; throws SentLogError (not open, read-only file, missing table).
+    // Writes one row at once and tells appended(); throws SentLogError (not open, read-only file,
+    // missing table) and tells nothing.
     void append(qint64 smsCount);
 
     // The counts the chart starts with: the view's rows 10, 9, ... 1 (or all of them, last to
@@ -43,6 +46,10 @@ public:
     // Every count in the view's order (newest first). Throws SentLogError.
     QList<qint64> queryCounts() const;
     qint64 rowCount() const;
+
+Q_SIGNALS:
+    // A row was written: the chart adds its point.
+    void appended(qint64 smsCount);
 
 private:
     QString FConnectionName;

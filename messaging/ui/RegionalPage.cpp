@@ -1,10 +1,11 @@
 #include "messaging/ui/RegionalPage.h"
 
+#include "account/core/Session.h"
 #include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "messaging/core/SMSCounting.h"
-#include "services/UtilityService.h"
+#include "services/ServiceFactory.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -33,8 +34,9 @@ W* named(W* w, const char* name)
 
 } // namespace
 
-TRegionalPage::TRegionalPage(QWidget* parent)
+TRegionalPage::TRegionalPage(const Session& session, QWidget* parent)
     : QWidget(parent)
+    , FSession(session)
 {
     setObjectName(QStringLiteral("RegionalPage"));
     QString warning;
@@ -120,12 +122,6 @@ TRegionalPage::TRegionalPage(QWidget* parent)
 
 TRegionalPage::~TRegionalPage() = default;
 
-void TRegionalPage::setCredentials(std::function<QString()> userName, std::function<QString()> password)
-{
-    FUserName = std::move(userName);
-    FPassword = std::move(password);
-}
-
 void TRegionalPage::updateCount()
 {
     lblCharNum4->setText(SMSCountCaption(CountSMS(SMSText4->toPlainText())));
@@ -180,8 +176,8 @@ void TRegionalPage::cxButton12Click()
 {
     RegionalFlow flow;
     try {
-        std::unique_ptr<UtilityServiceSoap> service = GetUtilityServiceSoap(false, Settings().UtilityServiceUrl);
-        flow = SubmitRegional(*service, FUserName ? FUserName() : QString(), form());
+        std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
+        flow = SubmitRegional(*service, FSession.userName(), form());
     } catch (...) {
         MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, this);
         return;
@@ -199,9 +195,9 @@ void TRegionalPage::cxButton4Click()
 {
     int code = 0;
     try {
-        std::unique_ptr<UtilityServiceSoap> service = GetUtilityServiceSoap(false, Settings().UtilityServiceUrl);
-        code = service->ConnectToWebsite((FUserName ? FUserName() : QString()).trimmed(),
-                                         (FPassword ? FPassword() : QString()).trimmed(), Settings().ClientPassPhrase);
+        std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
+        code = service->ConnectToWebsite(FSession.userName().trimmed(), FSession.password().trimmed(),
+                                         Settings().ClientPassPhrase);
     } catch (...) {
         MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, this);
         return;

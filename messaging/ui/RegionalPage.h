@@ -3,7 +3,6 @@
 #include "messaging/core/Regional.h"
 
 #include <QWidget>
-#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -11,6 +10,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class Session;
 
 // Mode 3 of the message step: a request to the operator to send the text to the active SIM
 // cards of a postal-code area or of a province and city. Nothing is queued here.
@@ -20,11 +20,9 @@ class TRegionalPage final : public QWidget
     Q_DISABLE_COPY_MOVE(TRegionalPage)
 
 public:
-    explicit TRegionalPage(QWidget* parent = nullptr);
+    // session: whose requests these are and the services they go to.
+    explicit TRegionalPage(const Session& session, QWidget* parent = nullptr);
     ~TRegionalPage() override;
-
-    // The signed-in user's name and password as the sign-in window holds them (untrimmed).
-    void setCredentials(std::function<QString()> userName, std::function<QString()> password);
 
     RegionalForm form() const;
     const SMSBank& bank() const { return FBank; }
@@ -53,7 +51,6 @@ public:
 private:
     void updateCount();
 
+    const Session& FSession;
     SMSBank FBank;
-    std::function<QString()> FUserName;
-    std::function<QString()> FPassword;
 };

@@ -1,6 +1,6 @@
 #include "messaging/ui/untSMSQueueStep.h"
 
-#include "account/core/Credentials.h"
+#include "account/core/Session.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "messaging/core/SendServiceSoap.h"
@@ -22,21 +22,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-// The transports' receive time-out.
-constexpr int ReceiveTimeoutMs = 60000;
-}
-
-TfrmSMSQueueStep::TfrmSMSQueueStep(QWidget* parent, SendServiceFactory serviceFactory)
+TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory sender, QWidget* parent)
     : QWidget(parent)
+    , FSession(session)
 {
     using namespace SMSStepTexts;
     setObjectName(QStringLiteral("frmSMSQueueStep"));
     setLayoutDirection(Qt::RightToLeft);
-    if (!serviceFactory)
-        serviceFactory = MainServiceSender(ReceiveTimeoutMs, true);
+    if (!sender)
+        sender = MainServiceSender(session.services(), true);
     ISendEngineHost& host = *this;
-    FEngine = std::make_unique<TSendEngine>(host, std::move(serviceFactory));
+    FEngine = std::make_unique<TSendEngine>(host, std::move(sender));
 
     auto* root = new QVBoxLayout(this);
 
@@ -118,11 +114,6 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(QWidget* parent, SendServiceFactory serviceFa
 
 TfrmSMSQueueStep::~TfrmSMSQueueStep() = default;
 
-void TfrmSMSQueueStep::setMainWindow(MainWindowParts parts)
-{
-    FMain = std::move(parts);
-}
-
 void TfrmSMSQueueStep::EngStatusStateChanged(int value)
 {
     FEngine->EngStatusStateChanged(value);
@@ -141,22 +132,17 @@ void TfrmSMSQueueStep::TimerTimer()
 
 QString TfrmSMSQueueStep::userName()
 {
-    return SignedInUserName();
+    return FSession.userName();
 }
 
 QString TfrmSMSQueueStep::password()
 {
-    return SignedInPassword();
+    return FSession.password();
 }
 
 void TfrmSMSQueueStep::setWindowLocked(bool locked)
 {
-    if (FMain.ButtonFrame)
-        FMain.ButtonFrame->setEnabled(!locked);
-    if (FMain.StepControl)
-        FMain.StepControl->setEnabled(!locked);
-    if (locked && FMain.ShowStep)
-        FMain.ShowStep(2);
+    Q_EMIT windowLockChanged(locked);
 }
 
 void TfrmSMSQueueStep::startTimer()

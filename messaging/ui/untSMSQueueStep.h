@@ -3,12 +3,12 @@
 #include "messaging/core/SendEngine.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
+class Session;
 class TCapacityBar;
 class TRoundGauge;
 class TToggleSwitch;
@@ -21,20 +21,13 @@ class TfrmSMSQueueStep final : public QWidget, private ISendEngineHost
     Q_DISABLE_COPY_MOVE(TfrmSMSQueueStep)
 
 public:
-    // What the step needs of the main window: the step bar and the report/about button frame it
-    // locks while sending, and the way to bring a step (2, this one) to the front.
-    struct MainWindowParts
-    {
-        QWidget* StepControl = nullptr;
-        QWidget* ButtonFrame = nullptr;
-        std::function<void(int step)> ShowStep;
-    };
-
-    // serviceFactory: the proxy of one run; unset, the main service at its default endpoint.
-    explicit TfrmSMSQueueStep(QWidget* parent = nullptr, SendServiceFactory serviceFactory = {});
+    // session: whose messages are sent. sender: the service of one run; unset, the main service
+    // of the session's factory.
+    explicit TfrmSMSQueueStep(const Session& session, SendServiceFactory sender = {}, QWidget* parent = nullptr);
     ~TfrmSMSQueueStep() override;
 
-    void setMainWindow(MainWindowParts parts);
+    // True from the start of a run until it has ended (a send is under way).
+    bool isSending() const { return FEngine->isRunActive(); }
 
     TSMSQueue& vtSMSQueue() { return FEngine->queue(); }
     TSendEngine& Engine() { return *FEngine; }
@@ -54,6 +47,11 @@ public:
     QPlainTextEdit* moSMS = nullptr;
     QTimer* Timer = nullptr;
 
+Q_SIGNALS:
+    // While a run sends, the main window keeps this step in front and locks its step bar and its
+    // report and about buttons.
+    void windowLockChanged(bool locked);
+
 private:
     QString userName() override;
     QString password() override;
@@ -71,6 +69,6 @@ private:
 
     void TimerTimer();
 
-    MainWindowParts FMain;
+    const Session& FSession;
     std::unique_ptr<TSendEngine> FEngine;
 };

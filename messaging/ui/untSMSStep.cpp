@@ -1,6 +1,5 @@
 #include "messaging/ui/untSMSStep.h"
 
-#include "account/core/Credentials.h"
 #include "foundation/AppDir.h"
 #include "shell/MessageDlgFa.h"
 #include "messaging/core/SMSCounting.h"
@@ -10,8 +9,7 @@
 #include "messaging/ui/SMSStepTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "tables/core/TableCore.h"
-#include "tables/ui/untDataStep.h"
-#include "tables/ui/untTable.h"
+#include "tables/core/ActiveTable.h"
 #include "widgets/TInfoPopup.h"
 #include "widgets/TStepBar.h"
 
@@ -79,8 +77,12 @@ QString ModeInfo(int mode)
 
 } // namespace
 
-TfrmSMSStep::TfrmSMSStep(QWidget* parent)
+TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep,
+                         TSentLog& log, QWidget* parent)
     : QWidget(parent)
+    , FTables(tables)
+    , FQueueStep(queueStep)
+    , FLog(log)
 {
     using namespace SMSStepTexts;
     setObjectName(QStringLiteral("frmSMSStep"));
@@ -91,7 +93,7 @@ TfrmSMSStep::TfrmSMSStep(QWidget* parent)
     cxPageControl1->addWidget(BuildPage0());
     cxPageControl1->addWidget(BuildPage1());
     cxPageControl1->addWidget(BuildPage2());
-    cxPageControl1->addWidget(BuildPage3());
+    cxPageControl1->addWidget(BuildPage3(session));
     cxPageControl1->setCurrentIndex(0);
     root->addWidget(cxPageControl1, 1);
 
@@ -135,11 +137,6 @@ TfrmSMSStep::TfrmSMSStep(QWidget* parent)
 }
 
 TfrmSMSStep::~TfrmSMSStep() = default;
-
-void TfrmSMSStep::setHooks(Hooks hooks)
-{
-    FHooks = std::move(hooks);
-}
 
 QPlainTextEdit* TfrmSMSStep::TextBox(QWidget* page, const char* name)
 {
@@ -311,12 +308,11 @@ QWidget* TfrmSMSStep::BuildPage2()
     return page;
 }
 
-QWidget* TfrmSMSStep::BuildPage3()
+QWidget* TfrmSMSStep::BuildPage3(const Session& session)
 {
     auto* page = named(new QWidget, "cxTabSheet4");
     auto* v = new QVBoxLayout(page);
-    RegionalPage = named(new TRegionalPage(page), "RegionalPage");
-    RegionalPage->setCredentials([] { return SignedInUserName(); }, [] { return SignedInPassword(); });
+    RegionalPage = named(new TRegionalPage(session, page), "RegionalPage");
     if (RegionalPage->lblCharNum4->text().isEmpty())
         RegionalPage->lblCharNum4->setText(SMSStepTexts::CountCaptionModeX());
     v->addWidget(RegionalPage, 1);
@@ -469,10 +465,7 @@ void TfrmSMSStep::cbNumber1Exit()
 
 TTableCore* TfrmSMSStep::ActiveTableCore() const
 {
-    if (FHooks.ActiveTable)
-        return FHooks.ActiveTable();
-    TframeTable* frame = ActiveTable();
-    return frame ? frame->Core() : nullptr;
+    return FTables.activeTableCore();
 }
 
 QString TfrmSMSStep::ChosenField(const QComboBox* list)
@@ -601,25 +594,18 @@ void TfrmSMSStep::Finish(const QueueBuildResult& result)
 
 void TfrmSMSStep::HandOver(int sendType)
 {
-    TfrmSMSQueueStep* queueStep = FHooks.SMSQueue ? FHooks.SMSQueue() : nullptr;
-    if (!queueStep)
-        return;
     try {
-        if (FHooks.LogSend)
-            FHooks.LogSend(queueStep->vtSMSQueue().count());
+        FLog.append(FQueueStep.vtSMSQueue().count());
     } catch (const SentLogError& e) {
         ShowStandardError(e.text(), this);
         return;
     }
-    queueStep->setSendType(sendType);
-    queueStep->SMSEngOn();
+    FQueueStep.setSendType(sendType);
+    FQueueStep.SMSEngOn();
 }
 
 void TfrmSMSStep::cxButton1Click()
 {
-    TfrmSMSQueueStep* queueStep = FHooks.SMSQueue ? FHooks.SMSQueue() : nullptr;
-    if (!queueStep)
-        return;
     Mode0Input input;
     input.Text = MemoText(getActiveSMSMemo());
     input.Recipient = rbSendSMSOne->isChecked()        ? Mode0Input::Recipients::One
@@ -632,7 +618,7 @@ void TfrmSMSStep::cxButton1Click()
         std::optional<TTableQueueSource> source;
         if (core)
             source.emplace(*core);
-        const QueueBuildResult r = BuildQueueMode0(input, source ? &*source : nullptr, queueStep->vtSMSQueue());
+        const QueueBuildResult r = BuildQueueMode0(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());
         source.reset();
         Finish(r);
     } catch (const std::exception& e) {
@@ -642,9 +628,6 @@ void TfrmSMSStep::cxButton1Click()
 
 void TfrmSMSStep::cxButton2Click()
 {
-    TfrmSMSQueueStep* queueStep = FHooks.SMSQueue ? FHooks.SMSQueue() : nullptr;
-    if (!queueStep)
-        return;
     Mode1Input input;
     input.Text = MemoText(getActiveSMSMemo());
     input.FromNum = edtFromNum->text();
@@ -652,14 +635,11 @@ void TfrmSMSStep::cxButton2Click()
     input.Random = cbRandom->isChecked();
     input.RandomNum = edtRandomNum->text();
     input.NotSendNotValidNums = cbNotSendNotValidNums->isChecked();
-    Finish(BuildQueueMode1(input, queueStep->vtSMSQueue()));
+    Finish(BuildQueueMode1(input, FQueueStep.vtSMSQueue()));
 }
 
 void TfrmSMSStep::cxButton3Click()
 {
-    TfrmSMSQueueStep* queueStep = FHooks.SMSQueue ? FHooks.SMSQueue() : nullptr;
-    if (!queueStep)
-        return;
     Mode2Input input;
     input.NumberField = ChosenField(cbNumCol2);
     input.TextFromColumn = rbSMSTable->isChecked();
@@ -671,7 +651,7 @@ void TfrmSMSStep::cxButton3Click()
         std::optional<TTableQueueSource> source;
         if (core)
             source.emplace(*core);
-        const QueueBuildResult r = BuildQueueMode2(input, source ? &*source : nullptr, queueStep->vtSMSQueue());
+        const QueueBuildResult r = BuildQueueMode2(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());
         source.reset();
         Finish(r);
     } catch (const std::exception& e) {

@@ -5,8 +5,8 @@
 
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 
+class ActiveTableSource;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -17,7 +17,9 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class TInfoPopup;
+class Session;
 class TRegionalPage;
+class TSentLog;
 class TStepBar;
 class TTableCore;
 class TfrmSMSQueueStep;
@@ -31,20 +33,12 @@ class TfrmSMSStep final : public QWidget
     Q_DISABLE_COPY_MOVE(TfrmSMSStep)
 
 public:
-    // What the step needs of the rest of the program. Unset hooks: the active table of the data
-    // step, no queue step (nothing is sent) and no log.
-    struct Hooks
-    {
-        std::function<TTableCore*()> ActiveTable;
-        std::function<TfrmSMSQueueStep*()> SMSQueue;
-        // One log row with the queued count and one chart point; throws SentLogError.
-        std::function<void(qint64 smsCount)> LogSend;
-    };
-
-    explicit TfrmSMSStep(QWidget* parent = nullptr);
+    // tables: the data step, whose active table modes 0 and 2 read. queueStep: where a built
+    // queue is handed over. log: the sent-message log a hand-over writes its row to. session:
+    // the regional requests' user and services.
+    TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep, TSentLog& log,
+                QWidget* parent = nullptr);
     ~TfrmSMSStep() override;
-
-    void setHooks(Hooks hooks);
 
     int Mode() const { return FMode; }
     QPlainTextEdit* getActiveSMSMemo() const;
@@ -141,7 +135,7 @@ private:
     QWidget* BuildPage0();
     QWidget* BuildPage1();
     QWidget* BuildPage2();
-    QWidget* BuildPage3();
+    QWidget* BuildPage3(const Session& session);
     QWidget* SavedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
                               const char* saveName, const char* loadName, const char* delName);
     QPlainTextEdit* TextBox(QWidget* page, const char* name);
@@ -152,7 +146,9 @@ private:
     static QString SMSListPath();
     static QString NumberListPath();
 
-    Hooks FHooks;
+    const ActiveTableSource& FTables;
+    TfrmSMSQueueStep& FQueueStep;
+    TSentLog& FLog;
     int FMode = 0;
     TSavedTexts FSavedTexts;
 };

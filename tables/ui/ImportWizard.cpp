@@ -6,7 +6,6 @@
 #include "tables/core/ImportTable.h"
 #include "tables/core/TableCore.h"
 #include "tables/ui/ExportWizard.h"
-#include "tables/ui/untDataStep.h"
 #include "tables/ui/untTable.h"
 
 #include <QApplication>
@@ -61,14 +60,6 @@ void ImportWizard(TframeTable* frame)
 {
     TImportWizard wizard(frame, frame);
     wizard.exec();
-}
-
-void InstallImportExportCommands(TfrmDataStep* step)
-{
-    step->SetCommandHandler(TDataStepCommand::ImportExcel, [](TframeTable* t) { ImportExcel(t, false); });
-    step->SetCommandHandler(TDataStepCommand::ImportWizard, [](TframeTable* t) { ImportWizard(t); });
-    step->SetCommandHandler(TDataStepCommand::ExportExcel, [](TframeTable* t) { ExportExcel(t); });
-    step->SetCommandHandler(TDataStepCommand::ExportWizard, [](TframeTable* t) { ExportWizard(t); });
 }
 
 TImportWizard::TImportWizard(TframeTable* frame, QWidget* parent) : QDialog(parent), FFrame(frame)

@@ -13,7 +13,6 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class TframeTable;
-class TfrmDataStep;
 
 // The Excel open dialog's filter ("All Excel Files [*.Xls, *.Xlsx]|*.Xls;*.Xlsx" in Qt's form).
 inline const QString ExcelOpenFilter = QStringLiteral("All Excel Files [*.Xls, *.Xlsx] (*.Xls *.Xlsx *.xls *.xlsx)");
@@ -22,8 +21,6 @@ inline const QString ExcelOpenFilter = QStringLiteral("All Excel Files [*.Xls, *
 void ImportExcel(TframeTable* frame, bool FirstRowIsHeader);
 // "از سایر برنامه ها": the import wizard on the frame's table.
 void ImportWizard(TframeTable* frame);
-// Installs the four import and export commands on the data step's menus.
-void InstallImportExportCommands(TfrmDataStep* step);
 
 // The import wizard: a file and its format, a preview of its first rows, which source column
 // fills which existing field; the records are inserted, rejected rows go to "error.log".

@@ -2,7 +2,6 @@
 
 #include "shell/MessageDlgFa.h"
 #include "tables/core/TableOps.h"
-#include "tables/ui/untDataStep.h"
 #include "tables/ui/untSelCol.h"
 #include "tables/ui/untStringInput.h"
 #include "tables/ui/untTable.h"
@@ -64,14 +63,6 @@ void ConnectFrameCommands(TframeTable* frame)
     hook(frame->mnCopyCheckedRows, &mnCopyCheckedRowsClick);
     hook(frame->mnCutCheckedRows, &mnCutCheckedRowsClick);
     hook(frame->mnDeleteCheckedRows, &mnDeleteCheckedRowsClick);
-}
-
-void InstallTableCommands(TfrmDataStep* step)
-{
-    step->SetCommandHandler(TDataStepCommand::RenameCol, [](TframeTable* t) { RenameCol(t); });
-    step->SetCommandHandler(TDataStepCommand::DelCol, [](TframeTable* t) { DelCol(t, QString(), true); });
-    step->SetCommandHandler(TDataStepCommand::SelectDuplicatedRows, [](TframeTable* t) { SelectDuplicatedRows(t); });
-    step->SetCommandHandler(TDataStepCommand::DelDuplicatedRows, [](TframeTable* t) { DelDuplicatedRows(t); });
 }
 
 void CopyToClipBoard(TframeTable* frame)

@@ -3,15 +3,12 @@
 #include <QString>
 
 class TframeTable;
-class TfrmDataStep;
 
 // The column, duplicate, ticked-row and clipboard commands of a table frame, with their dialogs
 // and messages. The work itself is done by the headless commands of tables/core/TableOps.h.
 
 // Connects the frame's pop-up items: copy, cut, paste, clear, and copy / cut / delete ticked rows.
 void ConnectFrameCommands(TframeTable* frame);
-// Installs the column and duplicate commands on the data step's menus.
-void InstallTableCommands(TfrmDataStep* step);
 
 void CopyToClipBoard(TframeTable* frame);
 void meCutClick(TframeTable* frame);

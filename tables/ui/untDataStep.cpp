@@ -2,6 +2,7 @@
 
 #include "shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
+#include "tables/ui/ExportWizard.h"
 #include "tables/ui/ImportWizard.h"
 #include "tables/ui/TableCommands.h"
 #include "tables/ui/untSelCol.h"
@@ -23,12 +24,6 @@ using namespace DataStepTexts;
 
 namespace {
 
-QPointer<TfrmDataStep>& CurrentDataStep()
-{
-    static QPointer<TfrmDataStep> current;
-    return current;
-}
-
 // A tab of the workspace: holds exactly one table frame, which fills it.
 class TTableSheet final : public QWidget
 {
@@ -41,18 +36,6 @@ public:
 };
 
 } // namespace
-
-TfrmDataStep* DataStep()
-{
-    return CurrentDataStep().data();
-}
-
-void SetDataStep(TfrmDataStep* dataStep)
-{
-    CurrentDataStep() = dataStep;
-    if (dataStep)
-        SetActiveTableProvider([] { return ::ActiveTable(); });
-}
 
 TfrmDataStep::TfrmDataStep(QWidget* parent) : QWidget(parent)
 {
@@ -72,8 +55,6 @@ TfrmDataStep::TfrmDataStep(QWidget* parent) : QWidget(parent)
         layout->addWidget(bar);
     }
     BuildToolbars();
-    InstallTableCommands(this);
-    InstallImportExportCommands(this);
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -174,41 +155,34 @@ void TfrmDataStep::BuildToolbars()
     dxBarButton14 = AddItem(mnColumns, TxtRenameColumn);
     dxBarButton15 = AddItem(mnColumns, TxtDeleteColumn);
     connect(dxBarButton12, &QAction::triggered, this, &TfrmDataStep::AddColumnClick);
-    connect(dxBarButton14, &QAction::triggered, this, [this] { RunCommand(TDataStepCommand::RenameCol); });
-    connect(dxBarButton15, &QAction::triggered, this, [this] { RunCommand(TDataStepCommand::DelCol); });
+    connect(dxBarButton14, &QAction::triggered, this, [this] { RunOnActive(&RenameCol); });
+    connect(dxBarButton15, &QAction::triggered, this,
+            [this] { RunOnActive([](TframeTable* t) { DelCol(t, QString(), true); }); });
 
     mnImport = AddMenu(BarRow2, TxtMenuImport);
     dxBarButton16 = AddItem(mnImport, TxtImportExcel);
     dxBarButton17 = AddItem(mnImport, TxtImportOther);
-    connect(dxBarButton16, &QAction::triggered, this, [this] { RunCommand(TDataStepCommand::ImportExcel); });
-    connect(dxBarButton17, &QAction::triggered, this, [this] { RunCommand(TDataStepCommand::ImportWizard); });
+    connect(dxBarButton16, &QAction::triggered, this,
+            [this] { RunOnActive([](TframeTable* t) { ImportExcel(t, false); }); });
+    connect(dxBarButton17, &QAction::triggered, this, [this] { RunOnActive(&ImportWizard); });
 
     mnExport = AddMenu(BarRow2, TxtMenuExport);
     dxBarButton18 = AddItem(mnExport, TxtExportExcel);
     dxBarButton19 = AddItem(mnExport, TxtExportOther);
-    connect(dxBarButton18, &QAction::triggered, this, [this] { RunCommand(TDataStepCommand::ExportExcel); });
-    connect(dxBarButton19, &QAction::triggered, this, [this] { RunCommand(TDataStepCommand::ExportWizard); });
+    connect(dxBarButton18, &QAction::triggered, this, [this] { RunOnActive(&ExportExcel); });
+    connect(dxBarButton19, &QAction::triggered, this, [this] { RunOnActive(&ExportWizard); });
 
     mnDuplicates = AddMenu(BarRow2, TxtMenuDuplicates);
     dxBarButton20 = AddItem(mnDuplicates, TxtSelectDuplicates);
     dxBarButton22 = AddItem(mnDuplicates, TxtDeleteDuplicates);
-    connect(dxBarButton20, &QAction::triggered, this, [this] { RunCommand(TDataStepCommand::SelectDuplicatedRows); });
-    connect(dxBarButton22, &QAction::triggered, this, [this] { RunCommand(TDataStepCommand::DelDuplicatedRows); });
+    connect(dxBarButton20, &QAction::triggered, this, [this] { RunOnActive(&SelectDuplicatedRows); });
+    connect(dxBarButton22, &QAction::triggered, this, [this] { RunOnActive(&DelDuplicatedRows); });
 }
 
-void TfrmDataStep::SetCommandHandler(TDataStepCommand command, TCommandHandler handler)
+void TfrmDataStep::RunOnActive(void (*command)(TframeTable* table))
 {
-    FHandlers.insert(int(command), std::move(handler));
-}
-
-void TfrmDataStep::RunCommand(TDataStepCommand command)
-{
-    TframeTable* table = ActiveTable();
-    if (!table)
-        return;
-    const auto handler = FHandlers.constFind(int(command));
-    if (handler != FHandlers.cend() && *handler)
-        (*handler)(table);
+    if (TframeTable* table = ActiveTable())
+        command(table);
 }
 
 void TfrmDataStep::TriggerFrameAction(QAction* TframeTable::*action)
@@ -252,7 +226,7 @@ bool TfrmDataStep::OpenTableFile(const QString& fileName, bool autoOpen)
 {
     TframeTable* frame = NewTable(true);
     QPointer<QWidget> sheet = SheetOf(frame);
-    const int result = LoadTableDialog(frame->GetDataTable(), frame->GetSettingTable(), frame->Core(), autoOpen, fileName);
+    const int result = LoadTableDialog(this, frame->GetDataTable(), frame->GetSettingTable(), frame->Core(), autoOpen, fileName);
     if (result == 1)
         return true;
     delete frame;
@@ -270,6 +244,12 @@ TframeTable* TfrmDataStep::ActiveTable() const
     if (!sheet)
         return nullptr;
     return sheet->findChild<TframeTable*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+TTableCore* TfrmDataStep::activeTableCore() const
+{
+    TframeTable* frame = ActiveTable();
+    return frame ? frame->Core() : nullptr;
 }
 
 QWidget* TfrmDataStep::ActiveTableSheet() const
@@ -358,7 +338,7 @@ int TfrmDataStep::SaveTable(TframeTable* frame, bool autoSave, const QString& fi
     frame->Grid()->CloseActiveEditor();
     if (frame->GetDataTable()->Editing())
         frame->GetDataTable()->Post();
-    return SaveTableDialog(frame->GetDataTable(), frame->GetSettingTable(), frame->Core(), autoSave, fileName);
+    return SaveTableDialog(this, frame->GetDataTable(), frame->GetSettingTable(), frame->Core(), autoSave, fileName);
 }
 
 void TfrmDataStep::SaveTableClick()
@@ -437,36 +417,4 @@ void TfrmDataStep::FillAllTabsMenu()
                 PageControl->setCurrentIndex(at);
         });
     }
-}
-
-// ------------------------------------------------------------------------------ program-wide
-
-QWidget* AddTableSheet(const QString& caption)
-{
-    return DataStep() ? DataStep()->AddTableSheet(caption) : nullptr;
-}
-
-TframeTable* CreateTableFrame(QWidget* sheet)
-{
-    return DataStep() && sheet ? DataStep()->CreateTableFrame(sheet) : nullptr;
-}
-
-TframeTable* NewTable(bool addFirstCol)
-{
-    return DataStep() ? DataStep()->NewTable(addFirstCol) : nullptr;
-}
-
-bool OpenTableFile(const QString& fileName, bool autoOpen)
-{
-    return DataStep() && DataStep()->OpenTableFile(fileName, autoOpen);
-}
-
-TframeTable* ActiveTable()
-{
-    return DataStep() ? DataStep()->ActiveTable() : nullptr;
-}
-
-QWidget* ActiveTableSheet()
-{
-    return DataStep() ? DataStep()->ActiveTableSheet() : nullptr;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QHash>
+#include "tables/core/ActiveTable.h"
+#include "tables/ui/TableWorkspace.h"
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 
 class DataTable;
 class QAction;
@@ -59,22 +60,9 @@ inline const QString TxtFileMissing = QStringLiteral("فایل مورد نظر �
 inline const QString TxtFileUnreadable = QStringLiteral("فایل مورد نظر قابل خواندن نیست .");
 } // namespace DataStepTexts
 
-// Commands of the toolbar that later parts of the program serve. Each does nothing until its
-// owner installs a handler with TfrmDataStep::SetCommandHandler.
-enum class TDataStepCommand : int {
-    RenameCol,            // "تغییر نام ستون انتخاب شده"
-    DelCol,               // "حذف ستون انتخاب شده"
-    ImportExcel,          // "از برنامه اکسل"
-    ImportWizard,         // "از سایر برنامه ها"
-    ExportExcel,          // "به اکسل"
-    ExportWizard,         // "به سایر برنامه ها"
-    SelectDuplicatedRows, // "انتخاب موارد تکراری"
-    DelDuplicatedRows,    // "حذف موارد تکراری"
-};
-
 // The data step: the workspace of open tables. Each tab holds one table frame; the toolbar
 // commands act on the active tab's table; one progress bar serves every table.
-class TfrmDataStep final : public QWidget
+class TfrmDataStep final : public QWidget, public TableWorkspace, public ActiveTableSource
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmDataStep)
@@ -122,8 +110,9 @@ public:
     TframeTable* CreateTableFrame(QWidget* sheet);
     TframeTable* NewTable(bool addFirstCol);
     // False when the document was not opened (its tab is gone again).
-    bool OpenTableFile(const QString& fileName, bool autoOpen);
+    bool OpenTableFile(const QString& fileName, bool autoOpen) override;
     TframeTable* ActiveTable() const;
+    TTableCore* activeTableCore() const override;
     QWidget* ActiveTableSheet() const;
     // The tab holding a frame (nullptr when none), the frame whose tables these are.
     QWidget* SheetOf(const TframeTable* frame) const;
@@ -144,17 +133,14 @@ public:
     // Saves the frame's table (the save window); the result of SaveTableDialog.
     int SaveTable(TframeTable* frame, bool autoSave, const QString& fileName);
 
-    // What the main window asks of the workspace (its IWorkspace adapter forwards to these).
+    // What the main window asks of the workspace.
     // A new tab without a first column, then one text column per title.
-    void NewTableWithTextColumns(const QStringList& titles);
-    int TabCount() const;
-    void SetActiveTab(int index);
-    bool ActiveTableUnsaved() const;
+    void NewTableWithTextColumns(const QStringList& titles) override;
+    int TabCount() const override;
+    void SetActiveTab(int index) override;
+    bool ActiveTableUnsaved() const override;
     // The save window for the active table, automatic saving on, its file name; 2 without one.
-    int SaveActiveTable();
-
-    using TCommandHandler = std::function<void(TframeTable* table)>;
-    void SetCommandHandler(TDataStepCommand command, TCommandHandler handler);
+    int SaveActiveTable() override;
 
 signals:
     void ActiveTableChanged();
@@ -164,7 +150,8 @@ private:
     QAction* AddButton(QToolBar* bar, const QString& caption);
     QToolButton* AddMenu(QToolBar* bar, const QString& caption);
     QAction* AddItem(QToolButton* menu, const QString& caption);
-    void RunCommand(TDataStepCommand command);
+    // Runs a menu command on the active tab's table; nothing without one.
+    void RunOnActive(void (*command)(TframeTable* table));
     void TriggerFrameAction(QAction* TframeTable::*action);
     void TabCloseRequested(int index);
     void FillAllTabsMenu();
@@ -172,25 +159,12 @@ private:
     bool CloseActive();
 
     QMenu* FAllTabsMenu = nullptr;
-    QHash<int, TCommandHandler> FHandlers;
 };
 
-// The one data step of the run, published program-wide (nullptr before the main window).
-TfrmDataStep* DataStep();
-void SetDataStep(TfrmDataStep* dataStep);
-
-// Program-wide forms of the workspace functions; each works on DataStep() and does nothing
-// (returns none) without one.
-QWidget* AddTableSheet(const QString& caption);
-TframeTable* CreateTableFrame(QWidget* sheet);
-TframeTable* NewTable(bool addFirstCol);
-bool OpenTableFile(const QString& fileName, bool autoOpen);
-TframeTable* ActiveTable();
-QWidget* ActiveTableSheet();
-
 // The document windows, shown modally: 1 when the document was written / read, 2 otherwise.
-// gridView is the table whose grid layout is saved or restored (may be nullptr).
-int SaveTableDialog(DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoSave,
+// gridView is the table whose grid layout is saved or restored (may be nullptr); workspace, when
+// given, is the data step whose tab shows the table.
+int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoSave,
                     const QString& fileName);
-int LoadTableDialog(DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoOpen,
+int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoOpen,
                     const QString& fileName);

@@ -45,7 +45,7 @@ void SetUpDocumentWindow(QDialog* window, const QString& caption, const QString&
     timer->setSingleShot(true);
 }
 
-TfrmLoadTable::TfrmLoadTable(QWidget* parent) : QDialog(parent)
+TfrmLoadTable::TfrmLoadTable(TfrmDataStep* workspace, QWidget* parent) : QDialog(parent), FWorkspace(workspace)
 {
     SetUpDocumentWindow(this, TxtLoadCaption, TxtLoading, lblMessage, ProgressBar, edtFileName, AutoOpen);
     connect(AutoOpen, &QTimer::timeout, this, &TfrmLoadTable::AutoOpenTimer);
@@ -100,7 +100,7 @@ void TfrmLoadTable::Load()
         Finish(2);
         return;
     }
-    TfrmDataStep* ws = DataStep();
+    TfrmDataStep* ws = FWorkspace;
     TframeTable* frame = ws ? ws->FrameOf(vDataTable) : nullptr;
     if (ws && !frame)
         frame = ws->ActiveTable();
@@ -148,10 +148,10 @@ void TfrmLoadTable::Finish(int result)
     done(result);
 }
 
-int LoadTableDialog(DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoOpen,
+int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoOpen,
                     const QString& fileName)
 {
-    TfrmLoadTable window(DataStep() ? DataStep()->window() : nullptr);
+    TfrmLoadTable window(workspace, workspace ? workspace->window() : nullptr);
     window.vDataTable = dataTable;
     window.vSettingTable = settingTable;
     window.vFName = fileName;

@@ -17,7 +17,7 @@
 
 using namespace DataStepTexts;
 
-TfrmSaveTable::TfrmSaveTable(QWidget* parent) : QDialog(parent)
+TfrmSaveTable::TfrmSaveTable(TfrmDataStep* workspace, QWidget* parent) : QDialog(parent), FWorkspace(workspace)
 {
     SetUpDocumentWindow(this, TxtSaveTable, TxtSaving, lblMessage, ProgressBar, edtFileName, AutoSave);
     connect(AutoSave, &QTimer::timeout, this, &TfrmSaveTable::AutoSaveTimer);
@@ -101,7 +101,7 @@ void TfrmSaveTable::Save()
 
     // The table saved is the one these datasets belong to (the active one when the workspace
     // started the save, which is how it always starts it).
-    if (TfrmDataStep* ws = DataStep()) {
+    if (TfrmDataStep* ws = FWorkspace) {
         TframeTable* frame = ws->FrameOf(vDataTable);
         if (!frame)
             frame = ws->ActiveTable();
@@ -129,10 +129,10 @@ void TfrmSaveTable::Finish(int result)
     done(result);
 }
 
-int SaveTableDialog(DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoSave,
+int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoSave,
                     const QString& fileName)
 {
-    TfrmSaveTable window(DataStep() ? DataStep()->window() : nullptr);
+    TfrmSaveTable window(workspace, workspace ? workspace->window() : nullptr);
     window.vDataTable = dataTable;
     window.vSettingTable = settingTable;
     window.vFName = fileName;

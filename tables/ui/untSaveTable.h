@@ -8,6 +8,7 @@ class QLineEdit;
 class QProgressBar;
 class QTimer;
 class TTableCore;
+class TfrmDataStep;
 
 // The save window: writes one table document once it is on screen, then closes with 1 when the
 // document was written and 2 when not.
@@ -17,7 +18,8 @@ class TfrmSaveTable final : public QDialog
     Q_DISABLE_COPY_MOVE(TfrmSaveTable)
 
 public:
-    explicit TfrmSaveTable(QWidget* parent = nullptr);
+    // workspace: the data step whose tab shows the table (its caption follows the file name).
+    explicit TfrmSaveTable(TfrmDataStep* workspace = nullptr, QWidget* parent = nullptr);
 
     DataTable* vDataTable = nullptr;
     DataTable* vSettingTable = nullptr;
@@ -42,6 +44,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    TfrmDataStep* FWorkspace;
     bool FDone = false;
     void Finish(int result);
 };

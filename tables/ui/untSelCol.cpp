@@ -10,22 +10,12 @@
 #include <QVBoxLayout>
 
 namespace {
-std::function<TframeTable*()>& Provider()
-{
-    static std::function<TframeTable*()> provider;
-    return provider;
-}
 SelColResponder& Responder()
 {
     static SelColResponder responder;
     return responder;
 }
 } // namespace
-
-void SetActiveTableProvider(std::function<TframeTable*()> provider)
-{
-    Provider() = std::move(provider);
-}
 
 void SetSelColResponder(SelColResponder responder)
 {
@@ -103,15 +93,4 @@ int ChooseColumns(TframeTable* table, QStringList& list, const QString& prompt)
     if (result == 1)
         list << dialog.SelectedColList;
     return result;
-}
-
-int ChooseColumns(QStringList& list, const QString& prompt)
-{
-    TframeTable* table = nullptr;
-    try {
-        table = Provider() ? Provider()() : nullptr;
-    } catch (...) {
-        table = nullptr;
-    }
-    return ChooseColumns(table, list, prompt);
 }

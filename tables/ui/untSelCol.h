@@ -30,14 +30,9 @@ private:
     void OkClick();
 };
 
-// Asks for columns of the active table; after OK the chosen names are appended to `list`.
-// Returns the modal result (1 OK, 2 Cancel).
-int ChooseColumns(QStringList& list, const QString& prompt);
-// The same for a given table.
+// Asks for columns of a table (the active one, as its callers pass it); after OK the chosen names
+// are appended to `list`. Returns the modal result (1 OK, 2 Cancel).
 int ChooseColumns(TframeTable* table, QStringList& list, const QString& prompt);
-
-// The workspace names the active table; until it does, ChooseColumns sees none.
-void SetActiveTableProvider(std::function<TframeTable*()> provider);
 // Tests answer in place of a user (they may untick entries and click btnOk / btnCancel).
 using SelColResponder = std::function<void(TfrmSelCol& dialog)>;
 void SetSelColResponder(SelColResponder responder);

@@ -1,13 +1,13 @@
-#include "account/core/Credentials.h"
 #include "account/ui/untNews.h"
-#include "account/ui/untNewsDet.h"
 #include "account/ui/untRegister.h"
 #include "account/ui/untReports.h"
 #include "foundation/AppDir.h"
 #include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
+#include "app/ProgramWindows.h"
 #include "app/untLogin.h"
+#include "app/untMain.h"
 #include "messaging/ui/RegionalPage.h"
 #include "tests/common/OperatorProcess.h"
 #include "widgets/TSmoothList.h"
@@ -63,7 +63,8 @@ private slots:
 
     void newCustomer()
     {
-        TfrmRegister r;
+        ProgramWindows windows({});
+        TfrmRegister r(windows.services());
         r.show();
         r.edtHagigiName->setText(QStringLiteral("سارا"));
         r.edtHagigiLastName->setText(QStringLiteral("کریمی"));
@@ -98,31 +99,25 @@ private slots:
         QVERIFY(FOp.setAccountFields({{"user", "sarakarimi1"}, {"credit", 40000}}));
         QVERIFY(FOp.addNews(QStringLiteral("خوش آمدید"), QStringLiteral("حساب کاربری شما فعال شد.")));
 
-        Tfrmlogin login;
-        SetCredentialsSource({[&] { return login.edtUserName->text(); }, [&] { return login.edtPassword->text(); }});
-        TfrmNewsDet detail;
-        TfrmNews news(&detail);
-        bool signedIn = false;
-        Tfrmlogin::hooks().SignedIn = [&] {
-            signedIn = true;
-            news.show();
-        };
-        login.show();
+        // The program's own wiring: the sign-in window hands over to the main window and the news.
+        Tfrmlogin& login = windows.login();
+        windows.show();
         login.edtUserName->setText(QStringLiteral("sarakarimi1"));
         login.edtPassword->setText(QStringLiteral("golestan1365"));
         snap(&login, QStringLiteral("journey-2-sign-in"));
         login.cxButton1Click();
-        QVERIFY2(signedIn, qPrintable(FShown.join(u'|')));
-        QCOMPARE(news.AdvSmoothListBox->itemCaption(0), QStringLiteral("خوش آمدید"));
-        snap(&news, QStringLiteral("journey-3-news"));
+        QVERIFY2(windows.mainWindow(), qPrintable(FShown.join(u'|')));
+        QVERIFY(!login.isVisible());
+        QVERIFY(windows.news()->isVisible());
+        QCOMPARE(windows.news()->AdvSmoothListBox->itemCaption(0), QStringLiteral("خوش آمدید"));
+        snap(windows.news(), QStringLiteral("journey-3-news"));
 
-        TfrmReports report(nullptr);
+        TfrmReports report(windows.session(), nullptr);
         report.show();
         QCOMPARE(report.lblRemCridet->text(), QStringLiteral("40000 تومان"));
         snap(&report, QStringLiteral("journey-4-report"));
 
-        TRegionalPage page;
-        page.setCredentials([&] { return login.edtUserName->text(); }, [&] { return login.edtPassword->text(); });
+        TRegionalPage page(windows.session());
         page.show();
         page.SMSText4->setPlainText(QStringLiteral("افتتاح شعبه جدید استودیو نقش در اصفهان"));
         page.edtNumOfSMS->setText(QStringLiteral("500"));
@@ -132,9 +127,17 @@ private slots:
         QCOMPARE(FShown.last(), QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
         QCOMPARE(FOp.table(QStringLiteral("regional")).size(), 1);
         snap(&page, QStringLiteral("journey-5-regional"));
-        Tfrmlogin::hooks().SignedIn = nullptr;
     }
 };
 
-QTEST_MAIN(TestJourney)
+int main(int argc, char* argv[])
+{
+    // The program's wiring opens the web page window after the sign-in.
+    PrepareEmbeddedBrowser();
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    QApplication app(argc, argv);
+    TestJourney t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_journey.moc"

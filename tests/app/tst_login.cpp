@@ -7,6 +7,7 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "app/untLogin.h"
+#include "services/ServiceFactory.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ private:
     QList<int> FAnswers;        // answers to the next dialogs; OK / Yes when none left
     QStringList FOpened;
     int FSignedIn = 0;
+    ServiceFactory FServices;
     std::unique_ptr<Tfrmlogin> FForm;
 
     QString iniPath() const { return FDir->filePath(QStringLiteral("Data.ini")); }
@@ -68,7 +70,8 @@ private:
 
     Tfrmlogin& showForm()
     {
-        FForm = std::make_unique<Tfrmlogin>();
+        FForm = std::make_unique<Tfrmlogin>(FServices);
+        connect(FForm.get(), &Tfrmlogin::signInSucceeded, this, [this] { ++FSignedIn; });
         FForm->show();
         return *FForm;
     }
@@ -109,7 +112,6 @@ private slots:
             return true;
         });
         SetQuitNowHandler([](int code) { throw QuitNowCalled{code}; });
-        Tfrmlogin::hooks().SignedIn = [this] { ++FSignedIn; };
     }
 
     void init()
@@ -412,7 +414,7 @@ private slots:
     {
         Tfrmlogin& f = showForm();
         int registered = 0;
-        Tfrmlogin::hooks().ShowRegister = [&] { ++registered; };
+        connect(&f, &Tfrmlogin::registerRequested, this, [&] { ++registered; });
         FAnswers = {mrNo};
         f.cxButton3->click();
         QCOMPARE(registered, 0);
@@ -425,13 +427,11 @@ private slots:
         FAnswers = {mrYes};
         f.cxButton3->click();
         QCOMPARE(registered, 1);
-        Tfrmlogin::hooks().ShowRegister = nullptr;
 
         int recovery = 0;
-        Tfrmlogin::hooks().ShowGetUsername = [&] { ++recovery; };
+        connect(&f, &Tfrmlogin::recoveryRequested, this, [&] { ++recovery; });
         QTest::mouseClick(f.Label3, Qt::LeftButton);
         QCOMPARE(recovery, 1);
-        Tfrmlogin::hooks().ShowGetUsername = nullptr;
 
         bool ended = false;
         try {

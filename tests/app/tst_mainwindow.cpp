@@ -1,9 +1,13 @@
 #include "account/core/PersianDate.h"
 #include "foundation/AppDir.h"
-#include "shell/MessageDlgFa.h"
-#include "app/IWorkspace.h"
+#include "account/core/Session.h"
 #include "app/untMain.h"
 #include "messaging/core/SentLog.h"
+#include "messaging/ui/untSMSQueueStep.h"
+#include "services/ServiceFactory.h"
+#include "shell/MessageDlgFa.h"
+#include "tables/ui/TableWorkspace.h"
+#include "tests/common/FixedCredentials.h"
 #include "widgets/TCapacityBar.h"
 #include "widgets/TSlideHolder.h"
 #include "widgets/TStepBar.h"
@@ -19,7 +23,7 @@ using Counts = QList<qint64>;
 namespace {
 
 // A workspace of tabs that records what the main window asks of it.
-class FakeWorkspace final : public IWorkspace
+class FakeWorkspace final : public TableWorkspace
 {
 public:
     QList<bool> Unsaved;          // one entry per tab
@@ -30,9 +34,10 @@ public:
     int Active = -1;
 
     void NewTableWithTextColumns(const QStringList& titles) override { NewTables.append(titles); }
-    void OpenTableFile(const QString& fileName, bool autoLoad) override
+    bool OpenTableFile(const QString& fileName, bool autoLoad) override
     {
         Opened.append(fileName + (autoLoad ? QString() : QStringLiteral(" (manual)")));
+        return true;
     }
     int TabCount() const override { return int(Unsaved.size()); }
     void SetActiveTab(int index) override { Active = index; }
@@ -44,12 +49,13 @@ public:
     }
 };
 
-class DataStepFrame final : public QLabel, public IWorkspace
+// The data step: a frame that is the workspace.
+class DataStepFrame final : public QLabel, public TableWorkspace
 {
 public:
     FakeWorkspace Fake;
     void NewTableWithTextColumns(const QStringList& titles) override { Fake.NewTableWithTextColumns(titles); }
-    void OpenTableFile(const QString& f, bool a) override { Fake.OpenTableFile(f, a); }
+    bool OpenTableFile(const QString& f, bool a) override { return Fake.OpenTableFile(f, a); }
     int TabCount() const override { return Fake.TabCount(); }
     void SetActiveTab(int i) override { Fake.SetActiveTab(i); }
     bool ActiveTableUnsaved() const override { return Fake.ActiveTableUnsaved(); }
@@ -63,9 +69,25 @@ class tst_MainWindow final : public QObject
     Q_OBJECT
 
     QTemporaryDir FDir;
+    FixedCredentials FCredentials;
+    ServiceFactory FServices;
+    Session FSession{FCredentials, FServices};
+    std::unique_ptr<TSentLog> FLog;
+    DataStepFrame* FDataStep = nullptr;
+    TfrmSMSQueueStep* FQueueStep = nullptr;
     FakeWorkspace* FWorkspace = nullptr;
     QStringList FAsked;
     QList<int> FAnswers;
+
+    // The main window with a fake data step, a plain message step and a real queue step.
+    std::unique_ptr<TfrmMain> window(const QStringList& arguments)
+    {
+        FDataStep = new DataStepFrame;
+        FWorkspace = &FDataStep->Fake;
+        FQueueStep = new TfrmSMSQueueStep(FSession);
+        return std::make_unique<TfrmMain>(arguments, MainWindowSteps{*FDataStep, *FDataStep, *new QWidget, *FQueueStep},
+                                          *FLog, FSession, nullptr);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -83,15 +105,11 @@ private Q_SLOTS:
         QFile::remove(TSentLog::DefaultPath());
         FAsked.clear();
         FAnswers.clear();
-        TfrmMain::DataStepFactory = nullptr;
-        TfrmMain::WorkspaceFactory = [this](QWidget*) -> IWorkspace* { return FWorkspace; };
-        delete FWorkspace;
-        FWorkspace = new FakeWorkspace;
+        FLog = std::make_unique<TSentLog>();
     }
 
     void cleanupTestCase()
     {
-        delete FWorkspace;
         SetMessageDlgResponder({});
         SetAppDir({});
     }
@@ -123,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(plan.NewTable, newTable);
         QCOMPARE(plan.Documents, documents);
 
-        TfrmMain window(arguments);
+        const auto w = window(arguments);
         QCOMPARE(FWorkspace->NewTables.size(), newTable ? 1 : 0);
         if (newTable)
             QCOMPARE(FWorkspace->NewTables.first(),
@@ -145,8 +163,8 @@ private Q_SLOTS:
             {QString(), folderLikeDocument, longName, tooLong, QStringLiteral("/d/t.vdc"), QStringLiteral("/d/x.xls")});
         QCOMPARE(got, (QStringList{longName, QStringLiteral("/d/t.vdc")}));
 
-        TfrmMain window({QStringLiteral("x.txt")});
-        window.WMDropFiles({QStringLiteral("/d/one.VDC"), folderLikeDocument, QStringLiteral("/d/two.txt")});
+        const auto w = window({QStringLiteral("x.txt")});
+        w->WMDropFiles({QStringLiteral("/d/one.VDC"), folderLikeDocument, QStringLiteral("/d/two.txt")});
         QCOMPARE(FWorkspace->Opened, QStringList{QStringLiteral("/d/one.VDC")});
     }
 
@@ -172,50 +190,41 @@ private Q_SLOTS:
             for (int i = 1; i <= rows; ++i)
                 log.append(i);
         }
-        TfrmMain window({QStringLiteral("x.txt")});
-        QVERIFY(window.SentLog().isOpen());
-        QCOMPARE(window.ChartValues(), chart);
+        const auto w = window({QStringLiteral("x.txt")});
+        QVERIFY(w->SentLog().isOpen());
+        QCOMPARE(w->ChartValues(), chart);
 
         // A prepared send: one row, one point on the right.
-        window.LogSend(0);
-        QCOMPARE(window.ChartValues().size(), chart.size() + 1);
-        QCOMPARE(window.ChartValues().last(), qint64(0));
-        QCOMPARE(window.SentLog().rowCount(), qint64(rows + 1));
+        FLog->append(0);
+        QCOMPARE(w->ChartValues().size(), chart.size() + 1);
+        QCOMPARE(w->ChartValues().last(), qint64(0));
+        QCOMPARE(w->SentLog().rowCount(), qint64(rows + 1));
     }
 
     void logThatCannotOpenStillGivesAWindow()
     {
         // A folder where the database file should be.
         QVERIFY(QDir().mkdir(TSentLog::DefaultPath()));
-        TfrmMain window({});
+        const auto w = window({});
         QCOMPARE(FAsked.size(), 1);   // the database's own error text
-        QVERIFY(!window.SentLog().isOpen());
+        QVERIFY(!w->SentLog().isOpen());
         QCOMPARE(FWorkspace->NewTables.size(), 1);
-        QVERIFY(!window.StatusText().isEmpty());
-        QVERIFY_THROWS_EXCEPTION(SentLogError, window.LogSend(5));
-        QCOMPARE(window.ChartValues(), Counts{});
+        QVERIFY(!w->StatusText().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(SentLogError, FLog->append(5));
+        QCOMPARE(w->ChartValues(), Counts{});
         QVERIFY(QDir().rmdir(TSentLog::DefaultPath()));
     }
 
     void windowPieces()
     {
         SetPersianNowForTest([] { return DateToSerial(QDate(2012, 3, 20)); });
-        TCapacityBar* progress = nullptr;
-        TfrmMain::SMSQueueStepFactory = [&progress](TfrmMain*) {
-            auto* frame = new QWidget;
-            progress = new TCapacityBar(frame);
-            progress->setObjectName(QStringLiteral("SMSProgress"));
-            progress->setTotalCapacity(50);
-            progress->setItemValue(20);
-            return frame;
-        };
-        TfrmMain window({QStringLiteral("x.txt")});
-        TfrmMain::SMSQueueStepFactory = nullptr;
+        const auto w = window({QStringLiteral("x.txt")});
+        TfrmMain& window = *w;
         SetPersianNowForTest({});
-        QVERIFY(progress);
+        TCapacityBar* progress = FQueueStep->SMSProgress;
         QCOMPARE(progress->totalCapacity(), 0.0);
         QCOMPARE(progress->itemValue(), 0.0);
-        QCOMPARE(TfrmMain::Of(progress), &window);
+        QVERIFY(window.isAncestorOf(progress));
         QCOMPARE(window.windowTitle(), QStringLiteral("Velmora Small 2012"));
         QCOMPARE(window.StatusText(), QStringLiteral("1391/01/01"));
         QCOMPARE(window.StepControl()->count(), 3);
@@ -224,27 +233,27 @@ private Q_SLOTS:
         QCOMPARE(window.SlideShow()->count(), 3);
         QCOMPARE(window.SlideShow()->currentIndex(), 0);
         QVERIFY(window.acceptDrops());
-        // Placeholder panel where nothing was plugged in.
-        QCOMPARE(window.FDataStep(), nullptr);
+        QCOMPARE(window.FSMSStep()->parentWidget(), window.Step2Panel());
         QCOMPARE(window.FSMSQueueStep()->parentWidget(), window.Step3Panel());
+
+        // A run locks the step bar and the buttons and keeps the queue step in front.
+        Q_EMIT FQueueStep->windowLockChanged(true);
+        QVERIFY(!window.StepControl()->isEnabled());
+        QVERIFY(!window.cxTabControl1()->isEnabled());
+        QCOMPARE(window.SlideShow()->currentIndex(), 2);
+        Q_EMIT FQueueStep->windowLockChanged(false);
+        QVERIFY(window.StepControl()->isEnabled());
+        QVERIFY(window.cxTabControl1()->isEnabled());
     }
 
     void stepClickShowsSlideAndFramesFindTheWindow()
     {
-        TfrmMain::WorkspaceFactory = nullptr;
-        DataStepFrame* frame = nullptr;
-        TfrmMain::DataStepFactory = [&frame](TfrmMain*) {
-            frame = new DataStepFrame;
-            return frame;
-        };
-        TfrmMain window({});
-        TfrmMain::DataStepFactory = nullptr;
-        QVERIFY(frame);
-        QCOMPARE(window.Workspace(), static_cast<IWorkspace*>(frame));
+        const auto w = window({});
+        TfrmMain& window = *w;
+        DataStepFrame* frame = FDataStep;
+        QCOMPARE(&window.Workspace(), static_cast<TableWorkspace*>(frame));
         QCOMPARE(frame->Fake.NewTables.size(), 1);
         QCOMPARE(frame->parentWidget(), window.Step1Panel());
-        QCOMPARE(TfrmMain::Of(frame), &window);
-        QCOMPARE(TfrmMain::Instance(), &window);
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -287,7 +296,8 @@ private Q_SLOTS:
         QFETCH(bool, closes);
         QFETCH(int, questions);
         QFETCH(QList<int>, savedTabs);
-        TfrmMain window({QStringLiteral("x.txt")});
+        const auto w = window({QStringLiteral("x.txt")});
+        TfrmMain& window = *w;
         FWorkspace->Unsaved = unsaved;
         FWorkspace->SaveResults = saveResults;
         FAnswers = answers;

@@ -1,4 +1,4 @@
-#include "account/core/Credentials.h"
+#include "account/core/Session.h"
 #include "account/ui/untChangePassword.h"
 #include "account/ui/untGetUsername.h"
 #include "account/ui/untNews.h"
@@ -11,6 +11,8 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "services/Service.h"
+#include "services/ServiceFactory.h"
+#include "tests/common/FixedCredentials.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QApplication>
@@ -84,6 +86,9 @@ class TestAccountWindows final : public QObject
     Q_OBJECT
 
     OperatorProcess FOp;
+    FixedCredentials FCredentials;
+    ServiceFactory FServices;
+    Session FSession{FCredentials, FServices};
     QTemporaryDir FDir;
     QList<Shown> FShown;
     QList<QString> FOpened;
@@ -106,7 +111,7 @@ private slots:
             return true;
         });
         SetQuitNowHandler([](int code) { throw QuitNowCalled{code}; });
-        SetCredentialsSource({[] { return QStringLiteral(" winuser001 "); }, [] { return QStringLiteral("pass123456 "); }});
+        FCredentials = FixedCredentials(QStringLiteral(" winuser001 "), QStringLiteral("pass123456 "));
     }
     void init()
     {
@@ -118,7 +123,7 @@ private slots:
 
     void registerLayout()
     {
-        TfrmRegister r;
+        TfrmRegister r(FServices);
         r.show();
         QCOMPARE(r.windowTitle(), QStringLiteral("ثبت نام در سیستم"));
         QCOMPARE(r.cxPageControl1->currentIndex(), 0);
@@ -141,7 +146,7 @@ private slots:
 
     void provinceFillsCities()
     {
-        TfrmRegister r;
+        TfrmRegister r(FServices);
         r.cbHagigiOstan->setCurrentIndex(6);   // تهران
         QCOMPARE(r.cbHagigiCity->count(), 13);
         QCOMPARE(r.cbHagigiCity->currentText(), QStringLiteral("اسلامشهر"));
@@ -160,7 +165,7 @@ private slots:
 
     void registerChecksFocus()
     {
-        TfrmRegister r;
+        TfrmRegister r(FServices);
         r.show();
         fillHagigi(r, QStringLiteral("1"));
         r.edtHagigiTel->setText(QStringLiteral("   "));
@@ -180,7 +185,7 @@ private slots:
 
     void registerNewAccount()
     {
-        TfrmRegister r;
+        TfrmRegister r(FServices);
         r.show();
         fillHagigi(r, QStringLiteral("5"));
         r.BClick();
@@ -202,7 +207,7 @@ private slots:
 
     void registerResultOneNatural()
     {
-        TfrmRegister r;
+        TfrmRegister r(FServices);
         r.show();
         fillHagigi(r, QStringLiteral("6"));
         FOp.setSwitches({{"force_result", QJsonObject{{"HagigiRegisterNewUser", 1}}}});
@@ -214,7 +219,7 @@ private slots:
 
     void registerConnectionError()
     {
-        TfrmRegister r;
+        TfrmRegister r(FServices);
         r.show();
         fillHagigi(r, QStringLiteral("8"));
         FOp.setSwitches({{"drop_next", 1}});
@@ -228,7 +233,7 @@ private slots:
     // A new customer registers, texts the activation code, signs in, reads the report and the news.
     void userJourney()
     {
-        TfrmRegister r;
+        TfrmRegister r(FServices);
         r.show();
         fillHagigi(r, QStringLiteral("9"));
         r.cbHagigiOstan->setCurrentIndex(3);   // اصفهان
@@ -249,25 +254,25 @@ private slots:
         QCOMPARE(service->UserLogIn(QStringLiteral("newuser0009"), QStringLiteral("secret12345"), description), 1);
         QVERIFY(FOp.setAccountFields({{"user", "newuser0009"}, {"credit", 25000}}));
 
-        SetCredentialsSource({[] { return QStringLiteral("newuser0009"); }, [] { return QStringLiteral("secret12345"); }});
+        FCredentials = FixedCredentials(QStringLiteral("newuser0009"), QStringLiteral("secret12345"));
         {
-            TfrmReports report(nullptr);
+            TfrmReports report(FSession, nullptr);
             report.show();
             QCOMPARE(report.lblRemCridet->text(), QStringLiteral("25000 تومان"));
             snap(&report, QStringLiteral("journey-2-report"));
         }
         QVERIFY(FOp.addNews(QStringLiteral("خوش آمدید"), QStringLiteral("حساب شما فعال شد.")));
         TfrmNewsDet detail;
-        TfrmNews news(&detail);
+        TfrmNews news(FServices, &detail);
         news.show();
         QCOMPARE(news.AdvSmoothListBox->itemCaption(0), QStringLiteral("خوش آمدید"));
         snap(&news, QStringLiteral("journey-3-news"));
-        SetCredentialsSource({[] { return QStringLiteral(" winuser001 "); }, [] { return QStringLiteral("pass123456 "); }});
+        FCredentials = FixedCredentials(QStringLiteral(" winuser001 "), QStringLiteral("pass123456 "));
     }
 
     void recoveryWindow()
     {
-        TfrmGetUsername w;
+        TfrmGetUsername w(FServices);
         w.show();
         QVERIFY(w.edtCodeMelli->isEnabled());
         QVERIFY(!w.edtCompanyReg->isEnabled());
@@ -291,7 +296,7 @@ private slots:
     void changePasswordWindow()
     {
         QVERIFY(FOp.setAccount(QStringLiteral("chguser0001"), QStringLiteral("pass123456"), 100));
-        TfrmChangePassword w;
+        TfrmChangePassword w(FServices);
         w.show();
         snap(&w, QStringLiteral("change-password"));
         w.edtUserName->setText(QStringLiteral("chguser0001"));
@@ -323,8 +328,8 @@ private slots:
 
     void reportWindow()
     {
-        TfrmChangePassword change;
-        TfrmReports w(&change);
+        TfrmChangePassword change(FServices);
+        TfrmReports w(FSession, &change);
         w.show();
         QCOMPARE(w.lblRemCridet->text(), QStringLiteral("7500 تومان"));
         QVERIFY(w.lblSendSMS->text().endsWith(QStringLiteral(" عدد")));
@@ -346,7 +351,7 @@ private slots:
     void reportLoadStopsAtFailure()
     {
         FOp.setSwitches({{"fault_next", 1}, {"fault_op", "GetUserInfo"}});
-        TfrmReports w(nullptr);
+        TfrmReports w(FSession, nullptr);
         w.show();
         QCOMPARE(w.lblRemCridet->text(), QStringLiteral("7500 تومان"));
         QCOMPARE(w.lblNum->text(), QString());
@@ -359,7 +364,7 @@ private slots:
         QVERIFY(FOp.addNews(QStringLiteral("اول"), QStringLiteral("متن اول")));
         QVERIFY(FOp.addNews(QStringLiteral("دوم"), QStringLiteral("خط یک;خط دو")));
         TfrmNewsDet detail;
-        TfrmNews news(&detail);
+        TfrmNews news(FServices, &detail);
         news.show();
         QCOMPARE(news.windowTitle(), QStringLiteral("نورویک"));
         QVERIFY(news.AdvSmoothListBox->count() >= 2);
@@ -410,7 +415,7 @@ private slots:
     void aboutWithoutVideo()
     {
         QFile::remove(TfrmNorvik::VideoPath());
-        TfrmNorvik w;
+        TfrmNorvik w(FSession);
         w.show();
         QVERIFY(!w.isPlaying());
         QVERIFY(w.Memo1->isVisible());
@@ -435,7 +440,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
         f.close();
-        TfrmNorvik w;
+        TfrmNorvik w(FSession);
         w.show();
         // Whether the player refuses at once or later, the feedback box comes.
         QTRY_VERIFY_WITH_TIMEOUT(w.Memo1->isVisible(), 20000);

@@ -54,9 +54,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    // The embedded browser shares GL contexts and cannot use its sandbox when run as root in CI.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PrepareEmbeddedBrowser();
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     QApplication app(argc, argv);

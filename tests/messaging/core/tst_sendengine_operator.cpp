@@ -42,7 +42,7 @@ class TestSendEngineOperator final : public QObject
         QStringList Original;
 
         Rig()
-            : Engine(Host, MainServiceSender(10000, true))
+            : Engine(Host, MainServiceSender(ServiceFactory(10000), true))
         {
             Host.User = QStringLiteral(" ali ");
             Host.Pass = Pass;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "account/core/Session.h"
 #include "foundation/AppDir.h"
-#include "shell/MessageDlgFa.h"
 #include "messaging/core/SentLog.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "messaging/ui/untSMSStep.h"
+#include "services/ServiceFactory.h"
+#include "shell/MessageDlgFa.h"
+#include "tables/core/ActiveTable.h"
 #include "tables/core/TableCore.h"
+#include "tests/common/FixedCredentials.h"
 #include "widgets/TStepBar.h"
 
 #include <QHBoxLayout>
@@ -13,20 +17,27 @@
 #include <QWidget>
 
 // The two steps as the main window holds them: a step bar, a button frame and a slide holder
-// stand in for the main window's, a real sent-message log and chart points behind LogSend.
-struct StepRig
+// stand in for the main window's, a real sent-message log whose rows add chart points, and a
+// table standing in for the data step's active one.
+struct StepRig : ActiveTableSource
 {
+    FixedCredentials Credentials;
+    ServiceFactory Services;
+    Session UserSession{Credentials, Services};
+    TSentLog Log;
+    QList<qint64> Chart;
+    TTableCore* Table = nullptr;
     QWidget Window;
     TStepBar* StepBar = nullptr;
     QWidget* ButtonFrame = nullptr;
     QStackedWidget* Slides = nullptr;
     TfrmSMSStep* SMSStep = nullptr;
     TfrmSMSQueueStep* QueueStep = nullptr;
-    TSentLog Log;
-    QList<qint64> Chart;
-    TTableCore* Table = nullptr;
 
-    explicit StepRig(SendServiceFactory factory = {})
+    TTableCore* activeTableCore() const override { return Table; }
+
+    explicit StepRig(SendServiceFactory factory = {}, FixedCredentials credentials = {})
+        : Credentials(std::move(credentials))
     {
         Window.setLayoutDirection(Qt::RightToLeft);
         auto* layout = new QVBoxLayout(&Window);
@@ -38,24 +49,24 @@ struct StepRig
         layout->addWidget(Slides, 1);
         layout->addWidget(ButtonFrame);
         Slides->addWidget(new QWidget);
-        SMSStep = new TfrmSMSStep;
-        QueueStep = new TfrmSMSQueueStep(nullptr, std::move(factory));
+        QueueStep = new TfrmSMSQueueStep(UserSession, std::move(factory));
+        SMSStep = new TfrmSMSStep(UserSession, *this, *QueueStep, Log);
         Slides->addWidget(SMSStep);
         Slides->addWidget(QueueStep);
         Slides->setCurrentIndex(1);
         StepBar->setActiveStep(1);
 
         Log.open(TSentLog::DefaultPath());
-        // What the main window hands the steps.
-        QueueStep->setMainWindow({StepBar, ButtonFrame, [this](int step) {
-                                      StepBar->setActiveStep(step);
-                                      Slides->setCurrentIndex(step);
-                                  }});
-        SMSStep->setHooks({[this] { return Table; }, [this] { return QueueStep; },
-                           [this](qint64 n) {
-                               Log.append(n);
-                               Chart.append(n);
-                           }});
+        // What the main window does with the two.
+        QObject::connect(&Log, &TSentLog::appended, &Window, [this](qint64 n) { Chart.append(n); });
+        QObject::connect(QueueStep, &TfrmSMSQueueStep::windowLockChanged, &Window, [this](bool locked) {
+            ButtonFrame->setEnabled(!locked);
+            StepBar->setEnabled(!locked);
+            if (locked) {
+                StepBar->setActiveStep(2);
+                Slides->setCurrentIndex(2);
+            }
+        });
         Window.resize(760, 620);
     }
 };

@@ -3,6 +3,8 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "messaging/ui/RegionalPage.h"
+#include "services/ServiceFactory.h"
+#include "tests/common/FixedCredentials.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QApplication>
@@ -35,6 +37,10 @@ QByteArray qomTable()
 class TestRegionalPage final : public QObject
 {
     Q_OBJECT
+
+    FixedCredentials FCredentials;
+    ServiceFactory FServices;
+    Session FSession{FCredentials, FServices};
 
     OperatorProcess FOp;
     QTemporaryDir FDir;
@@ -71,7 +77,7 @@ private slots:
 
     void startState()
     {
-        TRegionalPage p;
+        TRegionalPage p(FSession);
         QVERIFY(p.rbCodePosti->isChecked());
         QVERIFY(p.edtCodePosti->isEnabled());
         QVERIFY(!p.CBOstan->isEnabled());
@@ -87,7 +93,7 @@ private slots:
 
     void countsBySimKind()
     {
-        TRegionalPage p;
+        TRegionalPage p(FSession);
         p.rbCity->click();
         p.CBOstan->setCurrentText(Qom);
         QCOMPARE(p.cbCity->count(), 11);
@@ -107,8 +113,8 @@ private slots:
 
     void fileRequestByCity()
     {
-        TRegionalPage p;
-        p.setCredentials([] { return QStringLiteral(" pageuser01"); }, [] { return QStringLiteral("pass123456"); });
+        FCredentials = FixedCredentials(QStringLiteral(" pageuser01"), QStringLiteral("pass123456"));
+        TRegionalPage p(FSession);
         p.show();
         p.SMSText4->setPlainText(QStringLiteral("تخفیف ویژه"));
         p.rbCity->click();
@@ -136,8 +142,8 @@ private slots:
 
     void viewRequests()
     {
-        TRegionalPage p;
-        p.setCredentials([] { return QStringLiteral("pageuser01 "); }, [] { return QStringLiteral(" pass123456"); });
+        FCredentials = FixedCredentials(QStringLiteral("pageuser01 "), QStringLiteral(" pass123456"));
+        TRegionalPage p(FSession);
         p.cxButton4Click();
         QCOMPARE(FOpened.size(), 1);
         QVERIFY(FOpened[0].startsWith(Settings().OperatorSiteUrl + QStringLiteral("ESCtrlCenter.aspx?RCode=")));

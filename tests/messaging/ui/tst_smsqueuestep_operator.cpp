@@ -1,6 +1,5 @@
 #include "StepRig.h"
 
-#include "account/core/Credentials.h"
 #include "shell/Seams.h"
 #include "messaging/core/SMSTexts.h"
 #include "tables/core/XlsReader.h"
@@ -57,7 +56,6 @@ private slots:
         QVERIFY(FOp.setAccount(User, Pass, 100000000));
         // Slow calls, so the user's clicks land while a call is under way.
         QVERIFY(!FOp.setSwitches({{"latency_ms", 400}, {"latency_op", "SendBulkSMS"}}).isEmpty());
-        SetCredentialsSource({[] { return QStringLiteral(" ali "); }, [] { return Pass; }});
         SetMessageDlgResponder([this](const QString& text, int, int buttons) {
             FAsked.append(text);
             if (!FAnswers.isEmpty())
@@ -72,13 +70,12 @@ private slots:
     {
         SetMessageDlgResponder({});
         SetFileDialogResponder({});
-        SetCredentialsSource({});
         SetAppDir({});
     }
 
     void sendStopResume()
     {
-        StepRig rig;
+        StepRig rig({}, FixedCredentials(QStringLiteral(" ali "), Pass));
         rig.Window.show();
         TfrmSMSStep& s = *rig.SMSStep;
         TfrmSMSQueueStep& q = *rig.QueueStep;

@@ -387,7 +387,8 @@ private slots:
         Fill(t, People);
         StepRig rig;
         rig.Table = &t;
-        rig.Log.append(7);   // an earlier send
+        rig.Log.append(7);   // an earlier send, already on the chart when the window opened
+        rig.Chart.clear();
         TfrmSMSStep& s = *rig.SMSStep;
         switch (mode) {
         case 0:

@@ -4,6 +4,7 @@
 #include "tables/core/TableDocument.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untSaveTable.h"
+#include "tables/ui/untSelCol.h"
 #include "tables/ui/untTable.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -95,13 +97,11 @@ private slots:
             return FFilePicks.isEmpty() ? QString() : FFilePicks.takeFirst();
         });
         FStep = new TfrmDataStep;
-        SetDataStep(FStep);
         FStep->resize(900, 600);
         FStep->show();
     }
     void cleanup()
     {
-        SetDataStep(nullptr);
         delete FStep;
         SetMessageDlgResponder({});
         SetFileDialogResponder({});
@@ -139,7 +139,8 @@ private slots:
                                              TxtTitleMobile}));
         QVERIFY(frame->DataSaved());
         QCOMPARE(frame->ProgressBar(), FStep->ProgressBar);
-        QCOMPARE(ActiveTableSheet(), Tabs()->widget(0));
+        QCOMPARE(FStep->ActiveTableSheet(), Tabs()->widget(0));
+        QCOMPARE(FStep->activeTableCore(), frame->Core());
     }
 
     void commandsWithoutTableDoNothing()
@@ -151,7 +152,8 @@ private slots:
         QCOMPARE(Tabs()->count(), 0);
         QVERIFY(FMessages.isEmpty());
         QCOMPARE(FFileDialogs, 0);
-        QCOMPARE(ActiveTable(), nullptr);
+        QCOMPARE(FStep->ActiveTable(), nullptr);
+        QCOMPARE(FStep->activeTableCore(), nullptr);
     }
 
     void openCancelledLeavesTabs()
@@ -294,7 +296,7 @@ private slots:
         QFETCH(QStringList, messages);
         FStep->dxBarButton1->trigger();
         FFilePicks = picks;
-        QCOMPARE(SaveTableDialog(FStep->ActiveTable()->GetDataTable(), FStep->ActiveTable()->GetSettingTable(),
+        QCOMPARE(SaveTableDialog(FStep, FStep->ActiveTable()->GetDataTable(), FStep->ActiveTable()->GetSettingTable(),
                                  FStep->ActiveTable()->Core(), false, QString()),
                  2);
         QCOMPARE(Texts(), messages);
@@ -409,15 +411,24 @@ private slots:
         QCOMPARE(Tabs()->currentIndex(), 0);
     }
 
-    void laterCommandsReachTheirHandlers()
+    void menuCommandsActOnTheActiveTable()
     {
-        TframeTable* seen = nullptr;
-        FStep->SetCommandHandler(TDataStepCommand::DelDuplicatedRows, [&](TframeTable* t) { seen = t; });
+        // The duplicate command asks for the columns of the active tab's table.
+        QStringList offered;
+        SetSelColResponder([&](TfrmSelCol& dialog) {
+            offered = dialog.ColName;
+            dialog.btnCancel->click();
+        });
         FStep->dxBarButton22->trigger();
-        QCOMPARE(seen, nullptr);
+        QCOMPARE(offered, QStringList{});
         FStep->dxBarButton1->trigger();
+        FStep->dxBarButton1->trigger();
+        FStep->ActiveTable()->AddNewCol(QString(), QStringLiteral("x"), TColumnKind::String, true);
         FStep->dxBarButton22->trigger();
-        QCOMPARE(seen, FStep->ActiveTable());
+        SetSelColResponder({});
+        QCOMPARE(offered, (QStringList{QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3"),
+                                       QStringLiteral("C4"), QStringLiteral("C5")}));
+        QVERIFY(FMessages.isEmpty());
     }
 
     void screenshot()
@@ -435,7 +446,7 @@ private slots:
         FStep->ProgressBar->setValue(40);
         QTest::qWait(50);
         QVERIFY(FStep->grab().save(out + QStringLiteral("/datastep.png")));
-        TfrmSaveTable save(FStep);
+        TfrmSaveTable save(FStep, FStep);
         save.ProgressBar->setValue(65);
         save.show();
         QTest::qWait(20);

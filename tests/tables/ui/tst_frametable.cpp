@@ -274,7 +274,6 @@ void TestFrameTable::chooseColumnsDialog()
 {
     TFrame t({{"a", "b"}}, 3);
     t.F.Core()->SetColumnTitle("C2", "Second");
-    SetActiveTableProvider([&] { return &t.F; });
     SetSelColResponder([](TfrmSelCol& dialog) {
         QCOMPARE(dialog.ColList->count(), 3);
         QCOMPARE(dialog.ColList->item(1)->text(), QString("Second"));
@@ -282,20 +281,19 @@ void TestFrameTable::chooseColumnsDialog()
         dialog.btnOk->click();
     });
     QStringList list{"keep"};
-    QCOMPARE(ChooseColumns(list, "prompt"), 1);
+    QCOMPARE(ChooseColumns(&t.F, list, "prompt"), 1);
     QCOMPARE(list, QStringList({"keep", "C2", "C3"}));
     SetSelColResponder([](TfrmSelCol& dialog) {
         for (int i = 0; i < dialog.ColList->count(); ++i)
             dialog.ColList->item(i)->setCheckState(Qt::Unchecked);
         dialog.btnOk->click();   // nothing ticked: cancelled
     });
-    QCOMPARE(ChooseColumns(list, {}), 2);
-    SetActiveTableProvider({});
+    QCOMPARE(ChooseColumns(&t.F, list, {}), 2);
     SetSelColResponder([](TfrmSelCol& dialog) {
         QCOMPARE(dialog.ColList->count(), 0);
         dialog.btnOk->click();
     });
-    QCOMPARE(ChooseColumns(list, {}), 2);
+    QCOMPARE(ChooseColumns(nullptr, list, {}), 2);
     QCOMPARE(list.size(), 3);
     SetSelColResponder({});
 }

@@ -3,12 +3,12 @@
 #include <QString>
 #include <QStringList>
 
-// What the main window needs of the workspace of open tables. The data step implements it (or
-// TfrmMain::WorkspaceFactory hands one out), so the main window depends on no table code.
-class IWorkspace
+// What the main window needs of the workspace of open tables: the start-up table, documents from
+// the command line and the shell, and the closing questions. The data step implements it.
+class TableWorkspace
 {
 public:
-    virtual ~IWorkspace() = default;
+    virtual ~TableWorkspace() = default;
 
     // A new tab with an empty table (no default column), then one text column per title, each
     // under a column name the table generates.
@@ -16,7 +16,7 @@ public:
 
     // Opens a table document in a new tab; autoLoad starts the load window's work at once. A file
     // that cannot be opened is reported by the load window and its tab removed again.
-    virtual void OpenTableFile(const QString& fileName, bool autoLoad) = 0;
+    virtual bool OpenTableFile(const QString& fileName, bool autoLoad) = 0;
 
     virtual int TabCount() const = 0;
     virtual void SetActiveTab(int index) = 0;

@@ -1,0 +1,94 @@
+#include "account/core/SignIn.h"
+
+#include "foundation/MessageKind.h"
+#include "foundation/Settings.h"
+#include "services/Service.h"
+#include "services/UtilityService.h"
+
+namespace {
+
+const QString kInactive = QStringLiteral("کاربر گرامی در حال حاضر حساب شما غیر فعال میباشد .");
+const QString kWrongCreds = QStringLiteral("نام کاربری یا رمز عبور وارد شده اشتباه است .");
+const QString kBadData = QStringLiteral("اطلاعات وارد شده صحیح نمیباشد .");
+const QString kOpError = QStringLiteral("در اجرای عملیات خطایی رخ داده است ، لطفا اتصال اینترنت خود را چک کنید و دوباره تلاش نمائید .");
+const QString kNewVersion = QStringLiteral("نسخه جدیدی از نرم افزار ارائه شده است ، لطفا آن را دانلود و از آن استفاده کنید .");
+const QString kLowCredit = QStringLiteral("کاربر گرامی موجودی شارژ شما در حال اتمام است آیا میخواهید موجودی خود را افزایش دهید ؟");
+const QString kRemaining = QStringLiteral("موجودی باقیمانده شما : ");
+const QString kToman = QStringLiteral(" تومان");
+
+} // namespace
+
+SignInOutcome SignInResult(int result, const QString& description)
+{
+    SignInOutcome o;
+    o.result = result;
+    switch (result) {
+    case 1:
+        o.step = SignInOutcome::SignedIn;
+        break;
+    case 0:
+        o.messages.append({kInactive, mtWarning});
+        if (!description.trimmed().isEmpty())
+            o.messages.append({description, mtInformation});
+        o.reason = description.trimmed().isEmpty() ? QStringLiteral("the account is inactive")
+                                                   : QStringLiteral("the account is inactive: %1").arg(description);
+        break;
+    case -4000:
+        o.messages.append({kWrongCreds, mtWarning});
+        o.reason = QStringLiteral("wrong user name or password");
+        break;
+    case -3000:
+    case -2000:
+        o.messages.append({kBadData, mtWarning});
+        o.step = SignInOutcome::EndProgram;
+        o.reason = QStringLiteral("the service rejected the data sent (result %1)").arg(result);
+        break;
+    case -1000:
+        o.messages.append({kOpError, mtWarning});
+        o.reason = QStringLiteral("the service could not complete the sign-in; try again");
+        break;
+    default:
+        // Any other result is refused without a word in the window.
+        o.reason = QStringLiteral("sign-in refused (result %1)").arg(result);
+        break;
+    }
+    return o;
+}
+
+SignInOutcome SignIn(UtilityServiceSoap& utility, ServiceSoap& main, const QString& user, const QString& password)
+{
+    const int version = utility.GetActiveProgrammVersion();
+    if (IsNewerProgramVersion(version)) {
+        SignInOutcome o;
+        o.step = SignInOutcome::NewerVersion;
+        o.serviceVersion = version;
+        o.messages.append({kNewVersion, mtInformation});
+        o.reason = QStringLiteral("a newer program version (%1) is out").arg(version);
+        return o;
+    }
+    QString description;
+    SignInOutcome o = SignInResult(main.UserLogIn(user, password, description), description);
+    o.serviceVersion = version;
+    if (o.step == SignInOutcome::SignedIn) {
+        o.credit = main.GetRemainingCredit(user, password);
+        o.lowCreditPrompt = LowCreditPrompt(o.credit);
+    }
+    return o;
+}
+
+bool IsNewerProgramVersion(int serviceVersion)
+{
+    return serviceVersion > ClientBuildNumber;
+}
+
+std::optional<QString> LowCreditPrompt(int credit)
+{
+    if (credit >= LowCreditLimit)
+        return std::nullopt;
+    return kLowCredit + QStringLiteral("\n\r") + kRemaining + QString::number(credit) + kToman;
+}
+
+QString DownloadPageUrl(const QString& siteUrl)
+{
+    return siteUrl + QStringLiteral("Download.aspx");
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+class ServiceSoap;
+class UtilityServiceSoap;
+
+// What a sign-in came to: the messages to show in order (Persian, with their message kinds), an
+// English reason for the command line, and what follows the messages.
+struct SignInOutcome
+{
+    enum Step {
+        SignedIn,       // result 1: go on to the main window
+        Stay,           // refused: the sign-in window stays as it was
+        EndProgram,     // refused with invalid data: the program ends after the messages
+        NewerVersion,   // a newer program is out: tell, open the download page, end
+    };
+    struct Message
+    {
+        QString text;
+        int kind;
+    };
+    Step step = Stay;
+    int result = 0;             // UserLogIn's result (0 for NewerVersion)
+    int serviceVersion = 0;     // GetActiveProgrammVersion's answer
+    int credit = 0;             // GetRemainingCredit's answer, read only after result 1
+    QList<Message> messages;
+    QString reason;             // empty for SignedIn
+    // The low-credit question, when signed in with a credit below LowCreditLimit.
+    std::optional<QString> lowCreditPrompt;
+};
+
+// The result table of UserLogIn: messages, reason and step for one result and description.
+SignInOutcome SignInResult(int result, const QString& description);
+
+// The whole sign-in: the program version first (a newer one ends here, no sign-in call), then
+// UserLogIn and, after result 1, the remaining credit. user and password are sent as given
+// (callers trim). ServiceError passes.
+SignInOutcome SignIn(UtilityServiceSoap& utility, ServiceSoap& main, const QString& user, const QString& password);
+
+// True when the service's program version is newer than this build.
+bool IsNewerProgramVersion(int serviceVersion);
+// The low-credit question for a credit below LowCreditLimit, else nothing.
+std::optional<QString> LowCreditPrompt(int credit);
+// The page a newer program is downloaded from (the charge page is ChargePageUrl).
+QString DownloadPageUrl(const QString& siteUrl);

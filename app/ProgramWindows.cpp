@@ -1,0 +1,63 @@
+#include "app/ProgramWindows.h"
+
+#include "account/ui/untChangePassword.h"
+#include "account/ui/untGetUsername.h"
+#include "account/ui/untNews.h"
+#include "account/ui/untNewsDet.h"
+#include "account/ui/untRegister.h"
+#include "account/ui/untWebsite.h"
+#include "app/untLogin.h"
+#include "app/untMain.h"
+#include "foundation/Settings.h"
+#include "messaging/ui/untSMSQueueStep.h"
+#include "messaging/ui/untSMSStep.h"
+#include "shell/FormCreation.h"
+#include "tables/ui/untDataStep.h"
+
+ProgramWindows::ProgramWindows(QStringList documentArguments)
+    : FArguments(std::move(documentArguments))
+    , FLogin(std::make_unique<Tfrmlogin>(FServices))
+    , FSession(*FLogin, FServices)
+{
+    // Created in this order after the sign-in window, each living until the program ends.
+    FGetUsername = CreateForm<TfrmGetUsername>(FServices);
+    FRegister = CreateForm<TfrmRegister>(FServices);
+    FWebsite = CreateForm<TfrmWebsite>();
+    // The news window is handed the detail window that shows a chosen item, so that one comes first.
+    FNewsDet = CreateForm<TfrmNewsDet>();
+    FNews = CreateForm<TfrmNews>(FServices, FNewsDet.get());
+    FChangePassword = CreateForm<TfrmChangePassword>(FServices);
+
+    connect(FLogin.get(), &Tfrmlogin::registerRequested, this, [this] {
+        if (FRegister)
+            FRegister->exec();
+    });
+    connect(FLogin.get(), &Tfrmlogin::recoveryRequested, this, [this] {
+        if (FGetUsername)
+            FGetUsername->exec();
+    });
+    connect(FLogin.get(), &Tfrmlogin::signInSucceeded, this, &ProgramWindows::signedIn);
+}
+
+ProgramWindows::~ProgramWindows() = default;
+
+void ProgramWindows::show()
+{
+    FLogin->show();
+}
+
+void ProgramWindows::signedIn()
+{
+    auto* dataStep = new TfrmDataStep;
+    auto* queueStep = new TfrmSMSQueueStep(FSession);
+    auto* smsStep = new TfrmSMSStep(FSession, *dataStep, *queueStep, FSentLog);
+    FMain = std::make_unique<TfrmMain>(FArguments, MainWindowSteps{*dataStep, *dataStep, *smsStep, *queueStep},
+                                       FSentLog, FSession, FChangePassword.get());
+    FMain->show();
+    if (FWebsite) {
+        FWebsite->show();
+        FWebsite->LoadUrl(Settings().OperatorSiteUrl);
+    }
+    if (FNews)
+        FNews->show();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "account/core/Session.h"
+#include "messaging/core/SentLog.h"
+#include "services/ServiceFactory.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class TfrmChangePassword;
+class TfrmGetUsername;
+class TfrmMain;
+class TfrmNews;
+class TfrmNewsDet;
+class TfrmRegister;
+class TfrmWebsite;
+class Tfrmlogin;
+
+// The one place that builds the program's windows and hands each what it needs. At start: the
+// sign-in window (the application's main form), then the windows that live for the whole run; a
+// window whose creation fails is reported and left out. After a sign-in: the main window with its
+// three steps, the web page window at the operator's home page and the news window.
+class ProgramWindows final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ProgramWindows)
+
+public:
+    // documentArguments: the program's parameters without the program name.
+    explicit ProgramWindows(QStringList documentArguments);
+    ~ProgramWindows() override;
+
+    // Shows the sign-in window.
+    void show();
+
+    const ServiceFactory& services() const { return FServices; }
+    const Session& session() const { return FSession; }
+    Tfrmlogin& login() const { return *FLogin; }
+    TfrmMain* mainWindow() const { return FMain.get(); }
+    TfrmNews* news() const { return FNews.get(); }
+    TfrmWebsite* website() const { return FWebsite.get(); }
+
+private:
+    void signedIn();
+
+    QStringList FArguments;
+    ServiceFactory FServices;
+    std::unique_ptr<Tfrmlogin> FLogin;
+    Session FSession;
+    std::unique_ptr<TfrmGetUsername> FGetUsername;
+    std::unique_ptr<TfrmRegister> FRegister;
+    std::unique_ptr<TfrmWebsite> FWebsite;
+    std::unique_ptr<TfrmNews> FNews;
+    std::unique_ptr<TfrmNewsDet> FNewsDet;
+    std::unique_ptr<TfrmChangePassword> FChangePassword;
+    TSentLog FSentLog;
+    // The main window has no owner window; closing it ends the program.
+    std::unique_ptr<TfrmMain> FMain;
+};
