@@ -54,7 +54,7 @@ private:
     std::unique_ptr<TfrmNews> FNews;
     std::unique_ptr<TfrmNewsDet> FNewsDet;
     std::unique_ptr<TfrmChangePassword> FChangePassword;
-    TSentLog FSentLog;
+    SentLog FSentLog;
     // The main window has no owner window; closing it ends the program.
     std::unique_ptr<TfrmMain> FMain;
 };

@@ -11,9 +11,9 @@
 #include "shell/MessageDlgFa.h"
 #include "tables/ui/TableWorkspace.h"
 #include "tables/ui/untDataStep.h"
-#include "widgets/TCapacityBar.h"
-#include "widgets/TSlideHolder.h"
-#include "widgets/TStepBar.h"
+#include "widgets/CapacityBar.h"
+#include "widgets/SlideHolder.h"
+#include "widgets/StepBar.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -59,7 +59,7 @@ struct TfrmMain::ChartParts
     QValueAxis* AxisY = nullptr;
 };
 
-TfrmMain::TfrmMain(const QStringList& arguments, MainWindowSteps steps, TSentLog& log, const Session& session,
+TfrmMain::TfrmMain(const QStringList& arguments, MainWindowSteps steps, SentLog& log, const Session& session,
                    TfrmChangePassword* changePassword, QWidget* parent)
     : QMainWindow(parent)
     , FSteps(steps)
@@ -85,7 +85,7 @@ void TfrmMain::BuildWindow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    FStepControl = new TStepBar(central);
+    FStepControl = new StepBar(central);
     FStepControl->setObjectName(QStringLiteral("StepControl"));
     FStepControl->setFixedHeight(65);
     FStepControl->addStep(QStringLiteral("مرحله اول"), QStringLiteral("اطلاعات مدیریت"),
@@ -94,10 +94,10 @@ void TfrmMain::BuildWindow()
                           QStringLiteral("در این قسمت باید نحوه ارسال پیامک مشخص شود"));
     FStepControl->addStep(QStringLiteral("مرحله سوم"), QStringLiteral("پیامک ارسال صف"),
                           QStringLiteral("در این قسمت میتوانید گزارشات مربوط به ارسال پیامک را مشاهده نمائید"));
-    connect(FStepControl, &TStepBar::stepClicked, this, &TfrmMain::StepControlStepClick);
+    connect(FStepControl, &StepBar::stepClicked, this, &TfrmMain::StepControlStepClick);
     layout->addWidget(FStepControl);
 
-    FSlideShow = new TSlideHolder(central);
+    FSlideShow = new SlideHolder(central);
     FSlideShow->setObjectName(QStringLiteral("SlideShow"));
     static const char* const panelNames[3] = {"Step1Panel", "Step2Panel", "Step3Panel"};
     for (int i = 0; i < 3; ++i) {
@@ -199,11 +199,11 @@ void TfrmMain::FormCreate(const QStringList& arguments)
         // Without the log only sending is refused (it writes a row first); the rest of the window
         // is still of use, so creation goes on.
         try {
-            FSentLog.open(TSentLog::DefaultPath());
+            FSentLog.open(SentLog::DefaultPath());
         } catch (const SentLogError& e) {
             ShowStandardError(e.text(), this);
         }
-        connect(&FSentLog, &TSentLog::appended, this, &TfrmMain::AppendChartValue);
+        connect(&FSentLog, &SentLog::appended, this, &TfrmMain::AppendChartValue);
 
         PlaceStep(1, FSteps.smsStep);
         PlaceStep(2, FSteps.queueStep);
@@ -217,7 +217,7 @@ void TfrmMain::FormCreate(const QStringList& arguments)
 
         setAcceptDrops(true);
 
-        const TCommandLinePlan plan = PlanCommandLine(arguments);
+        const CommandLinePlan plan = PlanCommandLine(arguments);
         if (plan.NewTable)
             FSteps.workspace.NewTableWithTextColumns(
                 {QStringLiteral("نام"), QStringLiteral("نام خانوادگی"), QStringLiteral("شماره همراه")});
@@ -284,11 +284,11 @@ void TfrmMain::cxButton2Click()
         about->exec();
 }
 
-TCommandLinePlan TfrmMain::PlanCommandLine(const QStringList& arguments)
+CommandLinePlan TfrmMain::PlanCommandLine(const QStringList& arguments)
 {
     // The program's own options (--appdir) are not document parameters.
     const QStringList params = WithoutAppDirOption(arguments);
-    TCommandLinePlan plan;
+    CommandLinePlan plan;
     plan.NewTable = params.isEmpty();
     for (const QString& p : params)
         if (IsDocumentName(p))

@@ -8,15 +8,15 @@
 class QLabel;
 class QWidget;
 class Session;
-class TSentLog;
-class TSlideHolder;
-class TStepBar;
+class SentLog;
+class SlideHolder;
+class StepBar;
 class TableWorkspace;
 class TfrmChangePassword;
 class TfrmSMSQueueStep;
 
 // What the start-up parameters ask for.
-struct TCommandLinePlan
+struct CommandLinePlan
 {
     bool NewTable = false;     // no parameters at all: one new table with three columns
     QStringList Documents;     // the ".VDC" parameters, in order
@@ -43,12 +43,12 @@ public:
     // panels and become the window's children. log: the sent-message log the chart shows (opened
     // here). session and changePassword: what the report window needs (changePassword is absent
     // when its creation failed).
-    TfrmMain(const QStringList& arguments, MainWindowSteps steps, TSentLog& log, const Session& session,
+    TfrmMain(const QStringList& arguments, MainWindowSteps steps, SentLog& log, const Session& session,
              TfrmChangePassword* changePassword, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    TStepBar* StepControl() const { return FStepControl; }
-    TSlideHolder* SlideShow() const { return FSlideShow; }
+    StepBar* StepControl() const { return FStepControl; }
+    SlideHolder* SlideShow() const { return FSlideShow; }
     QWidget* cxTabControl1() const { return FButtonFrame; }   // the report and about buttons' frame
     QWidget* Step1Panel() const { return FStepPanels[0]; }
     QWidget* Step2Panel() const { return FStepPanels[1]; }
@@ -57,7 +57,7 @@ public:
     QWidget* FSMSStep() const { return &FSteps.smsStep; }
     TfrmSMSQueueStep* FSMSQueueStep() const { return &FSteps.queueStep; }
     TableWorkspace& Workspace() const { return FSteps.workspace; }
-    TSentLog& SentLog() { return FSentLog; }
+    SentLog& sentLog() { return FSentLog; }
     QString StatusText() const;
 
     // Makes a step active and shows its slide (the queue step holds step 2 while sending).
@@ -70,7 +70,7 @@ public:
     // The close question for every unsaved table; true when the window may close.
     bool FormCloseQuery();
 
-    static TCommandLinePlan PlanCommandLine(const QStringList& arguments);
+    static CommandLinePlan PlanCommandLine(const QStringList& arguments);
     // The dropped paths that are table documents: non-empty names under 520 characters ending
     // in ".VDC" (any case) that are not folders.
     static QStringList DroppedDocuments(const QStringList& paths);
@@ -99,15 +99,15 @@ private:
     void cxButton2Click();
     void OpenDocuments(const QStringList& files);
 
-    TStepBar* FStepControl = nullptr;
-    TSlideHolder* FSlideShow = nullptr;
+    StepBar* FStepControl = nullptr;
+    SlideHolder* FSlideShow = nullptr;
     QWidget* FStepPanels[3] = {};
     QWidget* FBottomStrip = nullptr;
     QWidget* FButtonFrame = nullptr;
     QWidget* FChartHost = nullptr;
     QLabel* FStatusLabel = nullptr;
     MainWindowSteps FSteps;
-    TSentLog& FSentLog;
+    SentLog& FSentLog;
     const Session& FSession;
     TfrmChangePassword* FChangePassword;
     QList<qint64> FChartValues;

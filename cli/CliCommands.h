@@ -25,9 +25,9 @@ int CmdVersion(CliContext& ctx);
 
 // Table documents (TableCommands.cpp): table info FILE.VDC, table convert IN OUT.
 int CmdTable(CliContext& ctx);
-class TTableCore;
+class TableCore;
 // Reads a document into a table as the program holds it (FileFormatError on damage).
-void LoadDocument(TTableCore& table, const QString& path);
+void LoadDocument(TableCore& table, const QString& path);
 
 // Sending (SendCommands.cpp): a document's column, a range, or per-row texts.
 int CmdSend(CliContext& ctx);

@@ -30,12 +30,12 @@ void onInterrupt(int)
 }
 
 // The engine's host on a terminal: progress on stderr, every question answered for automation.
-class TCliHost final : public ISendEngineHost
+class CliHost final : public ISendEngineHost
 {
 public:
-    TCliHost(QString user, QString password) : FUser(std::move(user)), FPassword(std::move(password)) {}
+    CliHost(QString user, QString password) : FUser(std::move(user)), FPassword(std::move(password)) {}
 
-    TSendEngine* Engine = nullptr;
+    SendEngine* Engine = nullptr;
     bool TimerPending = false;
     bool StopAsked = false;
     QString LastMessage;
@@ -78,7 +78,7 @@ public:
     // Yes to the stop question (the user pressed Ctrl+C); the unsent rows are written by the
     // command itself, so the Excel question is answered No.
     bool confirm(const QString& text) override { return text == SMSTexts::MsgConfirmStop(); }
-    void exportUnsent(const TSMSQueue&) override {}
+    void exportUnsent(const SMSQueue&) override {}
 
     void endBar()
     {
@@ -110,7 +110,7 @@ private:
     bool FBarShown = false;
 };
 
-bool loadDocument(TTableCore& table, const QString& path)
+bool loadDocument(TableCore& table, const QString& path)
 {
     try {
         LoadDocument(table, path);
@@ -122,34 +122,34 @@ bool loadDocument(TTableCore& table, const QString& path)
 }
 
 // A column named by its field name or by its title.
-QString resolveField(TTableCore& table, const QString& nameOrTitle)
+QString resolveField(TableCore& table, const QString& nameOrTitle)
 {
     DataTable* s = table.GetSettingTable();
-    TField* name = s->FieldByName(QStringLiteral("FieldName"));
-    TField* title = s->FieldByName(QStringLiteral("FieldTitle"));
-    for (TRecordId id : s->Order())
+    DataField* name = s->FieldByName(QStringLiteral("FieldName"));
+    DataField* title = s->FieldByName(QStringLiteral("FieldTitle"));
+    for (RecordId id : s->Order())
         if (name->StringAt(id).compare(nameOrTitle, Qt::CaseInsensitive) == 0)
             return name->StringAt(id);
-    for (TRecordId id : s->Order())
+    for (RecordId id : s->Order())
         if (title->StringAt(id) == nameOrTitle)
             return name->StringAt(id);
     return {};
 }
 
 // Excel 97-2003 when the name ends in .xls (or another sheet format by its extension), else CSV.
-bool writeUnsent(const QString& path, const TSMSQueue& queue)
+bool writeUnsent(const QString& path, const SMSQueue& queue)
 {
-    TSheetSource source;
+    SheetSource source;
     source.Headings = {QStringLiteral("Mobile"), QStringLiteral("SMS")};
     source.RowCount = queue.count();
     source.ReadRow = [&queue](std::int64_t row, std::vector<QVariant>& cells) {
         cells[0] = queue.at(qsizetype(row)).Mobile;
         cells[1] = queue.at(qsizetype(row)).SMS;
     };
-    TSheetFormat format = TSheetFormat::Csv;
+    SheetFormat format = SheetFormat::Csv;
     SheetFormatFromPath(path, &format);
-    TSheetWriteOptions options;
-    options.Csv.Encoding = TTextEncoding::Utf8;
+    SheetWriteOptions options;
+    options.Csv.Encoding = TextEncoding::Utf8;
     try {
         WriteSheetFile(format, path, source, options);
         return true;
@@ -193,10 +193,10 @@ int CmdSend(CliContext& ctx)
         return ExitUsage;
     }
 
-    TTableCore table;
-    std::unique_ptr<TTableQueueSource> source;
+    TableCore table;
+    std::unique_ptr<TableQueueSource> source;
     QueueBuildResult built;
-    TSMSQueue queue;
+    SMSQueue queue;
     const QString mode = a.at(0);
     if (mode == QLatin1String("column") && a.size() == 3) {
         if (!loadDocument(table, a.at(1)))
@@ -209,7 +209,7 @@ int CmdSend(CliContext& ctx)
             CliErr(QStringLiteral("no column %1 in %2").arg(a.at(2), a.at(1)));
             return ExitUsage;
         }
-        source = std::make_unique<TTableQueueSource>(table);
+        source = std::make_unique<TableQueueSource>(table);
         built = BuildQueueMode0(in, source.get(), queue);
     } else if (mode == QLatin1String("range") && a.size() == 3) {
         Mode1Input in;
@@ -232,7 +232,7 @@ int CmdSend(CliContext& ctx)
             CliErr(QStringLiteral("no such column in %1").arg(a.at(1)));
             return ExitUsage;
         }
-        source = std::make_unique<TTableQueueSource>(table);
+        source = std::make_unique<TableQueueSource>(table);
         built = BuildQueueMode2(in, source.get(), queue);
     } else {
         sendUsage();
@@ -254,8 +254,8 @@ int CmdSend(CliContext& ctx)
     const auto password = CliPassword(ctx);
     if (!password)
         return ExitInput;
-    auto host = std::make_unique<TCliHost>(user->trimmed(), password->trimmed());
-    TSendEngine engine(*host, MainServiceSender(ctx.services(), true));
+    auto host = std::make_unique<CliHost>(user->trimmed(), password->trimmed());
+    SendEngine engine(*host, MainServiceSender(ctx.services(), true));
     host->Engine = &engine;
     for (qsizetype i = 0; i < queue.count(); ++i)
         engine.queue().append(queue.at(i).Mobile, queue.at(i).SMS);

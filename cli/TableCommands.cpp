@@ -12,9 +12,9 @@
 
 // A table as the program holds it, read from a document: the empty row the grid appends when a
 // table is initialised is removed again, so the rows are the document's rows.
-void LoadDocument(TTableCore& table, const QString& path)
+void LoadDocument(TableCore& table, const QString& path)
 {
-    const std::optional<TGridLayout> layout = TableDocument::Load(path, *table.GetDataTable(), *table.GetSettingTable());
+    const std::optional<GridLayout> layout = TableDocument::Load(path, *table.GetDataTable(), *table.GetSettingTable());
     table.InitTable(false);
     DataTable* data = table.GetDataTable();
     data->Last();
@@ -25,25 +25,25 @@ void LoadDocument(TTableCore& table, const QString& path)
 
 namespace {
 
-bool IsReadable(TSheetFormat format)
+bool IsReadable(SheetFormat format)
 {
-    return format == TSheetFormat::Csv || format == TSheetFormat::Xls || format == TSheetFormat::Xlsx
-        || format == TSheetFormat::Ods;
+    return format == SheetFormat::Csv || format == SheetFormat::Xls || format == SheetFormat::Xlsx
+        || format == SheetFormat::Ods;
 }
 
 int Info(const QString& path)
 {
-    TTableCore table;
+    TableCore table;
     LoadDocument(table, path);
     DataTable* setting = table.GetSettingTable();
     CliOut(QStringLiteral("file: %1").arg(QFileInfo(path).absoluteFilePath()));
     CliOut(QStringLiteral("rows: %1").arg(table.GetDataTable()->RecordCount()));
     CliOut(QStringLiteral("columns: %1").arg(setting->RecordCount()));
-    TField* name = setting->FieldByName(QStringLiteral("FieldName"));
-    TField* title = setting->FieldByName(QStringLiteral("FieldTitle"));
-    TField* kind = setting->FieldByName(QStringLiteral("FieldType"));
-    TField* formula = setting->FieldByName(QStringLiteral("Formul"));
-    for (const TRecordId id : setting->Order()) {
+    DataField* name = setting->FieldByName(QStringLiteral("FieldName"));
+    DataField* title = setting->FieldByName(QStringLiteral("FieldTitle"));
+    DataField* kind = setting->FieldByName(QStringLiteral("FieldType"));
+    DataField* formula = setting->FieldByName(QStringLiteral("Formul"));
+    for (const RecordId id : setting->Order()) {
         QString line = QStringLiteral("  %1\t%2\t%3").arg(name->StringAt(id), kind->StringAt(id), title->StringAt(id));
         if (!formula->IsNullAt(id))
             line += QStringLiteral("\t= %1").arg(formula->StringAt(id));
@@ -56,30 +56,30 @@ int Info(const QString& path)
 // each cell shows (formula columns computed).
 int ToCsv(const QString& in, const QString& out)
 {
-    TTableCore table;
+    TableCore table;
     LoadDocument(table, in);
-    std::vector<TGridColumn> columns;
-    for (const TGridColumn& c : table.Columns())
+    std::vector<GridColumn> columns;
+    for (const GridColumn& c : table.Columns())
         if (!c.IsTick())
             columns.push_back(c);
-    TSheetSource source;
-    for (const TGridColumn& c : columns)
+    SheetSource source;
+    for (const GridColumn& c : columns)
         source.Headings.append(c.Caption);
-    const std::vector<TRecordId>& order = table.GetDataTable()->Order();
+    const std::vector<RecordId>& order = table.GetDataTable()->Order();
     source.RowCount = std::int64_t(order.size());
     source.ReadRow = [&](std::int64_t row, std::vector<QVariant>& cells) {
-        const TRecordId id = order[std::size_t(row)];
+        const RecordId id = order[std::size_t(row)];
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const QString text = table.Formula().FieldTextAt(columns[i].FieldName, id, true);
             cells[i] = text.isEmpty() ? QVariant() : QVariant(text);
         }
     };
-    TSheetFormat format = TSheetFormat::Csv;
+    SheetFormat format = SheetFormat::Csv;
     SheetFormatFromPath(out, &format);
-    if (format == TSheetFormat::Csv) {
-        TCsvOptions options;
+    if (format == SheetFormat::Csv) {
+        CsvOptions options;
         options.Delimiter = QLatin1Char(',');
-        options.Encoding = TTextEncoding::Utf8;
+        options.Encoding = TextEncoding::Utf8;
         WriteCsvFile(out, source, options);
     } else {
         WriteSheetFile(format, out, source);
@@ -91,34 +91,34 @@ int ToCsv(const QString& in, const QString& out)
 // CSV -> document: a new table with one text column per heading, as an import would make it.
 int ToDocument(const QString& in, const QString& out)
 {
-    TSheetFormat format = TSheetFormat::Csv;
+    SheetFormat format = SheetFormat::Csv;
     SheetFormatFromPath(in, &format);
-    TSheet sheet;
-    if (format == TSheetFormat::Csv) {
+    Sheet sheet;
+    if (format == SheetFormat::Csv) {
         QFile probe(in);
         QByteArray head;
         if (probe.open(QIODevice::ReadOnly))
             head = probe.read(64 * 1024);
-        TCsvOptions options;
+        CsvOptions options;
         options.Delimiter = GuessCsvDelimiter(head);
         sheet = ReadCsvFile(in, options);
     } else {
         sheet = ReadSheetFile(format, in);
     }
 
-    TTableCore table;
+    TableCore table;
     table.InitTable(false);
     DataTable* data = table.GetDataTable();
     data->Last();
     data->Delete();
-    std::vector<TField*> fields;
+    std::vector<DataField*> fields;
     for (int c = 0; c < sheet.ColumnCount(); ++c) {
         const QString title = c < sheet.Headings.size() ? sheet.Headings.at(c) : QString();
-        fields.push_back(data->FieldByName(table.AddNewCol(QString(), title, TColumnKind::String, true)));
+        fields.push_back(data->FieldByName(table.AddNewCol(QString(), title, ColumnKind::String, true)));
     }
     data->DisableControls();
     for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
-        const TRecordId id = data->AppendRecordDirect();
+        const RecordId id = data->AppendRecordDirect();
         for (std::size_t c = 0; c < fields.size(); ++c)
             fields[c]->SetStringAt(id, sheet.Text(r, int(c)));
     }
@@ -140,7 +140,7 @@ int CmdTable(CliContext& ctx)
         if (sub == QLatin1String("convert") && ctx.args.size() == 3) {
             const QString in = ctx.args.at(1);
             const QString out = ctx.args.at(2);
-            TSheetFormat outFormat, inFormat;
+            SheetFormat outFormat, inFormat;
             if (TableDocument::HasExtension(in) && SheetFormatFromPath(out, &outFormat))
                 return ToCsv(in, out);
             if (SheetFormatFromPath(in, &inFormat) && IsReadable(inFormat)

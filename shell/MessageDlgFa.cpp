@@ -88,10 +88,10 @@ int MessageDlgCancelButton(int buttons)
 
 namespace {
 
-class TMessageForm final : public QMessageBox
+class MessageForm final : public QMessageBox
 {
 public:
-    explicit TMessageForm(QWidget* parent)
+    explicit MessageForm(QWidget* parent)
         : QMessageBox(parent)
     {
     }
@@ -124,8 +124,8 @@ protected:
 
 std::unique_ptr<QMessageBox> CreateMessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent)
 {
-    auto form = std::make_unique<TMessageForm>(parent ? parent : QApplication::activeWindow());
-    TMessageForm& dlg = *form;
+    auto form = std::make_unique<MessageForm>(parent ? parent : QApplication::activeWindow());
+    MessageForm& dlg = *form;
     dlg.setLayoutDirection(Qt::RightToLeft);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(9);

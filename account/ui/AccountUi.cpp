@@ -58,16 +58,16 @@ QLabel* NewLabel(QWidget* parent, const QString& text)
     return new QLabel(text, parent);
 }
 
-void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }
 
-TClickLabel* NewLinkLabel(QWidget* parent, const char* name, const QString& text)
+ClickLabel* NewLinkLabel(QWidget* parent, const char* name, const QString& text)
 {
-    auto* l = new TClickLabel(text, parent);
+    auto* l = new ClickLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     QFont f = l->font();
     f.setUnderline(true);

@@ -21,13 +21,13 @@ QComboBox* NewPickList(QWidget* parent, const char* name, const QStringList& ite
 QComboBox* NewEditableList(QWidget* parent, const char* name, int maxLength);
 QLabel* NewLabel(QWidget* parent, const QString& text);
 // A label that reports clicks (links, logos).
-class TClickLabel final : public QLabel
+class ClickLabel final : public QLabel
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TClickLabel)
+    Q_DISABLE_COPY_MOVE(ClickLabel)
 
 public:
-    explicit TClickLabel(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {}
+    explicit ClickLabel(const QString& text, QWidget* parent = nullptr) : QLabel(text, parent) {}
 
 signals:
     void clicked();
@@ -37,7 +37,7 @@ protected:
 };
 
 // A label drawn as a link: underlined, blue, hand cursor.
-TClickLabel* NewLinkLabel(QWidget* parent, const char* name, const QString& text);
+ClickLabel* NewLinkLabel(QWidget* parent, const char* name, const QString& text);
 
 // Window flags of a fixed-size window without system buttons.
 void MakeFixedNoButtons(QWidget* window);

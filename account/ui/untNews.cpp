@@ -5,7 +5,7 @@
 #include "account/ui/untNewsDet.h"
 #include "foundation/Settings.h"
 #include "services/ServiceFactory.h"
-#include "widgets/TSmoothList.h"
+#include "widgets/SmoothList.h"
 
 #include <QPushButton>
 #include <QShowEvent>
@@ -21,7 +21,7 @@ TfrmNews::TfrmNews(const ServiceFactory& services, TfrmNewsDet* detail, QWidget*
     setWindowTitle(QStringLiteral("نورویک"));
 
     auto* root = new QVBoxLayout(this);
-    AdvSmoothListBox = new TSmoothList(this);
+    AdvSmoothListBox = new SmoothList(this);
     AdvSmoothListBox->setObjectName(QStringLiteral("AdvSmoothListBox"));
     AdvSmoothListBox->setHeaderCaption(QStringLiteral("نورویک اخبار و ها اطلاعیه"));
     AdvSmoothListBox->setItemHeight(50);
@@ -35,7 +35,7 @@ TfrmNews::TfrmNews(const ServiceFactory& services, TfrmNewsDet* detail, QWidget*
     root->addWidget(Button1);
 
     connect(Button1, &QPushButton::clicked, this, &QDialog::close);
-    connect(AdvSmoothListBox, &TSmoothList::itemClicked, this, &TfrmNews::AdvSmoothListBoxItemClick);
+    connect(AdvSmoothListBox, &SmoothList::itemClicked, this, &TfrmNews::AdvSmoothListBoxItemClick);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 

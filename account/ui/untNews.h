@@ -9,7 +9,7 @@
 class QPushButton;
 class ServiceFactory;
 class TfrmNewsDet;
-class TSmoothList;
+class SmoothList;
 
 // The operator's latest announcements. Fetched every time the window is shown.
 class TfrmNews final : public QDialog
@@ -29,7 +29,7 @@ public:
     const QList<int>& itemEntries() const { return FItemEntries; }
     const ArrayOfString& newsList() const { return FNews; }
 
-    TSmoothList* AdvSmoothListBox = nullptr;
+    SmoothList* AdvSmoothListBox = nullptr;
     QPushButton* Button1 = nullptr;
 
 protected:

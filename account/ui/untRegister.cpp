@@ -144,7 +144,7 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
 
     connect(B, &QPushButton::clicked, this, &TfrmRegister::BClick);
     connect(cxButton2, &QPushButton::clicked, this, [this] { done(mrCancel); });
-    connect(Label3, &TClickLabel::clicked, this, &TfrmRegister::Label3Click);
+    connect(Label3, &ClickLabel::clicked, this, &TfrmRegister::Label3Click);
     connect(cbHagigiOstan, &QComboBox::currentIndexChanged, this, &TfrmRegister::cbHagigiOstanChange);
     connect(cbHogogiOstan, &QComboBox::currentIndexChanged, this, &TfrmRegister::cbHogogiOstanChange);
     // Typing into a province list selects the item it matches, or none.

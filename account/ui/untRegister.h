@@ -11,7 +11,7 @@ class ServiceFactory;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
-class TClickLabel;
+class ClickLabel;
 
 // Registration of a new account, natural or legal person. Created once and kept for the
 // run, so the entries of one showing are there the next time.
@@ -35,7 +35,7 @@ public:
     QTabWidget* cxPageControl1 = nullptr;
     QPushButton* B = nullptr;
     QPushButton* cxButton2 = nullptr;
-    TClickLabel* Label3 = nullptr;
+    ClickLabel* Label3 = nullptr;
 
     QLineEdit *edtHagigiName, *edtHagigiLastName, *edtHagigiCodeMelli, *edtHagigiEMail, *edtHagigiMob,
         *edtHagigiCityCode, *edtHagigiTel, *edtHagigiFax, *edtHagigiAddress, *edtHagigiCodeposti, *edtHagigiJob,

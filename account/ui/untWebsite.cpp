@@ -19,10 +19,10 @@ QColor fromBgr(int bgr)
     return QColor(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff);
 }
 
-class TGradientStrip final : public QWidget
+class GradientStrip final : public QWidget
 {
 public:
-    explicit TGradientStrip(QWidget* parent) : QWidget(parent) {}
+    explicit GradientStrip(QWidget* parent) : QWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -87,18 +87,18 @@ TfrmWebsite::TfrmWebsite(QWidget* parent)
     Chromium1->setObjectName(QStringLiteral("Chromium1"));
     root->addWidget(Chromium1, 1);
 
-    RzPanel1 = new TGradientStrip(this);
+    RzPanel1 = new GradientStrip(this);
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
     RzPanel1->setFixedHeight(108);
     root->addWidget(RzPanel1);
     auto* strip = new QHBoxLayout(RzPanel1);
     strip->setContentsMargins(12, 9, 12, 9);
 
-    Image1 = new TClickLabel(QString(), RzPanel1);
+    Image1 = new ClickLabel(QString(), RzPanel1);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(socialLogo());
     Image1->setCursor(Qt::PointingHandCursor);
-    Label2 = new TClickLabel(QStringLiteral("Follow us on facebook !"), RzPanel1);
+    Label2 = new ClickLabel(QStringLiteral("Follow us on facebook !"), RzPanel1);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setCursor(Qt::PointingHandCursor);
     QFont big = Label2->font();
@@ -106,11 +106,11 @@ TfrmWebsite::TfrmWebsite(QWidget* parent)
     big.setBold(true);
     Label2->setFont(big);
     Label2->setStyleSheet(QStringLiteral("color: #1f3b63;"));
-    Image2 = new TClickLabel(QString(), RzPanel1);
+    Image2 = new ClickLabel(QString(), RzPanel1);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setPixmap(webIcon());
     Image2->setCursor(Qt::PointingHandCursor);
-    Label1 = new TClickLabel(Settings().OperatorSiteText, RzPanel1);
+    Label1 = new ClickLabel(Settings().OperatorSiteText, RzPanel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setCursor(Qt::PointingHandCursor);
     Label1->setFont(big);
@@ -121,10 +121,10 @@ TfrmWebsite::TfrmWebsite(QWidget* parent)
     strip->addWidget(Image2);
     strip->addWidget(Label1);
 
-    connect(Image1, &TClickLabel::clicked, this, &TfrmWebsite::Label2Click);
-    connect(Label2, &TClickLabel::clicked, this, &TfrmWebsite::Label2Click);
-    connect(Image2, &TClickLabel::clicked, this, &TfrmWebsite::Label1Click);
-    connect(Label1, &TClickLabel::clicked, this, &TfrmWebsite::Label1Click);
+    connect(Image1, &ClickLabel::clicked, this, &TfrmWebsite::Label2Click);
+    connect(Label2, &ClickLabel::clicked, this, &TfrmWebsite::Label2Click);
+    connect(Image2, &ClickLabel::clicked, this, &TfrmWebsite::Label1Click);
+    connect(Label1, &ClickLabel::clicked, this, &TfrmWebsite::Label1Click);
     resize(864, 484);
 }
 

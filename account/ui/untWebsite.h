@@ -3,7 +3,7 @@
 #include <QWidget>
 
 class QLabel;
-class TClickLabel;
+class ClickLabel;
 class QWebEngineView;
 
 // The operator's web site in an embedded browser, with a strip of links at the bottom.
@@ -27,7 +27,7 @@ public:
 
     QWebEngineView* Chromium1 = nullptr;
     QWidget* RzPanel1 = nullptr;
-    TClickLabel *Image1, *Label2, *Image2, *Label1;
+    ClickLabel *Image1, *Label2, *Image2, *Label1;
 
 signals:
     void pageTitleChanged(const QString& title);

@@ -79,7 +79,7 @@ int main(int argc, char* argv[])
 
     // 1. A range of 1,000,000 numbers.
     {
-        TSMSQueue q;
+        SMSQueue q;
         Mode1Input in{text, QStringLiteral("9120000000"), QStringLiteral("9120999999"), false, {}, true};
         const double ms = Millis([&] { BuildQueueMode1(in, q); });
         if (q.count() != 1000000)
@@ -95,7 +95,7 @@ int main(int argc, char* argv[])
 
     // 2. A random sample of 100,000 from a range of 10,000,000.
     {
-        TSMSQueue q;
+        SMSQueue q;
         Mode1Input in{text, QStringLiteral("9120000000"), QStringLiteral("9129999999"), true,
                       QStringLiteral("100000"), true};
         const double ms = Millis([&] { BuildQueueMode1(in, q); });
@@ -126,7 +126,7 @@ int main(int argc, char* argv[])
             table.set(r, 3, QStringLiteral("1404/02/%1").arg(1 + r % 28));
         }
         const QString templ = QStringLiteral("C2 عزیز ، حق بیمه شما C3 ریال است و تا تاریخ C4 باید پرداخت شود .");
-        TSMSQueue q;
+        SMSQueue q;
         const double ms = Millis([&] { BuildQueueMode2({QStringLiteral("C1"), false, {}, templ, false}, &table, q); });
         if (q.count() != 100000)
             return 1;

@@ -42,7 +42,7 @@ public:
     void processEvents() override { QCoreApplication::processEvents(); }
     void showMessage(const QString& text, MessageKind) override { Messages.append(text); }
     bool confirm(const QString&) override { return false; }
-    void exportUnsent(const TSMSQueue&) override {}
+    void exportUnsent(const SMSQueue&) override {}
 };
 
 } // namespace
@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
     }
 
     QuietHost host;
-    TSendEngine engine(host, MainServiceSender(ServiceFactory(60000), true));
+    SendEngine engine(host, MainServiceSender(ServiceFactory(60000), true));
     for (int i = 0; i < rows; ++i)
         engine.queue().append(QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')), Text);
     engine.setSendType(1);
@@ -118,7 +118,7 @@ int main(int argc, char* argv[])
             }
         };
         QuietHost quiet;
-        TSendEngine bare(quiet, [] { return std::make_unique<Instant>(); });
+        SendEngine bare(quiet, [] { return std::make_unique<Instant>(); });
         for (int i = 0; i < rows; ++i)
             bare.queue().append(QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')), Text);
         bare.setSendType(1);

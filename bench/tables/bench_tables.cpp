@@ -24,7 +24,7 @@ long RssKb()
     return 0;
 }
 
-struct TRandom
+struct BenchRandom
 {
     quint64 S = 88172645463325252ull;
     quint32 Next()
@@ -37,7 +37,7 @@ struct TRandom
 };
 
 // Column 0 and 1 Persian words, 2 a mobile number, 3 Latin, 4 mixed; each 12 characters.
-void MakeRandomText(TRandom& r, int column, char16_t* out)
+void MakeRandomText(BenchRandom& r, int column, char16_t* out)
 {
     static const char16_t persian[] = u"ابپتثجچحخدذرزژسشصضطظعغفقکگلمنوهی";
     for (int i = 0; i < 12; ++i) {
@@ -54,11 +54,11 @@ void MakeRandomText(TRandom& r, int column, char16_t* out)
 
 // Texts come from a pool of 65,536 per column, so making them costs next to nothing beside the
 // table's own work; mobile numbers stay unique enough to make sorting work hard.
-void MakeText(TRandom& r, int column, char16_t* out)
+void MakeText(BenchRandom& r, int column, char16_t* out)
 {
     static std::vector<char16_t> pool = [] {
         std::vector<char16_t> p(std::size_t(5) * 65536 * 12);
-        TRandom g;
+        BenchRandom g;
         for (int c = 0; c < 5; ++c)
             for (int i = 0; i < 65536; ++i)
                 MakeRandomText(g, c, p.data() + (std::size_t(c) * 65536 + std::size_t(i)) * 12);
@@ -79,7 +79,7 @@ double CpuMs()
 }
 
 // Wall time, with the CPU time of the same span kept aside: the machine may be shared.
-struct TTimer
+struct WallTimer
 {
     QElapsedTimer Wall;
     double Cpu0 = 0;
@@ -93,7 +93,7 @@ struct TTimer
 };
 
 double LastCpu = 0;
-double Ms(const TTimer& t)
+double Ms(const WallTimer& t)
 {
     LastCpu = t.Cpu();
     return double(t.Wall.nsecsElapsed()) / 1e6;
@@ -118,31 +118,31 @@ int main(int argc, char** argv)
     std::printf("rows %d, columns: tick + %d text columns of 12 characters\n\n", rows, columns);
 
     {
-        TRandom warm;
+        BenchRandom warm;
         char16_t w[12];
         MakeText(warm, 0, w);   // the pool is made before the clock starts
     }
     const long rssBefore = RssKb();
-    TTableCore table;
-    TTimer t;
+    TableCore table;
+    WallTimer t;
     t.start();
     table.InitTable(false);
     QStringList names;
     for (int c = 0; c < columns; ++c)
-        names << table.AddNewCol({}, {}, TColumnKind::String, true);
+        names << table.AddNewCol({}, {}, ColumnKind::String, true);
     DataTable* data = table.GetDataTable();
-    std::vector<TField*> fields;
+    std::vector<DataField*> fields;
     for (const QString& n : names)
         fields.push_back(data->FieldByName(n));
-    TRandom r;
+    BenchRandom r;
     char16_t buf[12];
     data->DisableControls();
     data->Reserve(std::size_t(rows), 12);
     for (int i = 1; i < rows; ++i) {   // InitTable appended the first row
-        const TRecordId id = data->AppendRecordDirect();
+        const RecordId id = data->AppendRecordDirect();
         Q_UNUSED(id);
     }
-    for (TRecordId id : data->Order())
+    for (RecordId id : data->Order())
         for (int c = 0; c < columns; ++c) {
             MakeText(r, c, buf);
             fields[std::size_t(c)]->SetStringAt(id, QStringView(buf, 12));
@@ -160,9 +160,9 @@ int main(int argc, char** argv)
 
     // Baseline: the same texts as one QString each (what a naive row store would hold).
     {
-        TRandom r;
+        BenchRandom r;
         char16_t buf[12];
-        TTimer t;
+        WallTimer t;
         t.start();
         std::vector<QString> naive;
         naive.reserve(std::size_t(rows) * columns);
@@ -200,8 +200,8 @@ int main(int argc, char** argv)
     // Baseline: QStringView::contains (full case folding) over the same cells.
     t.restart();
     int hits = 0;
-    for (TRecordId id : data->Order())
-        for (TField* f : fields)
+    for (RecordId id : data->Order())
+        for (DataField* f : fields)
             hits += f->TextAt(id).contains(u"zzzzzz", Qt::CaseInsensitive);
     const double baseMs = Ms(t);
     LastCpu = searchMsCpu;
@@ -213,7 +213,7 @@ int main(int argc, char** argv)
     const double sortMsCpu = LastCpu;
     std::vector<QString> keys;
     keys.reserve(std::size_t(rows));
-    for (TRecordId id : data->Order())
+    for (RecordId id : data->Order())
         keys.push_back(fields[0]->StringAt(id));
     t.restart();
     std::sort(keys.begin(), keys.end());
@@ -227,20 +227,20 @@ int main(int argc, char** argv)
 
     // Per-cell cost of the grid model: the same 10,000 cells near the end of 1M rows and of 1,000 rows.
     {
-        TTableGridModel model(&table);
+        TableGridModel model(&table);
         t.restart();
         qint64 chars = 0;
         for (int i = 0; i < 10000; ++i)
             chars += model.data(model.index(rows - 1 - (i % 40), 1 + i % columns)).toString().size();
         const double bigMs = Ms(t);
         const double bigCpuSaved = LastCpu;
-        TTableCore small;
+        TableCore small;
         small.InitTable(false);
         for (int c = 0; c < columns; ++c)
-            small.AddNewCol({}, {}, TColumnKind::String, true);
+            small.AddNewCol({}, {}, ColumnKind::String, true);
         for (int i = 1; i < 1000; ++i)
             small.GetDataTable()->AppendRecordDirect();
-        TTableGridModel smallModel(&small);
+        TableGridModel smallModel(&small);
         t.restart();
         for (int i = 0; i < 10000; ++i)
             chars += smallModel.data(smallModel.index(999 - (i % 40), 1 + i % columns)).toString().size();
@@ -259,19 +259,19 @@ int main(int argc, char** argv)
 
     // Formula column with two references over 100,000 rows.
     {
-        TTableCore f;
+        TableCore f;
         f.InitTable(false);
-        const QString a = f.AddNewCol({}, QStringLiteral("Name"), TColumnKind::String, true);
-        const QString b = f.AddNewCol({}, QStringLiteral("Mobile"), TColumnKind::String, true);
+        const QString a = f.AddNewCol({}, QStringLiteral("Name"), ColumnKind::String, true);
+        const QString b = f.AddNewCol({}, QStringLiteral("Mobile"), ColumnKind::String, true);
         DataTable* d = f.GetDataTable();
-        d->AddField(QStringLiteral("F"), TFieldType::AutoInc);
-        std::vector<TGridColumn> cols = f.Columns();
-        cols.push_back({QStringLiteral("F"), QStringLiteral("Calc"), TColumnKind::AutoInc,
+        d->AddField(QStringLiteral("F"), DataFieldType::AutoInc);
+        std::vector<GridColumn> cols = f.Columns();
+        cols.push_back({QStringLiteral("F"), QStringLiteral("Calc"), ColumnKind::AutoInc,
                         QStringLiteral("[Name] & \" - \" & [Mobile]"), 100, true});
         f.SetColumns(cols);
         for (int i = 1; i < 100000; ++i)
             d->AppendRecordDirect();
-        for (TRecordId id : d->Order()) {
+        for (RecordId id : d->Order()) {
             MakeText(r, 0, buf);
             d->FieldByName(a)->SetStringAt(id, QStringView(buf, 12));
             MakeText(r, 2, buf);

@@ -61,30 +61,30 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     SetAppDir(dir.path());
 
-    TTableCore table;
+    TableCore table;
     table.InitTable(false);
-    const QString mobile = table.AddNewCol(QString(), QStringLiteral("شماره همراه"), TColumnKind::String, true);
-    const QString name = table.AddNewCol(QString(), QStringLiteral("نام"), TColumnKind::String, true);
-    const QString family = table.AddNewCol(QString(), QStringLiteral("نام خانوادگی"), TColumnKind::String, true);
-    const QString amount = table.AddNewCol(QString(), QStringLiteral("مبلغ"), TColumnKind::String, true);
+    const QString mobile = table.AddNewCol(QString(), QStringLiteral("شماره همراه"), ColumnKind::String, true);
+    const QString name = table.AddNewCol(QString(), QStringLiteral("نام"), ColumnKind::String, true);
+    const QString family = table.AddNewCol(QString(), QStringLiteral("نام خانوادگی"), ColumnKind::String, true);
+    const QString amount = table.AddNewCol(QString(), QStringLiteral("مبلغ"), ColumnKind::String, true);
     DataTable* data = table.GetDataTable();
     data->Last();
     data->Delete();
     // An amount column of numbers and a formula column instead of the fourth text column.
     data->RemoveField(amount);
-    data->AddField(QStringLiteral("N1"), TFieldType::Float);
-    data->AddField(QStringLiteral("F1"), TFieldType::AutoInc);
+    data->AddField(QStringLiteral("N1"), DataFieldType::Float);
+    data->AddField(QStringLiteral("F1"), DataFieldType::AutoInc);
     const QStringList names = {QStringLiteral("علی"), QStringLiteral("محمد"), QStringLiteral("زهرا"),
                                QStringLiteral("فاطمه"), QStringLiteral("حسین"), QStringLiteral("Sara")};
     const QStringList families = {QStringLiteral("احمدی"), QStringLiteral("رضایی"), QStringLiteral("کریمی"),
                                   QStringLiteral("Smith"), QStringLiteral("موسوی")};
-    TField* tick = data->Field(0);
-    TField* fm = data->FieldByName(mobile);
-    TField* fn = data->FieldByName(name);
-    TField* ff = data->FieldByName(family);
-    TField* fa = data->FieldByName(QStringLiteral("N1"));
+    DataField* tick = data->Field(0);
+    DataField* fm = data->FieldByName(mobile);
+    DataField* fn = data->FieldByName(name);
+    DataField* ff = data->FieldByName(family);
+    DataField* fa = data->FieldByName(QStringLiteral("N1"));
     for (int i = 0; i < rows; ++i) {
-        const TRecordId id = data->AppendRecordDirect();
+        const RecordId id = data->AppendRecordDirect();
         tick->SetBoolAt(id, i % 3 == 0);
         fm->SetStringAt(id, QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')));
         fn->SetStringAt(id, names[i % names.size()]);
@@ -133,7 +133,7 @@ int main(int argc, char* argv[])
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
         t.restart();
-        const TableDocument::TParts parts = TableDocument::ReadArchive(bytes);
+        const TableDocument::DocumentParts parts = TableDocument::ReadArchive(bytes);
         const double unzipMs = Ms(t);
         t.restart();
         DataTable parsed;

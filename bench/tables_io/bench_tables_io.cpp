@@ -28,9 +28,9 @@ const QStringList FirstNames = {"علی", "محمد", "زهرا", "فاطمه", 
 const QStringList LastNames = {"رضایی", "محمدی", "حسینی", "کریمی", "احمدی", "موسوی", "جعفری", "صادقی"};
 const QStringList Cities = {"تهران", "مشهد", "اصفهان", "شیراز", "تبریز", "کرج", "قم", "اهواز"};
 
-TSheet Sample(int rows)
+Sheet Sample(int rows)
 {
-    TSheet s;
+    Sheet s;
     s.Headings = {"نام", "نام خانوادگی", "موبایل", "شهر", "توضیحات"};
     s.Rows.reserve(std::size_t(rows));
     for (int r = 0; r < rows; ++r) {
@@ -97,19 +97,19 @@ int main(int argc, char** argv)
     const QString dir = temp.path();
     std::printf("%d rows x 5 Persian text columns\n", rows);
 
-    const TSheet sample = Sample(rows);
+    const Sheet sample = Sample(rows);
     const QString xlsx = dir + QStringLiteral("/in.xlsx");
     const QString xls = dir + QStringLiteral("/in.xls");
     const QString csv = dir + QStringLiteral("/in.csv");
-    WriteXlsxFile(xlsx, TSheetSource::FromSheet(sample));
-    WriteXlsFile(xls, TSheetSource::FromSheet(sample));
-    WriteCsvFile(csv, TSheetSource::FromSheet(sample));
+    WriteXlsxFile(xlsx, SheetSource::FromSheet(sample));
+    WriteXlsFile(xls, SheetSource::FromSheet(sample));
+    WriteCsvFile(csv, SheetSource::FromSheet(sample));
     std::printf("files: xlsx %lld KB, xls %lld KB, csv %lld KB\n", QFileInfo(xlsx).size() / 1024,
                 QFileInfo(xls).size() / 1024, QFileInfo(csv).size() / 1024);
 
     if (!phase.isEmpty()) {
         SkipLibreOffice = true;
-        TTableCore table;
+        TableCore table;
         table.InitTable(false);
         if (phase == QLatin1String("xlsx"))
             std::printf("xlsx read %.3f s\n", Time([&] { ReadXlsxFile(xlsx); }));
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
         } else if (phase == QLatin1String("csv")) {
             ImportSheetAsNewColumns(table, sample, true);
             std::printf("csv export %.3f s\n", Time([&] {
-                ExportTableToFile(table, TSheetFormat::Csv, dir + "/out.csv", table.GetDataTable()->FieldNames(),
+                ExportTableToFile(table, SheetFormat::Csv, dir + "/out.csv", table.GetDataTable()->FieldNames(),
                                   table.GetDataTable()->FieldNames(), {});
             }));
         }
@@ -131,9 +131,9 @@ int main(int argc, char** argv)
     // LibreOffice's start-up, to subtract mentally from its figures: an empty conversion.
     QDir().mkpath(dir + "/lo0");
     {
-        TSheet one;
+        Sheet one;
         one.Headings = {"a"};
-        WriteCsvFile(dir + "/lo0/tiny.csv", TSheetSource::FromSheet(one));
+        WriteCsvFile(dir + "/lo0/tiny.csv", SheetSource::FromSheet(one));
     }
     const double loStart = LibreOffice(dir + "/lo0/tiny.csv", QStringLiteral("xls"), dir + "/lo0", QStringLiteral("CSV:59,34,76,1"));
     if (loStart > 0) {
@@ -142,10 +142,10 @@ int main(int argc, char** argv)
     }
 
     int imported = 0;
-    auto importInto = [&](const std::function<TSheet()>& read) {
-        TTableCore table;
+    auto importInto = [&](const std::function<Sheet()>& read) {
+        TableCore table;
         table.InitTable(true);
-        const TSheet sheet = read();
+        const Sheet sheet = read();
         ImportSheetAsNewColumns(table, sheet, false);
         imported = table.GetDataTable()->RecordCount() - 1;
     };
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
                 "  reading alone", readOnly, imported);
 
     // Exports start from a table of the same rows, every value through GetFieldAsString.
-    TTableCore table;
+    TableCore table;
     table.InitTable(false);
     ImportSheetAsNewColumns(table, sample, true);
     ours = Time([&] { ExportTableToXls(table, dir + "/out.xls"); });
@@ -172,17 +172,17 @@ int main(int argc, char** argv)
     Report("export .xls (from a table)", ours, 2.0,
            LibreOffice(csv, QStringLiteral("xls"), dir + "/lo3", QStringLiteral("CSV:59,34,76,1")));
     std::printf("%-28s %7.3f s\n", "  .xls writer alone",
-                Time([&] { WriteXlsFile(dir + "/plain.xls", TSheetSource::FromSheet(sample)); }));
+                Time([&] { WriteXlsFile(dir + "/plain.xls", SheetSource::FromSheet(sample)); }));
 
-    TSheetWriteOptions options;
-    ours = Time([&] { ExportTableToFile(table, TSheetFormat::Csv, dir + "/out.csv", table.GetDataTable()->FieldNames(),
+    SheetWriteOptions options;
+    ours = Time([&] { ExportTableToFile(table, SheetFormat::Csv, dir + "/out.csv", table.GetDataTable()->FieldNames(),
                                         table.GetDataTable()->FieldNames(), options); });
     QDir().mkpath(dir + "/lo4");
     Report("export CSV (from a table)", ours, 1.0, LibreOffice(xls, QStringLiteral("csv"), dir + "/lo4"));
     std::printf("%-28s %7.3f s\n", "  CSV writer alone",
-                Time([&] { WriteCsvFile(dir + "/plain.csv", TSheetSource::FromSheet(sample)); }));
+                Time([&] { WriteCsvFile(dir + "/plain.csv", SheetSource::FromSheet(sample)); }));
     std::printf("%-28s %7.3f s\n", "export .xlsx (from a table)",
-                Time([&] { ExportTableToFile(table, TSheetFormat::Xlsx, dir + "/out.xlsx", table.GetDataTable()->FieldNames(),
+                Time([&] { ExportTableToFile(table, SheetFormat::Xlsx, dir + "/out.xlsx", table.GetDataTable()->FieldNames(),
                                              table.GetDataTable()->FieldNames(), options); }));
     std::printf("LibreOffice figures include its start-up; its CSV export is measured from the .xls file.\n");
     return 0;

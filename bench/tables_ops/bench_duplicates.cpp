@@ -36,7 +36,7 @@ int main()
     const double plainMs = double(t.nsecsElapsed()) / 1e6;
 
     t.restart();
-    TDuplicateKeys keys;
+    DuplicateKeys keys;
     for (const QString& v : values)
         keys.Add(v);
     std::vector<int> range(static_cast<size_t>(n));
@@ -46,7 +46,7 @@ int main()
     const double selectMs = double(t.nsecsElapsed()) / 1e6;
 
     t.restart();
-    TDuplicateKeys keys2;
+    DuplicateKeys keys2;
     for (const QString& v : values)
         keys2.Add(v);
     const std::vector<int> deleted = FindDuplicatesToDelete(keys2, range, n);

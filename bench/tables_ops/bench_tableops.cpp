@@ -18,17 +18,17 @@ double ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-QStringList build(TTableCore& t, int n)
+QStringList build(TableCore& t, int n)
 {
     t.InitTable(false);
     QStringList names;
     for (const char* title : {"mobile", "name", "family"})
-        names << t.AddNewCol({}, QString::fromLatin1(title), TColumnKind::String, true);
+        names << t.AddNewCol({}, QString::fromLatin1(title), ColumnKind::String, true);
     DataTable* d = t.GetDataTable();
     d->EmptyTable();
-    TField* mobile = d->FieldByName(names[0]);
-    TField* name = d->FieldByName(names[1]);
-    TField* family = d->FieldByName(names[2]);
+    DataField* mobile = d->FieldByName(names[0]);
+    DataField* name = d->FieldByName(names[1]);
+    DataField* family = d->FieldByName(names[2]);
     QRandomGenerator rng(11);
     std::vector<QString> keys;
     keys.reserve(size_t(n));
@@ -36,7 +36,7 @@ QStringList build(TTableCore& t, int n)
         const QString key = (i > 0 && rng.bounded(10) == 0) ? keys[rng.bounded(quint32(i))]
                                                              : QStringLiteral("0912%1").arg(1000000 + i);
         keys.push_back(key);
-        const TRecordId id = d->AppendRecordDirect();
+        const RecordId id = d->AppendRecordDirect();
         mobile->SetStringAt(id, key);
         name->SetStringAt(id, QStringLiteral("علی رضایی"));
         family->SetStringAt(id, QStringLiteral("Tehran-%1").arg(i % 100));
@@ -52,14 +52,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int n = 1000000;
     {
-        TTableCore t;
+        TableCore t;
         const QStringList names = build(t, n);
         QElapsedTimer timer;
         timer.start();
         QSet<QString> seen;
         int repeats = 0;
-        TField* mobile = t.GetDataTable()->FieldByName(names[0]);
-        for (TRecordId id : t.GetDataTable()->Order()) {
+        DataField* mobile = t.GetDataTable()->FieldByName(names[0]);
+        for (RecordId id : t.GetDataTable()->Order()) {
             const QString k = mobile->StringAt(id);
             if (seen.contains(k))
                 ++repeats;
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
                     qlonglong(text.size()));
     }
     {
-        TTableCore t;
+        TableCore t;
         const QStringList names = build(t, n);
         QElapsedTimer timer;
         timer.start();
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         std::printf("delete duplicates                  %8.1f ms (%d deleted)\n", ms(timer), deleted);
     }
     {
-        TTableCore t;
+        TableCore t;
         t.InitTable(true);
         QString clip;
         for (int i = 0; i < 100000; ++i)

@@ -48,7 +48,7 @@ bool IsQueueableNumber(const QString& trimmedNumber)
 // ---------------------------------------------------------------------------------------------
 // Mode 0
 
-QueueBuildResult BuildQueueMode0(const Mode0Input& input, const QueueSourceTable* table, TSMSQueue& queue)
+QueueBuildResult BuildQueueMode0(const Mode0Input& input, const QueueSourceTable* table, SMSQueue& queue)
 {
     using R = Mode0Input::Recipients;
     if (input.Text.isEmpty())
@@ -143,7 +143,7 @@ QList<quint64> SampleWithoutRepeats(quint64 upperInclusive, qsizetype count, con
     return result;
 }
 
-QueueBuildResult BuildQueueMode1(const Mode1Input& input, TSMSQueue& queue, const RandomBelow& random)
+QueueBuildResult BuildQueueMode1(const Mode1Input& input, SMSQueue& queue, const RandomBelow& random)
 {
     if (input.Text.isEmpty())
         return QueueBuildResult::refused(SMSTexts::MsgEnterText(), QueueFocus::ActiveText);
@@ -215,7 +215,7 @@ QueueBuildResult BuildQueueMode1(const Mode1Input& input, TSMSQueue& queue, cons
 // ---------------------------------------------------------------------------------------------
 // Mode 2 and templates
 
-TTemplateText::TTemplateText(const QString& templateText, const QList<FieldInfo>& fields)
+TemplateText::TemplateText(const QString& templateText, const QList<FieldInfo>& fields)
     : FTemplate(templateText)
 {
     for (const FieldInfo& field : fields) {
@@ -225,7 +225,7 @@ TTemplateText::TTemplateText(const QString& templateText, const QList<FieldInfo>
     }
 }
 
-QString TTemplateText::expand(const std::function<QString(const QString&)>& value) const
+QString TemplateText::expand(const std::function<QString(const QString&)>& value) const
 {
     QString text = FTemplate;
     for (const QString& name : FNames) {
@@ -236,7 +236,7 @@ QString TTemplateText::expand(const std::function<QString(const QString&)>& valu
     return text;
 }
 
-QueueBuildResult BuildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, TSMSQueue& queue)
+QueueBuildResult BuildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, SMSQueue& queue)
 {
     if (!table)
         return {};
@@ -250,7 +250,7 @@ QueueBuildResult BuildQueueMode2(const Mode2Input& input, const QueueSourceTable
     }
 
     queue.clear();
-    const TTemplateText templ(input.Template, input.TextFromColumn ? QList<FieldInfo>{} : table->fields());
+    const TemplateText templ(input.Template, input.TextFromColumn ? QList<FieldInfo>{} : table->fields());
     const qsizetype rows = table->rowCount();
     for (qsizetype row = 0; row < rows; ++row) {
         if (input.TickedOnly && !table->ticked(row))

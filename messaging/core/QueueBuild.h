@@ -80,7 +80,7 @@ struct Mode0Input
     QString Number;                             // cbNumber1 as typed
     QString NumberField;                        // field chosen in cbNumCol or cbNumColTick; empty: no choice
 };
-QueueBuildResult BuildQueueMode0(const Mode0Input& input, const QueueSourceTable* table, TSMSQueue& queue);
+QueueBuildResult BuildQueueMode0(const Mode0Input& input, const QueueSourceTable* table, SMSQueue& queue);
 
 // Uniform random integer in [0, upperInclusive]; injectable so tests can script the draws.
 using RandomBelow = std::function<quint64(quint64 upperInclusive)>;
@@ -97,7 +97,7 @@ struct Mode1Input
 };
 // The most numbers one range (or one random sample) may queue.
 inline constexpr qint64 MaxRangeCount = 1000000;
-QueueBuildResult BuildQueueMode1(const Mode1Input& input, TSMSQueue& queue, const RandomBelow& random = {});
+QueueBuildResult BuildQueueMode1(const Mode1Input& input, SMSQueue& queue, const RandomBelow& random = {});
 
 // Draws count distinct offsets from [0, upperInclusive], each draw uniform among the offsets not
 // yet drawn, in draw order; needs memory for count offsets only, not for the whole range.
@@ -111,15 +111,15 @@ struct Mode2Input
     QString Template;           // SMSText3
     bool TickedOnly = false;    // cbTickSend
 };
-QueueBuildResult BuildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, TSMSQueue& queue);
+QueueBuildResult BuildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, SMSQueue& queue);
 
 // A template whose variables are field names written bare. Each eligible column, in schema order,
 // replaces every occurrence of its name in the text the previous columns produced, left to right
 // and without rescanning what it inserted.
-class TTemplateText final
+class TemplateText final
 {
 public:
-    TTemplateText(const QString& templateText, const QList<FieldInfo>& fields);
+    TemplateText(const QString& templateText, const QList<FieldInfo>& fields);
     // value(fieldName) gives the row's value of that field as a string.
     QString expand(const std::function<QString(const QString&)>& value) const;
 

@@ -2,14 +2,14 @@
 
 #include <QStringList>
 
-void TSMSQueue::append(const QString& mobile, const QString& sms)
+void SMSQueue::append(const QString& mobile, const QString& sms)
 {
     FRows.push_back({mobile.size() > MobileSize ? mobile.left(MobileSize) : mobile, sms});
 }
 
-QList<TSMSQueueRow> TSMSQueue::takeFirst(qsizetype n)
+QList<SMSQueueRow> SMSQueue::takeFirst(qsizetype n)
 {
-    QList<TSMSQueueRow> taken;
+    QList<SMSQueueRow> taken;
     n = qBound<qsizetype>(0, n, count());
     taken.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
@@ -19,22 +19,22 @@ QList<TSMSQueueRow> TSMSQueue::takeFirst(qsizetype n)
     return taken;
 }
 
-void TSMSQueue::putBack(const QList<TSMSQueueRow>& rows)
+void SMSQueue::putBack(const QList<SMSQueueRow>& rows)
 {
     for (qsizetype i = rows.size() - 1; i >= 0; --i)
         FRows.push_front(rows[i]);
 }
 
-QList<TSMSQueueRow> TSMSQueue::rows() const
+QList<SMSQueueRow> SMSQueue::rows() const
 {
-    return QList<TSMSQueueRow>(FRows.begin(), FRows.end());
+    return QList<SMSQueueRow>(FRows.begin(), FRows.end());
 }
 
-QStringList TSMSQueue::mobiles() const
+QStringList SMSQueue::mobiles() const
 {
     QStringList result;
     result.reserve(count());
-    for (const TSMSQueueRow& row : FRows)
+    for (const SMSQueueRow& row : FRows)
         result.append(row.Mobile);
     return result;
 }

@@ -6,28 +6,28 @@
 #include <deque>
 
 // One row of the send queue.
-struct TSMSQueueRow
+struct SMSQueueRow
 {
     QString Mobile;  // at most MobileSize characters
     QString SMS;
 
-    bool operator==(const TSMSQueueRow&) const = default;
+    bool operator==(const SMSQueueRow&) const = default;
 };
 
 // The send queue (vtSMSQueue): rows in send order, taken from the head by the engine and
 // put back at the head when the service does not accept them.
-class TSMSQueue final
+class SMSQueue final
 {
 public:
     // Width of the Mobile field: longer numbers are cut, as the field of the table does.
     static constexpr qsizetype MobileSize = 20;
 
-    TSMSQueue() = default;
+    SMSQueue() = default;
 
     qsizetype count() const { return qsizetype(FRows.size()); }
     bool isEmpty() const { return FRows.empty(); }
-    const TSMSQueueRow& at(qsizetype i) const { return FRows[size_t(i)]; }
-    const TSMSQueueRow& first() const { return FRows.front(); }
+    const SMSQueueRow& at(qsizetype i) const { return FRows[size_t(i)]; }
+    const SMSQueueRow& first() const { return FRows.front(); }
 
     void clear()
     {
@@ -37,17 +37,17 @@ public:
     void append(const QString& mobile, const QString& sms);
 
     // Removes up to n rows from the head and returns them in queue order.
-    QList<TSMSQueueRow> takeFirst(qsizetype n);
+    QList<SMSQueueRow> takeFirst(qsizetype n);
     // Puts rows back at the head, keeping their order: the head becomes rows[0].
-    void putBack(const QList<TSMSQueueRow>& rows);
+    void putBack(const QList<SMSQueueRow>& rows);
 
-    QList<TSMSQueueRow> rows() const;
+    QList<SMSQueueRow> rows() const;
     QStringList mobiles() const;
 
     // Bumped by clear(), so a run can tell a rebuilt queue from the one it started with.
     quint64 generation() const { return FGeneration; }
 
 private:
-    std::deque<TSMSQueueRow> FRows;
+    std::deque<SMSQueueRow> FRows;
     quint64 FGeneration = 0;
 };

@@ -22,21 +22,21 @@ constexpr int SMSFieldSize = 65535;
 
 } // namespace
 
-void TSavedTexts::load(const QString& path)
+void SavedTexts::load(const QString& path)
 {
     FTexts.clear();
     if (!QFile::exists(path))
         return;
     DataTable table;
     TableFile::Load(table, path);
-    TField* field = table.FindField(SMSField);
+    DataField* field = table.FindField(SMSField);
     if (!field)
         throw FileFormatError(QStringLiteral("The file has no SMS field"));
     for (int recNo = 1; recNo <= table.RecordCount(); ++recNo)
-        FTexts.append(field->StringAt(table.RecordId(recNo)));
+        FTexts.append(field->StringAt(table.recordId(recNo)));
 }
 
-bool TSavedTexts::add(const QString& text, const QString& path)
+bool SavedTexts::add(const QString& text, const QString& path)
 {
     if (text.trimmed().isEmpty())
         return false;
@@ -45,7 +45,7 @@ bool TSavedTexts::add(const QString& text, const QString& path)
     return true;
 }
 
-bool TSavedTexts::removeFirst(const QString& text, const QString& path)
+bool SavedTexts::removeFirst(const QString& text, const QString& path)
 {
     const qsizetype at = FTexts.indexOf(text);
     if (at >= 0)
@@ -54,16 +54,16 @@ bool TSavedTexts::removeFirst(const QString& text, const QString& path)
     return at >= 0;
 }
 
-void TSavedTexts::save(const QString& path) const
+void SavedTexts::save(const QString& path) const
 {
     DataTable table;
-    TField* field = table.AddField(SMSField, TFieldType::String, SMSFieldSize);
+    DataField* field = table.AddField(SMSField, DataFieldType::String, SMSFieldSize);
     for (const QString& text : FTexts)
         field->SetStringAt(table.AppendRecordDirect(), text);
     TableFile::Save(table, path);
 }
 
-QString TSavedTexts::caption(const QString& text)
+QString SavedTexts::caption(const QString& text)
 {
     return text.left(50) + QStringLiteral(" ...");
 }

@@ -7,7 +7,7 @@
 // text field SMS) and the typed-number history of mode 0 ("NumberList.txt", one number a line).
 // Every change rewrites its file whole; a failed write raises std::runtime_error with the
 // system's text and the in-memory list keeps the change.
-class TSavedTexts final
+class SavedTexts final
 {
 public:
     // The texts, in the order of saving.

@@ -22,16 +22,16 @@ qint64 SteadyMs()
 
 } // namespace
 
-TSendEngine::TSendEngine(ISendEngineHost& host, SendServiceFactory serviceFactory, EngineClock clock)
+SendEngine::SendEngine(ISendEngineHost& host, SendServiceFactory serviceFactory, EngineClock clock)
     : FHost(host)
     , FServiceFactory(std::move(serviceFactory))
     , FClock(clock ? std::move(clock) : EngineClock(SteadyMs))
 {
 }
 
-TSendEngine::~TSendEngine() = default;
+SendEngine::~SendEngine() = default;
 
-void TSendEngine::EngStatusStateChanged(int value)
+void SendEngine::EngStatusStateChanged(int value)
 {
     if (value == 1)
         switchOn();
@@ -39,7 +39,7 @@ void TSendEngine::EngStatusStateChanged(int value)
         stopRequest();
 }
 
-void TSendEngine::switchOn()
+void SendEngine::switchOn()
 {
     FHost.setWindowLocked(true);
     FStopeSend = false;
@@ -58,7 +58,7 @@ void TSendEngine::switchOn()
     }
 }
 
-void TSendEngine::stopRequest()
+void SendEngine::stopRequest()
 {
     if (FState == State::Idle)
         return;
@@ -79,13 +79,13 @@ void TSendEngine::stopRequest()
     }
 }
 
-void TSendEngine::TimerTimer()
+void SendEngine::TimerTimer()
 {
     FHost.stopTimer();
     SendSMS();
 }
 
-void TSendEngine::SendSMS()
+void SendEngine::SendSMS()
 {
     if (FState != State::StartRequested)
         return;
@@ -192,7 +192,7 @@ void TSendEngine::SendSMS()
     }
 }
 
-void TSendEngine::endStopped()
+void SendEngine::endStopped()
 {
     // The stop handler already unlocked the window and put the switch off.
     FState = State::Idle;
@@ -200,7 +200,7 @@ void TSendEngine::endStopped()
     offerExport();
 }
 
-void TSendEngine::endRebuilt()
+void SendEngine::endRebuilt()
 {
     // The user built a new queue while this run was stopping: the old rows are gone, and the
     // new queue gets a run of its own when the switch was put on for it.
@@ -213,7 +213,7 @@ void TSendEngine::endRebuilt()
     }
 }
 
-void TSendEngine::ResetEngine()
+void SendEngine::ResetEngine()
 {
     FState = State::Idle;
     FInFlight = 0;
@@ -225,7 +225,7 @@ void TSendEngine::ResetEngine()
     offerExport();
 }
 
-void TSendEngine::offerExport()
+void SendEngine::offerExport()
 {
     if (!FQueue.isEmpty() && FHost.confirm(SMSTexts::MsgSaveUnsentToExcel()))
         FHost.exportUnsent(FQueue);

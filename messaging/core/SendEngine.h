@@ -37,7 +37,7 @@ public:
     // Locking disables the main window's step bar and buttons and brings the queue step to the
     // front; unlocking enables them again.
     virtual void setWindowLocked(bool locked) = 0;
-    // The one-second start timer; when it fires the host calls TSendEngine::TimerTimer().
+    // The one-second start timer; when it fires the host calls SendEngine::TimerTimer().
     virtual void startTimer() = 0;
     virtual void stopTimer() = 0;
     // Puts the on/off switch into a state without raising its change event.
@@ -51,7 +51,7 @@ public:
     // An information question with Yes and No; true on Yes.
     virtual bool confirm(const QString& text) = 0;
     // Asks for a file name and writes the queue's rows to an Excel file (name + ".xls").
-    virtual void exportUnsent(const TSMSQueue& queue) = 0;
+    virtual void exportUnsent(const SMSQueue& queue) = 0;
 };
 
 // The send engine of the queue step. It owns the send queue and empties it through the service:
@@ -63,19 +63,19 @@ public:
 //
 // States: Idle → StartRequested (switch on, timer running) → Running (inside SendSMS) → Idle, or
 // → Stopping (stop confirmed while a call is under way) → Idle once that call has returned.
-class TSendEngine final
+class SendEngine final
 {
 public:
     enum class State { Idle, StartRequested, Running, Stopping };
     static constexpr qsizetype BatchSize = 80;
     static constexpr const char* NoMobileText = "XXXXXXXXXX";
 
-    TSendEngine(ISendEngineHost& host, SendServiceFactory serviceFactory, EngineClock clock = {});
-    ~TSendEngine();
-    Q_DISABLE_COPY_MOVE(TSendEngine)
+    SendEngine(ISendEngineHost& host, SendServiceFactory serviceFactory, EngineClock clock = {});
+    ~SendEngine();
+    Q_DISABLE_COPY_MOVE(SendEngine)
 
-    TSMSQueue& queue() { return FQueue; }
-    const TSMSQueue& queue() const { return FQueue; }
+    SMSQueue& queue() { return FQueue; }
+    const SMSQueue& queue() const { return FQueue; }
 
     int SendType() const { return FSendType; }
     void setSendType(int sendType) { FSendType = sendType; }
@@ -107,7 +107,7 @@ private:
     ISendEngineHost& FHost;
     SendServiceFactory FServiceFactory;
     EngineClock FClock;
-    TSMSQueue FQueue;
+    SMSQueue FQueue;
     int FSendType = 0;
     bool FStopeSend = false;
     State FState = State::Idle;

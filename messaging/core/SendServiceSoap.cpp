@@ -1,14 +1,14 @@
 #include "messaging/core/SendServiceSoap.h"
 
 
-TServiceSoapSender::TServiceSoapSender(std::unique_ptr<ServiceSoap> proxy)
+ServiceSoapSender::ServiceSoapSender(std::unique_ptr<ServiceSoap> proxy)
     : FProxy(std::move(proxy))
 {
 }
 
-TServiceSoapSender::~TServiceSoapSender() = default;
+ServiceSoapSender::~ServiceSoapSender() = default;
 
-QStringList TServiceSoapSender::SendBulkSMS(const QString& UserName, const QString& Password,
+QStringList ServiceSoapSender::SendBulkSMS(const QString& UserName, const QString& Password,
                                             const QStringList& MobNum, const QString& SMS, QString& Error)
 {
     return FProxy->SendBulkSMS(UserName, Password, MobNum, SMS, Error);
@@ -19,6 +19,6 @@ SendServiceFactory MainServiceSender(const ServiceFactory& services, bool proces
     return [services, processUserInput]() -> std::unique_ptr<ISendService> {
         std::unique_ptr<ServiceSoap> proxy = services.mainService();
         proxy->transport().setProcessUserInput(processUserInput);
-        return std::make_unique<TServiceSoapSender>(std::move(proxy));
+        return std::make_unique<ServiceSoapSender>(std::move(proxy));
     };
 }

@@ -7,12 +7,12 @@
 
 
 // The engine's service over a main-service proxy.
-class TServiceSoapSender final : public ISendService
+class ServiceSoapSender final : public ISendService
 {
 public:
-    explicit TServiceSoapSender(std::unique_ptr<ServiceSoap> proxy);
-    ~TServiceSoapSender() override;
-    Q_DISABLE_COPY_MOVE(TServiceSoapSender)
+    explicit ServiceSoapSender(std::unique_ptr<ServiceSoap> proxy);
+    ~ServiceSoapSender() override;
+    Q_DISABLE_COPY_MOVE(ServiceSoapSender)
 
     QStringList SendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
                             const QString& SMS, QString& Error) override;

@@ -43,28 +43,28 @@ QList<qint64> ChartStartValues(const QList<qint64>& queryCounts)
     return values;
 }
 
-TSentLog::TSentLog(QObject* parent)
+SentLog::SentLog(QObject* parent)
     : QObject(parent)
     , FConnectionName(QStringLiteral("sentlog-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
 }
 
-TSentLog::~TSentLog()
+SentLog::~SentLog()
 {
     close();
 }
 
-QString TSentLog::DefaultPath()
+QString SentLog::DefaultPath()
 {
     return AppDir() + QStringLiteral("SMSDB.sqlite");
 }
 
-bool TSentLog::isOpen() const
+bool SentLog::isOpen() const
 {
     return QSqlDatabase::contains(FConnectionName) && QSqlDatabase::database(FConnectionName, false).isOpen();
 }
 
-void TSentLog::close()
+void SentLog::close()
 {
     if (!QSqlDatabase::contains(FConnectionName))
         return;
@@ -75,7 +75,7 @@ void TSentLog::close()
     QSqlDatabase::removeDatabase(FConnectionName);
 }
 
-void TSentLog::open(const QString& path)
+void SentLog::open(const QString& path)
 {
     close();
     FPath = path;
@@ -115,7 +115,7 @@ void TSentLog::open(const QString& path)
     }
 }
 
-void TSentLog::append(qint64 smsCount)
+void SentLog::append(qint64 smsCount)
 {
     if (!isOpen())
         throw SentLogError(QStringLiteral("The sent-message database is not open."));
@@ -128,7 +128,7 @@ void TSentLog::append(qint64 smsCount)
     Q_EMIT appended(smsCount);
 }
 
-QList<qint64> TSentLog::queryCounts() const
+QList<qint64> SentLog::queryCounts() const
 {
     if (!isOpen())
         throw SentLogError(QStringLiteral("The sent-message database is not open."));
@@ -141,7 +141,7 @@ QList<qint64> TSentLog::queryCounts() const
     return counts;
 }
 
-QList<qint64> TSentLog::chartStartValues() const
+QList<qint64> SentLog::chartStartValues() const
 {
     if (!isOpen())
         throw SentLogError(QStringLiteral("The sent-message database is not open."));
@@ -155,7 +155,7 @@ QList<qint64> TSentLog::chartStartValues() const
     return ChartStartValues(firstRows);
 }
 
-qint64 TSentLog::rowCount() const
+qint64 SentLog::rowCount() const
 {
     if (!isOpen())
         throw SentLogError(QStringLiteral("The sent-message database is not open."));

@@ -18,14 +18,14 @@ public:
 // The log lives in the SQLite file AppDir + "SMSDB.sqlite": table "SMSSended" (ID, SMSCount, SendedAt)
 // and the view "SMSSended Query" listing its rows newest first. A missing file, table or view is
 // created on open.
-class TSentLog final : public QObject
+class SentLog final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TSentLog)
+    Q_DISABLE_COPY_MOVE(SentLog)
 
 public:
-    explicit TSentLog(QObject* parent = nullptr);
-    ~TSentLog();
+    explicit SentLog(QObject* parent = nullptr);
+    ~SentLog();
 
     static QString DefaultPath();   // AppDir() + "SMSDB.sqlite"
 

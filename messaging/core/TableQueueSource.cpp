@@ -3,13 +3,13 @@
 #include "tables/core/DataTable.h"
 #include "tables/core/TableCore.h"
 
-TTableQueueSource::TTableQueueSource(TTableCore& table)
+TableQueueSource::TableQueueSource(TableCore& table)
     : FTable(table)
 {
     FTable.GetDataTable()->DisableControls();
 }
 
-TTableQueueSource::~TTableQueueSource()
+TableQueueSource::~TableQueueSource()
 {
     DataTable* data = FTable.GetDataTable();
     try {
@@ -21,41 +21,41 @@ TTableQueueSource::~TTableQueueSource()
     data->EnableControls();
 }
 
-qsizetype TTableQueueSource::rowCount() const
+qsizetype TableQueueSource::rowCount() const
 {
     return FTable.GetDataTable()->RecordCount();
 }
 
-QString TTableQueueSource::fieldAsString(qsizetype row, const QString& fieldName) const
+QString TableQueueSource::fieldAsString(qsizetype row, const QString& fieldName) const
 {
     DataTable* data = FTable.GetDataTable();
-    TField* field = FFields.value(fieldName);
+    DataField* field = FFields.value(fieldName);
     if (!field) {
         field = data->FieldByName(fieldName);
         FFields.insert(fieldName, field);
     }
-    const TRecordId id = data->RecordId(int(row) + 1);
-    if (field->DataType() == TFieldType::AutoInc)
+    const RecordId id = data->recordId(int(row) + 1);
+    if (field->DataType() == DataFieldType::AutoInc)
         return FTable.Formula().FieldTextAt(fieldName, id, true);
     return field->StringAt(id);
 }
 
-bool TTableQueueSource::ticked(qsizetype row) const
+bool TableQueueSource::ticked(qsizetype row) const
 {
-    return FTable.IsTicked(FTable.GetDataTable()->RecordId(int(row) + 1));
+    return FTable.IsTicked(FTable.GetDataTable()->recordId(int(row) + 1));
 }
 
-QList<FieldInfo> TTableQueueSource::fields() const
+QList<FieldInfo> TableQueueSource::fields() const
 {
     QList<FieldInfo> result;
     DataTable* setting = FTable.GetSettingTable();
-    TField* name = setting->FindField(QStringLiteral("FieldName"));
-    TField* title = setting->FindField(QStringLiteral("FieldTitle"));
-    TField* type = setting->FindField(QStringLiteral("FieldType"));
+    DataField* name = setting->FindField(QStringLiteral("FieldName"));
+    DataField* title = setting->FindField(QStringLiteral("FieldTitle"));
+    DataField* type = setting->FindField(QStringLiteral("FieldType"));
     if (!name || !title || !type)
         return result;
     for (int recNo = 1; recNo <= setting->RecordCount(); ++recNo) {
-        const TRecordId id = setting->RecordId(recNo);
+        const RecordId id = setting->recordId(recNo);
         result.append({name->StringAt(id), title->StringAt(id), type->StringAt(id)});
     }
     return result;

@@ -4,18 +4,18 @@
 
 #include <QHash>
 
-class TField;
-class TTableCore;
+class DataField;
+class TableCore;
 
 // The active table as the queue builders read it, rows in record order. A formula column gives
 // the value the grid shows, not its stored auto-number. While the source lives the table's views
 // do not repaint; when it goes, the table's current row is its last row.
-class TTableQueueSource final : public QueueSourceTable
+class TableQueueSource final : public QueueSourceTable
 {
 public:
-    explicit TTableQueueSource(TTableCore& table);
-    ~TTableQueueSource() override;
-    Q_DISABLE_COPY_MOVE(TTableQueueSource)
+    explicit TableQueueSource(TableCore& table);
+    ~TableQueueSource() override;
+    Q_DISABLE_COPY_MOVE(TableQueueSource)
 
     qsizetype rowCount() const override;
     // Raises the data layer's DatabaseError when the table has no such field.
@@ -24,6 +24,6 @@ public:
     QList<FieldInfo> fields() const override;
 
 private:
-    TTableCore& FTable;
-    mutable QHash<QString, TField*> FFields;
+    TableCore& FTable;
+    mutable QHash<QString, DataField*> FFields;
 };

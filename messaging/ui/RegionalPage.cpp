@@ -34,7 +34,7 @@ W* named(W* w, const char* name)
 
 } // namespace
 
-TRegionalPage::TRegionalPage(const Session& session, QWidget* parent)
+RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent)
     : QWidget(parent)
     , FSession(session)
 {
@@ -110,24 +110,24 @@ TRegionalPage::TRegionalPage(const Session& session, QWidget* parent)
     rbCodePostiClick();
     updateCount();
 
-    connect(rbCodePosti, &QRadioButton::clicked, this, &TRegionalPage::rbCodePostiClick);
-    connect(rbCity, &QRadioButton::clicked, this, &TRegionalPage::rbCityClick);
-    connect(CBOstan, &QComboBox::currentIndexChanged, this, &TRegionalPage::CBOstanChange);
-    connect(cbCity, &QComboBox::currentIndexChanged, this, &TRegionalPage::ShowSMSCount);
-    connect(cbSimType, &QComboBox::currentIndexChanged, this, &TRegionalPage::ShowSMSCount);
-    connect(SMSText4, &QPlainTextEdit::textChanged, this, &TRegionalPage::updateCount);
-    connect(cxButton12, &QPushButton::clicked, this, &TRegionalPage::cxButton12Click);
-    connect(cxButton4, &QPushButton::clicked, this, &TRegionalPage::cxButton4Click);
+    connect(rbCodePosti, &QRadioButton::clicked, this, &RegionalRequestPage::rbCodePostiClick);
+    connect(rbCity, &QRadioButton::clicked, this, &RegionalRequestPage::rbCityClick);
+    connect(CBOstan, &QComboBox::currentIndexChanged, this, &RegionalRequestPage::CBOstanChange);
+    connect(cbCity, &QComboBox::currentIndexChanged, this, &RegionalRequestPage::ShowSMSCount);
+    connect(cbSimType, &QComboBox::currentIndexChanged, this, &RegionalRequestPage::ShowSMSCount);
+    connect(SMSText4, &QPlainTextEdit::textChanged, this, &RegionalRequestPage::updateCount);
+    connect(cxButton12, &QPushButton::clicked, this, &RegionalRequestPage::cxButton12Click);
+    connect(cxButton4, &QPushButton::clicked, this, &RegionalRequestPage::cxButton4Click);
 }
 
-TRegionalPage::~TRegionalPage() = default;
+RegionalRequestPage::~RegionalRequestPage() = default;
 
-void TRegionalPage::updateCount()
+void RegionalRequestPage::updateCount()
 {
     lblCharNum4->setText(SMSCountCaption(CountSMS(SMSText4->toPlainText())));
 }
 
-void TRegionalPage::rbCodePostiClick()
+void RegionalRequestPage::rbCodePostiClick()
 {
     edtCodePosti->setEnabled(true);
     CBOstan->setEnabled(false);
@@ -135,7 +135,7 @@ void TRegionalPage::rbCodePostiClick()
     cbSimType->setEnabled(false);
 }
 
-void TRegionalPage::rbCityClick()
+void RegionalRequestPage::rbCityClick()
 {
     edtCodePosti->setEnabled(false);
     CBOstan->setEnabled(true);
@@ -143,7 +143,7 @@ void TRegionalPage::rbCityClick()
     cbSimType->setEnabled(true);
 }
 
-void TRegionalPage::CBOstanChange()
+void RegionalRequestPage::CBOstanChange()
 {
     const QSignalBlocker block(cbCity);
     cbCity->clear();
@@ -152,12 +152,12 @@ void TRegionalPage::CBOstanChange()
     ShowSMSCount();
 }
 
-void TRegionalPage::ShowSMSCount()
+void RegionalRequestPage::ShowSMSCount()
 {
     LBLSimNum->setText(SimCountText(FBank, CBOstan->currentText(), cbCity->currentText(), cbSimType->currentIndex()));
 }
 
-RegionalForm TRegionalPage::form() const
+RegionalForm RegionalRequestPage::form() const
 {
     RegionalForm f;
     f.SMSText = SMSText4->toPlainText();
@@ -172,7 +172,7 @@ RegionalForm TRegionalPage::form() const
     return f;
 }
 
-void TRegionalPage::cxButton12Click()
+void RegionalRequestPage::cxButton12Click()
 {
     RegionalFlow flow;
     try {
@@ -191,7 +191,7 @@ void TRegionalPage::cxButton12Click()
     MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);
 }
 
-void TRegionalPage::cxButton4Click()
+void RegionalRequestPage::cxButton4Click()
 {
     int code = 0;
     try {

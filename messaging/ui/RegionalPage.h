@@ -14,15 +14,15 @@ class Session;
 
 // Mode 3 of the message step: a request to the operator to send the text to the active SIM
 // cards of a postal-code area or of a province and city. Nothing is queued here.
-class TRegionalPage final : public QWidget
+class RegionalRequestPage final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TRegionalPage)
+    Q_DISABLE_COPY_MOVE(RegionalRequestPage)
 
 public:
     // session: whose requests these are and the services they go to.
-    explicit TRegionalPage(const Session& session, QWidget* parent = nullptr);
-    ~TRegionalPage() override;
+    explicit RegionalRequestPage(const Session& session, QWidget* parent = nullptr);
+    ~RegionalRequestPage() override;
 
     RegionalForm form() const;
     const SMSBank& bank() const { return FBank; }

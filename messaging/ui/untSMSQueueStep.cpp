@@ -7,9 +7,9 @@
 #include "messaging/ui/SMSStepTexts.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/XlsWriter.h"
-#include "widgets/TCapacityBar.h"
-#include "widgets/TRoundGauge.h"
-#include "widgets/TToggleSwitch.h"
+#include "widgets/CapacityBar.h"
+#include "widgets/RoundGauge.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -32,7 +32,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     if (!sender)
         sender = MainServiceSender(session.services(), true);
     ISendEngineHost& host = *this;
-    FEngine = std::make_unique<TSendEngine>(host, std::move(sender));
+    FEngine = std::make_unique<SendEngine>(host, std::move(sender));
 
     auto* root = new QVBoxLayout(this);
 
@@ -40,7 +40,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     panel->setObjectName(QStringLiteral("Panel"));
     auto* grid = new QGridLayout(panel);
 
-    EngStatus = new TToggleSwitch(panel);
+    EngStatus = new ToggleSwitch(panel);
     EngStatus->setObjectName(QStringLiteral("EngStatus"));
     EngStatus->setOnCaption(SwitchOn());
     EngStatus->setOffCaption(SwitchOff());
@@ -68,7 +68,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
 
     auto* speedBox = new QWidget(this);
     auto* speedLayout = new QHBoxLayout(speedBox);
-    SMSSpeed = new TRoundGauge(speedBox);
+    SMSSpeed = new RoundGauge(speedBox);
     SMSSpeed->setObjectName(QStringLiteral("SMSSpeed"));
     SMSSpeed->setRange(0, 200);
     SMSSpeed->setDialText(DialText());
@@ -92,7 +92,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     middle->addWidget(speedBox);
     root->addLayout(middle, 1);
 
-    SMSProgress = new TCapacityBar(this);
+    SMSProgress = new CapacityBar(this);
     SMSProgress->setObjectName(QStringLiteral("SMSProgress"));
     SMSProgress->setItemDescription(ProgressItem());
     SMSProgress->setItemHint(ProgressItemHint());
@@ -109,7 +109,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     Timer->setSingleShot(true);
 
     connect(Timer, &QTimer::timeout, this, &TfrmSMSQueueStep::TimerTimer);
-    connect(EngStatus, &TToggleSwitch::stateChanged, this, &TfrmSMSQueueStep::EngStatusStateChanged);
+    connect(EngStatus, &ToggleSwitch::stateChanged, this, &TfrmSMSQueueStep::EngStatusStateChanged);
 }
 
 TfrmSMSQueueStep::~TfrmSMSQueueStep() = default;
@@ -194,7 +194,7 @@ bool TfrmSMSQueueStep::confirm(const QString& text)
     return MessageDlgFa(text, mtInformation, mbYesNo, this) == mrYes;
 }
 
-void TfrmSMSQueueStep::exportUnsent(const TSMSQueue& queue)
+void TfrmSMSQueueStep::exportUnsent(const SMSQueue& queue)
 {
     const QString chosen = GetSaveFileNameFa(this, QString(), QString(), QString());
     if (chosen.isEmpty())

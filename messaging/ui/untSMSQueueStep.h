@@ -9,9 +9,9 @@ class QLabel;
 class QPlainTextEdit;
 class QTimer;
 class Session;
-class TCapacityBar;
-class TRoundGauge;
-class TToggleSwitch;
+class CapacityBar;
+class RoundGauge;
+class ToggleSwitch;
 
 // The third workflow step: the send queue and the engine that empties it through the operator,
 // with its on/off switch, progress, speed and the number and text under way.
@@ -29,8 +29,8 @@ public:
     // True from the start of a run until it has ended (a send is under way).
     bool isSending() const { return FEngine->isRunActive(); }
 
-    TSMSQueue& vtSMSQueue() { return FEngine->queue(); }
-    TSendEngine& Engine() { return *FEngine; }
+    SMSQueue& vtSMSQueue() { return FEngine->queue(); }
+    SendEngine& Engine() { return *FEngine; }
     int SendType() const { return FEngine->SendType(); }
     void setSendType(int sendType) { FEngine->setSendType(sendType); }
     bool StopeSend() const { return FEngine->StopeSend(); }
@@ -40,9 +40,9 @@ public:
     // Puts the switch on without its event and starts the engine as the switch would.
     void SMSEngOn();
 
-    TToggleSwitch* EngStatus = nullptr;
-    TCapacityBar* SMSProgress = nullptr;
-    TRoundGauge* SMSSpeed = nullptr;
+    ToggleSwitch* EngStatus = nullptr;
+    CapacityBar* SMSProgress = nullptr;
+    RoundGauge* SMSSpeed = nullptr;
     QLabel* lblMobile = nullptr;
     QPlainTextEdit* moSMS = nullptr;
     QTimer* Timer = nullptr;
@@ -65,10 +65,10 @@ private:
     void processEvents() override;
     void showMessage(const QString& text, MessageKind kind) override;
     bool confirm(const QString& text) override;
-    void exportUnsent(const TSMSQueue& queue) override;
+    void exportUnsent(const SMSQueue& queue) override;
 
     void TimerTimer();
 
     const Session& FSession;
-    std::unique_ptr<TSendEngine> FEngine;
+    std::unique_ptr<SendEngine> FEngine;
 };

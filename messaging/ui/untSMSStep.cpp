@@ -10,8 +10,8 @@
 #include "messaging/ui/untSMSQueueStep.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/ActiveTable.h"
-#include "widgets/TInfoPopup.h"
-#include "widgets/TStepBar.h"
+#include "widgets/InfoPopup.h"
+#include "widgets/StepBar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +78,7 @@ QString ModeInfo(int mode)
 } // namespace
 
 TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep,
-                         TSentLog& log, QWidget* parent)
+                         SentLog& log, QWidget* parent)
     : QWidget(parent)
     , FTables(tables)
     , FQueueStep(queueStep)
@@ -97,23 +97,23 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
     cxPageControl1->setCurrentIndex(0);
     root->addWidget(cxPageControl1, 1);
 
-    AdvSmoothStepControl1 = named(new TStepBar(this), "AdvSmoothStepControl1");
+    AdvSmoothStepControl1 = named(new StepBar(this), "AdvSmoothStepControl1");
     AdvSmoothStepControl1->setSteps({{StepCaption0(), StepDescription0(), {}},
                                      {StepCaption1(), StepDescription1(), {}},
                                      {StepCaption2(), StepDescription2(), {}},
                                      {StepCaption3(), StepDescription3(), {}}});
     AdvSmoothStepControl1->setActiveStep(0);
     root->addWidget(AdvSmoothStepControl1);
-    connect(AdvSmoothStepControl1, &TStepBar::stepClicked, this, &TfrmSMSStep::AdvSmoothStepControl1StepClick);
+    connect(AdvSmoothStepControl1, &StepBar::stepClicked, this, &TfrmSMSStep::AdvSmoothStepControl1StepClick);
 
-    SmoothPopup = named(new TInfoPopup(this), "SmoothPopup");
+    SmoothPopup = named(new InfoPopup(this), "SmoothPopup");
     SmoothPopup->setButtonCaption(GotIt());
     lblInfo = SmoothPopup->infoLabel();
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setAlignment(Qt::AlignCenter);
     lblInfo->setLayoutDirection(Qt::RightToLeft);
     lblInfo->setWordWrap(true);
-    connect(SmoothPopup, &TInfoPopup::buttonClicked, this, &TfrmSMSStep::SmoothPopupButtonClick);
+    connect(SmoothPopup, &InfoPopup::buttonClicked, this, &TfrmSMSStep::SmoothPopupButtonClick);
 
     pmLoadSMS = named(new QMenu(this), "pmLoadSMS");
     pmDelSMS = named(new QMenu(this), "pmDelSMS");
@@ -312,7 +312,7 @@ QWidget* TfrmSMSStep::BuildPage3(const Session& session)
 {
     auto* page = named(new QWidget, "cxTabSheet4");
     auto* v = new QVBoxLayout(page);
-    RegionalPage = named(new TRegionalPage(session, page), "RegionalPage");
+    RegionalPage = named(new RegionalRequestPage(session, page), "RegionalPage");
     if (RegionalPage->lblCharNum4->text().isEmpty())
         RegionalPage->lblCharNum4->setText(SMSStepTexts::CountCaptionModeX());
     v->addWidget(RegionalPage, 1);
@@ -391,7 +391,7 @@ void TfrmSMSStep::LoadMenus()
     pmLoadSMS->clear();
     pmDelSMS->clear();
     for (const QString& text : FSavedTexts.texts()) {
-        const QString caption = TSavedTexts::caption(text);
+        const QString caption = SavedTexts::caption(text);
         QAction* load = pmLoadSMS->addAction(caption);
         load->setToolTip(text);
         connect(load, &QAction::triggered, this, [this, text] { pmLoadSMSClick(text); });
@@ -463,7 +463,7 @@ void TfrmSMSStep::cbNumber1Exit()
 
 // Column lists.
 
-TTableCore* TfrmSMSStep::ActiveTableCore() const
+TableCore* TfrmSMSStep::ActiveTableCore() const
 {
     return FTables.activeTableCore();
 }
@@ -477,10 +477,10 @@ void TfrmSMSStep::cbNumColEnter(QComboBox* list)
 {
     list->clear();
     lbNumColName.clear();
-    TTableCore* table = ActiveTableCore();
+    TableCore* table = ActiveTableCore();
     if (!table)
         return;
-    TTableQueueSource source(*table);
+    TableQueueSource source(*table);
     for (const FieldInfo& f : RecipientFields(source.fields())) {
         list->addItem(f.Title, f.Name);
         lbNumColName << f.Name;
@@ -540,10 +540,10 @@ void TfrmSMSStep::rbStaticSMSClick()
 void TfrmSMSStep::moColListPopup()
 {
     moColList->clear();
-    TTableCore* table = ActiveTableCore();
+    TableCore* table = ActiveTableCore();
     if (!table)
         return;
-    TTableQueueSource source(*table);
+    TableQueueSource source(*table);
     for (const FieldInfo& f : RecipientFields(source.fields())) {
         QAction* item = moColList->addAction(f.Title);
         item->setToolTip(f.Name);
@@ -614,8 +614,8 @@ void TfrmSMSStep::cxButton1Click()
     input.Number = cbNumber1->currentText();
     input.NumberField = ChosenField(input.Recipient == Mode0Input::Recipients::Table ? cbNumCol : cbNumColTick);
     try {
-        TTableCore* core = input.Recipient == Mode0Input::Recipients::One ? nullptr : ActiveTableCore();
-        std::optional<TTableQueueSource> source;
+        TableCore* core = input.Recipient == Mode0Input::Recipients::One ? nullptr : ActiveTableCore();
+        std::optional<TableQueueSource> source;
         if (core)
             source.emplace(*core);
         const QueueBuildResult r = BuildQueueMode0(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());
@@ -647,8 +647,8 @@ void TfrmSMSStep::cxButton3Click()
     input.Template = MemoText(getActiveSMSMemo());
     input.TickedOnly = cbTickSend->isChecked();
     try {
-        TTableCore* core = ActiveTableCore();
-        std::optional<TTableQueueSource> source;
+        TableCore* core = ActiveTableCore();
+        std::optional<TableQueueSource> source;
         if (core)
             source.emplace(*core);
         const QueueBuildResult r = BuildQueueMode2(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());

@@ -16,12 +16,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
-class TInfoPopup;
+class InfoPopup;
 class Session;
-class TRegionalPage;
-class TSentLog;
-class TStepBar;
-class TTableCore;
+class RegionalRequestPage;
+class SentLog;
+class StepBar;
+class TableCore;
 class TfrmSMSQueueStep;
 
 // The second workflow step: the message text and its recipients in four modes (one number or a
@@ -36,7 +36,7 @@ public:
     // tables: the data step, whose active table modes 0 and 2 read. queueStep: where a built
     // queue is handed over. log: the sent-message log a hand-over writes its row to. session:
     // the regional requests' user and services.
-    TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep, TSentLog& log,
+    TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep, SentLog& log,
                 QWidget* parent = nullptr);
     ~TfrmSMSStep() override;
 
@@ -69,11 +69,11 @@ public:
 
     // The field name behind a column list's choice; empty without one.
     static QString ChosenField(const QComboBox* list);
-    const TSavedTexts& SavedTexts() const { return FSavedTexts; }
+    const SavedTexts& savedTexts() const { return FSavedTexts; }
 
-    TStepBar* AdvSmoothStepControl1 = nullptr;
+    StepBar* AdvSmoothStepControl1 = nullptr;
     QStackedWidget* cxPageControl1 = nullptr;
-    TInfoPopup* SmoothPopup = nullptr;
+    InfoPopup* SmoothPopup = nullptr;
     QLabel* lblInfo = nullptr;
 
     QPlainTextEdit* SMSText1 = nullptr;
@@ -123,7 +123,7 @@ public:
     QMenu* moColList = nullptr;
     QPushButton* cxButton3 = nullptr;
     // Mode 3.
-    TRegionalPage* RegionalPage = nullptr;
+    RegionalRequestPage* RegionalPage = nullptr;
 
     // The field names behind the column list filled last, position for position.
     QStringList lbNumColName;
@@ -139,7 +139,7 @@ private:
     QWidget* SavedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
                               const char* saveName, const char* loadName, const char* delName);
     QPlainTextEdit* TextBox(QWidget* page, const char* name);
-    TTableCore* ActiveTableCore() const;
+    TableCore* ActiveTableCore() const;
     void Refuse(const QString& message, QueueFocus focus);
     void Finish(const QueueBuildResult& result);
     void HandOver(int sendType);
@@ -148,7 +148,7 @@ private:
 
     const ActiveTableSource& FTables;
     TfrmSMSQueueStep& FQueueStep;
-    TSentLog& FLog;
+    SentLog& FLog;
     int FMode = 0;
-    TSavedTexts FSavedTexts;
+    SavedTexts FSavedTexts;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-class TTableCore;
+class TableCore;
 
 // The one route to the table the user works on: the data step's active tab. Windows of other
 // subsystems (the message step) are handed the data step as this.
@@ -9,5 +9,5 @@ class ActiveTableSource
 public:
     virtual ~ActiveTableSource() = default;
     // The active tab's table, or nullptr when no tab is open.
-    virtual TTableCore* activeTableCore() const = 0;
+    virtual TableCore* activeTableCore() const = 0;
 };

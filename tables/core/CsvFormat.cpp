@@ -61,7 +61,7 @@ bool LooksUtf16(QByteArrayView bytes, bool* littleEndian)
     return false;
 }
 
-QString DecodeText(const QByteArray& data, TTextEncoding encoding, const QString& what)
+QString DecodeText(const QByteArray& data, TextEncoding encoding, const QString& what)
 {
     const QByteArrayView bytes(data);
     const bool bom8 = bytes.startsWith("\xEF\xBB\xBF");
@@ -69,7 +69,7 @@ QString DecodeText(const QByteArray& data, TTextEncoding encoding, const QString
     const bool bomBE = bytes.startsWith("\xFE\xFF");
     QString text;
     switch (encoding) {
-    case TTextEncoding::Auto: {
+    case TextEncoding::Auto: {
         bool le = true;
         if (bom8)
             text = Decode(bytes.sliced(3), QStringConverter::Utf8, what, QStringLiteral("UTF-8"));
@@ -87,17 +87,17 @@ QString DecodeText(const QByteArray& data, TTextEncoding encoding, const QString
         }
         break;
     }
-    case TTextEncoding::Utf8:
-    case TTextEncoding::Utf8Bom:
+    case TextEncoding::Utf8:
+    case TextEncoding::Utf8Bom:
         text = Decode(bom8 ? bytes.sliced(3) : bytes, QStringConverter::Utf8, what, QStringLiteral("UTF-8"));
         break;
-    case TTextEncoding::Utf16LE:
+    case TextEncoding::Utf16LE:
         text = Decode(bomLE ? bytes.sliced(2) : bytes, QStringConverter::Utf16LE, what, QStringLiteral("UTF-16"));
         break;
-    case TTextEncoding::Utf16BE:
+    case TextEncoding::Utf16BE:
         text = Decode(bomBE ? bytes.sliced(2) : bytes, QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
         break;
-    case TTextEncoding::Windows1256:
+    case TextEncoding::Windows1256:
         text = DecodeWindows1256(bytes, what);
         break;
     }
@@ -106,12 +106,12 @@ QString DecodeText(const QByteArray& data, TTextEncoding encoding, const QString
     return text;
 }
 
-TSheet ParseCsv(const QString& text, const TCsvOptions& options, const TSheetProgress& progress, const QString& what)
+Sheet ParseCsv(const QString& text, const CsvOptions& options, const SheetProgress& progress, const QString& what)
 {
-    TSheetReadOptions readOptions;
+    SheetReadOptions readOptions;
     readOptions.FirstRowIsHeader = options.HeaderRow;
     readOptions.MaxRows = options.MaxRows;
-    TSheetBuilder builder(readOptions, what);
+    SheetBuilder builder(readOptions, what);
     const QChar delimiter = options.Delimiter;
     const QChar quote = options.Quote;
     const QChar* p = text.constData();
@@ -216,7 +216,7 @@ bool NeedsQuotes(const QString& value, QChar delimiter, QChar quote)
 
 } // namespace
 
-TSheet ReadCsvData(const QByteArray& data, const TCsvOptions& options, const TSheetProgress& progress)
+Sheet ReadCsvData(const QByteArray& data, const CsvOptions& options, const SheetProgress& progress)
 {
     if (data.size() > MaxCsvBytes)
         throw SheetError(QStringLiteral("فایل بزرگتر از آن است که خوانده شود."));
@@ -224,7 +224,7 @@ TSheet ReadCsvData(const QByteArray& data, const TCsvOptions& options, const TSh
     return ParseCsv(DecodeText(data, options.Encoding, what), options, progress, what);
 }
 
-TSheet ReadCsvFile(const QString& path, const TCsvOptions& options, const TSheetProgress& progress)
+Sheet ReadCsvFile(const QString& path, const CsvOptions& options, const SheetProgress& progress)
 {
     const QString what = QFileInfo(path).fileName();
     return ParseCsv(DecodeText(ReadWhole(path), options.Encoding, what), options, progress, what);
@@ -255,42 +255,42 @@ QChar GuessCsvDelimiter(const QByteArray& head)
     return QLatin1Char(best);
 }
 
-QString TextEncodingName(TTextEncoding encoding)
+QString TextEncodingName(TextEncoding encoding)
 {
     switch (encoding) {
-    case TTextEncoding::Auto: return QStringLiteral("Auto");
-    case TTextEncoding::Utf8: return QStringLiteral("UTF-8");
-    case TTextEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM)");
-    case TTextEncoding::Utf16LE: return QStringLiteral("UTF-16 LE");
-    case TTextEncoding::Utf16BE: return QStringLiteral("UTF-16 BE");
-    case TTextEncoding::Windows1256: return QStringLiteral("Windows-1256");
+    case TextEncoding::Auto: return QStringLiteral("Auto");
+    case TextEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TextEncoding::Utf8Bom: return QStringLiteral("UTF-8 (BOM)");
+    case TextEncoding::Utf16LE: return QStringLiteral("UTF-16 LE");
+    case TextEncoding::Utf16BE: return QStringLiteral("UTF-16 BE");
+    case TextEncoding::Windows1256: return QStringLiteral("Windows-1256");
     }
     return {};
 }
 
-void WriteCsvFile(const QString& path, const TSheetSource& source, const TCsvOptions& options,
-                  const TSheetProgress& progress)
+void WriteCsvFile(const QString& path, const SheetSource& source, const CsvOptions& options,
+                  const SheetProgress& progress)
 {
     QStringEncoder encoder;
     QByteArray bom;
     switch (options.Encoding) {
-    case TTextEncoding::Auto:
-    case TTextEncoding::Utf8Bom:
+    case TextEncoding::Auto:
+    case TextEncoding::Utf8Bom:
         encoder = QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         bom = "\xEF\xBB\xBF";
         break;
-    case TTextEncoding::Utf8:
+    case TextEncoding::Utf8:
         encoder = QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         break;
-    case TTextEncoding::Utf16LE:
+    case TextEncoding::Utf16LE:
         encoder = QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
         bom = "\xFF\xFE";
         break;
-    case TTextEncoding::Utf16BE:
+    case TextEncoding::Utf16BE:
         encoder = QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
         bom = "\xFE\xFF";
         break;
-    case TTextEncoding::Windows1256:
+    case TextEncoding::Windows1256:
         encoder = QStringEncoder("windows-1256", QStringConverter::Flag::Stateless);
         if (!encoder.isValid())
             throw SheetError(QStringLiteral("کدگذاری Windows-1256 در دسترس نیست."));
@@ -313,7 +313,7 @@ void WriteCsvFile(const QString& path, const TSheetSource& source, const TCsvOpt
         // A code page encoder puts a substitute in place of what it cannot hold, sometimes
         // without an error: decoding back tells.
         bool lost = encoder.hasError();
-        if (!lost && options.Encoding == TTextEncoding::Windows1256)
+        if (!lost && options.Encoding == TextEncoding::Windows1256)
             lost = QStringDecoder("windows-1256", QStringConverter::Flag::Stateless).decode(bytes) != buffer;
         if (lost)
             throw SheetError(QStringLiteral("متنی در جدول هست که در کدگذاری %1 نوشته نمی شود (خط %2).")

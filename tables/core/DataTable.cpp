@@ -49,14 +49,14 @@ QString FloatText(double v)
 
 } // namespace
 
-// ---------------------------------------------------------------------------------------- TField
+// ---------------------------------------------------------------------------------------- DataField
 
-TField::TField(DataTable* table, const QString& name, TFieldType type, int size)
-    : FTable(table), FName(name), FType(type), FSize(type == TFieldType::String ? (size > 0 ? size : StringFieldSize) : 0)
+DataField::DataField(DataTable* table, const QString& name, DataFieldType type, int size)
+    : FTable(table), FName(name), FType(type), FSize(type == DataFieldType::String ? (size > 0 ? size : StringFieldSize) : 0)
 {
 }
 
-int TField::Index() const
+int DataField::Index() const
 {
     for (int i = 0; i < FTable->FieldCount(); ++i)
         if (FTable->Field(i) == this)
@@ -64,50 +64,50 @@ int TField::Index() const
     return -1;
 }
 
-void TField::Resize(std::size_t count)
+void DataField::Resize(std::size_t count)
 {
     switch (FType) {
-    case TFieldType::String:
+    case DataFieldType::String:
         FOff.resize(count, 0);
         FLen.resize(count, NullLen);
         break;
-    case TFieldType::Boolean: FBool.resize(count, -1); break;
-    case TFieldType::Float:
-    case TFieldType::Currency:
+    case DataFieldType::Boolean: FBool.resize(count, -1); break;
+    case DataFieldType::Float:
+    case DataFieldType::Currency:
         FNum.resize(count, 0.0);
         FNumNull.resize(count, 1);
         break;
-    case TFieldType::AutoInc: FInt.resize(count, 0); break;
+    case DataFieldType::AutoInc: FInt.resize(count, 0); break;
     }
 }
 
-void TField::PushNull()
+void DataField::PushNull()
 {
     switch (FType) {
-    case TFieldType::String:
+    case DataFieldType::String:
         FOff.push_back(0);
         FLen.push_back(NullLen);
         break;
-    case TFieldType::Boolean: FBool.push_back(-1); break;
-    case TFieldType::Float:
-    case TFieldType::Currency:
+    case DataFieldType::Boolean: FBool.push_back(-1); break;
+    case DataFieldType::Float:
+    case DataFieldType::Currency:
         FNum.push_back(0.0);
         FNumNull.push_back(1);
         break;
-    case TFieldType::AutoInc: FInt.push_back(0); break;
+    case DataFieldType::AutoInc: FInt.push_back(0); break;
     }
 }
 
-void TField::Release(TRecordId id)
+void DataField::Release(RecordId id)
 {
-    if (FType == TFieldType::String) {
+    if (FType == DataFieldType::String) {
         if (FLen[id] != NullLen)
             FGarbage += FLen[id];
         FLen[id] = NullLen;
     }
 }
 
-void TField::Compact()
+void DataField::Compact()
 {
     std::vector<char16_t> chars;
     chars.reserve(FChars.size() - FGarbage);
@@ -122,88 +122,88 @@ void TField::Compact()
     FGarbage = 0;
 }
 
-void TField::CheckEditable() const
+void DataField::CheckEditable() const
 {
     if (!FTable->Editing())
         throw DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
 }
 
-TRecordId TField::Cur() const
+RecordId DataField::Cur() const
 {
-    const TRecordId id = FTable->CurrentId();
+    const RecordId id = FTable->CurrentId();
     if (id == NoRecord)
         throw DatabaseError(QStringLiteral("No current record"));
     return id;
 }
 
-bool TField::IsNull() const { return IsNullAt(Cur()); }
-QString TField::AsString() const { return StringAt(Cur()); }
-bool TField::AsBoolean() const
+bool DataField::IsNull() const { return IsNullAt(Cur()); }
+QString DataField::AsString() const { return StringAt(Cur()); }
+bool DataField::AsBoolean() const
 {
-    const TRecordId id = Cur();
-    if (FType == TFieldType::Boolean)
+    const RecordId id = Cur();
+    if (FType == DataFieldType::Boolean)
         return BoolAt(id) == 1;
-    if (FType == TFieldType::String) {
+    if (FType == DataFieldType::String) {
         if (IsNullAt(id))
             return false;
         return ParseBool(StringAt(id)) == 1;
     }
     return FloatAt(id) != 0;
 }
-double TField::AsFloat() const
+double DataField::AsFloat() const
 {
-    const TRecordId id = Cur();
-    if (FType == TFieldType::String)
+    const RecordId id = Cur();
+    if (FType == DataFieldType::String)
         return IsNullAt(id) ? 0.0 : ParseFloat(StringAt(id));
     return FloatAt(id);
 }
-int TField::AsInteger() const { return int(std::lround(AsFloat())); }
-QVariant TField::Value() const { return ValueAt(Cur()); }
+int DataField::AsInteger() const { return int(std::lround(AsFloat())); }
+QVariant DataField::Value() const { return ValueAt(Cur()); }
 
-void TField::SetAsString(const QString& value)
+void DataField::SetAsString(const QString& value)
 {
     CheckEditable();
-    const TRecordId id = Cur();
+    const RecordId id = Cur();
     FTable->LogUndo(this);
     SetFromStringAt(id, value);
 }
-void TField::SetAsBoolean(bool value)
+void DataField::SetAsBoolean(bool value)
 {
     CheckEditable();
     FTable->LogUndo(this);
-    if (FType == TFieldType::Boolean)
+    if (FType == DataFieldType::Boolean)
         SetBoolAt(Cur(), value ? 1 : 0);
     else
         SetFromStringAt(Cur(), value ? QStringLiteral("True") : QStringLiteral("False"));
 }
-void TField::SetAsFloat(double value)
+void DataField::SetAsFloat(double value)
 {
     CheckEditable();
     FTable->LogUndo(this);
-    if (FType == TFieldType::Float || FType == TFieldType::Currency)
+    if (FType == DataFieldType::Float || FType == DataFieldType::Currency)
         SetFloatAt(Cur(), value);
     else
         SetFromStringAt(Cur(), FloatText(value));
 }
-void TField::SetAsInteger(int value) { SetAsFloat(value); }
-void TField::SetValue(const QVariant& value)
+void DataField::SetAsInteger(int value) { SetAsFloat(value); }
+void DataField::SetValue(const QVariant& value)
 {
     CheckEditable();
     FTable->LogUndo(this);
-    const TRecordId id = Cur();
+    const RecordId id = Cur();
     if (!value.isValid() || value.isNull()) {
         SetNullAt(id);
         return;
     }
     switch (FType) {
-    case TFieldType::Boolean:
+    case DataFieldType::Boolean:
         if (value.typeId() == QMetaType::Bool)
             SetBoolAt(id, value.toBool() ? 1 : 0);
         else
             SetFromStringAt(id, value.toString());
         break;
-    case TFieldType::Float:
-    case TFieldType::Currency:
+    case DataFieldType::Float:
+    case DataFieldType::Currency:
         if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
             SetFloatAt(id, value.toDouble());
         else
@@ -212,88 +212,88 @@ void TField::SetValue(const QVariant& value)
     default: SetFromStringAt(id, value.toString()); break;
     }
 }
-void TField::Clear()
+void DataField::Clear()
 {
     CheckEditable();
     FTable->LogUndo(this);
     SetNullAt(Cur());
 }
 
-bool TField::IsNullAt(TRecordId id) const
+bool DataField::IsNullAt(RecordId id) const
 {
     switch (FType) {
-    case TFieldType::String: return FLen[id] == NullLen;
-    case TFieldType::Boolean: return FBool[id] < 0;
-    case TFieldType::Float:
-    case TFieldType::Currency: return FNumNull[id] != 0;
-    case TFieldType::AutoInc: return false;
+    case DataFieldType::String: return FLen[id] == NullLen;
+    case DataFieldType::Boolean: return FBool[id] < 0;
+    case DataFieldType::Float:
+    case DataFieldType::Currency: return FNumNull[id] != 0;
+    case DataFieldType::AutoInc: return false;
     }
     return true;
 }
 
-QStringView TField::TextAt(TRecordId id) const
+QStringView DataField::TextAt(RecordId id) const
 {
-    if (FType != TFieldType::String || FLen[id] == NullLen)
+    if (FType != DataFieldType::String || FLen[id] == NullLen)
         return {};
     return QStringView(FChars.data() + FOff[id], qsizetype(FLen[id]));
 }
 
-QString TField::StringAt(TRecordId id) const
+QString DataField::StringAt(RecordId id) const
 {
     switch (FType) {
-    case TFieldType::String: return TextAt(id).toString();
-    case TFieldType::Boolean:
+    case DataFieldType::String: return TextAt(id).toString();
+    case DataFieldType::Boolean:
         return FBool[id] < 0 ? QString() : (FBool[id] ? QStringLiteral("True") : QStringLiteral("False"));
-    case TFieldType::Float:
-    case TFieldType::Currency: return FNumNull[id] ? QString() : FloatText(FNum[id]);
-    case TFieldType::AutoInc: return QString::number(FInt[id]);
+    case DataFieldType::Float:
+    case DataFieldType::Currency: return FNumNull[id] ? QString() : FloatText(FNum[id]);
+    case DataFieldType::AutoInc: return QString::number(FInt[id]);
     }
     return {};
 }
 
-int TField::BoolAt(TRecordId id) const
+int DataField::BoolAt(RecordId id) const
 {
-    if (FType == TFieldType::Boolean)
+    if (FType == DataFieldType::Boolean)
         return FBool[id];
     return IsNullAt(id) ? -1 : 1;
 }
 
-double TField::FloatAt(TRecordId id) const
+double DataField::FloatAt(RecordId id) const
 {
     switch (FType) {
-    case TFieldType::Float:
-    case TFieldType::Currency: return FNumNull[id] ? 0.0 : FNum[id];
-    case TFieldType::AutoInc: return FInt[id];
-    case TFieldType::Boolean: return FBool[id] == 1 ? 1.0 : 0.0;
-    case TFieldType::String: return 0.0;
+    case DataFieldType::Float:
+    case DataFieldType::Currency: return FNumNull[id] ? 0.0 : FNum[id];
+    case DataFieldType::AutoInc: return FInt[id];
+    case DataFieldType::Boolean: return FBool[id] == 1 ? 1.0 : 0.0;
+    case DataFieldType::String: return 0.0;
     }
     return 0.0;
 }
 
-std::int32_t TField::IntAt(TRecordId id) const
+std::int32_t DataField::IntAt(RecordId id) const
 {
-    if (FType == TFieldType::AutoInc)
+    if (FType == DataFieldType::AutoInc)
         return FInt[id];
     return std::int32_t(std::lround(FloatAt(id)));
 }
 
-QVariant TField::ValueAt(TRecordId id) const
+QVariant DataField::ValueAt(RecordId id) const
 {
     if (IsNullAt(id))
         return {};
     switch (FType) {
-    case TFieldType::String: return StringAt(id);
-    case TFieldType::Boolean: return bool(FBool[id] == 1);
-    case TFieldType::Float:
-    case TFieldType::Currency: return FNum[id];
-    case TFieldType::AutoInc: return FInt[id];
+    case DataFieldType::String: return StringAt(id);
+    case DataFieldType::Boolean: return bool(FBool[id] == 1);
+    case DataFieldType::Float:
+    case DataFieldType::Currency: return FNum[id];
+    case DataFieldType::AutoInc: return FInt[id];
     }
     return {};
 }
 
-void TField::SetStringAt(TRecordId id, QStringView value)
+void DataField::SetStringAt(RecordId id, QStringView value)
 {
-    if (FType != TFieldType::String)
+    if (FType != DataFieldType::String)
         throw DatabaseError(QStringLiteral("Field %1 is not a string field").arg(FName));
     if (value.size() > FSize)
         value = value.left(FSize);
@@ -324,52 +324,52 @@ void TField::SetStringAt(TRecordId id, QStringView value)
     FLen[id] = len;
 }
 
-void TField::SetBoolAt(TRecordId id, int value)
+void DataField::SetBoolAt(RecordId id, int value)
 {
-    if (FType != TFieldType::Boolean)
+    if (FType != DataFieldType::Boolean)
         throw DatabaseError(QStringLiteral("Field %1 is not a boolean field").arg(FName));
     FBool[id] = std::int8_t(value < 0 ? -1 : (value ? 1 : 0));
 }
 
-void TField::SetFloatAt(TRecordId id, double value, bool isNull)
+void DataField::SetFloatAt(RecordId id, double value, bool isNull)
 {
-    if (FType != TFieldType::Float && FType != TFieldType::Currency)
+    if (FType != DataFieldType::Float && FType != DataFieldType::Currency)
         throw DatabaseError(QStringLiteral("Field %1 is not a number field").arg(FName));
     FNum[id] = isNull ? 0.0 : value;
     FNumNull[id] = isNull ? 1 : 0;
 }
 
-void TField::SetIntAt(TRecordId id, std::int32_t value)
+void DataField::SetIntAt(RecordId id, std::int32_t value)
 {
-    if (FType != TFieldType::AutoInc)
+    if (FType != DataFieldType::AutoInc)
         throw DatabaseError(QStringLiteral("Field %1 is not an auto-number field").arg(FName));
     FInt[id] = value;
 }
 
-void TField::SetNullAt(TRecordId id)
+void DataField::SetNullAt(RecordId id)
 {
     switch (FType) {
-    case TFieldType::String: Release(id); break;
-    case TFieldType::Boolean: FBool[id] = -1; break;
-    case TFieldType::Float:
-    case TFieldType::Currency: FNumNull[id] = 1; break;
-    case TFieldType::AutoInc: throw ConvertError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
+    case DataFieldType::String: Release(id); break;
+    case DataFieldType::Boolean: FBool[id] = -1; break;
+    case DataFieldType::Float:
+    case DataFieldType::Currency: FNumNull[id] = 1; break;
+    case DataFieldType::AutoInc: throw ConvertError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
     }
 }
 
-void TField::SetFromStringAt(TRecordId id, const QString& value)
+void DataField::SetFromStringAt(RecordId id, const QString& value)
 {
     switch (FType) {
-    case TFieldType::String: SetStringAt(id, value); break;
-    case TFieldType::Boolean: SetBoolAt(id, value.isEmpty() ? -1 : ParseBool(value)); break;
-    case TFieldType::Float:
-    case TFieldType::Currency:
+    case DataFieldType::String: SetStringAt(id, value); break;
+    case DataFieldType::Boolean: SetBoolAt(id, value.isEmpty() ? -1 : ParseBool(value)); break;
+    case DataFieldType::Float:
+    case DataFieldType::Currency:
         if (value.trimmed().isEmpty())
             SetNullAt(id);
         else
             SetFloatAt(id, ParseFloat(value));
         break;
-    case TFieldType::AutoInc: throw ConvertError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
+    case DataFieldType::AutoInc: throw ConvertError(QStringLiteral("Field '%1' cannot be modified").arg(FName));
     }
 }
 
@@ -379,7 +379,7 @@ DataTable::DataTable(QObject* parent) : QObject(parent) {}
 
 DataTable::~DataTable() = default;
 
-TField* DataTable::AddField(const QString& name, TFieldType type, int size)
+DataField* DataTable::AddField(const QString& name, DataFieldType type, int size)
 {
     if (name.isEmpty())
         throw DatabaseError(QStringLiteral("A field needs a name"));
@@ -387,16 +387,16 @@ TField* DataTable::AddField(const QString& name, TFieldType type, int size)
         throw DatabaseError(QStringLiteral("Duplicate field name '%1'").arg(name));
     if (Editing())
         Post();
-    auto field = std::unique_ptr<TField>(new TField(this, name, type, size));
+    auto field = std::unique_ptr<DataField>(new DataField(this, name, type, size));
     field->Resize(FSlots);
-    if (type == TFieldType::AutoInc) {
+    if (type == DataFieldType::AutoInc) {
         // Existing records are numbered in dataset order, as a new auto-increment field would do.
         std::int32_t n = 0;
-        for (TRecordId id : FOrder)
+        for (RecordId id : FOrder)
             field->FInt[id] = ++n;
         FAutoIncNext = std::max(FAutoIncNext, n + 1);
     }
-    TField* raw = field.get();
+    DataField* raw = field.get();
     FFields.push_back(std::move(field));
     emit FieldsChanged();
     return raw;
@@ -417,7 +417,7 @@ void DataTable::RemoveField(const QString& name)
 
 void DataTable::MoveField(const QString& name, int index)
 {
-    TField* f = FindField(name);
+    DataField* f = FindField(name);
     if (!f)
         return;
     const int from = f->Index();
@@ -430,7 +430,7 @@ void DataTable::MoveField(const QString& name, int index)
     emit FieldsChanged();
 }
 
-TField* DataTable::FindField(const QString& name) const
+DataField* DataTable::FindField(const QString& name) const
 {
     for (const auto& f : FFields)
         if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
@@ -438,9 +438,9 @@ TField* DataTable::FindField(const QString& name) const
     return nullptr;
 }
 
-TField* DataTable::FieldByName(const QString& name) const
+DataField* DataTable::FieldByName(const QString& name) const
 {
-    if (TField* f = FindField(name))
+    if (DataField* f = FindField(name))
         return f;
     throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
 }
@@ -455,7 +455,7 @@ QStringList DataTable::FieldNames() const
 
 void DataTable::EmptyTable()
 {
-    FState = TDataSetState::dsBrowse;
+    FState = DataSetState::dsBrowse;
     FUndo.clear();
     FOrder.clear();
     FPosOf.clear();
@@ -486,14 +486,14 @@ void DataTable::Clear()
     emit FieldsChanged();
 }
 
-TRecordId DataTable::NewSlot()
+RecordId DataTable::NewSlot()
 {
     if (FSlots >= NoRecord - 1)
         throw DatabaseError(QStringLiteral("Too many records"));
-    const TRecordId id = TRecordId(FSlots++);
+    const RecordId id = RecordId(FSlots++);
     for (auto& f : FFields) {
         f->PushNull();
-        if (f->FType == TFieldType::AutoInc)
+        if (f->FType == DataFieldType::AutoInc)
             f->FInt[id] = FAutoIncNext;
     }
     ++FAutoIncNext;
@@ -501,9 +501,9 @@ TRecordId DataTable::NewSlot()
     return id;
 }
 
-TRecordId DataTable::AppendRecordDirect()
+RecordId DataTable::AppendRecordDirect()
 {
-    const TRecordId id = NewSlot();
+    const RecordId id = NewSlot();
     const bool clean = FPosDirtyFrom >= FOrder.size();
     FOrder.push_back(id);
     if (clean) {
@@ -519,19 +519,19 @@ void DataTable::Reserve(std::size_t records, std::size_t charsPerText)
     FPosOf.reserve(records);
     for (auto& f : FFields) {
         switch (f->FType) {
-        case TFieldType::String:
+        case DataFieldType::String:
             f->FOff.reserve(records);
             f->FLen.reserve(records);
             if (charsPerText > 0 && records * charsPerText < std::numeric_limits<std::uint32_t>::max())
                 f->FChars.reserve(records * charsPerText);
             break;
-        case TFieldType::Boolean: f->FBool.reserve(records); break;
-        case TFieldType::Float:
-        case TFieldType::Currency:
+        case DataFieldType::Boolean: f->FBool.reserve(records); break;
+        case DataFieldType::Float:
+        case DataFieldType::Currency:
             f->FNum.reserve(records);
             f->FNumNull.reserve(records);
             break;
-        case TFieldType::AutoInc: f->FInt.reserve(records); break;
+        case DataFieldType::AutoInc: f->FInt.reserve(records); break;
         }
     }
 }
@@ -543,19 +543,19 @@ void DataTable::RebuildPositions() const
     FPosDirtyFrom = FOrder.size();
 }
 
-TRecordId DataTable::CurrentId() const
+RecordId DataTable::CurrentId() const
 {
     return FCur >= 0 && FCur < int(FOrder.size()) ? FOrder[std::size_t(FCur)] : NoRecord;
 }
 
-TRecordId DataTable::RecordId(int recNo) const
+RecordId DataTable::recordId(int recNo) const
 {
     if (recNo < 1 || recNo > int(FOrder.size()))
         return NoRecord;
     return FOrder[std::size_t(recNo - 1)];
 }
 
-int DataTable::RecNoOf(TRecordId id) const
+int DataTable::RecNoOf(RecordId id) const
 {
     if (id >= FPosOf.size())
         return 0;
@@ -564,7 +564,7 @@ int DataTable::RecNoOf(TRecordId id) const
     return FPosOf[id] + 1;
 }
 
-bool DataTable::IsLive(TRecordId id) const
+bool DataTable::IsLive(RecordId id) const
 {
     return RecNoOf(id) > 0;
 }
@@ -627,7 +627,7 @@ void DataTable::Prior()
         FBof = true;
 }
 
-void DataTable::GotoRecord(TRecordId id)
+void DataTable::GotoRecord(RecordId id)
 {
     const int recNo = RecNoOf(id);
     if (recNo > 0)
@@ -636,11 +636,11 @@ void DataTable::GotoRecord(TRecordId id)
 
 bool DataTable::Locate(const QString& fieldName, const QString& value, bool caseInsensitive)
 {
-    TField* f = FieldByName(fieldName);
+    DataField* f = FieldByName(fieldName);
     const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (std::size_t i = 0; i < FOrder.size(); ++i) {
-        const TRecordId id = FOrder[i];
-        const bool match = f->DataType() == TFieldType::String ? f->TextAt(id).compare(value, cs) == 0
+        const RecordId id = FOrder[i];
+        const bool match = f->DataType() == DataFieldType::String ? f->TextAt(id).compare(value, cs) == 0
                                                                : f->StringAt(id).compare(value, cs) == 0;
         if (match) {
             SetRecNo(int(i) + 1);
@@ -656,11 +656,11 @@ void DataTable::CheckBrowse(const char* what)
         throw DatabaseError(QStringLiteral("Cannot %1 on an empty dataset").arg(QLatin1String(what)));
 }
 
-void DataTable::LogUndo(TField* field)
+void DataTable::LogUndo(DataField* field)
 {
-    if (FState != TDataSetState::dsEdit)
+    if (FState != DataSetState::dsEdit)
         return;
-    for (const TUndo& u : FUndo)
+    for (const Undo& u : FUndo)
         if (u.Field == field)
             return;
     FUndo.push_back({field, field->ValueAt(CurrentId())});
@@ -676,7 +676,7 @@ void DataTable::Edit()
     }
     if (FCur < 0)
         SetCursor(0);
-    FState = TDataSetState::dsEdit;
+    FState = DataSetState::dsEdit;
     FUndo.clear();
     emit AfterEdit();
 }
@@ -691,7 +691,7 @@ void DataTable::Append()
     if (FDisabled)
         FHeldChange = true;
     SetCursor(recNo - 1);
-    FState = TDataSetState::dsInsert;
+    FState = DataSetState::dsInsert;
     emit RecordsInserted(recNo, 1);
     emit AfterInsert();
 }
@@ -702,13 +702,13 @@ void DataTable::Insert()
         Post();
     const int pos = std::max(FCur, 0);
     emit RecordsAboutToBeInserted(pos + 1, 1);
-    const TRecordId id = NewSlot();
+    const RecordId id = NewSlot();
     FOrder.insert(FOrder.begin() + pos, id);
     FPosDirtyFrom = std::min(FPosDirtyFrom, std::size_t(pos));
     if (FDisabled)
         FHeldChange = true;
     SetCursor(pos);
-    FState = TDataSetState::dsInsert;
+    FState = DataSetState::dsInsert;
     emit RecordsInserted(pos + 1, 1);
     emit AfterInsert();
 }
@@ -717,8 +717,8 @@ void DataTable::Post()
 {
     if (!Editing())
         return;
-    const TRecordId id = CurrentId();
-    FState = TDataSetState::dsBrowse;
+    const RecordId id = CurrentId();
+    FState = DataSetState::dsBrowse;
     FUndo.clear();
     if (FDisabled)
         FHeldChange = true;
@@ -729,27 +729,27 @@ void DataTable::Post()
 
 void DataTable::Cancel()
 {
-    if (FState == TDataSetState::dsInsert) {
-        FState = TDataSetState::dsBrowse;
+    if (FState == DataSetState::dsInsert) {
+        FState = DataSetState::dsBrowse;
         RemoveAtPositions({FCur});
         SetCursor(FCur);
         return;
     }
-    if (FState == TDataSetState::dsEdit) {
-        const TRecordId id = CurrentId();
+    if (FState == DataSetState::dsEdit) {
+        const RecordId id = CurrentId();
         for (auto it = FUndo.rbegin(); it != FUndo.rend(); ++it) {
-            TField* f = it->Field;
+            DataField* f = it->Field;
             if (!it->Old.isValid())
                 f->SetNullAt(id);
-            else if (f->DataType() == TFieldType::Boolean)
+            else if (f->DataType() == DataFieldType::Boolean)
                 f->SetBoolAt(id, it->Old.toBool() ? 1 : 0);
-            else if (f->DataType() == TFieldType::Float || f->DataType() == TFieldType::Currency)
+            else if (f->DataType() == DataFieldType::Float || f->DataType() == DataFieldType::Currency)
                 f->SetFloatAt(id, it->Old.toDouble());
             else
                 f->SetStringAt(id, it->Old.toString());
         }
         FUndo.clear();
-        FState = TDataSetState::dsBrowse;
+        FState = DataSetState::dsBrowse;
         emit RecordChanged(id);
     }
 }
@@ -760,12 +760,12 @@ void DataTable::RemoveAtPositions(std::vector<int> positions)
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     if (positions.empty())
         return;
-    std::vector<TRecordId> ids;
+    std::vector<RecordId> ids;
     ids.reserve(positions.size());
     for (int p : positions)
         ids.push_back(FOrder[std::size_t(p)]);
     emit RecordsAboutToBeRemoved(ids);
-    for (TRecordId id : ids) {
+    for (RecordId id : ids) {
         FPosOf[id] = -1;
         for (auto& f : FFields)
             f->Release(id);
@@ -789,12 +789,12 @@ void DataTable::RemoveAtPositions(std::vector<int> positions)
 
 void DataTable::Delete()
 {
-    if (FState == TDataSetState::dsInsert) {
+    if (FState == DataSetState::dsInsert) {
         Cancel();
         emit AfterDelete();
         return;
     }
-    FState = TDataSetState::dsBrowse;
+    FState = DataSetState::dsBrowse;
     FUndo.clear();
     CheckBrowse("delete");
     const int pos = std::max(FCur, 0);
@@ -803,15 +803,15 @@ void DataTable::Delete()
     emit AfterDelete();
 }
 
-void DataTable::DeleteRecords(const std::vector<TRecordId>& ids)
+void DataTable::DeleteRecords(const std::vector<RecordId>& ids)
 {
     if (Editing())
         Post();
-    const TRecordId current = CurrentId();
+    const RecordId current = CurrentId();
     const int oldPos = FCur;
     std::vector<int> positions;
     positions.reserve(ids.size());
-    for (TRecordId id : ids) {
+    for (RecordId id : ids) {
         const int recNo = RecNoOf(id);
         if (recNo > 0)
             positions.push_back(recNo - 1);
@@ -857,7 +857,7 @@ void DataTable::NotifyBulkChange()
 
 std::size_t DataTable::MemoryBytes() const
 {
-    std::size_t bytes = FOrder.capacity() * sizeof(TRecordId) + FPosOf.capacity() * sizeof(std::int32_t);
+    std::size_t bytes = FOrder.capacity() * sizeof(RecordId) + FPosOf.capacity() * sizeof(std::int32_t);
     for (const auto& f : FFields)
         bytes += f->FBool.capacity() + f->FNum.capacity() * 8 + f->FNumNull.capacity() + f->FInt.capacity() * 4
                  + f->FChars.capacity() * 2 + f->FOff.capacity() * 4 + f->FLen.capacity() * 4;

@@ -15,11 +15,11 @@ class DataTable;
 // One column of a DataTable: a typed vector indexed by record id, with its null marks.
 // The "current record" accessors go through the owning table's cursor; the "...At(id)" ones read
 // or write a record directly, without events (bulk work; call DataTable::NotifyBulkChange after).
-class TField final
+class DataField final
 {
 public:
     const QString& FieldName() const { return FName; }
-    TFieldType DataType() const { return FType; }
+    DataFieldType DataType() const { return FType; }
     int Size() const { return FSize; }   // characters for String fields, 0 otherwise
     int Index() const;                   // position among the table's fields
     DataTable* Table() const { return FTable; }
@@ -39,35 +39,35 @@ public:
     void Clear();
 
     // Direct access by record id.
-    bool IsNullAt(TRecordId id) const;
-    QString StringAt(TRecordId id) const;
+    bool IsNullAt(RecordId id) const;
+    QString StringAt(RecordId id) const;
     // Text of a String field without a copy; valid until the table is next changed.
-    QStringView TextAt(TRecordId id) const;
-    int BoolAt(TRecordId id) const;     // -1 null, 0 false, 1 true
-    double FloatAt(TRecordId id) const; // 0 for null
-    std::int32_t IntAt(TRecordId id) const;
-    QVariant ValueAt(TRecordId id) const;
-    void SetStringAt(TRecordId id, QStringView value);   // String fields only; truncated to Size()
-    void SetBoolAt(TRecordId id, int value);             // -1 null
-    void SetFloatAt(TRecordId id, double value, bool isNull = false);
-    void SetIntAt(TRecordId id, std::int32_t value);
-    void SetNullAt(TRecordId id);
+    QStringView TextAt(RecordId id) const;
+    int BoolAt(RecordId id) const;     // -1 null, 0 false, 1 true
+    double FloatAt(RecordId id) const; // 0 for null
+    std::int32_t IntAt(RecordId id) const;
+    QVariant ValueAt(RecordId id) const;
+    void SetStringAt(RecordId id, QStringView value);   // String fields only; truncated to Size()
+    void SetBoolAt(RecordId id, int value);             // -1 null
+    void SetFloatAt(RecordId id, double value, bool isNull = false);
+    void SetIntAt(RecordId id, std::int32_t value);
+    void SetNullAt(RecordId id);
     // Converts like SetAsString; throws ConvertError.
-    void SetFromStringAt(TRecordId id, const QString& value);
+    void SetFromStringAt(RecordId id, const QString& value);
 
 private:
     friend class DataTable;
-    TField(DataTable* table, const QString& name, TFieldType type, int size);
+    DataField(DataTable* table, const QString& name, DataFieldType type, int size);
     void Resize(std::size_t count);
     void PushNull();
-    void Release(TRecordId id);
+    void Release(RecordId id);
     void Compact();
     void CheckEditable() const;
-    TRecordId Cur() const;
+    RecordId Cur() const;
 
     DataTable* FTable;
     QString FName;
-    TFieldType FType;
+    DataFieldType FType;
     int FSize;
     std::vector<std::int8_t> FBool;           // Boolean: -1 null
     std::vector<double> FNum;                 // Float, Currency
@@ -94,12 +94,12 @@ public:
     ~DataTable() override;
 
     // Fields.
-    TField* AddField(const QString& name, TFieldType type, int size = 0);   // DatabaseError on a duplicate name
+    DataField* AddField(const QString& name, DataFieldType type, int size = 0);   // DatabaseError on a duplicate name
     void RemoveField(const QString& name);                                  // no-op when missing
     void MoveField(const QString& name, int index);                         // reorders the fields
-    TField* FindField(const QString& name) const;                           // case-insensitive; nullptr when missing
-    TField* FieldByName(const QString& name) const;                         // DatabaseError when missing
-    TField* Field(int index) const { return FFields[std::size_t(index)].get(); }
+    DataField* FindField(const QString& name) const;                           // case-insensitive; nullptr when missing
+    DataField* FieldByName(const QString& name) const;                         // DatabaseError when missing
+    DataField* Field(int index) const { return FFields[std::size_t(index)].get(); }
     int FieldCount() const { return int(FFields.size()); }
     QStringList FieldNames() const;
 
@@ -119,23 +119,23 @@ public:
     void Prior();                                 // sets Bof at the first record
     bool Eof() const { return FEof; }
     bool Bof() const { return FBof; }
-    TRecordId CurrentId() const;                  // NoRecord when empty
-    TRecordId RecordId(int recNo) const;          // 1-based
-    int RecNoOf(TRecordId id) const;              // 0 when the record is gone
-    bool IsLive(TRecordId id) const;
-    void GotoRecord(TRecordId id);                // posts a pending edit
+    RecordId CurrentId() const;                  // NoRecord when empty
+    RecordId recordId(int recNo) const;          // 1-based
+    int RecNoOf(RecordId id) const;              // 0 when the record is gone
+    bool IsLive(RecordId id) const;
+    void GotoRecord(RecordId id);                // posts a pending edit
     bool Locate(const QString& fieldName, const QString& value, bool caseInsensitive = false);
 
-    TDataSetState State() const { return FState; }
-    bool Editing() const { return FState != TDataSetState::dsBrowse; }
+    DataSetState State() const { return FState; }
+    bool Editing() const { return FState != DataSetState::dsBrowse; }
     void Edit();
     void Append();          // new record at the end, becomes current, state dsInsert
     void Insert();          // new record before the current one
     void Post();            // no-op in browse state
     void Cancel();          // an appended/inserted record is removed again
     void Delete();          // the current record; the next one (or the new last) becomes current
-    void DeleteRecords(const std::vector<TRecordId>& ids);   // bulk, one AfterDelete, keeps the cursor if it survives
-    TRecordId AppendRecordDirect();   // bulk building: a new record at the end, no events, cursor unchanged
+    void DeleteRecords(const std::vector<RecordId>& ids);   // bulk, one AfterDelete, keeps the cursor if it survives
+    RecordId AppendRecordDirect();   // bulk building: a new record at the end, no events, cursor unchanged
     // Room for this many records in all (and about charsPerText characters per text value), so
     // bulk building does not copy the columns as they grow.
     void Reserve(std::size_t records, std::size_t charsPerText = 0);
@@ -145,7 +145,7 @@ public:
     void SetNextAutoInc(std::int32_t next) { FAutoIncNext = next; }
 
     // Records in dataset order (ids).
-    const std::vector<TRecordId>& Order() const { return FOrder; }
+    const std::vector<RecordId>& Order() const { return FOrder; }
 
     // Grid redraw control: while disabled, structural change signals are held back and one
     // DataReset is emitted by the matching EnableControls.
@@ -153,7 +153,7 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return FDisabled > 0; }
 
-    // After bulk writes through TField::Set...At: fires AfterPost (the changed mark) and a redraw.
+    // After bulk writes through DataField::Set...At: fires AfterPost (the changed mark) and a redraw.
     void NotifyBulkChange();
 
     // Raw memory held by the store, for the benchmarks.
@@ -168,34 +168,34 @@ signals:
     // EnableControls when anything changed meanwhile.
     void RecordsAboutToBeInserted(int firstRecNo, int count);   // 1-based positions
     void RecordsInserted(int firstRecNo, int count);
-    void RecordsAboutToBeRemoved(const std::vector<TRecordId>& ids);
-    void RecordsRemoved(const std::vector<TRecordId>& ids);
-    void RecordChanged(TRecordId id);
+    void RecordsAboutToBeRemoved(const std::vector<RecordId>& ids);
+    void RecordsRemoved(const std::vector<RecordId>& ids);
+    void RecordChanged(RecordId id);
     void FieldsChanged();
     void DataReset();
     void ControlsEnabled();   // the last EnableControls ran
 
 private:
-    friend class TField;
-    TRecordId NewSlot();
+    friend class DataField;
+    RecordId NewSlot();
     void RebuildPositions() const;
     void CheckBrowse(const char* what);
     void RemoveAtPositions(std::vector<int> positions);
     void SetCursor(int pos);
-    void LogUndo(TField* field);
+    void LogUndo(DataField* field);
 
-    std::vector<std::unique_ptr<TField>> FFields;
-    std::vector<TRecordId> FOrder;
+    std::vector<std::unique_ptr<DataField>> FFields;
+    std::vector<RecordId> FOrder;
     mutable std::vector<std::int32_t> FPosOf;   // id -> position, -1 when gone
     mutable std::size_t FPosDirtyFrom = 0;      // positions from here on need rebuilding
     std::size_t FSlots = 0;
     int FCur = -1;
     bool FEof = true;
     bool FBof = true;
-    TDataSetState FState = TDataSetState::dsBrowse;
+    DataSetState FState = DataSetState::dsBrowse;
     std::int32_t FAutoIncNext = 1;
     int FDisabled = 0;
     bool FHeldChange = false;
-    struct TUndo { TField* Field; QVariant Old; };
-    std::vector<TUndo> FUndo;
+    struct Undo { DataField* Field; QVariant Old; };
+    std::vector<Undo> FUndo;
 };

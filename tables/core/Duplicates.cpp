@@ -68,19 +68,19 @@ QString NormalizeKeyValue(const QString& value)
     return out;
 }
 
-void TDuplicateKeys::Reserve(int records)
+void DuplicateKeys::Reserve(int records)
 {
     FKeyIds.reserve(size_t(records));
     FHasKey.reserve(size_t(records));
     FIndex.reserve(records);
 }
 
-void TDuplicateKeys::Add(const QString& value)
+void DuplicateKeys::Add(const QString& value)
 {
     AddKey(NormalizeKeyValue(value), !value.isEmpty());
 }
 
-void TDuplicateKeys::Add(const QStringList& values)
+void DuplicateKeys::Add(const QStringList& values)
 {
     bool hasKey = false;
     QString key;
@@ -100,7 +100,7 @@ void TDuplicateKeys::Add(const QStringList& values)
     AddKey(key, hasKey);
 }
 
-void TDuplicateKeys::AddKey(const QString& key, bool hasKey)
+void DuplicateKeys::AddKey(const QString& key, bool hasKey)
 {
     auto& index = FIndex;
     auto it = index.constFind(key);
@@ -115,7 +115,7 @@ void TDuplicateKeys::AddKey(const QString& key, bool hasKey)
     FHasKey.push_back(hasKey);
 }
 
-std::vector<int> FindDuplicatesToTick(const TDuplicateKeys& keys, const std::vector<bool>& ticked,
+std::vector<int> FindDuplicatesToTick(const DuplicateKeys& keys, const std::vector<bool>& ticked,
                                       const std::vector<int>& range, int lastRecNo)
 {
     const int n = keys.Count();
@@ -137,7 +137,7 @@ std::vector<int> FindDuplicatesToTick(const TDuplicateKeys& keys, const std::vec
     return found;
 }
 
-std::vector<int> FindDuplicatesToDelete(const TDuplicateKeys& keys, const std::vector<int>& range, int lastRecNo)
+std::vector<int> FindDuplicatesToDelete(const DuplicateKeys& keys, const std::vector<int>& range, int lastRecNo)
 {
     const int n = keys.Count();
     Groups groups(keys.FKeyIds, int(keys.FIndex.size()));

@@ -7,15 +7,15 @@
 namespace {
 
 // Puts the table's cursor back where the user left it, however the export ends.
-struct TCursorGuard
+struct CursorGuard
 {
-    TTableCore& Table;
-    TRecordId Saved;
-    explicit TCursorGuard(TTableCore& table) : Table(table), Saved(table.GetDataTable()->CurrentId())
+    TableCore& Table;
+    RecordId Saved;
+    explicit CursorGuard(TableCore& table) : Table(table), Saved(table.GetDataTable()->CurrentId())
     {
         Table.GetDataTable()->DisableControls();
     }
-    ~TCursorGuard()
+    ~CursorGuard()
     {
         DataTable* data = Table.GetDataTable();
         if (Saved != NoRecord && data->IsLive(Saved))
@@ -34,7 +34,7 @@ QString ExcelExportFileName(const QString& chosen)
     return chosen + QStringLiteral(".xls");
 }
 
-TSheetSource TableExportSource(TTableCore& table, QStringList fieldNames, QStringList captions)
+SheetSource TableExportSource(TableCore& table, QStringList fieldNames, QStringList captions)
 {
     DataTable* data = table.GetDataTable();
     data->Post();
@@ -42,7 +42,7 @@ TSheetSource TableExportSource(TTableCore& table, QStringList fieldNames, QStrin
         fieldNames = data->FieldNames();
         captions = fieldNames;
     }
-    TSheetSource source;
+    SheetSource source;
     source.Headings = captions;
     while (source.Headings.size() < fieldNames.size())
         source.Headings.append(fieldNames[source.Headings.size()]);
@@ -63,15 +63,15 @@ TSheetSource TableExportSource(TTableCore& table, QStringList fieldNames, QStrin
     return source;
 }
 
-TXlsWriteResult ExportTableToXls(TTableCore& table, const QString& fileName)
+XlsWriteResult ExportTableToXls(TableCore& table, const QString& fileName)
 {
-    TCursorGuard guard(table);
+    CursorGuard guard(table);
     return WriteXlsFile(fileName, TableExportSource(table));
 }
 
-int ExportTableToFile(TTableCore& table, TSheetFormat format, const QString& fileName, const QStringList& fieldNames,
-                      const QStringList& captions, const TSheetWriteOptions& options, const TSheetProgress& progress)
+int ExportTableToFile(TableCore& table, SheetFormat format, const QString& fileName, const QStringList& fieldNames,
+                      const QStringList& captions, const SheetWriteOptions& options, const SheetProgress& progress)
 {
-    TCursorGuard guard(table);
+    CursorGuard guard(table);
     return WriteSheetFile(format, fileName, TableExportSource(table, fieldNames, captions), options, progress);
 }

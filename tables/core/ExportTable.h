@@ -3,7 +3,7 @@
 #include "tables/core/ExportWriters.h"
 #include "tables/core/XlsWriter.h"
 
-class TTableCore;
+class TableCore;
 
 // The Excel export's file name: the chosen name when its extension is ".xls" (any case),
 // otherwise the name with ".xls" appended (list.txt -> list.txt.xls).
@@ -14,13 +14,13 @@ QString ExcelExportFileName(const QString& chosen);
 // table's cursor stands on it and each value comes from GetFieldAsString with formulas computed,
 // so every exported cell is text; the table's progress bar follows the record number and goes
 // back to 0 at the last record. Keep the table alive while the source is used.
-TSheetSource TableExportSource(TTableCore& table, QStringList fieldNames = {}, QStringList captions = {});
+SheetSource TableExportSource(TableCore& table, QStringList fieldNames = {}, QStringList captions = {});
 
 // Writes every field of the table in field order under the field names as an Excel 97-2003
 // workbook ("Sheet 1", footer "Page &P of &N", bold captions). Restores the cursor.
-TXlsWriteResult ExportTableToXls(TTableCore& table, const QString& fileName);
+XlsWriteResult ExportTableToXls(TableCore& table, const QString& fileName);
 
 // The export wizard's writer: the chosen fields and captions in the chosen format.
-int ExportTableToFile(TTableCore& table, TSheetFormat format, const QString& fileName, const QStringList& fieldNames,
-                      const QStringList& captions, const TSheetWriteOptions& options = {},
-                      const TSheetProgress& progress = {});
+int ExportTableToFile(TableCore& table, SheetFormat format, const QString& fileName, const QStringList& fieldNames,
+                      const QStringList& captions, const SheetWriteOptions& options = {},
+                      const SheetProgress& progress = {});

@@ -18,23 +18,23 @@
 namespace {
 
 // UTF-8 text written in chunks into a file that replaces the old one only when complete.
-class TTextOut
+class TextOut
 {
 public:
-    explicit TTextOut(const QString& path) : FFile(path), FPath(path)
+    explicit TextOut(const QString& path) : FFile(path), FPath(path)
     {
         if (!FFile.open(QIODevice::WriteOnly))
             throw SheetError(QStringLiteral("فایل %1 ساخته نشد.\n(%2)").arg(path, FFile.errorString()));
         FBuffer.reserve(128 * 1024);
     }
-    TTextOut& operator<<(QStringView text)
+    TextOut& operator<<(QStringView text)
     {
         FBuffer += text;
         if (FBuffer.size() >= 64 * 1024)
             Flush();
         return *this;
     }
-    TTextOut& operator<<(QLatin1StringView text)
+    TextOut& operator<<(QLatin1StringView text)
     {
         FBuffer += text;
         return *this;
@@ -136,7 +136,7 @@ QString SqlLiteral(const QVariant& value)
 }
 
 template <typename RowFn>
-void ForEachRow(const TSheetSource& source, const TSheetProgress& progress, RowFn fn)
+void ForEachRow(const SheetSource& source, const SheetProgress& progress, RowFn fn)
 {
     std::vector<QVariant> cells(std::size_t(source.Headings.size()));
     for (std::int64_t r = 0; r < source.RowCount; ++r) {
@@ -168,9 +168,9 @@ QStringList UniqueColumnNames(const QStringList& headings)
     return names;
 }
 
-void WriteHtmlFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress)
+void WriteHtmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
-    TTextOut out(path);
+    TextOut out(path);
     out << QLatin1String("<!DOCTYPE html>\n<html dir=\"rtl\" lang=\"fa\">\n<head>\n<meta charset=\"utf-8\">\n"
                          "<title>EXPORT_TABLE</title>\n<style>table{border-collapse:collapse;font-family:Tahoma,sans-serif}"
                          "th,td{border:1px solid #999;padding:2px 6px}th{font-weight:bold}</style>\n</head>\n<body>\n"
@@ -188,9 +188,9 @@ void WriteHtmlFile(const QString& path, const TSheetSource& source, const TSheet
     out.Commit();
 }
 
-void WriteXmlFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress)
+void WriteXmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
-    TTextOut out(path);
+    TextOut out(path);
     QStringList names;
     for (const QString& h : source.Headings)
         names.append(XmlEscaped(h));
@@ -210,9 +210,9 @@ void WriteXmlFile(const QString& path, const TSheetSource& source, const TSheetP
     out.Commit();
 }
 
-void WriteJsonFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress)
+void WriteJsonFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
-    TTextOut out(path);
+    TextOut out(path);
     QStringList keys;
     for (const QString& name : UniqueColumnNames(source.Headings))
         keys.append(JsonString(name));
@@ -235,9 +235,9 @@ void WriteJsonFile(const QString& path, const TSheetSource& source, const TSheet
     out.Commit();
 }
 
-void WriteSqlFile(const QString& path, const TSheetSource& source, const QString& tableName, const TSheetProgress& progress)
+void WriteSqlFile(const QString& path, const SheetSource& source, const QString& tableName, const SheetProgress& progress)
 {
-    TTextOut out(path);
+    TextOut out(path);
     QStringList columns;
     for (const QString& name : UniqueColumnNames(source.Headings))
         columns.append(SqlIdentifier(name));
@@ -256,8 +256,8 @@ void WriteSqlFile(const QString& path, const TSheetSource& source, const QString
     out.Commit();
 }
 
-void WriteSqliteFile(const QString& path, const TSheetSource& source, const QString& tableName,
-                     const TSheetProgress& progress)
+void WriteSqliteFile(const QString& path, const SheetSource& source, const QString& tableName,
+                     const SheetProgress& progress)
 {
     QTemporaryDir temp;
     if (!temp.isValid())
@@ -321,32 +321,32 @@ void WriteSqliteFile(const QString& path, const TSheetSource& source, const QStr
         throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
 }
 
-int WriteSheetFile(TSheetFormat format, const QString& path, const TSheetSource& source,
-                   const TSheetWriteOptions& options, const TSheetProgress& progress)
+int WriteSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
+                   const SheetWriteOptions& options, const SheetProgress& progress)
 {
     switch (format) {
-    case TSheetFormat::Xls: return WriteXlsFile(path, source, {}, progress).Sheets;
-    case TSheetFormat::Xlsx: return WriteXlsxFile(path, source, progress);
-    case TSheetFormat::Csv: WriteCsvFile(path, source, options.Csv, progress); return 1;
-    case TSheetFormat::Html: WriteHtmlFile(path, source, progress); return 1;
-    case TSheetFormat::Xml: WriteXmlFile(path, source, progress); return 1;
-    case TSheetFormat::Json: WriteJsonFile(path, source, progress); return 1;
-    case TSheetFormat::Sql: WriteSqlFile(path, source, options.TableName, progress); return 1;
-    case TSheetFormat::Sqlite: WriteSqliteFile(path, source, options.TableName, progress); return 1;
-    case TSheetFormat::Ods: break;
+    case SheetFormat::Xls: return WriteXlsFile(path, source, {}, progress).Sheets;
+    case SheetFormat::Xlsx: return WriteXlsxFile(path, source, progress);
+    case SheetFormat::Csv: WriteCsvFile(path, source, options.Csv, progress); return 1;
+    case SheetFormat::Html: WriteHtmlFile(path, source, progress); return 1;
+    case SheetFormat::Xml: WriteXmlFile(path, source, progress); return 1;
+    case SheetFormat::Json: WriteJsonFile(path, source, progress); return 1;
+    case SheetFormat::Sql: WriteSqlFile(path, source, options.TableName, progress); return 1;
+    case SheetFormat::Sqlite: WriteSqliteFile(path, source, options.TableName, progress); return 1;
+    case SheetFormat::Ods: break;
     }
     throw SheetError(QStringLiteral("نوشتن با قالب %1 پشتیبانی نمی شود.").arg(SheetFormatName(format)));
 }
 
-TSheet ReadSheetFile(TSheetFormat format, const QString& path, const TSheetReadOptions& options, const TCsvOptions& csv,
-                     const TSheetProgress& progress)
+Sheet ReadSheetFile(SheetFormat format, const QString& path, const SheetReadOptions& options, const CsvOptions& csv,
+                     const SheetProgress& progress)
 {
     switch (format) {
-    case TSheetFormat::Xls: return ReadXlsFile(path, options, progress);
-    case TSheetFormat::Xlsx: return ReadXlsxFile(path, options, progress);
-    case TSheetFormat::Ods: return ReadOdsFile(path, options, progress);
-    case TSheetFormat::Csv: {
-        TCsvOptions o = csv;
+    case SheetFormat::Xls: return ReadXlsFile(path, options, progress);
+    case SheetFormat::Xlsx: return ReadXlsxFile(path, options, progress);
+    case SheetFormat::Ods: return ReadOdsFile(path, options, progress);
+    case SheetFormat::Csv: {
+        CsvOptions o = csv;
         o.HeaderRow = options.FirstRowIsHeader;
         o.MaxRows = options.MaxRows;
         return ReadCsvFile(path, o, progress);

@@ -62,10 +62,10 @@ private:
     static mup::string_type Text(const mup::IValue& v) { return v.IsString() ? v.GetString() : v.ToString(); }
 };
 
-class TMuParserEvaluator final : public TFormulaEvaluator
+class MuParserEvaluator final : public FormulaEvaluator
 {
 public:
-    TMuParserEvaluator() : FParser(mup::pckALL_NON_COMPLEX)
+    MuParserEvaluator() : FParser(mup::pckALL_NON_COMPLEX)
     {
         FParser.DefineNameChars("_ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         FParser.EnableAutoCreateVar(false);
@@ -110,68 +110,68 @@ QString Tag(const QString& name)
 
 } // namespace
 
-TFormulaEvaluator& DefaultFormulaEvaluator()
+FormulaEvaluator& DefaultFormulaEvaluator()
 {
-    static TMuParserEvaluator evaluator;
+    static MuParserEvaluator evaluator;
     return evaluator;
 }
 
-// ---------------------------------------------------------------------------------- TFormulaEngine
+// ---------------------------------------------------------------------------------- FormulaEngine
 
-TFormulaEngine::TFormulaEngine(DataTable* data, ColumnsFn columns)
+FormulaEngine::FormulaEngine(DataTable* data, ColumnsFn columns)
     : FData(data), FColumns(std::move(columns)), FEvaluator(&DefaultFormulaEvaluator())
 {
 }
 
-void TFormulaEngine::SetEvaluator(TFormulaEvaluator* evaluator)
+void FormulaEngine::SetEvaluator(FormulaEvaluator* evaluator)
 {
     FEvaluator = evaluator ? evaluator : &DefaultFormulaEvaluator();
 }
 
-const TGridColumn* TFormulaEngine::ColumnOfField(const QString& fieldName) const
+const GridColumn* FormulaEngine::ColumnOfField(const QString& fieldName) const
 {
-    for (const TGridColumn& c : FColumns())
+    for (const GridColumn& c : FColumns())
         if (c.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
             return &c;
     return nullptr;
 }
 
-int TFormulaEngine::MaxDepth() const
+int FormulaEngine::MaxDepth() const
 {
     // A chain of references can be no longer than the number of columns; emptying the stack on
     // plain columns can let a cycle through, so the depth is bounded as well.
     return int(FColumns().size()) + 2;
 }
 
-QString TFormulaEngine::OnCalcColumnGetDataText(const TGridColumn& column, TRecordId record, const QString& text)
+QString FormulaEngine::OnCalcColumnGetDataText(const GridColumn& column, RecordId record, const QString& text)
 {
     // Every drawing starts afresh, so a cell shows the same text however often it is drawn.
     FormulStack().ClearStack();
     return Calc(column, record, text, 0);
 }
 
-QString TFormulaEngine::OnColumnGetDataText(const TGridColumn& column, TRecordId record, const QString& text)
+QString FormulaEngine::OnColumnGetDataText(const GridColumn& column, RecordId record, const QString& text)
 {
     FormulStack().ClearStack();
     return CellFormula(column, record, text, 0);
 }
 
-bool TFormulaEngine::Substitute(QString& formula, const TGridColumn& self, TRecordId record, bool cellFormula, int depth)
+bool FormulaEngine::Substitute(QString& formula, const GridColumn& self, RecordId record, bool cellFormula, int depth)
 {
     TFormulStack& stack = FormulStack();
-    const std::vector<TGridColumn>& columns = FColumns();   // evaluation never changes the columns
-    for (const TGridColumn& c : columns) {
+    const std::vector<GridColumn>& columns = FColumns();   // evaluation never changes the columns
+    for (const GridColumn& c : columns) {
         const QString tag = Tag(c.Caption);
         if (!formula.contains(tag))
             continue;
         if (!stack.AddColName(Tag(c.FieldName)))
             return false;
         try {
-            TField* field = FData->FieldByName(c.FieldName);
+            DataField* field = FData->FieldByName(c.FieldName);
             QString value = field->StringAt(record);
             const bool isSelf = c.FieldName.compare(self.FieldName, Qt::CaseInsensitive) == 0;
             switch (field->DataType()) {
-            case TFieldType::String:
+            case DataFieldType::String:
                 if (cellFormula && isSelf)
                     value = self.Formula;   // the cell's own text, not evaluated again
                 else if (value.startsWith(QLatin1Char('=')))
@@ -180,16 +180,16 @@ bool TFormulaEngine::Substitute(QString& formula, const TGridColumn& self, TReco
                     stack.ClearStack();
                 value = Quoted(value);
                 break;
-            case TFieldType::Boolean:
-            case TFieldType::Float:
-            case TFieldType::Currency: stack.ClearStack(); break;
-            case TFieldType::AutoInc:
+            case DataFieldType::Boolean:
+            case DataFieldType::Float:
+            case DataFieldType::Currency: stack.ClearStack(); break;
+            case DataFieldType::AutoInc:
                 if (cellFormula || !isSelf)
                     value = Calc(c, record, value, depth + 1);
                 break;
             }
             formula.replace(tag, value);
-            if (formula.size() > TFormulaEvaluator::MaxExpressionLength)
+            if (formula.size() > FormulaEvaluator::MaxExpressionLength)
                 return false;
         } catch (const std::exception&) {
             // This column's references stay in the formula.
@@ -198,7 +198,7 @@ bool TFormulaEngine::Substitute(QString& formula, const TGridColumn& self, TReco
     return true;
 }
 
-QString TFormulaEngine::Calc(const TGridColumn& column, TRecordId record, const QString& text, int depth)
+QString FormulaEngine::Calc(const GridColumn& column, RecordId record, const QString& text, int depth)
 {
     if (depth > MaxDepth() || column.Formula.isEmpty())
         return text;
@@ -210,13 +210,13 @@ QString TFormulaEngine::Calc(const TGridColumn& column, TRecordId record, const 
     return FEvaluator->Evaluate(formula, result) ? result : text;
 }
 
-QString TFormulaEngine::CellFormula(const TGridColumn& column, TRecordId record, const QString& text, int depth)
+QString FormulaEngine::CellFormula(const GridColumn& column, RecordId record, const QString& text, int depth)
 {
     if (!text.startsWith(QLatin1Char('=')) || depth > MaxDepth())
         return text;
     FormulStack().SetRowIdx(qint64(record));
     QString formula = text.mid(1);
-    TGridColumn self = column;
+    GridColumn self = column;
     self.Formula = text;
     if (!Substitute(formula, self, record, true, depth))
         return text;
@@ -224,42 +224,42 @@ QString TFormulaEngine::CellFormula(const TGridColumn& column, TRecordId record,
     return FEvaluator->Evaluate(formula, result) ? result : text;
 }
 
-bool TFormulaEngine::TopLevelValue(const TGridColumn& column, TRecordId record, QString& result)
+bool FormulaEngine::TopLevelValue(const GridColumn& column, RecordId record, QString& result)
 {
     FormulStack().ClearStack();
     QString formula = column.Formula;
-    const std::vector<TGridColumn>& columns = FColumns();
-    for (const TGridColumn& c : columns) {
+    const std::vector<GridColumn>& columns = FColumns();
+    for (const GridColumn& c : columns) {
         const QString tag = Tag(c.Caption);
         if (!formula.contains(tag))
             continue;
-        TField* field = FData->FieldByName(c.FieldName);
+        DataField* field = FData->FieldByName(c.FieldName);
         QString value = field->StringAt(record);
         switch (field->DataType()) {
-        case TFieldType::String:
+        case DataFieldType::String:
             if (value.startsWith(QLatin1Char('=')))
                 value = CellFormula(c, record, value, 1);
             value = Quoted(value);
             break;
-        case TFieldType::AutoInc:
+        case DataFieldType::AutoInc:
             if (c.FieldName.compare(column.FieldName, Qt::CaseInsensitive) != 0)
                 value = Calc(c, record, value, 1);
             break;
         default: break;
         }
         formula.replace(tag, value);
-        if (formula.size() > TFormulaEvaluator::MaxExpressionLength)
+        if (formula.size() > FormulaEvaluator::MaxExpressionLength)
             return false;
     }
     return FEvaluator->Evaluate(formula, result);
 }
 
-QString TFormulaEngine::FieldTextAt(const QString& fieldName, TRecordId record, bool calcFormul)
+QString FormulaEngine::FieldTextAt(const QString& fieldName, RecordId record, bool calcFormul)
 {
-    TField* field = FData->FieldByName(fieldName);
-    if (field->DataType() != TFieldType::AutoInc || !calcFormul)
+    DataField* field = FData->FieldByName(fieldName);
+    if (field->DataType() != DataFieldType::AutoInc || !calcFormul)
         return field->StringAt(record);
-    const TGridColumn* column = ColumnOfField(fieldName);
+    const GridColumn* column = ColumnOfField(fieldName);
     if (!column)
         return {};
     try {
@@ -270,21 +270,21 @@ QString TFormulaEngine::FieldTextAt(const QString& fieldName, TRecordId record, 
     }
 }
 
-QString TFormulaEngine::GetFieldAsString(const QString& fieldName, bool calcFormul)
+QString FormulaEngine::GetFieldAsString(const QString& fieldName, bool calcFormul)
 {
-    const TRecordId record = FData->CurrentId();
+    const RecordId record = FData->CurrentId();
     if (record == NoRecord)
         throw DatabaseError(QStringLiteral("No current record"));
     return FieldTextAt(fieldName, record, calcFormul);
 }
 
-QString TFormulaEngine::DisplayText(const TGridColumn& column, TRecordId record)
+QString FormulaEngine::DisplayText(const GridColumn& column, RecordId record)
 {
-    TField* field = FData->FindField(column.FieldName);
+    DataField* field = FData->FindField(column.FieldName);
     if (!field)
         return {};
     const QString stored = field->StringAt(record);
-    if (field->DataType() == TFieldType::AutoInc)
+    if (field->DataType() == DataFieldType::AutoInc)
         return OnCalcColumnGetDataText(column, record, stored);
     return stored;
 }

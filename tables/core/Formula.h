@@ -34,53 +34,53 @@ void ResetFormulStack();
 
 // Computes an expression with no variables to a text. Strings are double-quoted; "&" joins texts.
 // No variables, no file or system access; expressions longer than MaxExpressionLength fail.
-class TFormulaEvaluator
+class FormulaEvaluator
 {
 public:
-    virtual ~TFormulaEvaluator() = default;
+    virtual ~FormulaEvaluator() = default;
     virtual bool Evaluate(const QString& expression, QString& result) = 0;
     static constexpr int MaxExpressionLength = 100000;
 };
 
 // The muParserX evaluator (shared, created on first use).
-TFormulaEvaluator& DefaultFormulaEvaluator();
+FormulaEvaluator& DefaultFormulaEvaluator();
 
 // Formula columns and cell formulas of one table. Columns are the grid's columns in grid order;
 // a formula names a column by its caption in square brackets: [Price] * [Count].
-class TFormulaEngine
+class FormulaEngine
 {
 public:
-    using ColumnsFn = std::function<const std::vector<TGridColumn>&()>;
-    TFormulaEngine(DataTable* data, ColumnsFn columns);
+    using ColumnsFn = std::function<const std::vector<GridColumn>&()>;
+    FormulaEngine(DataTable* data, ColumnsFn columns);
 
     // Replaces the evaluator (tests record the expressions); nullptr restores the default.
-    void SetEvaluator(TFormulaEvaluator* evaluator);
+    void SetEvaluator(FormulaEvaluator* evaluator);
 
     // The text a formula column shows for a record; `text` (the stored auto-number) when the
     // formula cannot be computed.
-    QString OnCalcColumnGetDataText(const TGridColumn& column, TRecordId record, const QString& text);
+    QString OnCalcColumnGetDataText(const GridColumn& column, RecordId record, const QString& text);
     // A text cell's value computed when it is a cell formula ("=..."); `text` otherwise or on failure.
-    QString OnColumnGetDataText(const TGridColumn& column, TRecordId record, const QString& text);
+    QString OnColumnGetDataText(const GridColumn& column, RecordId record, const QString& text);
     // The current record's value of a field as text; formula columns computed when calcFormul,
     // giving "" when the formula cannot be computed.
     QString GetFieldAsString(const QString& fieldName, bool calcFormul);
     // Same, for any record (no cursor move).
-    QString FieldTextAt(const QString& fieldName, TRecordId record, bool calcFormul);
+    QString FieldTextAt(const QString& fieldName, RecordId record, bool calcFormul);
 
     // What the grid shows in a column for a record: formula columns computed, others stored text.
-    QString DisplayText(const TGridColumn& column, TRecordId record);
+    QString DisplayText(const GridColumn& column, RecordId record);
 
-    const TGridColumn* ColumnOfField(const QString& fieldName) const;
+    const GridColumn* ColumnOfField(const QString& fieldName) const;
 
 private:
-    enum class TOutcome { Done, Stop };
-    QString Calc(const TGridColumn& column, TRecordId record, const QString& text, int depth);
-    QString CellFormula(const TGridColumn& column, TRecordId record, const QString& text, int depth);
-    bool Substitute(QString& formula, const TGridColumn& self, TRecordId record, bool cellFormula, int depth);
-    bool TopLevelValue(const TGridColumn& column, TRecordId record, QString& result);
+    enum class Outcome { Done, Stop };
+    QString Calc(const GridColumn& column, RecordId record, const QString& text, int depth);
+    QString CellFormula(const GridColumn& column, RecordId record, const QString& text, int depth);
+    bool Substitute(QString& formula, const GridColumn& self, RecordId record, bool cellFormula, int depth);
+    bool TopLevelValue(const GridColumn& column, RecordId record, QString& result);
     int MaxDepth() const;
 
     DataTable* FData;
     ColumnsFn FColumns;
-    TFormulaEvaluator* FEvaluator;
+    FormulaEvaluator* FEvaluator;
 };

@@ -22,12 +22,12 @@ QString Dec(const QByteArray& value)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
 }
 
-using TSection = QHash<QByteArray, QByteArray>;
+using IniSection = QHash<QByteArray, QByteArray>;
 
 // Sections in file order, keyed by name; a repeated section merges into the first.
-QHash<QByteArray, TSection> ParseIni(const QByteArray& ini, QList<QByteArray>& order)
+QHash<QByteArray, IniSection> ParseIni(const QByteArray& ini, QList<QByteArray>& order)
 {
-    QHash<QByteArray, TSection> sections;
+    QHash<QByteArray, IniSection> sections;
     QByteArray current;
     for (const QByteArray& raw : ini.split('\n')) {
         const QByteArray line = raw.trimmed();
@@ -60,7 +60,7 @@ int ToInt(const QByteArray& text, int fallback)
 
 namespace GridLayoutIni {
 
-QByteArray Write(const TGridLayout& layout)
+QByteArray Write(const GridLayout& layout)
 {
     const QByteArray gl = StorageName.toLatin1();
     QByteArray out;
@@ -71,7 +71,7 @@ QByteArray Write(const TGridLayout& layout)
     out += QByteArray("SortOrder=") + (layout.SortOrder == Qt::DescendingOrder ? "Descending" : "Ascending") + "\n";
     out += "FilterCount=" + QByteArray::number(layout.Filters.size()) + "\n";
     int i = 0;
-    for (const TGridLayoutColumn& c : layout.Columns) {
+    for (const GridLayoutColumn& c : layout.Columns) {
         out += "\n[" + gl + "/Column" + QByteArray::number(i++) + "]\n";
         out += "FieldName=" + Enc(c.FieldName) + "\n";
         out += "Width=" + QByteArray::number(c.Width) + "\n";
@@ -89,11 +89,11 @@ QByteArray Write(const TGridLayout& layout)
     return out;
 }
 
-TGridLayout Read(const QByteArray& ini)
+GridLayout Read(const QByteArray& ini)
 {
-    TGridLayout layout;
+    GridLayout layout;
     QList<QByteArray> order;
-    const QHash<QByteArray, TSection> sections = ParseIni(ini, order);
+    const QHash<QByteArray, IniSection> sections = ParseIni(ini, order);
     const QByteArray gl = StorageName.toLatin1();
     const auto head = sections.constFind(gl);
     if (head == sections.cend())
@@ -106,7 +106,7 @@ TGridLayout Read(const QByteArray& ini)
         const auto s = sections.constFind(gl + "/Column" + QByteArray::number(i));
         if (s == sections.cend())
             break;
-        TGridLayoutColumn c;
+        GridLayoutColumn c;
         c.FieldName = Dec(s->value("FieldName"));
         c.Width = std::clamp(ToInt(s->value("Width"), 100), 0, 100000);
         c.Visible = s->value("Visible", "1") != "0";
@@ -133,17 +133,17 @@ TGridLayout Read(const QByteArray& ini)
 
 } // namespace GridLayoutIni
 
-TGridLayout GridLayoutOf(TTableCore& table)
+GridLayout GridLayoutOf(TableCore& table)
 {
-    TGridLayout layout;
-    for (const TGridColumn& c : table.Columns())
+    GridLayout layout;
+    for (const GridColumn& c : table.Columns())
         layout.Columns.push_back({c.FieldName, c.Width, c.Visible});
     layout.SortField = table.View().SortField();
     layout.SortOrder = table.View().SortOrder();
     const QHash<QString, QSet<QString>> filters = table.View().Filters();
     for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
         // The view keys its filters by lower-cased names; the layout keeps the field's own name.
-        const TField* field = table.GetDataTable()->FindField(it.key());
+        const DataField* field = table.GetDataTable()->FindField(it.key());
         QStringList texts(it.value().cbegin(), it.value().cend());
         texts.sort();
         layout.Filters.insert(field ? field->FieldName() : it.key(), texts);
@@ -151,17 +151,17 @@ TGridLayout GridLayoutOf(TTableCore& table)
     return layout;
 }
 
-void ApplyGridLayout(TTableCore& table, const TGridLayout& layout)
+void ApplyGridLayout(TableCore& table, const GridLayout& layout)
 {
-    std::vector<TGridColumn> current = table.Columns();
-    std::vector<TGridColumn> placed;
+    std::vector<GridColumn> current = table.Columns();
+    std::vector<GridColumn> placed;
     std::vector<bool> used(current.size(), false);
-    for (const TGridLayoutColumn& lc : layout.Columns) {
+    for (const GridLayoutColumn& lc : layout.Columns) {
         for (std::size_t i = 0; i < current.size(); ++i) {
             if (used[i] || current[i].FieldName.compare(lc.FieldName, Qt::CaseInsensitive) != 0)
                 continue;
             used[i] = true;
-            TGridColumn c = current[i];
+            GridColumn c = current[i];
             if (!c.IsTick()) {   // the tick column keeps its fixed width and stays visible
                 c.Width = std::max(lc.Width, 0);
                 c.Visible = lc.Visible;
@@ -175,7 +175,7 @@ void ApplyGridLayout(TTableCore& table, const TGridLayout& layout)
             placed.push_back(current[i]);
     table.SetColumns(std::move(placed));
 
-    TViewOrder& view = table.View();
+    ViewOrder& view = table.View();
     view.ClearFilters();
     for (auto it = layout.Filters.cbegin(); it != layout.Filters.cend(); ++it)
         if (table.ColumnIndex(it.key()) >= 0)

@@ -7,25 +7,25 @@
 #include <Qt>
 #include <vector>
 
-class TTableCore;
+class TableCore;
 
 // The layout of a table's grid as a document keeps it: column order, widths and visibility,
 // the sort and the column filters. Columns are named by their field names.
-struct TGridLayoutColumn
+struct GridLayoutColumn
 {
     QString FieldName;
     int Width = 100;
     bool Visible = true;
-    bool operator==(const TGridLayoutColumn&) const = default;
+    bool operator==(const GridLayoutColumn&) const = default;
 };
 
-struct TGridLayout
+struct GridLayout
 {
-    std::vector<TGridLayoutColumn> Columns;   // grid order
+    std::vector<GridLayoutColumn> Columns;   // grid order
     QString SortField;                        // "" when unsorted
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
     QMap<QString, QStringList> Filters;       // field name -> the texts the filter lets through
-    bool operator==(const TGridLayout&) const = default;
+    bool operator==(const GridLayout&) const = default;
 };
 
 namespace GridLayoutIni {
@@ -34,15 +34,15 @@ namespace GridLayoutIni {
 inline const QString StorageName = QStringLiteral("GL");
 
 // UTF-8 INI text: [GL] with the sort and the counts, [GL/Column<n>] and [GL/Filter<n>] sections.
-QByteArray Write(const TGridLayout& layout);
+QByteArray Write(const GridLayout& layout);
 // Reads back what Write wrote. Lenient: unknown sections and keys are skipped, a damaged entry
 // gives what could be read (never throws); sizes are bounded by the text itself.
-TGridLayout Read(const QByteArray& ini);
+GridLayout Read(const QByteArray& ini);
 
 } // namespace GridLayoutIni
 
 // The layout the table's grid shows now, and back. Apply matches columns by field name; columns
 // the layout does not name keep their relative order after the named ones, names the table does
 // not have are skipped, and the tick column stays first.
-TGridLayout GridLayoutOf(TTableCore& table);
-void ApplyGridLayout(TTableCore& table, const TGridLayout& layout);
+GridLayout GridLayoutOf(TableCore& table);
+void ApplyGridLayout(TableCore& table, const GridLayout& layout);

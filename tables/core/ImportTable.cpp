@@ -37,7 +37,7 @@ QString AsciiDigits(QString text)
 }
 
 // The value a field receives from a sheet cell, or the reason it cannot.
-struct TConverted
+struct Converted
 {
     bool Null = true;
     QString Text;
@@ -46,9 +46,9 @@ struct TConverted
     QString Error;
 };
 
-TConverted Convert(const TField& field, const QVariant& cell)
+Converted Convert(const DataField& field, const QVariant& cell)
 {
-    TConverted out;
+    Converted out;
     if (!cell.isValid())
         return out;
     const QString text = SheetCellText(cell);
@@ -56,10 +56,10 @@ TConverted Convert(const TField& field, const QVariant& cell)
         return out;
     out.Null = false;
     switch (field.DataType()) {
-    case TFieldType::String:
+    case DataFieldType::String:
         out.Text = text;
         break;
-    case TFieldType::Boolean:
+    case DataFieldType::Boolean:
         if (cell.typeId() == QMetaType::Bool)
             out.Bool = cell.toBool() ? 1 : 0;
         else if (text.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || text.trimmed() == QLatin1String("1"))
@@ -69,8 +69,8 @@ TConverted Convert(const TField& field, const QVariant& cell)
         else
             out.Error = QStringLiteral("مقدار «%1» بله/خیر (True/False) نیست").arg(text);
         break;
-    case TFieldType::Float:
-    case TFieldType::Currency: {
+    case DataFieldType::Float:
+    case DataFieldType::Currency: {
         if (cell.typeId() == QMetaType::Double) {
             out.Number = cell.toDouble();
             break;
@@ -81,34 +81,34 @@ TConverted Convert(const TField& field, const QVariant& cell)
             out.Error = QStringLiteral("مقدار «%1» عدد نیست").arg(text);
         break;
     }
-    case TFieldType::AutoInc:
+    case DataFieldType::AutoInc:
         out.Error = QStringLiteral("ستون فرمول مقدار نمی گیرد");
         break;
     }
     return out;
 }
 
-void Store(TField& field, TRecordId id, const TConverted& v)
+void Store(DataField& field, RecordId id, const Converted& v)
 {
     if (v.Null) {
         field.SetNullAt(id);
         return;
     }
     switch (field.DataType()) {
-    case TFieldType::String: field.SetStringAt(id, v.Text); break;
-    case TFieldType::Boolean: field.SetBoolAt(id, v.Bool); break;
-    case TFieldType::Float:
-    case TFieldType::Currency: field.SetFloatAt(id, v.Number); break;
-    case TFieldType::AutoInc: break;
+    case DataFieldType::String: field.SetStringAt(id, v.Text); break;
+    case DataFieldType::Boolean: field.SetBoolAt(id, v.Bool); break;
+    case DataFieldType::Float:
+    case DataFieldType::Currency: field.SetFloatAt(id, v.Number); break;
+    case DataFieldType::AutoInc: break;
     }
 }
 
 // Holds the grid's redrawing off and puts the progress bar back to 0 on every way out.
-struct TBulkGuard
+struct BulkGuard
 {
-    TTableCore& Table;
-    explicit TBulkGuard(TTableCore& table) : Table(table) { Table.GetDataTable()->DisableControls(); }
-    ~TBulkGuard()
+    TableCore& Table;
+    explicit BulkGuard(TableCore& table) : Table(table) { Table.GetDataTable()->DisableControls(); }
+    ~BulkGuard()
     {
         Table.Progress().Reset();
         Table.GetDataTable()->EnableControls();
@@ -117,43 +117,43 @@ struct TBulkGuard
 
 } // namespace
 
-TSheetFormat ExcelImportFormat(const QString& path)
+SheetFormat ExcelImportFormat(const QString& path)
 {
-    return QFileInfo(path).suffix().toUpper() == QLatin1String("XLSX") ? TSheetFormat::Xlsx : TSheetFormat::Xls;
+    return QFileInfo(path).suffix().toUpper() == QLatin1String("XLSX") ? SheetFormat::Xlsx : SheetFormat::Xls;
 }
 
-TSheet ReadExcelWorkbook(const QString& path, const TSheetProgress& progress)
+Sheet ReadExcelWorkbook(const QString& path, const SheetProgress& progress)
 {
     if (QFileInfo(path).suffix().toUpper() == QLatin1String("ODS"))
         return ReadOdsFile(path, {}, progress);
-    TSheetFormat format = ExcelImportFormat(path);
-    if (format == TSheetFormat::Xls && StartsWith(path, "PK\x03\x04"))
-        format = TSheetFormat::Xlsx;
-    else if (format == TSheetFormat::Xlsx && StartsWith(path, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        format = TSheetFormat::Xls;
-    return format == TSheetFormat::Xlsx ? ReadXlsxFile(path, {}, progress) : ReadXlsFile(path, {}, progress);
+    SheetFormat format = ExcelImportFormat(path);
+    if (format == SheetFormat::Xls && StartsWith(path, "PK\x03\x04"))
+        format = SheetFormat::Xlsx;
+    else if (format == SheetFormat::Xlsx && StartsWith(path, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        format = SheetFormat::Xls;
+    return format == SheetFormat::Xlsx ? ReadXlsxFile(path, {}, progress) : ReadXlsFile(path, {}, progress);
 }
 
-TImportExcelResult ImportSheetAsNewColumns(TTableCore& table, const TSheet& sheet, bool FirstRowIsHeader)
+ImportExcelResult ImportSheetAsNewColumns(TableCore& table, const Sheet& sheet, bool FirstRowIsHeader)
 {
-    TImportExcelResult result;
+    ImportExcelResult result;
     DataTable* data = table.GetDataTable();
     data->Post();
     const int columns = sheet.ColumnCount();
     if (columns == 0)
         return result;
-    TBulkGuard guard(table);
-    std::vector<TField*> fields;
+    BulkGuard guard(table);
+    std::vector<DataField*> fields;
     for (int c = 0; c < columns; ++c) {
         const QString title = FirstRowIsHeader && c < sheet.Headings.size() ? sheet.Headings[c] : QString();
-        const QString name = table.AddNewCol(QString(), title, TColumnKind::String, true);
+        const QString name = table.AddNewCol(QString(), title, ColumnKind::String, true);
         result.NewColumns.append(name);
         fields.push_back(data->FieldByName(name));
     }
-    TProgressReporter& progress = table.Progress();
+    ProgressReporter& progress = table.Progress();
     progress.SetMax(int(sheet.Rows.size()));
     for (const auto& row : sheet.Rows) {
-        const TRecordId id = data->AppendRecordDirect();
+        const RecordId id = data->AppendRecordDirect();
         for (std::size_t c = 0; c < row.size() && c < fields.size(); ++c) {
             if (row[c].isValid())
                 fields[c]->SetStringAt(id, SheetCellText(row[c]));
@@ -166,29 +166,29 @@ TImportExcelResult ImportSheetAsNewColumns(TTableCore& table, const TSheet& shee
     return result;
 }
 
-QStringList ImportTargetFields(const TTableCore& table)
+QStringList ImportTargetFields(const TableCore& table)
 {
     QStringList names;
     const DataTable* data = table.GetDataTable();
     for (int i = 0; i < data->FieldCount(); ++i)
-        if (data->Field(i)->DataType() != TFieldType::AutoInc)
+        if (data->Field(i)->DataType() != DataFieldType::AutoInc)
             names.append(data->Field(i)->FieldName());
     return names;
 }
 
-TImportResult ImportSheetMapped(TTableCore& table, const TSheet& sheet, const std::vector<TImportMapping>& mapping,
+ImportResult ImportSheetMapped(TableCore& table, const Sheet& sheet, const std::vector<ImportMapping>& mapping,
                                 const QString& errorLogPath, int firstDataRow)
 {
-    TImportResult result;
+    ImportResult result;
     DataTable* data = table.GetDataTable();
     data->Post();
-    struct TTarget { TField* Field; int Source; QString Title; };
-    std::vector<TTarget> targets;
-    for (const TImportMapping& m : mapping) {
+    struct MappedField { DataField* Field; int Source; QString Title; };
+    std::vector<MappedField> targets;
+    for (const ImportMapping& m : mapping) {
         if (m.SourceColumn < 0)
             continue;
-        TField* field = data->FieldByName(m.FieldName);
-        if (field->DataType() == TFieldType::AutoInc)
+        DataField* field = data->FieldByName(m.FieldName);
+        if (field->DataType() == DataFieldType::AutoInc)
             continue;
         targets.push_back({field, m.SourceColumn, table.ColumnTitle(m.FieldName)});
     }
@@ -196,10 +196,10 @@ TImportResult ImportSheetMapped(TTableCore& table, const TSheet& sheet, const st
         return result;
 
     QStringList log;
-    TBulkGuard guard(table);
-    TProgressReporter& progress = table.Progress();
+    BulkGuard guard(table);
+    ProgressReporter& progress = table.Progress();
     progress.SetMax(int(sheet.Rows.size()));
-    std::vector<TConverted> values(targets.size());
+    std::vector<Converted> values(targets.size());
     for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
         const auto& row = sheet.Rows[r];
         QString reason;
@@ -213,7 +213,7 @@ TImportResult ImportSheetMapped(TTableCore& table, const TSheet& sheet, const st
             ++result.Rejected;
             log.append(QStringLiteral("سطر %1: %2").arg(qint64(r) + firstDataRow).arg(reason));
         } else {
-            const TRecordId id = data->AppendRecordDirect();
+            const RecordId id = data->AppendRecordDirect();
             for (std::size_t t = 0; t < targets.size(); ++t)
                 Store(*targets[t].Field, id, values[t]);
             ++result.Inserted;

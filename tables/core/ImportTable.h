@@ -5,16 +5,16 @@
 #include <QStringList>
 #include <vector>
 
-class TTableCore;
+class TableCore;
 
 // The reader the Excel import uses for a workbook: .xlsx (any letter case) the Excel 2007+ reader,
 // any other name the Excel 97-2003 one.
-TSheetFormat ExcelImportFormat(const QString& path);
+SheetFormat ExcelImportFormat(const QString& path);
 // Reads the first sheet of a workbook by ExcelImportFormat; a file whose content is plainly the
 // other Excel format (a renamed file) is read as what it is. Throws SheetError.
-TSheet ReadExcelWorkbook(const QString& path, const TSheetProgress& progress = {});
+Sheet ReadExcelWorkbook(const QString& path, const SheetProgress& progress = {});
 
-struct TImportExcelResult
+struct ImportExcelResult
 {
     QStringList NewColumns;   // field names, in sheet order
     int Rows = 0;
@@ -23,16 +23,16 @@ struct TImportExcelResult
 // Appends a sheet to a table: every sheet column becomes a new text column at the right (titled
 // by its heading when FirstRowIsHeader, else by its name), every sheet row a new record after
 // the existing ones; empty cells are null. Progress on the table's progress bar.
-TImportExcelResult ImportSheetAsNewColumns(TTableCore& table, const TSheet& sheet, bool FirstRowIsHeader);
+ImportExcelResult ImportSheetAsNewColumns(TableCore& table, const Sheet& sheet, bool FirstRowIsHeader);
 
 // The import wizard's mapping: which sheet column fills which existing field (-1: none).
-struct TImportMapping
+struct ImportMapping
 {
     QString FieldName;
     int SourceColumn = -1;
 };
 
-struct TImportResult
+struct ImportResult
 {
     int Inserted = 0;
     int Rejected = 0;
@@ -43,7 +43,7 @@ struct TImportResult
 // boolean values and "Null" as a null value; a row with a value its field cannot take is rejected
 // whole and written with the reason to errorLogPath ("error.log" in AppDir by default).
 // firstDataRow: the file's row number of the sheet's first data row (for the log).
-TImportResult ImportSheetMapped(TTableCore& table, const TSheet& sheet, const std::vector<TImportMapping>& mapping,
+ImportResult ImportSheetMapped(TableCore& table, const Sheet& sheet, const std::vector<ImportMapping>& mapping,
                                 const QString& errorLogPath = {}, int firstDataRow = 2);
 // The fields an import may fill (every one but formula columns), in field order.
-QStringList ImportTargetFields(const TTableCore& table);
+QStringList ImportTargetFields(const TableCore& table);

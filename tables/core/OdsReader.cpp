@@ -52,15 +52,15 @@ QString OdsTimeText(const QString& value)
         .arg(int(s), 2, 10, QLatin1Char('0'));
 }
 
-class TOdsReader
+class OdsReader
 {
 public:
-    TOdsReader(TSheetZip& zip, const TSheetReadOptions& options, const TSheetProgress& progress, const QString& what)
+    OdsReader(SheetZip& zip, const SheetReadOptions& options, const SheetProgress& progress, const QString& what)
         : FZip(zip), FBuilder(options, what), FProgress(progress)
     {
     }
 
-    TSheet Run()
+    Sheet Run()
     {
         if (!FZip.Has(QStringLiteral("content.xml")))
             FZip.Fail(QStringLiteral("not an OpenDocument spreadsheet"));
@@ -184,22 +184,22 @@ private:
         return ok ? QVariant(number) : QVariant();
     }
 
-    TSheetZip& FZip;
-    TSheetBuilder FBuilder;
-    const TSheetProgress& FProgress;
+    SheetZip& FZip;
+    SheetBuilder FBuilder;
+    const SheetProgress& FProgress;
 };
 
 } // namespace
 
-TSheet ReadOdsFile(const QString& path, const TSheetReadOptions& options, const TSheetProgress& progress)
+Sheet ReadOdsFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
 {
     const QString what = QFileInfo(path).fileName();
-    TSheetZip zip(path, what);
-    return TOdsReader(zip, options, progress, what).Run();
+    SheetZip zip(path, what);
+    return OdsReader(zip, options, progress, what).Run();
 }
 
-TSheet ReadOdsData(const QByteArray& data, const TSheetReadOptions& options, const TSheetProgress& progress)
+Sheet ReadOdsData(const QByteArray& data, const SheetReadOptions& options, const SheetProgress& progress)
 {
-    TSheetZip zip(data, QStringLiteral("ods"));
-    return TOdsReader(zip, options, progress, QStringLiteral("ods")).Run();
+    SheetZip zip(data, QStringLiteral("ods"));
+    return OdsReader(zip, options, progress, QStringLiteral("ods")).Run();
 }

@@ -1,16 +1,16 @@
 #include "tables/core/SheetBuilder.h"
 
-TSheetBuilder::TSheetBuilder(const TSheetReadOptions& options, const QString& what)
+SheetBuilder::SheetBuilder(const SheetReadOptions& options, const QString& what)
     : FOptions(options), FWhat(what), FHeaderDone(!options.FirstRowIsHeader)
 {
 }
 
-void TSheetBuilder::Fail(const QString& detail) const
+void SheetBuilder::Fail(const QString& detail) const
 {
     throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
 }
 
-void TSheetBuilder::BeginRow(std::int64_t index)
+void SheetBuilder::BeginRow(std::int64_t index)
 {
     if (index <= FLastIndex)
         Fail(QStringLiteral("rows out of order at row %1").arg(index + 1));
@@ -22,7 +22,7 @@ void TSheetBuilder::BeginRow(std::int64_t index)
     FRow.clear();
 }
 
-void TSheetBuilder::SetCell(int column, QVariant value)
+void SheetBuilder::SetCell(int column, QVariant value)
 {
     if (column < 0 || column >= SheetMaxColumns)
         Fail(QStringLiteral("column %1 is beyond the last column a sheet can have").arg(column + 1));
@@ -38,7 +38,7 @@ void TSheetBuilder::SetCell(int column, QVariant value)
     FRow[std::size_t(column)] = std::move(value);
 }
 
-void TSheetBuilder::EndRow()
+void SheetBuilder::EndRow()
 {
     if (FRow.empty()) {
         // Leading empty rows are outside the used range; later ones count once data follows.
@@ -66,12 +66,12 @@ void TSheetBuilder::EndRow()
     FRow = {};
 }
 
-bool TSheetBuilder::Full() const
+bool SheetBuilder::Full() const
 {
     return FOptions.MaxRows >= 0 && std::int64_t(FSheet.Rows.size()) >= FOptions.MaxRows;
 }
 
-TSheet TSheetBuilder::Finish()
+Sheet SheetBuilder::Finish()
 {
     return std::move(FSheet);
 }

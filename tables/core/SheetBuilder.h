@@ -2,13 +2,13 @@
 
 #include "tables/core/SheetTypes.h"
 
-// Collects the cells a reader finds, row by row, into a TSheet: the first non-empty row becomes
+// Collects the cells a reader finds, row by row, into a Sheet: the first non-empty row becomes
 // the headings when asked, empty rows between data rows are kept (as the Excel providers do),
 // trailing empty rows are dropped, and every size is checked before it is allocated.
-class TSheetBuilder
+class SheetBuilder
 {
 public:
-    TSheetBuilder(const TSheetReadOptions& options, const QString& what);
+    SheetBuilder(const SheetReadOptions& options, const QString& what);
 
     // Starts the sheet row `index` (0-based; indexes only grow). Throws SheetError.
     void BeginRow(std::int64_t index);
@@ -17,14 +17,14 @@ public:
     // Enough data rows for the options' MaxRows: the reader may stop.
     bool Full() const;
     std::int64_t DataRows() const { return std::int64_t(FSheet.Rows.size()); }
-    TSheet Finish();
+    Sheet Finish();
 
     [[noreturn]] void Fail(const QString& detail) const;
 
 private:
-    TSheetReadOptions FOptions;
+    SheetReadOptions FOptions;
     QString FWhat;
-    TSheet FSheet;
+    Sheet FSheet;
     std::vector<QVariant> FRow;
     std::int64_t FLastIndex = -1;
     std::int64_t FPendingEmpty = 0;

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <cmath>
 
-int TSheet::ColumnCount() const
+int Sheet::ColumnCount() const
 {
     std::size_t count = std::size_t(Headings.size());
     for (const auto& row : Rows)
@@ -11,16 +11,16 @@ int TSheet::ColumnCount() const
     return int(count);
 }
 
-QString TSheet::Text(std::size_t row, int column) const
+QString Sheet::Text(std::size_t row, int column) const
 {
     if (row >= Rows.size() || column < 0 || std::size_t(column) >= Rows[row].size())
         return {};
     return SheetCellText(Rows[row][std::size_t(column)]);
 }
 
-TSheetSource TSheetSource::FromSheet(const TSheet& sheet)
+SheetSource SheetSource::FromSheet(const Sheet& sheet)
 {
-    TSheetSource source;
+    SheetSource source;
     source.Headings = sheet.Headings;
     const int columns = sheet.ColumnCount();
     while (source.Headings.size() < columns)
@@ -57,15 +57,15 @@ QString SheetCellText(const QVariant& value)
     }
 }
 
-bool SheetFormatFromPath(const QString& path, TSheetFormat* format)
+bool SheetFormatFromPath(const QString& path, SheetFormat* format)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
-    static const struct { const char* Ext; TSheetFormat Format; } known[] = {
-        {"xls", TSheetFormat::Xls},   {"xlsx", TSheetFormat::Xlsx}, {"ods", TSheetFormat::Ods},
-        {"csv", TSheetFormat::Csv},   {"txt", TSheetFormat::Csv},   {"tsv", TSheetFormat::Csv},
-        {"html", TSheetFormat::Html}, {"htm", TSheetFormat::Html},  {"xml", TSheetFormat::Xml},
-        {"json", TSheetFormat::Json}, {"sql", TSheetFormat::Sql},   {"sqlite", TSheetFormat::Sqlite},
-        {"db", TSheetFormat::Sqlite},
+    static const struct { const char* Ext; SheetFormat Format; } known[] = {
+        {"xls", SheetFormat::Xls},   {"xlsx", SheetFormat::Xlsx}, {"ods", SheetFormat::Ods},
+        {"csv", SheetFormat::Csv},   {"txt", SheetFormat::Csv},   {"tsv", SheetFormat::Csv},
+        {"html", SheetFormat::Html}, {"htm", SheetFormat::Html},  {"xml", SheetFormat::Xml},
+        {"json", SheetFormat::Json}, {"sql", SheetFormat::Sql},   {"sqlite", SheetFormat::Sqlite},
+        {"db", SheetFormat::Sqlite},
     };
     for (const auto& k : known) {
         if (ext == QLatin1String(k.Ext)) {
@@ -76,18 +76,18 @@ bool SheetFormatFromPath(const QString& path, TSheetFormat* format)
     return false;
 }
 
-QString SheetFormatName(TSheetFormat format)
+QString SheetFormatName(SheetFormat format)
 {
     switch (format) {
-    case TSheetFormat::Xls: return QStringLiteral("xls");
-    case TSheetFormat::Xlsx: return QStringLiteral("xlsx");
-    case TSheetFormat::Ods: return QStringLiteral("ods");
-    case TSheetFormat::Csv: return QStringLiteral("csv");
-    case TSheetFormat::Html: return QStringLiteral("html");
-    case TSheetFormat::Xml: return QStringLiteral("xml");
-    case TSheetFormat::Json: return QStringLiteral("json");
-    case TSheetFormat::Sql: return QStringLiteral("sql");
-    case TSheetFormat::Sqlite: return QStringLiteral("sqlite");
+    case SheetFormat::Xls: return QStringLiteral("xls");
+    case SheetFormat::Xlsx: return QStringLiteral("xlsx");
+    case SheetFormat::Ods: return QStringLiteral("ods");
+    case SheetFormat::Csv: return QStringLiteral("csv");
+    case SheetFormat::Html: return QStringLiteral("html");
+    case SheetFormat::Xml: return QStringLiteral("xml");
+    case SheetFormat::Json: return QStringLiteral("json");
+    case SheetFormat::Sql: return QStringLiteral("sql");
+    case SheetFormat::Sqlite: return QStringLiteral("sqlite");
     }
     return {};
 }

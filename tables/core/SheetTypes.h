@@ -13,7 +13,7 @@
 // (the first row of a workbook) and the data rows. A cell is an invalid QVariant when empty,
 // otherwise a QString, a double or a bool. Rows may be shorter than ColumnCount(): the missing
 // cells are empty.
-struct TSheet
+struct Sheet
 {
     QStringList Headings;
     std::vector<std::vector<QVariant>> Rows;
@@ -26,20 +26,20 @@ struct TSheet
 
 // What writers read: the headings and, row by row in order, the cells (text in every exporter
 // of the program, but numbers and booleans are written as such where the format has them).
-struct TSheetSource
+struct SheetSource
 {
     QStringList Headings;
     std::int64_t RowCount = 0;
     // Fills cells (sized to Headings.size()) with row `row`; called for 0 .. RowCount-1 in order.
     std::function<void(std::int64_t row, std::vector<QVariant>& cells)> ReadRow;
 
-    static TSheetSource FromSheet(const TSheet& sheet);
+    static SheetSource FromSheet(const Sheet& sheet);
 };
 
 // Reports done of total; returning false asks the reader or writer to stop (SheetCancelled).
-using TSheetProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
+using SheetProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
-struct TSheetReadOptions
+struct SheetReadOptions
 {
     // The first row holds the column headings and is never data (what the Excel providers do).
     bool FirstRowIsHeader = true;
@@ -71,7 +71,7 @@ inline constexpr int SheetMaxColumns = 16384;
 inline constexpr std::int64_t SheetMaxCells = 50'000'000;
 
 // Spreadsheet and text formats of the import and export commands.
-enum class TSheetFormat { Xls, Xlsx, Ods, Csv, Html, Xml, Json, Sql, Sqlite };
+enum class SheetFormat { Xls, Xlsx, Ods, Csv, Html, Xml, Json, Sql, Sqlite };
 // From a file's extension (case-insensitive; .txt counts as CSV). False when unknown.
-bool SheetFormatFromPath(const QString& path, TSheetFormat* format);
-QString SheetFormatName(TSheetFormat format);   // "xls", "xlsx", ...
+bool SheetFormatFromPath(const QString& path, SheetFormat* format);
+QString SheetFormatName(SheetFormat format);   // "xls", "xlsx", ...

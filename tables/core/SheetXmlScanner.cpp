@@ -38,18 +38,18 @@ void AppendUtf8(QByteArray& out, char32_t cp)
 
 } // namespace
 
-TSheetXmlScanner::TSheetXmlScanner(TRead read, std::function<void(const QString&)> fail)
+SheetXmlScanner::SheetXmlScanner(ReadFn read, std::function<void(const QString&)> fail)
     : FRead(std::move(read)), FFail(std::move(fail))
 {
 }
 
-void TSheetXmlScanner::Fail(const QString& why) const
+void SheetXmlScanner::Fail(const QString& why) const
 {
     FFail(why);
-    throw std::logic_error("TSheetXmlScanner: the fail handler must throw");
+    throw std::logic_error("SheetXmlScanner: the fail handler must throw");
 }
 
-bool TSheetXmlScanner::More()
+bool SheetXmlScanner::More()
 {
     if (FEof)
         return false;
@@ -69,7 +69,7 @@ bool TSheetXmlScanner::More()
 }
 
 // Position of `what` at or after FPos + from, reading more as needed; -1 at the end of input.
-qsizetype TSheetXmlScanner::Find(QByteArrayView what, qsizetype from)
+qsizetype SheetXmlScanner::Find(QByteArrayView what, qsizetype from)
 {
     for (;;) {
         const qsizetype at = QByteArrayView(FBuf).indexOf(what, FPos + from);
@@ -82,7 +82,7 @@ qsizetype TSheetXmlScanner::Find(QByteArrayView what, qsizetype from)
     }
 }
 
-bool TSheetXmlScanner::Next()
+bool SheetXmlScanner::Next()
 {
     if (FPendingEnd) {
         FPendingEnd = false;
@@ -201,7 +201,7 @@ bool TSheetXmlScanner::Next()
     }
 }
 
-QByteArrayView TSheetXmlScanner::RawAttribute(QByteArrayView localName) const
+QByteArrayView SheetXmlScanner::RawAttribute(QByteArrayView localName) const
 {
     const QByteArrayView a = FAttrs;
     qsizetype i = 0;
@@ -233,7 +233,7 @@ QByteArrayView TSheetXmlScanner::RawAttribute(QByteArrayView localName) const
     return {};
 }
 
-QString TSheetXmlScanner::Decode(QByteArrayView raw) const
+QString SheetXmlScanner::Decode(QByteArrayView raw) const
 {
     if (!raw.contains('&'))
         return QString::fromUtf8(raw);

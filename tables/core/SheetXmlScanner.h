@@ -13,19 +13,19 @@
 // references, CDATA; comments and processing instructions are skipped; a document type
 // declaration is refused (no entity can expand), and so are mismatched tags and a missing end.
 // QXmlStreamReader reads the small parts; this one keeps a 100,000-row sheet within a second.
-class TSheetXmlScanner
+class SheetXmlScanner
 {
 public:
-    enum TKind { Start, End, Text };
+    enum TokenKind { Start, End, Text };
     // Reads the next piece of raw bytes into buffer; 0 at the end.
-    using TRead = std::function<std::int64_t(char* buffer, std::int64_t size)>;
+    using ReadFn = std::function<std::int64_t(char* buffer, std::int64_t size)>;
     // fail throws for a malformed document (its argument says why).
-    TSheetXmlScanner(TRead read, std::function<void(const QString&)> fail);
+    SheetXmlScanner(ReadFn read, std::function<void(const QString&)> fail);
 
     // The next event; false at the end of a well-formed document. Views stay valid until the
     // next call.
     bool Next();
-    TKind Kind() const { return FKind; }
+    TokenKind Kind() const { return FKind; }
     QByteArrayView Name() const { return FName; }   // local name, without a prefix
     bool SelfClosing() const { return FSelfClosing; }
     // The raw value of an attribute by local name (empty when missing), and decoded.
@@ -41,12 +41,12 @@ private:
     qsizetype Find(QByteArrayView what, qsizetype from);
     [[noreturn]] void Fail(const QString& why) const;
 
-    TRead FRead;
+    ReadFn FRead;
     std::function<void(const QString&)> FFail;
     QByteArray FBuf;
     qsizetype FPos = 0;
     bool FEof = false;
-    TKind FKind = Text;
+    TokenKind FKind = Text;
     QByteArrayView FName;
     QByteArrayView FAttrs;
     QByteArrayView FText;

@@ -13,14 +13,14 @@ namespace {
 // A whole sheet's XML may be large, but no real workbook part comes near this.
 constexpr std::int64_t MaxStreamedBytes = std::int64_t(4) * 1024 * 1024 * 1024;
 
-struct TZipFileCloser
+struct ZipFileCloser
 {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
 } // namespace
 
-TSheetZip::TSheetZip(const QString& path, const QString& what) : FWhat(what)
+SheetZip::SheetZip(const QString& path, const QString& what) : FWhat(what)
 {
     QFile probe(path);
     if (!probe.exists())
@@ -35,7 +35,7 @@ TSheetZip::TSheetZip(const QString& path, const QString& what) : FWhat(what)
     Open(source);
 }
 
-TSheetZip::TSheetZip(const QByteArray& data, const QString& what) : FData(data), FWhat(what)
+SheetZip::SheetZip(const QByteArray& data, const QString& what) : FData(data), FWhat(what)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -46,7 +46,7 @@ TSheetZip::TSheetZip(const QByteArray& data, const QString& what) : FData(data),
     Open(source);
 }
 
-void TSheetZip::Open(zip_source_t* source)
+void SheetZip::Open(zip_source_t* source)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -59,28 +59,28 @@ void TSheetZip::Open(zip_source_t* source)
     }
 }
 
-TSheetZip::~TSheetZip()
+SheetZip::~SheetZip()
 {
     if (FZip)
         zip_discard(FZip);
 }
 
-void TSheetZip::Fail(const QString& detail) const
+void SheetZip::Fail(const QString& detail) const
 {
     throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
 }
 
-std::int64_t TSheetZip::Index(const QString& name) const
+std::int64_t SheetZip::Index(const QString& name) const
 {
     return zip_name_locate(FZip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
 }
 
-bool TSheetZip::Has(const QString& name) const
+bool SheetZip::Has(const QString& name) const
 {
     return Index(name) >= 0;
 }
 
-QByteArray TSheetZip::Read(const QString& name, std::int64_t maxBytes) const
+QByteArray SheetZip::Read(const QString& name, std::int64_t maxBytes) const
 {
     const std::int64_t index = Index(name);
     if (index < 0)
@@ -91,7 +91,7 @@ QByteArray TSheetZip::Read(const QString& name, std::int64_t maxBytes) const
         Fail(QStringLiteral("part %1 is unreadable").arg(name));
     if (st.size > zip_uint64_t(maxBytes))
         Fail(QStringLiteral("part %1 is too large").arg(name));
-    std::unique_ptr<zip_file_t, TZipFileCloser> file(zip_fopen_index(FZip, zip_uint64_t(index), 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(FZip, zip_uint64_t(index), 0));
     if (!file)
         Fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(FZip))));
     QByteArray data(qsizetype(st.size), Qt::Uninitialized);
@@ -109,12 +109,12 @@ QByteArray TSheetZip::Read(const QString& name, std::int64_t maxBytes) const
     return data;
 }
 
-void TSheetZip::StreamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken) const
+void SheetZip::StreamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken) const
 {
     const std::int64_t index = Index(name);
     if (index < 0)
         Fail(QStringLiteral("part %1 is missing").arg(name));
-    std::unique_ptr<zip_file_t, TZipFileCloser> file(zip_fopen_index(FZip, zip_uint64_t(index), 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(FZip, zip_uint64_t(index), 0));
     if (!file)
         Fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(FZip))));
 
@@ -148,7 +148,7 @@ void TSheetZip::StreamXml(const QString& name, const std::function<bool(QXmlStre
     }
 }
 
-TSheetZip::TEntry::TEntry(const TSheetZip& zip, const QString& name) : FZip(zip), FName(name)
+SheetZip::Entry::Entry(const SheetZip& zip, const QString& name) : FZip(zip), FName(name)
 {
     const std::int64_t index = zip.Index(name);
     if (index < 0)
@@ -158,13 +158,13 @@ TSheetZip::TEntry::TEntry(const TSheetZip& zip, const QString& name) : FZip(zip)
         zip.Fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(zip.FZip))));
 }
 
-TSheetZip::TEntry::~TEntry()
+SheetZip::Entry::~Entry()
 {
     if (FFile)
         zip_fclose(FFile);
 }
 
-std::int64_t TSheetZip::TEntry::Read(char* buffer, std::int64_t size)
+std::int64_t SheetZip::Entry::Read(char* buffer, std::int64_t size)
 {
     const zip_int64_t n = zip_fread(FFile, buffer, zip_uint64_t(size));
     if (n < 0)

@@ -11,15 +11,15 @@ struct zip;
 // Read-only access to the ZIP container of an .xlsx or .ods file, with every entry's size
 // checked and XML parts streamed in chunks, so a damaged or hostile archive gives SheetError
 // instead of a crash or a huge allocation.
-class TSheetZip
+class SheetZip
 {
 public:
     // what: the name the messages use (the file's name).
-    TSheetZip(const QString& path, const QString& what);
-    TSheetZip(const QByteArray& data, const QString& what);
-    ~TSheetZip();
-    TSheetZip(const TSheetZip&) = delete;
-    TSheetZip& operator=(const TSheetZip&) = delete;
+    SheetZip(const QString& path, const QString& what);
+    SheetZip(const QByteArray& data, const QString& what);
+    ~SheetZip();
+    SheetZip(const SheetZip&) = delete;
+    SheetZip& operator=(const SheetZip&) = delete;
 
     bool Has(const QString& name) const;
     // The whole entry, at most maxBytes uncompressed (SheetError beyond, or when missing).
@@ -31,17 +31,17 @@ public:
     [[noreturn]] void Fail(const QString& detail) const;
 
     // An entry read in pieces by the caller. Read returns 0 at the end; errors throw.
-    class TEntry
+    class Entry
     {
     public:
-        TEntry(const TSheetZip& zip, const QString& name);
-        ~TEntry();
-        TEntry(const TEntry&) = delete;
-        TEntry& operator=(const TEntry&) = delete;
+        Entry(const SheetZip& zip, const QString& name);
+        ~Entry();
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
         std::int64_t Read(char* buffer, std::int64_t size);
 
     private:
-        const TSheetZip& FZip;
+        const SheetZip& FZip;
         QString FName;
         struct zip_file* FFile = nullptr;
         std::int64_t FTotal = 0;

@@ -13,40 +13,40 @@ const QString SetFormul = QStringLiteral("Formul");
 const QString Tick = QString::fromLatin1(TickFieldName);
 } // namespace
 
-TTableCore::TTableCore(QObject* parent)
+TableCore::TableCore(QObject* parent)
     : QObject(parent), FDataTable(new DataTable(this)), FSettingTable(new DataTable(this))
 {
     CreateSettingFields(FSettingTable);
-    FFormula = std::make_unique<TFormulaEngine>(FDataTable, [this]() -> const std::vector<TGridColumn>& { return FColumns; });
-    FView = new TViewOrder(
+    FFormula = std::make_unique<FormulaEngine>(FDataTable, [this]() -> const std::vector<GridColumn>& { return FColumns; });
+    FView = new ViewOrder(
         FDataTable,
-        [this](const QString& fieldName, TRecordId record) {
+        [this](const QString& fieldName, RecordId record) {
             const int column = ColumnIndex(fieldName);
             if (column >= 0)
                 return DisplayText(column, record);
-            TField* f = FDataTable->FindField(fieldName);
+            DataField* f = FDataTable->FindField(fieldName);
             return f ? f->StringAt(record) : QString();
         },
         this);
-    connect(FDataTable, &DataTable::AfterInsert, this, &TTableCore::DataTableAfterDelete);
-    connect(FDataTable, &DataTable::AfterEdit, this, &TTableCore::DataTableAfterDelete);
-    connect(FDataTable, &DataTable::AfterPost, this, &TTableCore::DataTableAfterDelete);
-    connect(FDataTable, &DataTable::AfterDelete, this, &TTableCore::DataTableAfterDelete);
+    connect(FDataTable, &DataTable::AfterInsert, this, &TableCore::DataTableAfterDelete);
+    connect(FDataTable, &DataTable::AfterEdit, this, &TableCore::DataTableAfterDelete);
+    connect(FDataTable, &DataTable::AfterPost, this, &TableCore::DataTableAfterDelete);
+    connect(FDataTable, &DataTable::AfterDelete, this, &TableCore::DataTableAfterDelete);
 }
 
-TTableCore::~TTableCore() = default;
+TableCore::~TableCore() = default;
 
-void TTableCore::CreateSettingFields(DataTable* settingTable)
+void TableCore::CreateSettingFields(DataTable* settingTable)
 {
     if (settingTable->FieldCount() > 0)
         return;
-    settingTable->AddField(SetFieldName, TFieldType::String, 100);
-    settingTable->AddField(SetFieldTitle, TFieldType::String, 100);
-    settingTable->AddField(SetFieldType, TFieldType::String, 20);
-    settingTable->AddField(SetFormul, TFieldType::String, 500);
+    settingTable->AddField(SetFieldName, DataFieldType::String, 100);
+    settingTable->AddField(SetFieldTitle, DataFieldType::String, 100);
+    settingTable->AddField(SetFieldType, DataFieldType::String, 20);
+    settingTable->AddField(SetFormul, DataFieldType::String, 500);
 }
 
-void TTableCore::SetDataSaved(bool saved)
+void TableCore::SetDataSaved(bool saved)
 {
     const bool changed = saved != FDataSaved;
     FDataSaved = saved;
@@ -56,7 +56,7 @@ void TTableCore::SetDataSaved(bool saved)
         emit DataSavedChanged(saved);
 }
 
-QString TTableCore::ChangedCaption() const
+QString TableCore::ChangedCaption() const
 {
     const QString name = FFileName.trimmed();
     if (name.isEmpty())
@@ -64,7 +64,7 @@ QString TTableCore::ChangedCaption() const
     return QStringLiteral("* ") + QFileInfo(name).fileName();
 }
 
-void TTableCore::DataTableAfterDelete()
+void TableCore::DataTableAfterDelete()
 {
     if (FInitializing)
         return;
@@ -76,18 +76,18 @@ void TTableCore::DataTableAfterDelete()
     }
 }
 
-TGridColumn TTableCore::ColumnFor(const QString& name, const QString& title, TColumnKind kind, const QString& formula) const
+GridColumn TableCore::ColumnFor(const QString& name, const QString& title, ColumnKind kind, const QString& formula) const
 {
-    TGridColumn c;
+    GridColumn c;
     c.FieldName = name;
     c.Caption = title;
     c.Kind = kind;
-    c.Formula = kind == TColumnKind::AutoInc ? formula : QString();
+    c.Formula = kind == ColumnKind::AutoInc ? formula : QString();
     c.Width = c.IsTick() ? 60 : 100;
     return c;
 }
 
-void TTableCore::PlaceColumn(TGridColumn column)
+void TableCore::PlaceColumn(GridColumn column)
 {
     if (column.IsTick())
         FColumns.insert(FColumns.begin(), std::move(column));
@@ -95,12 +95,12 @@ void TTableCore::PlaceColumn(TGridColumn column)
         FColumns.push_back(std::move(column));
 }
 
-void TTableCore::InitTable(bool vAddNewCol)
+void TableCore::InitTable(bool vAddNewCol)
 {
     FInitializing = true;
-    struct TGuard {
-        TTableCore* T;
-        ~TGuard() { T->FInitializing = false; }
+    struct Guard {
+        TableCore* T;
+        ~Guard() { T->FInitializing = false; }
     } guard{this};
 
     SetDataSaved(true);
@@ -110,14 +110,14 @@ void TTableCore::InitTable(bool vAddNewCol)
     CreateSettingFields(FSettingTable);
     ResetFormulStack();
 
-    TField* name = FSettingTable->FieldByName(SetFieldName);
-    TField* title = FSettingTable->FieldByName(SetFieldTitle);
-    TField* type = FSettingTable->FieldByName(SetFieldType);
-    TField* formul = FSettingTable->FieldByName(SetFormul);
+    DataField* name = FSettingTable->FieldByName(SetFieldName);
+    DataField* title = FSettingTable->FieldByName(SetFieldTitle);
+    DataField* type = FSettingTable->FieldByName(SetFieldType);
+    DataField* formul = FSettingTable->FieldByName(SetFormul);
     bool hasTick = false;
-    for (TRecordId id : FSettingTable->Order()) {
+    for (RecordId id : FSettingTable->Order()) {
         const QString fieldName = name->StringAt(id);
-        const TColumnKind kind = ColumnKindFromName(type->StringAt(id));
+        const ColumnKind kind = ColumnKindFromName(type->StringAt(id));
         if (fieldName == Tick)
             hasTick = true;
         if (!FDataTable->FindField(fieldName))
@@ -131,24 +131,24 @@ void TTableCore::InitTable(bool vAddNewCol)
             FSettingTable->Append();
             name->SetAsString(Tick);
             title->SetAsString(TxtTickTitle);
-            type->SetAsString(ColumnKindName(TColumnKind::Boolean));
+            type->SetAsString(ColumnKindName(ColumnKind::Boolean));
             FSettingTable->Post();
-            PlaceColumn(ColumnFor(Tick, TxtTickTitle, TColumnKind::Boolean, {}));
+            PlaceColumn(ColumnFor(Tick, TxtTickTitle, ColumnKind::Boolean, {}));
         } else {
-            AddNewCol(Tick, TxtTickTitle, TColumnKind::Boolean, false);
+            AddNewCol(Tick, TxtTickTitle, ColumnKind::Boolean, false);
         }
         // The row and clipboard operations take the first field for the tick column.
         FDataTable->MoveField(Tick, 0);
     }
     if (vAddNewCol && FDataTable->FieldCount() == 1)
-        AddNewCol(QString(), QString(), TColumnKind::String, true);
+        AddNewCol(QString(), QString(), ColumnKind::String, true);
 
     FDataTable->Append();
     FDataTable->Post();
     emit ColumnsReset();
 }
 
-QString TTableCore::NewColName(const QString& base) const
+QString TableCore::NewColName(const QString& base) const
 {
     for (int n = 1;; ++n) {
         const QString candidate = base + QString::number(n);
@@ -157,7 +157,7 @@ QString TTableCore::NewColName(const QString& base) const
     }
 }
 
-QString TTableCore::AddNewCol(const QString& ColName, const QString& Title, TColumnKind FieldType, bool CanChangeColName)
+QString TableCore::AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName)
 {
     const QString base = ColName.isEmpty() ? QStringLiteral("C") : ColName;
     const QString name = CanChangeColName ? NewColName(base) : base;
@@ -166,7 +166,7 @@ QString TTableCore::AddNewCol(const QString& ColName, const QString& Title, TCol
         FDataTable->Post();
     FDataTable->AddField(name, FieldTypeOfKind(FieldType), FieldSizeOfKind(FieldType));
 
-    TGridColumn column = ColumnFor(name, title, FieldType, {});
+    GridColumn column = ColumnFor(name, title, FieldType, {});
     if (!column.IsTick())
         column.Width = 100;
     PlaceColumn(column);
@@ -176,13 +176,13 @@ QString TTableCore::AddNewCol(const QString& ColName, const QString& Title, TCol
     FSettingTable->FieldByName(SetFieldTitle)->SetAsString(title);
     FSettingTable->FieldByName(SetFieldType)->SetAsString(ColumnKindName(FieldType));
     FSettingTable->Post();
-    if (FieldType == TColumnKind::AutoInc)
+    if (FieldType == ColumnKind::AutoInc)
         emit FormulaRefreshRequested();
     emit ColumnsReset();
     return name;
 }
 
-bool TTableCore::RemoveColumn(const QString& fieldName)
+bool TableCore::RemoveColumn(const QString& fieldName)
 {
     if (FDataTable->Editing())
         FDataTable->Post();
@@ -197,17 +197,17 @@ bool TTableCore::RemoveColumn(const QString& fieldName)
     return existed;
 }
 
-QString TTableCore::ColumnTitle(const QString& fieldName) const
+QString TableCore::ColumnTitle(const QString& fieldName) const
 {
-    TField* name = FSettingTable->FieldByName(SetFieldName);
-    TField* title = FSettingTable->FieldByName(SetFieldTitle);
-    for (TRecordId id : FSettingTable->Order())
+    DataField* name = FSettingTable->FieldByName(SetFieldName);
+    DataField* title = FSettingTable->FieldByName(SetFieldTitle);
+    for (RecordId id : FSettingTable->Order())
         if (name->TextAt(id) == fieldName)
             return title->StringAt(id);
     return {};
 }
 
-void TTableCore::SetColumnTitle(const QString& fieldName, const QString& title)
+void TableCore::SetColumnTitle(const QString& fieldName, const QString& title)
 {
     if (FSettingTable->Locate(SetFieldName, fieldName)) {
         FSettingTable->Edit();
@@ -220,11 +220,11 @@ void TTableCore::SetColumnTitle(const QString& fieldName, const QString& title)
     emit ColumnsReset();
 }
 
-QString TTableCore::UniqueTitle(const QString& answer) const
+QString TableCore::UniqueTitle(const QString& answer) const
 {
-    TField* title = FSettingTable->FieldByName(SetFieldTitle);
+    DataField* title = FSettingTable->FieldByName(SetFieldTitle);
     auto taken = [&](const QString& t) {
-        for (TRecordId id : FSettingTable->Order())
+        for (RecordId id : FSettingTable->Order())
             if (title->StringAt(id) == t)
                 return true;
         return false;
@@ -236,17 +236,17 @@ QString TTableCore::UniqueTitle(const QString& answer) const
             return answer + QString::number(n);
 }
 
-TColumnKind TTableCore::ColumnKind(const QString& fieldName) const
+ColumnKind TableCore::columnKind(const QString& fieldName) const
 {
-    TField* name = FSettingTable->FieldByName(SetFieldName);
-    TField* type = FSettingTable->FieldByName(SetFieldType);
-    for (TRecordId id : FSettingTable->Order())
+    DataField* name = FSettingTable->FieldByName(SetFieldName);
+    DataField* type = FSettingTable->FieldByName(SetFieldType);
+    for (RecordId id : FSettingTable->Order())
         if (name->StringAt(id).compare(fieldName, Qt::CaseInsensitive) == 0 && IsColumnKindName(type->StringAt(id)))
             return ColumnKindFromName(type->StringAt(id));
-    return TColumnKind::String;
+    return ColumnKind::String;
 }
 
-int TTableCore::ColumnIndex(const QString& fieldName) const
+int TableCore::ColumnIndex(const QString& fieldName) const
 {
     for (std::size_t i = 0; i < FColumns.size(); ++i)
         if (FColumns[i].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
@@ -254,7 +254,7 @@ int TTableCore::ColumnIndex(const QString& fieldName) const
     return -1;
 }
 
-void TTableCore::MoveColumn(int from, int to)
+void TableCore::MoveColumn(int from, int to)
 {
     const int n = ColumnCount();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
@@ -265,19 +265,19 @@ void TTableCore::MoveColumn(int from, int to)
         to = 1;
     if (from == to)
         return;
-    TGridColumn column = FColumns[std::size_t(from)];
+    GridColumn column = FColumns[std::size_t(from)];
     FColumns.erase(FColumns.begin() + from);
     FColumns.insert(FColumns.begin() + to, std::move(column));
     emit ColumnsReset();
 }
 
-void TTableCore::SetColumnWidth(int index, int width)
+void TableCore::SetColumnWidth(int index, int width)
 {
     if (index >= 0 && index < ColumnCount())
         FColumns[std::size_t(index)].Width = width;
 }
 
-void TTableCore::SetColumnVisible(int index, bool visible)
+void TableCore::SetColumnVisible(int index, bool visible)
 {
     if (index < 0 || index >= ColumnCount() || FColumns[std::size_t(index)].IsTick())
         return;
@@ -285,9 +285,9 @@ void TTableCore::SetColumnVisible(int index, bool visible)
     emit ColumnsReset();
 }
 
-void TTableCore::SetColumns(std::vector<TGridColumn> columns)
+void TableCore::SetColumns(std::vector<GridColumn> columns)
 {
-    auto tick = std::find_if(columns.begin(), columns.end(), [](const TGridColumn& c) { return c.IsTick(); });
+    auto tick = std::find_if(columns.begin(), columns.end(), [](const GridColumn& c) { return c.IsTick(); });
     if (tick != columns.end() && tick != columns.begin())
         std::rotate(columns.begin(), tick, tick + 1);
     FColumns = std::move(columns);
@@ -295,12 +295,12 @@ void TTableCore::SetColumns(std::vector<TGridColumn> columns)
     emit FormulaRefreshRequested();
 }
 
-QString TTableCore::GetFieldAsString(const QString& fieldName, bool calcFormul)
+QString TableCore::GetFieldAsString(const QString& fieldName, bool calcFormul)
 {
     return FFormula->GetFieldAsString(fieldName, calcFormul);
 }
 
-QString TTableCore::DisplayText(int column, TRecordId record)
+QString TableCore::DisplayText(int column, RecordId record)
 {
     if (column < 0 || column >= ColumnCount())
         return {};
@@ -309,45 +309,45 @@ QString TTableCore::DisplayText(int column, TRecordId record)
 
 // ------------------------------------------------------------------------------------------ ticks
 
-TField* TTableCore::TickField() const
+DataField* TableCore::TickField() const
 {
     return FDataTable->FindField(Tick);
 }
 
-bool TTableCore::IsTicked(TRecordId record) const
+bool TableCore::IsTicked(RecordId record) const
 {
-    TField* tick = TickField();
+    DataField* tick = TickField();
     return tick && tick->BoolAt(record) == 1;
 }
 
-int TTableCore::TickedCount() const
+int TableCore::TickedCount() const
 {
-    TField* tick = TickField();
+    DataField* tick = TickField();
     if (!tick)
         return 0;
     int n = 0;
-    for (TRecordId id : FDataTable->Order())
+    for (RecordId id : FDataTable->Order())
         n += tick->BoolAt(id) == 1;
     return n;
 }
 
-void TTableCore::TickOperation(TTickOp op)
+void TableCore::TickOperation(TickOp op)
 {
     if (FDataTable->Editing())
         FDataTable->Post();
-    TField* tick = TickField();
+    DataField* tick = TickField();
     if (!tick)
         return;
     FDataTable->DisableControls();
     const int recNo = FDataTable->RecNo();
-    const std::vector<TRecordId> rows = FView->Records();
+    const std::vector<RecordId> rows = FView->Records();
     FProgress.SetMax(int(rows.size()) - 1);
     int i = 0;
-    for (TRecordId id : rows) {
+    for (RecordId id : rows) {
         switch (op) {
-        case TTickOp::Check: tick->SetBoolAt(id, 1); break;
-        case TTickOp::Uncheck: tick->SetBoolAt(id, 0); break;
-        case TTickOp::Invert: tick->SetBoolAt(id, tick->BoolAt(id) == 1 ? 0 : 1); break;
+        case TickOp::Check: tick->SetBoolAt(id, 1); break;
+        case TickOp::Uncheck: tick->SetBoolAt(id, 0); break;
+        case TickOp::Invert: tick->SetBoolAt(id, tick->BoolAt(id) == 1 ? 0 : 1); break;
         }
         FProgress.SetPosition(i++);
     }
@@ -359,24 +359,24 @@ void TTableCore::TickOperation(TTickOp op)
     FDataTable->EnableControls();
 }
 
-void TTableCore::CheckTicks()
+void TableCore::CheckTicks()
 {
-    TickOperation(TTickOp::Check);
+    TickOperation(TickOp::Check);
 }
 
-void TTableCore::UnCheckTicks()
+void TableCore::UnCheckTicks()
 {
-    TickOperation(TTickOp::Uncheck);
+    TickOperation(TickOp::Uncheck);
 }
 
-void TTableCore::InvertTicks()
+void TableCore::InvertTicks()
 {
-    TickOperation(TTickOp::Invert);
+    TickOperation(TickOp::Invert);
 }
 
-void TTableCore::ToggleTick(TRecordId record)
+void TableCore::ToggleTick(RecordId record)
 {
-    TField* tick = TickField();
+    DataField* tick = TickField();
     if (!tick || !FDataTable->IsLive(record))
         return;
     if (FDataTable->Editing())
@@ -389,7 +389,7 @@ void TTableCore::ToggleTick(TRecordId record)
 
 // ----------------------------------------------------------------------------------------- search
 
-QString TTableCore::UpperLatin(const QString& text)
+QString TableCore::UpperLatin(const QString& text)
 {
     QString out = text;
     for (QChar& c : out)
@@ -398,7 +398,7 @@ QString TTableCore::UpperLatin(const QString& text)
     return out;
 }
 
-bool TTableCore::MatchesText(QStringView stored, const QString& upperNeedle)
+bool TableCore::MatchesText(QStringView stored, const QString& upperNeedle)
 {
     const qsizetype n = upperNeedle.size();
     if (n == 0 || stored.size() < n)
@@ -419,7 +419,7 @@ bool TTableCore::MatchesText(QStringView stored, const QString& upperNeedle)
     return false;
 }
 
-bool TTableCore::SearchText(const QString& AText, TSearchDirection Direction, int* foundField)
+bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int* foundField)
 {
     if (FDataTable->Editing())
         FDataTable->Post();
@@ -442,14 +442,14 @@ bool TTableCore::SearchText(const QString& AText, TSearchDirection Direction, in
         stop = 0;
         step = -1;
     }
-    const std::vector<TRecordId>& order = FDataTable->Order();
+    const std::vector<RecordId>& order = FDataTable->Order();
     const int fields = FDataTable->FieldCount();
     int examined = 0;
     for (int recNo = start; recNo != stop; recNo += step) {
-        const TRecordId id = order[std::size_t(recNo - 1)];
+        const RecordId id = order[std::size_t(recNo - 1)];
         for (int f = 1; f < fields; ++f) {
-            TField* field = FDataTable->Field(f);
-            const bool hit = field->DataType() == TFieldType::String ? MatchesText(field->TextAt(id), needle)
+            DataField* field = FDataTable->Field(f);
+            const bool hit = field->DataType() == DataFieldType::String ? MatchesText(field->TextAt(id), needle)
                                                                      : MatchesText(field->StringAt(id), needle);
             if (hit) {
                 FDataTable->SetRecNo(recNo);

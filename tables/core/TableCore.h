@@ -15,20 +15,20 @@
 //
 // SettingTable has the fields FieldName (100), FieldTitle (100), FieldType (20) and Formul (500),
 // one record per column in creation order.
-class TTableCore final : public QObject
+class TableCore final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TTableCore)
+    Q_DISABLE_COPY_MOVE(TableCore)
 
 public:
-    explicit TTableCore(QObject* parent = nullptr);
-    ~TTableCore() override;
+    explicit TableCore(QObject* parent = nullptr);
+    ~TableCore() override;
 
     DataTable* GetDataTable() const { return FDataTable; }
     DataTable* GetSettingTable() const { return FSettingTable; }
-    TViewOrder& View() { return *FView; }
-    TFormulaEngine& Formula() { return *FFormula; }
-    TProgressReporter& Progress() { return FProgress; }
+    ViewOrder& View() { return *FView; }
+    FormulaEngine& Formula() { return *FFormula; }
+    ProgressReporter& Progress() { return FProgress; }
 
     // FileName: the document this table was loaded from or last saved to; "" for a new table.
     const QString& FileName() const { return FFileName; }
@@ -47,7 +47,7 @@ public:
     // Throws DatabaseError when SettingTable names an unknown column kind.
     void InitTable(bool vAddNewCol);
     // Adds a column and returns its name. Empty ColName/Title mean none given.
-    QString AddNewCol(const QString& ColName, const QString& Title, TColumnKind FieldType, bool CanChangeColName);
+    QString AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName);
     // base + the smallest number from 1 that no DataTable field has (case-insensitive).
     QString NewColName(const QString& base) const;
     // Removes a column: its field, grid column and SettingTable record. False when there is none.
@@ -57,10 +57,10 @@ public:
     void SetColumnTitle(const QString& fieldName, const QString& title);
     // answer, or answer + the smallest number from 1 making a title no SettingTable record has.
     QString UniqueTitle(const QString& answer) const;
-    TColumnKind ColumnKind(const QString& fieldName) const;   // from SettingTable; String when unknown
+    ColumnKind columnKind(const QString& fieldName) const;   // from SettingTable; String when unknown
 
     // Grid columns in grid order; index 0 is the tick column.
-    const std::vector<TGridColumn>& Columns() const { return FColumns; }
+    const std::vector<GridColumn>& Columns() const { return FColumns; }
     int ColumnCount() const { return int(FColumns.size()); }
     int ColumnIndex(const QString& fieldName) const;   // -1 when missing
     // Moves a column; a column dropped at index 0 goes to index 1, so the tick column stays first.
@@ -68,12 +68,12 @@ public:
     void SetColumnWidth(int index, int width);
     void SetColumnVisible(int index, bool visible);
     // Replaces the grid columns (a layout read back); the tick column is kept first.
-    void SetColumns(std::vector<TGridColumn> columns);
+    void SetColumns(std::vector<GridColumn> columns);
 
     // The value of a column in the current record as text (formula columns computed when calcFormul).
     QString GetFieldAsString(const QString& fieldName, bool calcFormul);
     // What the grid shows for a record in a column.
-    QString DisplayText(int column, TRecordId record);
+    QString DisplayText(int column, RecordId record);
 
     // The changed mark: DataSaved false and the "* " caption.
     void DataTableAfterDelete();
@@ -83,8 +83,8 @@ public:
     void CheckTicks();
     void UnCheckTicks();
     void InvertTicks();
-    void ToggleTick(TRecordId record);   // a click on a tick cell
-    bool IsTicked(TRecordId record) const;
+    void ToggleTick(RecordId record);   // a click on a tick cell
+    bool IsTicked(RecordId record) const;
     int TickedCount() const;             // over every record
 
     // Searches DataTable from the current record (see SearchText of the grid). On a hit the record
@@ -101,18 +101,18 @@ signals:
     void FormulaRefreshRequested();            // the grid's formula refresh timer
 
 private:
-    enum class TTickOp { Check, Uncheck, Invert };
-    void TickOperation(TTickOp op);
-    TField* TickField() const;
-    TGridColumn ColumnFor(const QString& name, const QString& title, TColumnKind kind, const QString& formula) const;
-    void PlaceColumn(TGridColumn column);
+    enum class TickOp { Check, Uncheck, Invert };
+    void TickOperation(TickOp op);
+    DataField* TickField() const;
+    GridColumn ColumnFor(const QString& name, const QString& title, ColumnKind kind, const QString& formula) const;
+    void PlaceColumn(GridColumn column);
 
     DataTable* FDataTable;
     DataTable* FSettingTable;
-    TViewOrder* FView;
-    std::unique_ptr<TFormulaEngine> FFormula;
-    std::vector<TGridColumn> FColumns;
-    TProgressReporter FProgress;
+    ViewOrder* FView;
+    std::unique_ptr<FormulaEngine> FFormula;
+    std::vector<GridColumn> FColumns;
+    ProgressReporter FProgress;
     QString FFileName;
     bool FDataSaved = true;
     bool FInitializing = false;

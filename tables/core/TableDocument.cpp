@@ -42,10 +42,10 @@ void Step(const char* name)
 }
 
 // Maps row positions to whole percentages for a ProgressFn.
-class TPercentSink final : public IProgressSink
+class PercentSink final : public IProgressSink
 {
 public:
-    explicit TPercentSink(const TableDocument::ProgressFn& fn) : FFn(fn) {}
+    explicit PercentSink(const TableDocument::ProgressFn& fn) : FFn(fn) {}
     void SetMax(int max) override { FMax = max; }
     void SetPosition(int position) override
     {
@@ -58,13 +58,13 @@ private:
     int FMax = 0;
 };
 
-struct TZipDeleter
+struct ZipDeleter
 {
     void operator()(zip_t* za) const { zip_discard(za); }
 };
-using TZip = std::unique_ptr<zip_t, TZipDeleter>;
+using ZipHandle = std::unique_ptr<zip_t, ZipDeleter>;
 
-struct TZipFileCloser
+struct ZipFileCloser
 {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
@@ -103,7 +103,7 @@ QByteArray BuildOnce(const std::vector<std::pair<QString, const QByteArray*>>& e
         throw TableDocument::SaveError(QStringLiteral("Cannot create the archive in memory"));
     zip_source_keep(out);
     std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> outGuard(out, zip_source_free);
-    TZip za(zip_open_from_source(out, ZIP_TRUNCATE, &error));
+    ZipHandle za(zip_open_from_source(out, ZIP_TRUNCATE, &error));
     if (!za) {
         zip_source_free(out);   // the reference zip_open_from_source did not take
         throw TableDocument::SaveError(QStringLiteral("Cannot create the archive: %1")
@@ -164,11 +164,11 @@ zip_uint64_t CheckedEntrySize(zip_t* za, zip_uint64_t index, qint64 limit)
     return st.size;
 }
 
-using TZipFile = std::unique_ptr<zip_file_t, TZipFileCloser>;
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
-TZipFile OpenEntry(zip_t* za, zip_uint64_t index)
+ZipFile OpenEntry(zip_t* za, zip_uint64_t index)
 {
-    TZipFile file(zip_fopen_index(za, index, 0));
+    ZipFile file(zip_fopen_index(za, index, 0));
     if (!file)
         Unreadable(ZipError(za));
     return file;
@@ -176,7 +176,7 @@ TZipFile OpenEntry(zip_t* za, zip_uint64_t index)
 
 // Unpacks an entry into `dst` (size bytes), checking the CRC. `incoming` learns of every chunk.
 void Unpack(zip_file_t* file, char* dst, zip_uint64_t size, const TableDocument::ProgressFn& progress,
-            TableFile::TIncomingBytes* incoming, const std::atomic<bool>* cancel)
+            TableFile::IncomingBytes* incoming, const std::atomic<bool>* cancel)
 {
     constexpr zip_uint64_t chunk = 1 << 20;
     zip_uint64_t done = 0;
@@ -202,26 +202,26 @@ void Unpack(zip_file_t* file, char* dst, zip_uint64_t size, const TableDocument:
 QByteArray ReadEntry(zip_t* za, zip_uint64_t index, qint64 limit, const TableDocument::ProgressFn& progress)
 {
     const zip_uint64_t size = CheckedEntrySize(za, index, limit);
-    TZipFile file = OpenEntry(za, index);
+    ZipFile file = OpenEntry(za, index);
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     Unpack(file.get(), bytes.data(), size, progress, nullptr, nullptr);
     return bytes;
 }
 
-struct TArchive
+struct Archive
 {
-    TZip Zip;
+    ZipHandle Zip;
     zip_int64_t Found[3] = {-1, -1, -1};   // Data, Setting, Layout
 };
 
-TArchive OpenArchive(QByteArrayView archive)
+Archive OpenArchive(QByteArrayView archive)
 {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(archive.data(), zip_uint64_t(archive.size()), 0, &error);
     if (!src)
         Unreadable(QStringLiteral("out of memory"));
-    TArchive a;
+    Archive a;
     a.Zip.reset(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!a.Zip) {
         zip_source_free(src);
@@ -248,12 +248,12 @@ TArchive OpenArchive(QByteArrayView archive)
 
 // Unpacks the rows entry on a second thread while the table is read from what has arrived:
 // on two cores, inflating and reading then take little more than the longer of the two.
-void ReadRowsEntry(zip_t* za, zip_uint64_t index, DataTable& data, TProgressReporter* reporter)
+void ReadRowsEntry(zip_t* za, zip_uint64_t index, DataTable& data, ProgressReporter* reporter)
 {
     const zip_uint64_t size = CheckedEntrySize(za, index, TableDocument::MaxTableEntryBytes);
-    TZipFile file = OpenEntry(za, index);
+    ZipFile file = OpenEntry(za, index);
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    TableFile::TIncomingBytes incoming(bytes);
+    TableFile::IncomingBytes incoming(bytes);
     std::atomic<bool> cancel{false};
     std::exception_ptr unpackError;
     std::thread unpacker([&] {
@@ -323,7 +323,7 @@ QString LastNameComponent(const QString& entryName)
     return entryName.mid(cut + 1);
 }
 
-QByteArray BuildArchive(const TParts& parts, const QString& folder, const ProgressFn& progress)
+QByteArray BuildArchive(const DocumentParts& parts, const QString& folder, const ProgressFn& progress)
 {
     std::vector<std::pair<QString, const QByteArray*>> entries = {
         {EntryName(folder, DataEntry), &parts.Data},
@@ -341,7 +341,7 @@ QByteArray BuildArchive(const TParts& parts, const QString& folder, const Progre
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
-    TZip za(src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr);
+    ZipHandle za(src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr);
     if (!za) {
         if (src)
             zip_source_free(src);
@@ -359,10 +359,10 @@ QByteArray BuildArchive(const TParts& parts, const QString& folder, const Progre
     return again ? BuildOnce(entries, store, progress) : archive;
 }
 
-TParts ReadArchive(QByteArrayView archive, const ProgressFn& progress)
+DocumentParts ReadArchive(QByteArrayView archive, const ProgressFn& progress)
 {
-    TArchive a = OpenArchive(archive);
-    TParts parts;
+    Archive a = OpenArchive(archive);
+    DocumentParts parts;
     parts.Data = ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[0]), MaxTableEntryBytes, progress);
     parts.Setting = ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[1]), MaxTableEntryBytes, progress);
     if (a.Found[2] >= 0)
@@ -371,13 +371,13 @@ TParts ReadArchive(QByteArrayView archive, const ProgressFn& progress)
 }
 
 void Save(const QString& path, const DataTable& data, const DataTable& setting,
-          const std::optional<TGridLayout>& layout, const ProgressFn& progress)
+          const std::optional<GridLayout>& layout, const ProgressFn& progress)
 {
     if (path.trimmed().isEmpty())
         throw SaveError(QStringLiteral("No file name"));
-    TPercentSink sink(progress);
-    TProgressReporter reporter(progress ? &sink : nullptr);
-    TParts parts;
+    PercentSink sink(progress);
+    ProgressReporter reporter(progress ? &sink : nullptr);
+    DocumentParts parts;
     try {
         parts.Data = TableFile::Write(data, &reporter);
         parts.Setting = TableFile::Write(setting, &reporter);
@@ -434,13 +434,13 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
     temp.setAutoRemove(false);
 }
 
-std::optional<TGridLayout> LoadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
+std::optional<GridLayout> LoadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
                                      const ProgressFn& progress)
 {
     try {
-        TArchive a = OpenArchive(archive);
-        TPercentSink sink(progress);
-        TProgressReporter reporter(progress ? &sink : nullptr);
+        Archive a = OpenArchive(archive);
+        PercentSink sink(progress);
+        ProgressReporter reporter(progress ? &sink : nullptr);
         ReadRowsEntry(a.Zip.get(), zip_uint64_t(a.Found[0]), data, &reporter);
         TableFile::Read(setting, ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[1]), MaxTableEntryBytes, progress),
                         &reporter);
@@ -454,7 +454,7 @@ std::optional<TGridLayout> LoadBytes(QByteArrayView archive, DataTable& data, Da
     }
 }
 
-std::optional<TGridLayout> Load(const QString& path, DataTable& data, DataTable& setting, const ProgressFn& progress)
+std::optional<GridLayout> Load(const QString& path, DataTable& data, DataTable& setting, const ProgressFn& progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -52,7 +52,7 @@ QString EntryName(const QString& folder, const QString& fileName);
 // The part of an entry name after its last "/" or "\".
 QString LastNameComponent(const QString& entryName);
 
-struct TParts
+struct DocumentParts
 {
     QByteArray Data;      // table file of the rows
     QByteArray Setting;   // table file of the column schema
@@ -61,23 +61,23 @@ struct TParts
 
 // The archive bytes of a document. Entries in the order Data, Setting, Layout (when present),
 // each deflated at the normal level, or stored when deflating does not make it smaller.
-QByteArray BuildArchive(const TParts& parts, const QString& folder, const ProgressFn& progress = {});
+QByteArray BuildArchive(const DocumentParts& parts, const QString& folder, const ProgressFn& progress = {});
 // The three entries of an archive, found by the last component of their names; other entries
 // are ignored and nothing is written anywhere. Throws FileFormatError when the bytes are not a
 // ZIP, an entry is damaged or unpacks beyond the limits, or a table entry is missing.
-TParts ReadArchive(QByteArrayView archive, const ProgressFn& progress = {});
+DocumentParts ReadArchive(QByteArrayView archive, const ProgressFn& progress = {});
 
 // Writes the document. The new archive is written completely to a temporary file beside `path`
 // first; only then does the old document become the "~" backup and the new one take its name.
 // A failure at any step leaves the old document (and the old backup) in place. Throws SaveError.
 void Save(const QString& path, const DataTable& data, const DataTable& setting,
-          const std::optional<TGridLayout>& layout, const ProgressFn& progress = {});
+          const std::optional<GridLayout>& layout, const ProgressFn& progress = {});
 
 // Reads a document into the two tables (their fields and rows are replaced). Returns the layout
 // entry, when the document has one. Throws FileFormatError (the tables are then empty).
-std::optional<TGridLayout> Load(const QString& path, DataTable& data, DataTable& setting,
+std::optional<GridLayout> Load(const QString& path, DataTable& data, DataTable& setting,
                                 const ProgressFn& progress = {});
-std::optional<TGridLayout> LoadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
+std::optional<GridLayout> LoadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
                                      const ProgressFn& progress = {});
 
 // Tests only: called with the name of each step of Save ("archive-built", "temporary-written",

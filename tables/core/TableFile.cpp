@@ -32,12 +32,12 @@ constexpr std::array<char16_t, 128> Cp1256High = {
 
 // Byte <-> character tables, built once. The converter of the platform decides the mapping; the
 // tables make the per-character work a lookup (tables of a million rows are read and written).
-struct TCodePage
+struct CodePageTables
 {
     std::array<char16_t, 256> ToUnicode{};
     std::array<std::int16_t, 65536> FromUnicode{};   // -1: no byte
 
-    TCodePage()
+    CodePageTables()
     {
         QByteArray all(256, Qt::Uninitialized);
         for (int i = 0; i < 256; ++i)
@@ -54,18 +54,18 @@ struct TCodePage
     }
 };
 
-const TCodePage& CodePage()
+const CodePageTables& CodePage()
 {
-    static const TCodePage page;
+    static const CodePageTables page;
     return page;
 }
 
 // ---- writing --------------------------------------------------------------------------------
 
-class TWriter
+class Writer
 {
 public:
-    explicit TWriter(qsizetype reserve) { FBuf.resize(std::max<qsizetype>(reserve, 64)); }
+    explicit Writer(qsizetype reserve) { FBuf.resize(std::max<qsizetype>(reserve, 64)); }
 
     char* Room(qsizetype n)
     {
@@ -99,7 +99,7 @@ private:
 };
 
 // Writes a text value in the code page; false (and nothing written) when a character has no byte.
-bool WriteNarrow(TWriter& w, QStringView text, const TCodePage& page)
+bool WriteNarrow(Writer& w, QStringView text, const CodePageTables& page)
 {
     const qsizetype start = w.Pos();
     w.U32(quint32(text.size()));
@@ -116,7 +116,7 @@ bool WriteNarrow(TWriter& w, QStringView text, const TCodePage& page)
     return true;
 }
 
-void WriteWide(TWriter& w, QStringView text)
+void WriteWide(Writer& w, QStringView text)
 {
     w.U32(quint32(text.size() * 2));
     char* out = w.Room(text.size() * 2);
@@ -125,20 +125,20 @@ void WriteWide(TWriter& w, QStringView text)
         qToLittleEndian(quint16(in[i]), out + 2 * i);
 }
 
-struct TFieldPlan
+struct FieldPlan
 {
-    const TField* Field;
+    const DataField* Field;
     bool Wide;
 };
 
 // One pass over the table. Returns the index of a text field that turned out to need wide
 // values, or -1 when the file is complete.
-int WritePass(TWriter& w, const DataTable& table, std::vector<TFieldPlan>& plan, TProgressReporter* progress)
+int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, ProgressReporter* progress)
 {
-    const TCodePage& page = CodePage();
+    const CodePageTables& page = CodePage();
     w.U16(quint16(TableFile::CurrentVersion));
     w.U16(quint16(plan.size()));
-    for (const TFieldPlan& f : plan) {
+    for (const FieldPlan& f : plan) {
         const QByteArray name = Cp1256::Encode(f.Field->FieldName());
         w.U16(quint16(name.size()));
         w.Bytes(name.constData(), name.size());
@@ -147,7 +147,7 @@ int WritePass(TWriter& w, const DataTable& table, std::vector<TFieldPlan>& plan,
         w.U32(0);   // precision
     }
     w.U16(0);   // field objects
-    const std::vector<TRecordId>& order = table.Order();
+    const std::vector<RecordId>& order = table.Order();
     w.U32(plan.empty() ? 0u : quint32(order.size()));
     if (plan.empty())
         return -1;
@@ -155,11 +155,11 @@ int WritePass(TWriter& w, const DataTable& table, std::vector<TFieldPlan>& plan,
     if (progress)
         progress->SetMax(int(order.size()));
     int rowNo = 0;
-    for (const TRecordId id : order) {
+    for (const RecordId id : order) {
         for (std::size_t fi = 0; fi < plan.size(); ++fi) {
-            const TField& field = *plan[fi].Field;
+            const DataField& field = *plan[fi].Field;
             switch (field.DataType()) {
-            case TFieldType::String: {
+            case DataFieldType::String: {
                 const QStringView text = field.TextAt(id);
                 // A lone NUL character is what readers take for empty text, so it is written so.
                 if (text.isEmpty() || (text.size() == 1 && text.at(0).unicode() == 0))
@@ -170,7 +170,7 @@ int WritePass(TWriter& w, const DataTable& table, std::vector<TFieldPlan>& plan,
                     return int(fi);
                 break;
             }
-            case TFieldType::Boolean: {
+            case DataFieldType::Boolean: {
                 const int b = field.BoolAt(id);
                 if (b < 0) {
                     w.U32(0);
@@ -180,8 +180,8 @@ int WritePass(TWriter& w, const DataTable& table, std::vector<TFieldPlan>& plan,
                 }
                 break;
             }
-            case TFieldType::Float:
-            case TFieldType::Currency:
+            case DataFieldType::Float:
+            case DataFieldType::Currency:
                 if (field.IsNullAt(id)) {
                     w.U32(0);
                 } else {
@@ -189,7 +189,7 @@ int WritePass(TWriter& w, const DataTable& table, std::vector<TFieldPlan>& plan,
                     w.F64(field.FloatAt(id));
                 }
                 break;
-            case TFieldType::AutoInc:
+            case DataFieldType::AutoInc:
                 w.U32(4);
                 w.I32(field.IntAt(id));
                 break;
@@ -208,10 +208,10 @@ int WritePass(TWriter& w, const DataTable& table, std::vector<TFieldPlan>& plan,
     throw FileFormatError(QStringLiteral("Damaged table file: %1").arg(QLatin1String(what)));
 }
 
-class TReader
+class Reader
 {
 public:
-    explicit TReader(QByteArrayView data, const TableFile::TIncomingBytes* incoming = nullptr)
+    explicit Reader(QByteArrayView data, const TableFile::IncomingBytes* incoming = nullptr)
         : FBegin(reinterpret_cast<const unsigned char*>(data.data())), FP(FBegin), FEnd(FP + data.size()),
           FIncoming(incoming), FKnown(incoming ? 0 : data.size())
     {
@@ -239,11 +239,11 @@ private:
     const unsigned char* FBegin;
     const unsigned char* FP;
     const unsigned char* FEnd;
-    const TableFile::TIncomingBytes* FIncoming;
+    const TableFile::IncomingBytes* FIncoming;
     qsizetype FKnown;
 };
 
-struct TFieldDef
+struct FieldDef
 {
     QString Name;
     int Code = 0;
@@ -252,7 +252,7 @@ struct TFieldDef
 
 QString DecodeNarrow(const unsigned char* p, qsizetype n)
 {
-    const TCodePage& page = CodePage();
+    const CodePageTables& page = CodePage();
     QString s(n, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(s.data());
     for (qsizetype i = 0; i < n; ++i)
@@ -260,8 +260,8 @@ QString DecodeNarrow(const unsigned char* p, qsizetype n)
     return s;
 }
 
-void ReadRows(DataTable& table, TReader& r, const std::vector<TFieldDef>& defs, int version,
-              TProgressReporter* progress)
+void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, int version,
+              ProgressReporter* progress)
 {
     const bool shortLengths = version < 2;
     const qsizetype lengthWidth = shortLengths ? 2 : 4;
@@ -274,28 +274,28 @@ void ReadRows(DataTable& table, TReader& r, const std::vector<TFieldDef>& defs, 
 
     // The rows were checked against the bytes left, so reserving for them is bounded by the input.
     std::size_t textFields = 0;
-    for (const TFieldDef& d : defs)
+    for (const FieldDef& d : defs)
         textFields += (d.Code == 1 || d.Code == TableFile::WideStringTypeCode) ? 1 : 0;
     const std::size_t charsPerText =
         rowCount && textFields ? std::size_t(r.Remaining()) / (std::size_t(rowCount) * defs.size()) : 0;
     table.Reserve(rowCount, charsPerText);
 
-    std::vector<TField*> fields;
+    std::vector<DataField*> fields;
     fields.reserve(defs.size());
     for (std::size_t i = 0; i < defs.size(); ++i)
         fields.push_back(table.Field(int(i)));
 
-    const TCodePage& page = CodePage();
+    const CodePageTables& page = CodePage();
     std::vector<char16_t> scratch;
     std::int32_t maxAuto = 0;
     if (progress)
         progress->SetMax(int(rowCount));
     for (quint32 row = 0; row < rowCount; ++row) {
-        const TRecordId id = table.AppendRecordDirect();
+        const RecordId id = table.AppendRecordDirect();
         for (std::size_t fi = 0; fi < defs.size(); ++fi) {
             const quint32 len = shortLengths ? r.U16("value length") : r.U32("value length");
             const unsigned char* p = r.Take(qsizetype(len), "value beyond the data");
-            TField* field = fields[fi];
+            DataField* field = fields[fi];
             switch (defs[fi].Code) {
             case 1:
                 if (len == 0 || (len == 1 && p[0] == 0))
@@ -357,10 +357,10 @@ void ReadRows(DataTable& table, TReader& r, const std::vector<TFieldDef>& defs, 
         table.SetNextAutoInc(maxAuto == std::numeric_limits<std::int32_t>::max() ? maxAuto : maxAuto + 1);
 }
 
-void ReadInto(DataTable& table, QByteArrayView data, TProgressReporter* progress,
-              const TableFile::TIncomingBytes* incoming = nullptr)
+void ReadInto(DataTable& table, QByteArrayView data, ProgressReporter* progress,
+              const TableFile::IncomingBytes* incoming = nullptr)
 {
-    TReader r(data, incoming);
+    Reader r(data, incoming);
     const int version = r.U16("version");
     if (version > 3)
         Damaged("unknown version");
@@ -369,10 +369,10 @@ void ReadInto(DataTable& table, QByteArrayView data, TProgressReporter* progress
     const qsizetype minDef = version >= 3 ? 10 : 6;
     if (qint64(defCount) * minDef > r.Remaining())
         Damaged("field count beyond the data");
-    std::vector<TFieldDef> defs;
+    std::vector<FieldDef> defs;
     defs.reserve(defCount);
     for (int i = 0; i < defCount; ++i) {
-        TFieldDef d;
+        FieldDef d;
         const quint16 nameLen = r.U16("field name length");
         const unsigned char* name = r.Take(nameLen, "field name");
         d.Name = DecodeNarrow(name, nameLen);
@@ -408,12 +408,12 @@ void ReadInto(DataTable& table, QByteArrayView data, TProgressReporter* progress
     }
 
     table.Clear();
-    for (const TFieldDef& d : defs) {
-        TFieldType type = TFieldType::String;
+    for (const FieldDef& d : defs) {
+        DataFieldType type = DataFieldType::String;
         int size = d.Size;
         if (d.Code != TableFile::WideStringTypeCode)
             type = FieldTypeFromCode(d.Code);
-        if (type != TFieldType::String)
+        if (type != DataFieldType::String)
             size = 0;
         else if (size <= 0)
             size = StringFieldSize;
@@ -437,16 +437,16 @@ void ReadInto(DataTable& table, QByteArrayView data, TProgressReporter* progress
 
 namespace TableFile {
 
-QByteArray Write(const DataTable& table, TProgressReporter* progress)
+QByteArray Write(const DataTable& table, ProgressReporter* progress)
 {
-    std::vector<TFieldPlan> plan;
+    std::vector<FieldPlan> plan;
     for (int i = 0; i < table.FieldCount(); ++i)
         plan.push_back({table.Field(i), false});
     if (plan.size() > 0xFFFF)
         throw FileFormatError(QStringLiteral("Too many fields for a table file"));
     const qsizetype estimate = 64 + qsizetype(table.RecordCount()) * qsizetype(plan.size()) * 10;
     for (;;) {
-        TWriter w(estimate);
+        Writer w(estimate);
         const int wide = WritePass(w, table, plan, progress);
         if (wide < 0) {
             if (progress)
@@ -459,7 +459,7 @@ QByteArray Write(const DataTable& table, TProgressReporter* progress)
 
 namespace {
 
-void ReadGuarded(DataTable& table, QByteArrayView data, TProgressReporter* progress, const TIncomingBytes* incoming)
+void ReadGuarded(DataTable& table, QByteArrayView data, ProgressReporter* progress, const IncomingBytes* incoming)
 {
     table.DisableControls();
     try {
@@ -479,17 +479,17 @@ void ReadGuarded(DataTable& table, QByteArrayView data, TProgressReporter* progr
 
 } // namespace
 
-void Read(DataTable& table, QByteArrayView data, TProgressReporter* progress)
+void Read(DataTable& table, QByteArrayView data, ProgressReporter* progress)
 {
     ReadGuarded(table, data, progress, nullptr);
 }
 
-void Read(DataTable& table, const TIncomingBytes& incoming, TProgressReporter* progress)
+void Read(DataTable& table, const IncomingBytes& incoming, ProgressReporter* progress)
 {
     ReadGuarded(table, incoming.Whole(), progress, &incoming);
 }
 
-void TIncomingBytes::Arrived(qsizetype total)
+void IncomingBytes::Arrived(qsizetype total)
 {
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -498,7 +498,7 @@ void TIncomingBytes::Arrived(qsizetype total)
     FMore.notify_all();
 }
 
-void TIncomingBytes::Fail()
+void IncomingBytes::Fail()
 {
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -507,7 +507,7 @@ void TIncomingBytes::Fail()
     FMore.notify_all();
 }
 
-qsizetype TIncomingBytes::WaitFor(qsizetype upTo) const
+qsizetype IncomingBytes::WaitFor(qsizetype upTo) const
 {
     const qsizetype now = FAvailable.load(std::memory_order_acquire);
     if (now >= upTo)
@@ -518,7 +518,7 @@ qsizetype TIncomingBytes::WaitFor(qsizetype upTo) const
     return available >= upTo ? available : -1;
 }
 
-void Save(const DataTable& table, const QString& path, TProgressReporter* progress)
+void Save(const DataTable& table, const QString& path, ProgressReporter* progress)
 {
     const QByteArray bytes = Write(table, progress);
     QSaveFile file(path);
@@ -526,7 +526,7 @@ void Save(const DataTable& table, const QString& path, TProgressReporter* progre
         throw FileFormatError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
 }
 
-void Load(DataTable& table, const QString& path, TProgressReporter* progress)
+void Load(DataTable& table, const QString& path, ProgressReporter* progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -543,7 +543,7 @@ namespace Cp1256 {
 
 bool CanEncode(QStringView text)
 {
-    const TCodePage& page = CodePage();
+    const CodePageTables& page = CodePage();
     for (const QChar c : text)
         if (page.FromUnicode[c.unicode()] < 0)
             return false;
@@ -552,7 +552,7 @@ bool CanEncode(QStringView text)
 
 QByteArray Encode(QStringView text)
 {
-    const TCodePage& page = CodePage();
+    const CodePageTables& page = CodePage();
     QByteArray out(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const std::int16_t b = page.FromUnicode[text[i].unicode()];

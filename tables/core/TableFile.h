@@ -11,7 +11,7 @@
 #include <mutex>
 
 class DataTable;
-class TProgressReporter;
+class ProgressReporter;
 
 // A file that is not what it claims to be: damaged, truncated, of another kind.
 class FileFormatError : public VelmoraError
@@ -31,19 +31,19 @@ inline constexpr int CurrentVersion = 3;
 inline constexpr int WideStringTypeCode = 24;
 
 // The whole file. Rows in dataset order; the table's cursor and state are left alone.
-QByteArray Write(const DataTable& table, TProgressReporter* progress = nullptr);
+QByteArray Write(const DataTable& table, ProgressReporter* progress = nullptr);
 
 // Replaces the table's fields and rows with those of `data`. Throws FileFormatError on damage
 // (the table is then left empty, without fields). Every length and count is checked against what
 // remains before anything is allocated for it.
-void Read(DataTable& table, QByteArrayView data, TProgressReporter* progress = nullptr);
+void Read(DataTable& table, QByteArrayView data, ProgressReporter* progress = nullptr);
 
 // A buffer another thread is still filling from the front (an entry being unpacked), so that
 // reading the table can go on while the rest arrives.
-class TIncomingBytes
+class IncomingBytes
 {
 public:
-    explicit TIncomingBytes(QByteArrayView whole) : FWhole(whole) {}
+    explicit IncomingBytes(QByteArrayView whole) : FWhole(whole) {}
     QByteArrayView Whole() const { return FWhole; }
     // Producer: bytes [0, total) are final / no more bytes will come.
     void Arrived(qsizetype total);
@@ -61,11 +61,11 @@ private:
 };
 
 // Reads while the bytes arrive; the same checks and results as Read.
-void Read(DataTable& table, const TIncomingBytes& incoming, TProgressReporter* progress = nullptr);
+void Read(DataTable& table, const IncomingBytes& incoming, ProgressReporter* progress = nullptr);
 
 // The same through a file; Save writes through QSaveFile. Both throw FileFormatError.
-void Save(const DataTable& table, const QString& path, TProgressReporter* progress = nullptr);
-void Load(DataTable& table, const QString& path, TProgressReporter* progress = nullptr);
+void Save(const DataTable& table, const QString& path, ProgressReporter* progress = nullptr);
+void Load(DataTable& table, const QString& path, ProgressReporter* progress = nullptr);
 
 } // namespace TableFile
 

@@ -10,46 +10,46 @@
 namespace {
 
 // Redrawing off for the length of a command, progress back to 0 at its end.
-class TBulkScope
+class BulkScope
 {
 public:
-    explicit TBulkScope(TTableCore& table) : FTable(table)
+    explicit BulkScope(TableCore& table) : FTable(table)
     {
         if (FTable.GetDataTable()->Editing())
             FTable.GetDataTable()->Post();
         FTable.GetDataTable()->DisableControls();
     }
-    ~TBulkScope()
+    ~BulkScope()
     {
         FTable.Progress().Reset();
         FTable.GetDataTable()->EnableControls();
     }
-    TBulkScope(const TBulkScope&) = delete;
-    TBulkScope& operator=(const TBulkScope&) = delete;
+    BulkScope(const BulkScope&) = delete;
+    BulkScope& operator=(const BulkScope&) = delete;
 
 private:
-    TTableCore& FTable;
+    TableCore& FTable;
 };
 
-void postPending(TTableCore& table)
+void postPending(TableCore& table)
 {
     if (table.GetDataTable()->Editing())
         table.GetDataTable()->Post();
 }
 
-std::vector<TRecordId> recordsOfRows(TTableCore& table, const std::vector<int>& viewRows)
+std::vector<RecordId> recordsOfRows(TableCore& table, const std::vector<int>& viewRows)
 {
-    std::vector<TRecordId> out;
+    std::vector<RecordId> out;
     out.reserve(viewRows.size());
     for (int row : viewRows) {
-        const TRecordId id = table.View().RecordAt(row);
+        const RecordId id = table.View().RecordAt(row);
         if (id != NoRecord)
             out.push_back(id);
     }
     return out;
 }
 
-QStringList fieldsOfColumns(TTableCore& table, const std::vector<int>& columns)
+QStringList fieldsOfColumns(TableCore& table, const std::vector<int>& columns)
 {
     QStringList out;
     for (int c : columns)
@@ -58,24 +58,24 @@ QStringList fieldsOfColumns(TTableCore& table, const std::vector<int>& columns)
     return out;
 }
 
-TDuplicateKeys keysOf(TTableCore& table, const QStringList& fieldNames)
+DuplicateKeys keysOf(TableCore& table, const QStringList& fieldNames)
 {
     DataTable* data = table.GetDataTable();
-    TFormulaEngine& formula = table.Formula();
-    TDuplicateKeys keys;
+    FormulaEngine& formula = table.Formula();
+    DuplicateKeys keys;
     keys.Reserve(data->RecordCount());
     table.Progress().SetMax(data->RecordCount());
     int i = 0;
     if (fieldNames.size() == 1) {
         const QString& name = fieldNames.front();
-        for (TRecordId id : data->Order()) {
+        for (RecordId id : data->Order()) {
             keys.Add(formula.FieldTextAt(name, id, true));
             table.Progress().SetPosition(++i);
         }
         return keys;
     }
     QStringList values;
-    for (TRecordId id : data->Order()) {
+    for (RecordId id : data->Order()) {
         values.clear();
         for (const QString& name : fieldNames)
             values << formula.FieldTextAt(name, id, true);
@@ -85,11 +85,11 @@ TDuplicateKeys keysOf(TTableCore& table, const QStringList& fieldNames)
     return keys;
 }
 
-std::vector<int> recNosOf(DataTable* data, const std::vector<TRecordId>& records)
+std::vector<int> recNosOf(DataTable* data, const std::vector<RecordId>& records)
 {
     std::vector<int> out;
     out.reserve(records.size());
-    for (TRecordId id : records)
+    for (RecordId id : records)
         out.push_back(data->RecNoOf(id));
     return out;
 }
@@ -98,13 +98,13 @@ std::vector<int> recNosOf(DataTable* data, const std::vector<TRecordId>& records
 
 // ----------------------------------------------------------------------------------- columns
 
-QString NewColumn(TTableCore& table)
+QString NewColumn(TableCore& table)
 {
     postPending(table);
-    return table.AddNewCol(QString(), QString(), TColumnKind::String, true);
+    return table.AddNewCol(QString(), QString(), ColumnKind::String, true);
 }
 
-bool RenameCol(TTableCore& table, const QString& fieldName, const std::function<QString(const QString&)>& ask)
+bool RenameCol(TableCore& table, const QString& fieldName, const std::function<QString(const QString&)>& ask)
 {
     postPending(table);
     if (fieldName.isEmpty() || table.ColumnIndex(fieldName) < 0)
@@ -117,7 +117,7 @@ bool RenameCol(TTableCore& table, const QString& fieldName, const std::function<
     return true;
 }
 
-bool DelCol(TTableCore& table, const QString& fieldName, const std::function<bool()>& confirm)
+bool DelCol(TableCore& table, const QString& fieldName, const std::function<bool()>& confirm)
 {
     postPending(table);
     if (fieldName.isEmpty())
@@ -134,9 +134,9 @@ bool DelCol(TTableCore& table, const QString& fieldName, const std::function<boo
 
 // -------------------------------------------------------------------------------- duplicates
 
-TDuplicateRange DuplicateRange(TTableCore& table, const std::vector<int>& selectedViewRows)
+DuplicateRange duplicateRange(TableCore& table, const std::vector<int>& selectedViewRows)
 {
-    TDuplicateRange range;
+    DuplicateRange range;
     if (selectedViewRows.size() < 2)
         range.Records = table.View().Records();
     else
@@ -146,15 +146,15 @@ TDuplicateRange DuplicateRange(TTableCore& table, const std::vector<int>& select
     return range;
 }
 
-int SelectDuplicatedRows(TTableCore& table, const QStringList& fieldNames, const std::vector<int>& selectedViewRows)
+int SelectDuplicatedRows(TableCore& table, const QStringList& fieldNames, const std::vector<int>& selectedViewRows)
 {
     if (fieldNames.isEmpty())
         return 0;
-    TBulkScope scope(table);
+    BulkScope scope(table);
     DataTable* data = table.GetDataTable();
-    TField* tick = data->FindField(QLatin1String(TickFieldName));
-    const TDuplicateRange range = DuplicateRange(table, selectedViewRows);
-    const TDuplicateKeys keys = keysOf(table, fieldNames);
+    DataField* tick = data->FindField(QLatin1String(TickFieldName));
+    const DuplicateRange range = duplicateRange(table, selectedViewRows);
+    const DuplicateKeys keys = keysOf(table, fieldNames);
     std::vector<bool> ticked(std::size_t(data->RecordCount()), false);
     if (tick) {
         const auto& order = data->Order();
@@ -164,25 +164,25 @@ int SelectDuplicatedRows(TTableCore& table, const QStringList& fieldNames, const
     const std::vector<int> found = FindDuplicatesToTick(keys, ticked, recNosOf(data, range.Records), range.LastRecNo);
     if (found.empty() || !tick)
         return int(found.size());
-    const std::vector<TRecordId> order = data->Order();
+    const std::vector<RecordId> order = data->Order();
     for (int recNo : found)
         tick->SetBoolAt(order[std::size_t(recNo - 1)], 1);
     data->NotifyBulkChange();
     return int(found.size());
 }
 
-int DelDuplicatedRows(TTableCore& table, const QStringList& fieldNames, const std::vector<int>& selectedViewRows)
+int DelDuplicatedRows(TableCore& table, const QStringList& fieldNames, const std::vector<int>& selectedViewRows)
 {
     if (fieldNames.isEmpty())
         return 0;
-    TBulkScope scope(table);
+    BulkScope scope(table);
     DataTable* data = table.GetDataTable();
-    const TDuplicateRange range = DuplicateRange(table, selectedViewRows);
-    const TDuplicateKeys keys = keysOf(table, fieldNames);
+    const DuplicateRange range = duplicateRange(table, selectedViewRows);
+    const DuplicateKeys keys = keysOf(table, fieldNames);
     const std::vector<int> found = FindDuplicatesToDelete(keys, recNosOf(data, range.Records), range.LastRecNo);
     if (found.empty())
         return 0;
-    std::vector<TRecordId> ids;
+    std::vector<RecordId> ids;
     ids.reserve(found.size());
     const auto& order = data->Order();
     for (int recNo : found)
@@ -191,16 +191,16 @@ int DelDuplicatedRows(TTableCore& table, const QStringList& fieldNames, const st
     return int(found.size());
 }
 
-int DeleteCheckedRows(TTableCore& table)
+int DeleteCheckedRows(TableCore& table)
 {
-    TBulkScope scope(table);
+    BulkScope scope(table);
     DataTable* data = table.GetDataTable();
-    TField* tick = data->FindField(QLatin1String(TickFieldName));
+    DataField* tick = data->FindField(QLatin1String(TickFieldName));
     if (!tick)
         return 0;
     const int remembered = data->RecNo();
-    std::vector<TRecordId> ids;
-    const std::vector<TRecordId> rows = table.View().Records();
+    std::vector<RecordId> ids;
+    const std::vector<RecordId> rows = table.View().Records();
     table.Progress().SetMax(int(rows.size()) - 1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (tick->BoolAt(rows[i]) == 1)
@@ -217,14 +217,14 @@ int DeleteCheckedRows(TTableCore& table)
 
 // --------------------------------------------------------------------------------- clipboard
 
-QString CopyCellsText(TTableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
+QString CopyCellsText(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
 {
     if (viewRows.empty() || columns.empty())
         return {};
-    TBulkScope scope(table);
+    BulkScope scope(table);
     const QStringList fields = fieldsOfColumns(table, columns);
-    const std::vector<TRecordId> records = recordsOfRows(table, viewRows);
-    TFormulaEngine& formula = table.Formula();
+    const std::vector<RecordId> records = recordsOfRows(table, viewRows);
+    FormulaEngine& formula = table.Formula();
     QString out;
     table.Progress().SetMax(int(records.size()) - 1);
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -242,22 +242,22 @@ QString CopyCellsText(TTableCore& table, const std::vector<int>& viewRows, const
     return out;
 }
 
-void ClearCells(TTableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
+void ClearCells(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
 {
     if (viewRows.empty() || columns.empty())
         return;
-    TBulkScope scope(table);
+    BulkScope scope(table);
     DataTable* data = table.GetDataTable();
     const QStringList fields = fieldsOfColumns(table, columns);
-    const std::vector<TRecordId> records = recordsOfRows(table, viewRows);
-    std::vector<TField*> targets;
+    const std::vector<RecordId> records = recordsOfRows(table, viewRows);
+    std::vector<DataField*> targets;
     for (const QString& name : fields)
-        if (TField* f = data->FindField(name); f && f->DataType() != TFieldType::AutoInc)
+        if (DataField* f = data->FindField(name); f && f->DataType() != DataFieldType::AutoInc)
             targets.push_back(f);
     table.Progress().SetMax(int(records.size()));
     bool changed = false;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        for (TField* f : targets) {
+        for (DataField* f : targets) {
             if (!f->IsNullAt(records[i])) {
                 f->SetNullAt(records[i]);
                 changed = true;
@@ -270,19 +270,19 @@ void ClearCells(TTableCore& table, const std::vector<int>& viewRows, const std::
         data->NotifyBulkChange();
 }
 
-QString CopyCheckedRowsText(TTableCore& table)
+QString CopyCheckedRowsText(TableCore& table)
 {
-    TBulkScope scope(table);
+    BulkScope scope(table);
     DataTable* data = table.GetDataTable();
-    TField* tick = data->FindField(QLatin1String(TickFieldName));
+    DataField* tick = data->FindField(QLatin1String(TickFieldName));
     QString out;
     if (!tick || data->FieldCount() < 1)
         return out;
     QStringList fields;
     for (int i = 1; i < data->FieldCount(); ++i)
         fields << data->Field(i)->FieldName();
-    TFormulaEngine& formula = table.Formula();
-    const std::vector<TRecordId> rows = table.View().Records();
+    FormulaEngine& formula = table.Formula();
+    const std::vector<RecordId> rows = table.View().Records();
     table.Progress().SetMax(int(rows.size()) - 1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (tick->BoolAt(rows[i]) == 1) {
@@ -298,29 +298,29 @@ QString CopyCheckedRowsText(TTableCore& table)
     return out;
 }
 
-void PasteText(TTableCore& table, const QString& text, int focusedRow, int focusedColumn)
+void PasteText(TableCore& table, const QString& text, int focusedRow, int focusedColumn)
 {
     const QStringList lines = SplitClipboardLines(text);
     if (lines.isEmpty())
         return;
     int target = focusedRow < 0 ? 1 : focusedRow + 1;
     const int column = focusedColumn < 0 ? 0 : focusedColumn;
-    TBulkScope scope(table);
+    BulkScope scope(table);
     DataTable* data = table.GetDataTable();
     table.Progress().SetMax(int(lines.size()) - 1);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringList cells = SplitByDelimiter(lines.at(i), QLatin1Char('\t'));
         const int excess = int(cells.size()) + column - data->FieldCount();
         for (int k = 0; k < excess; ++k)
-            table.AddNewCol(QString(), QString(), TColumnKind::String, true);
+            table.AddNewCol(QString(), QString(), ColumnKind::String, true);
         if (data->RecordCount() == 0)
             data->AppendRecordDirect();
-        const TRecordId id = data->RecordId(std::clamp(target, 1, data->RecordCount()));
+        const RecordId id = data->recordId(std::clamp(target, 1, data->RecordCount()));
         for (qsizetype k = 0; k < cells.size(); ++k) {
             const int c = column + int(k);
             if (c >= table.ColumnCount())
                 break;
-            TField* f = data->FindField(table.Columns()[std::size_t(c)].FieldName);
+            DataField* f = data->FindField(table.Columns()[std::size_t(c)].FieldName);
             if (!f)
                 continue;
             try {

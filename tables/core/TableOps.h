@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-class TTableCore;
+class TableCore;
 
 // Column, duplicate, ticked-row and clipboard commands on one table, without a window. The frame
 // passes what the grid knows (focused column, selected rows and columns in the order the grid
@@ -16,45 +16,45 @@ class TTableCore;
 // ----------------------------------------------------------------------------------- columns
 
 // A text column "C" + the smallest free number, titled the same, at the right end.
-QString NewColumn(TTableCore& table);
+QString NewColumn(TableCore& table);
 // Retitles a column. ask(currentTitle) returns the answer; "-1" cancels. The answer is made
 // unique by a number suffix. Returns true when the title changed (the table is marked changed).
-bool RenameCol(TTableCore& table, const QString& fieldName, const std::function<QString(const QString&)>& ask);
+bool RenameCol(TableCore& table, const QString& fieldName, const std::function<QString(const QString&)>& ask);
 // Deletes a column with its values and schema record. confirm() is asked first when given.
 // Deleting does not mark the table changed.
-bool DelCol(TTableCore& table, const QString& fieldName, const std::function<bool()>& confirm = {});
+bool DelCol(TableCore& table, const QString& fieldName, const std::function<bool()>& confirm = {});
 
 // -------------------------------------------------------------------------------- duplicates
 
 // The rows visited as first occurrences: fewer than two selected rows mean every row the view
 // shows, in view order; otherwise the selected rows in the order given. Also gives the record
 // number bounding the repeats (that of the range's last row).
-struct TDuplicateRange
+struct DuplicateRange
 {
-    std::vector<TRecordId> Records;
+    std::vector<RecordId> Records;
     int LastRecNo = 0;
 };
-TDuplicateRange DuplicateRange(TTableCore& table, const std::vector<int>& selectedViewRows);
+DuplicateRange duplicateRange(TableCore& table, const std::vector<int>& selectedViewRows);
 
 // Ticks the later copies of each key in the range; ticked rows are passed over and not counted.
 // Returns the number of rows ticked.
-int SelectDuplicatedRows(TTableCore& table, const QStringList& fieldNames, const std::vector<int>& selectedViewRows);
+int SelectDuplicatedRows(TableCore& table, const QStringList& fieldNames, const std::vector<int>& selectedViewRows);
 // Deletes the later copies of each key in the range (ticks play no part). Returns the number deleted.
-int DelDuplicatedRows(TTableCore& table, const QStringList& fieldNames, const std::vector<int>& selectedViewRows);
+int DelDuplicatedRows(TableCore& table, const QStringList& fieldNames, const std::vector<int>& selectedViewRows);
 // Deletes the ticked rows the view shows; rows hidden by a filter stay. Returns the number deleted.
-int DeleteCheckedRows(TTableCore& table);
+int DeleteCheckedRows(TableCore& table);
 
 // --------------------------------------------------------------------------------- clipboard
 
 // The selected cells as clipboard text: rows separated by CR (none after the last), cells by tab.
-QString CopyCellsText(TTableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
+QString CopyCellsText(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
 // Empties the selected cells (cells a field cannot hold empty, such as formula columns, stay).
-void ClearCells(TTableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
+void ClearCells(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
 // The ticked rows the view shows, every field but the first, each row followed by CR.
-QString CopyCheckedRowsText(TTableCore& table);
+QString CopyCheckedRowsText(TableCore& table);
 // Pastes clipboard text at the focused cell (-1: none focused), adding text columns on the right
 // and rows at the bottom as needed. Cells a field cannot take are skipped.
-void PasteText(TTableCore& table, const QString& text, int focusedRow, int focusedColumn);
+void PasteText(TableCore& table, const QString& text, int focusedRow, int focusedColumn);
 
 // The texts of the commands' prompts and result.
 inline constexpr const char* SelectDuplicatesPrompt =

@@ -6,7 +6,7 @@ namespace {
 constexpr std::array<const char*, 6> KindNames = {"ftString", "ftBoolean", "ftFloat", "ftCurrency", "ftDate", "ftAutoInc"};
 }
 
-QString ColumnKindName(TColumnKind kind)
+QString ColumnKindName(ColumnKind kind)
 {
     return QString::fromLatin1(KindNames[std::size_t(kind)]);
 }
@@ -19,61 +19,61 @@ bool IsColumnKindName(const QString& name)
     return false;
 }
 
-TColumnKind ColumnKindFromName(const QString& name)
+ColumnKind ColumnKindFromName(const QString& name)
 {
     for (std::size_t i = 0; i < KindNames.size(); ++i)
         if (name == QLatin1String(KindNames[i]))
-            return TColumnKind(i);
+            return ColumnKind(i);
     throw DatabaseError(QStringLiteral("Unknown column kind \"%1\"").arg(name));
 }
 
-TFieldType FieldTypeOfKind(TColumnKind kind)
+DataFieldType FieldTypeOfKind(ColumnKind kind)
 {
     switch (kind) {
-    case TColumnKind::String:
-    case TColumnKind::Date: return TFieldType::String;
-    case TColumnKind::Boolean: return TFieldType::Boolean;
-    case TColumnKind::Float: return TFieldType::Float;
-    case TColumnKind::Currency: return TFieldType::Currency;
-    case TColumnKind::AutoInc: return TFieldType::AutoInc;
+    case ColumnKind::String:
+    case ColumnKind::Date: return DataFieldType::String;
+    case ColumnKind::Boolean: return DataFieldType::Boolean;
+    case ColumnKind::Float: return DataFieldType::Float;
+    case ColumnKind::Currency: return DataFieldType::Currency;
+    case ColumnKind::AutoInc: return DataFieldType::AutoInc;
     }
-    return TFieldType::String;
+    return DataFieldType::String;
 }
 
-int FieldSizeOfKind(TColumnKind kind)
+int FieldSizeOfKind(ColumnKind kind)
 {
-    if (kind == TColumnKind::String)
+    if (kind == ColumnKind::String)
         return StringFieldSize;
-    if (kind == TColumnKind::Date)
+    if (kind == ColumnKind::Date)
         return DateFieldSize;
     return 0;
 }
 
-int FieldTypeCode(TFieldType type)
+int FieldTypeCode(DataFieldType type)
 {
     switch (type) {
-    case TFieldType::String: return 1;
-    case TFieldType::Boolean: return 5;
-    case TFieldType::Float: return 6;
-    case TFieldType::Currency: return 7;
-    case TFieldType::AutoInc: return 14;
+    case DataFieldType::String: return 1;
+    case DataFieldType::Boolean: return 5;
+    case DataFieldType::Float: return 6;
+    case DataFieldType::Currency: return 7;
+    case DataFieldType::AutoInc: return 14;
     }
     return 1;
 }
 
-TFieldType FieldTypeFromCode(int code)
+DataFieldType FieldTypeFromCode(int code)
 {
     switch (code) {
-    case 1: return TFieldType::String;
-    case 5: return TFieldType::Boolean;
-    case 6: return TFieldType::Float;
-    case 7: return TFieldType::Currency;
-    case 14: return TFieldType::AutoInc;
+    case 1: return DataFieldType::String;
+    case 5: return DataFieldType::Boolean;
+    case 6: return DataFieldType::Float;
+    case 7: return DataFieldType::Currency;
+    case 14: return DataFieldType::AutoInc;
     default: throw DatabaseError(QStringLiteral("Unsupported field type code %1").arg(code));
     }
 }
 
-void TProgressReporter::SetMax(int max)
+void ProgressReporter::SetMax(int max)
 {
     FMax = max;
     FPercent = -1;
@@ -81,7 +81,7 @@ void TProgressReporter::SetMax(int max)
         FSink->SetMax(max);
 }
 
-void TProgressReporter::SetPosition(int position)
+void ProgressReporter::SetPosition(int position)
 {
     if (!FSink)
         return;
@@ -93,7 +93,7 @@ void TProgressReporter::SetPosition(int position)
     FSink->SetPosition(position);
 }
 
-void TProgressReporter::Reset()
+void ProgressReporter::Reset()
 {
     FPercent = -1;
     if (FSink) {

@@ -7,44 +7,44 @@
 #include <functional>
 
 // Storage types of DataTable fields. A date column is a String field of size 10; the column kind
-// (TColumnKind) kept in SettingTable tells the two apart.
-enum class TFieldType : int { String, Boolean, Float, Currency, AutoInc };
+// (ColumnKind) kept in SettingTable tells the two apart.
+enum class DataFieldType : int { String, Boolean, Float, Currency, AutoInc };
 
 // The six column kinds, stored in SettingTable's FieldType as "ftString", "ftBoolean", ...
-enum class TColumnKind : int { String, Boolean, Float, Currency, Date, AutoInc };
+enum class ColumnKind : int { String, Boolean, Float, Currency, Date, AutoInc };
 
 enum TSearchDirection : int { SDown, SUp };
 
-enum class TDataSetState : int { dsBrowse, dsEdit, dsInsert };
+enum class DataSetState : int { dsBrowse, dsEdit, dsInsert };
 
 // A record's identity inside one DataTable; stable while the record lives (its record number is
 // not: inserting or deleting before it moves it). Ids are not reused before Clear().
-using TRecordId = std::uint32_t;
-inline constexpr TRecordId NoRecord = 0xFFFFFFFFu;
+using RecordId = std::uint32_t;
+inline constexpr RecordId NoRecord = 0xFFFFFFFFu;
 
 inline constexpr int StringFieldSize = 1000;
 inline constexpr int DateFieldSize = 10;
 inline constexpr char TickFieldName[] = "SelCol";
 
 // "ftString" ... "ftAutoInc".
-QString ColumnKindName(TColumnKind kind);
+QString ColumnKindName(ColumnKind kind);
 // Throws DatabaseError for an unknown name.
-TColumnKind ColumnKindFromName(const QString& name);
+ColumnKind ColumnKindFromName(const QString& name);
 bool IsColumnKindName(const QString& name);
-TFieldType FieldTypeOfKind(TColumnKind kind);
-int FieldSizeOfKind(TColumnKind kind);   // 1000, 10 or 0
+DataFieldType FieldTypeOfKind(ColumnKind kind);
+int FieldSizeOfKind(ColumnKind kind);   // 1000, 10 or 0
 
 // Type codes of the table file format (1, 5, 6, 7, 14) and back (throws DatabaseError).
-int FieldTypeCode(TFieldType type);
-TFieldType FieldTypeFromCode(int code);
+int FieldTypeCode(DataFieldType type);
+DataFieldType FieldTypeFromCode(int code);
 
 // One column of a table's grid, in the grid's column order. Caption is the column's title as
 // the grid shows it (formulas name columns by it); Formula is the formula of a formula column.
-struct TGridColumn
+struct GridColumn
 {
     QString FieldName;
     QString Caption;
-    TColumnKind Kind = TColumnKind::String;
+    ColumnKind Kind = ColumnKind::String;
     QString Formula;
     int Width = 100;
     bool Visible = true;
@@ -74,10 +74,10 @@ public:
     virtual void SetPosition(int position) = 0;   // repaint now
 };
 
-class TProgressReporter
+class ProgressReporter
 {
 public:
-    explicit TProgressReporter(IProgressSink* sink = nullptr) : FSink(sink) {}
+    explicit ProgressReporter(IProgressSink* sink = nullptr) : FSink(sink) {}
     void SetSink(IProgressSink* sink) { FSink = sink; }
     IProgressSink* Sink() const { return FSink; }
     void SetMax(int max);

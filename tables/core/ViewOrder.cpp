@@ -11,10 +11,10 @@ namespace {
 
 // Collation weights: Latin letters without case, Persian/Arabic digits as ASCII digits, and the
 // Arabic-script letters in Persian alphabet order (Arabic forms of kaf and yeh with the Persian ones).
-struct TWeights
+struct LetterWeights
 {
     std::array<char16_t, 65536> W{};
-    TWeights()
+    LetterWeights()
     {
         for (int i = 0; i < 65536; ++i)
             W[std::size_t(i)] = char16_t(i);
@@ -40,9 +40,9 @@ struct TWeights
     }
 };
 
-const TWeights& Weights()
+const LetterWeights& Weights()
 {
-    static const TWeights weights;
+    static const LetterWeights weights;
     return weights;
 }
 
@@ -57,7 +57,7 @@ bool ParseNumber(const QString& text, double& value)
 
 } // namespace
 
-int TViewOrder::CompareText(QStringView a, QStringView b)
+int ViewOrder::CompareText(QStringView a, QStringView b)
 {
     const auto& w = Weights().W;
     const qsizetype n = std::min(a.size(), b.size());
@@ -72,31 +72,31 @@ int TViewOrder::CompareText(QStringView a, QStringView b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-TViewOrder::TViewOrder(DataTable* data, DisplayTextFn displayText, QObject* parent)
+ViewOrder::ViewOrder(DataTable* data, DisplayTextFn displayText, QObject* parent)
     : QObject(parent), FData(data), FDisplayText(std::move(displayText))
 {
-    connect(data, &DataTable::RecordsAboutToBeInserted, this, &TViewOrder::OnAboutToInsert);
-    connect(data, &DataTable::RecordsInserted, this, &TViewOrder::OnInserted);
-    connect(data, &DataTable::RecordsAboutToBeRemoved, this, &TViewOrder::OnAboutToRemove);
-    connect(data, &DataTable::RecordsRemoved, this, &TViewOrder::OnRemoved);
-    connect(data, &DataTable::RecordChanged, this, &TViewOrder::OnChanged);
-    connect(data, &DataTable::DataReset, this, &TViewOrder::OnDataReset);
-    connect(data, &DataTable::FieldsChanged, this, &TViewOrder::OnFieldsChanged);
+    connect(data, &DataTable::RecordsAboutToBeInserted, this, &ViewOrder::OnAboutToInsert);
+    connect(data, &DataTable::RecordsInserted, this, &ViewOrder::OnInserted);
+    connect(data, &DataTable::RecordsAboutToBeRemoved, this, &ViewOrder::OnAboutToRemove);
+    connect(data, &DataTable::RecordsRemoved, this, &ViewOrder::OnRemoved);
+    connect(data, &DataTable::RecordChanged, this, &ViewOrder::OnChanged);
+    connect(data, &DataTable::DataReset, this, &ViewOrder::OnDataReset);
+    connect(data, &DataTable::FieldsChanged, this, &ViewOrder::OnFieldsChanged);
 }
 
-int TViewOrder::RowCount() const
+int ViewOrder::RowCount() const
 {
     return Active() ? int(FRows.size()) : FData->RecordCount();
 }
 
-TRecordId TViewOrder::RecordAt(int row) const
+RecordId ViewOrder::RecordAt(int row) const
 {
     if (row < 0 || row >= RowCount())
         return NoRecord;
-    return Active() ? FRows[std::size_t(row)] : FData->RecordId(row + 1);
+    return Active() ? FRows[std::size_t(row)] : FData->recordId(row + 1);
 }
 
-int TViewOrder::RowOf(TRecordId record) const
+int ViewOrder::RowOf(RecordId record) const
 {
     if (!Active())
         return FData->RecNoOf(record) - 1;
@@ -110,14 +110,14 @@ int TViewOrder::RowOf(TRecordId record) const
     return record < FRowOf.size() ? FRowOf[record] : -1;
 }
 
-std::vector<TRecordId> TViewOrder::Records() const
+std::vector<RecordId> ViewOrder::Records() const
 {
     return Active() ? FRows : FData->Order();
 }
 
 // Every change announces itself while the old rows are still readable, so a grid can note its
 // focused record before the rows move.
-void TViewOrder::SetSort(const QString& fieldName, Qt::SortOrder order)
+void ViewOrder::SetSort(const QString& fieldName, Qt::SortOrder order)
 {
     emit AboutToReset();
     FSortField = fieldName;
@@ -126,7 +126,7 @@ void TViewOrder::SetSort(const QString& fieldName, Qt::SortOrder order)
     emit Reset();
 }
 
-void TViewOrder::ClearSort()
+void ViewOrder::ClearSort()
 {
     emit AboutToReset();
     FSortField.clear();
@@ -134,7 +134,7 @@ void TViewOrder::ClearSort()
     emit Reset();
 }
 
-void TViewOrder::SetFilter(const QString& fieldName, const QSet<QString>& allowed)
+void ViewOrder::SetFilter(const QString& fieldName, const QSet<QString>& allowed)
 {
     emit AboutToReset();
     FFilters.insert(fieldName.toLower(), allowed);
@@ -142,7 +142,7 @@ void TViewOrder::SetFilter(const QString& fieldName, const QSet<QString>& allowe
     emit Reset();
 }
 
-void TViewOrder::ClearFilter(const QString& fieldName)
+void ViewOrder::ClearFilter(const QString& fieldName)
 {
     if (!FFilters.contains(fieldName.toLower()))
         return;
@@ -152,7 +152,7 @@ void TViewOrder::ClearFilter(const QString& fieldName)
     emit Reset();
 }
 
-void TViewOrder::ClearFilters()
+void ViewOrder::ClearFilters()
 {
     if (FFilters.isEmpty())
         return;
@@ -162,12 +162,12 @@ void TViewOrder::ClearFilters()
     emit Reset();
 }
 
-bool TViewOrder::HasFilter(const QString& fieldName) const
+bool ViewOrder::HasFilter(const QString& fieldName) const
 {
     return FFilters.contains(fieldName.toLower());
 }
 
-bool TViewOrder::Passes(TRecordId id, const QString& skipField) const
+bool ViewOrder::Passes(RecordId id, const QString& skipField) const
 {
     for (auto it = FFilters.cbegin(); it != FFilters.cend(); ++it) {
         if (!skipField.isEmpty() && it.key() == skipField.toLower())
@@ -178,10 +178,10 @@ bool TViewOrder::Passes(TRecordId id, const QString& skipField) const
     return true;
 }
 
-QStringList TViewOrder::DistinctValues(const QString& fieldName, int limit) const
+QStringList ViewOrder::DistinctValues(const QString& fieldName, int limit) const
 {
     QSet<QString> seen;
-    for (TRecordId id : FData->Order()) {
+    for (RecordId id : FData->Order()) {
         if (!Passes(id, fieldName))
             continue;
         seen.insert(FDisplayText(fieldName, id));
@@ -193,20 +193,20 @@ QStringList TViewOrder::DistinctValues(const QString& fieldName, int limit) cons
     return values;
 }
 
-void TViewOrder::Sort(std::vector<TRecordId>& ids) const
+void ViewOrder::Sort(std::vector<RecordId>& ids) const
 {
-    TField* field = FData->FindField(FSortField);
+    DataField* field = FData->FindField(FSortField);
     if (!field)
         return;
     const bool desc = FSortOrder == Qt::DescendingOrder;
     auto ordered = [desc](int c) { return desc ? c > 0 : c < 0; };
     switch (field->DataType()) {
-    case TFieldType::String: {
+    case DataFieldType::String: {
         // Most comparisons are settled by the weights of the first eight characters packed into
         // two integers; ties compare the whole texts, then the earlier position (a stable sort).
-        struct TItem { quint64 Prefix; quint64 Next; const char16_t* P; quint32 Len; quint32 Pos; };
+        struct Item { quint64 Prefix; quint64 Next; const char16_t* P; quint32 Len; quint32 Pos; };
         const auto& w = Weights().W;
-        std::vector<TItem> items(ids.size());
+        std::vector<Item> items(ids.size());
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const QStringView text = field->TextAt(ids[i]);
             quint64 prefix = 0, next = 0;
@@ -216,7 +216,7 @@ void TViewOrder::Sort(std::vector<TRecordId>& ids) const
                 next = (next << 16) | (k < text.size() ? w[text.utf16()[k]] : 0u);
             items[i] = {prefix, next, text.utf16(), quint32(text.size()), quint32(i)};
         }
-        std::sort(items.begin(), items.end(), [desc](const TItem& a, const TItem& b) {
+        std::sort(items.begin(), items.end(), [desc](const Item& a, const Item& b) {
             if (a.Prefix != b.Prefix)
                 return desc ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
             if (a.Next != b.Next)
@@ -226,21 +226,21 @@ void TViewOrder::Sort(std::vector<TRecordId>& ids) const
                 return desc ? c > 0 : c < 0;
             return a.Pos < b.Pos;
         });
-        std::vector<TRecordId> sorted(ids.size());
+        std::vector<RecordId> sorted(ids.size());
         for (std::size_t i = 0; i < items.size(); ++i)
             sorted[i] = ids[items[i].Pos];
         ids.swap(sorted);
         break;
     }
-    case TFieldType::Boolean:
-        std::stable_sort(ids.begin(), ids.end(), [&](TRecordId a, TRecordId b) {
+    case DataFieldType::Boolean:
+        std::stable_sort(ids.begin(), ids.end(), [&](RecordId a, RecordId b) {
             const int x = std::max(field->BoolAt(a), 0), y = std::max(field->BoolAt(b), 0);
             return ordered(x - y);
         });
         break;
-    case TFieldType::Float:
-    case TFieldType::Currency:
-        std::stable_sort(ids.begin(), ids.end(), [&](TRecordId a, TRecordId b) {
+    case DataFieldType::Float:
+    case DataFieldType::Currency:
+        std::stable_sort(ids.begin(), ids.end(), [&](RecordId a, RecordId b) {
             const bool na = field->IsNullAt(a), nb = field->IsNullAt(b);
             if (na || nb)
                 return ordered(int(nb) - int(na));
@@ -248,10 +248,10 @@ void TViewOrder::Sort(std::vector<TRecordId>& ids) const
             return ordered(x < y ? -1 : (x > y ? 1 : 0));
         });
         break;
-    case TFieldType::AutoInc: {
+    case DataFieldType::AutoInc: {
         // Formula columns sort by what they show, computed once per record.
-        struct TKey { QString Text; double Number; bool IsNumber; };
-        std::vector<TKey> keys(ids.size());
+        struct SortKey { QString Text; double Number; bool IsNumber; };
+        std::vector<SortKey> keys(ids.size());
         std::vector<std::size_t> idx(ids.size());
         for (std::size_t i = 0; i < ids.size(); ++i) {
             keys[i].Text = FDisplayText(FSortField, ids[i]);
@@ -259,13 +259,13 @@ void TViewOrder::Sort(std::vector<TRecordId>& ids) const
             idx[i] = i;
         }
         std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
-            const TKey& x = keys[a];
-            const TKey& y = keys[b];
+            const SortKey& x = keys[a];
+            const SortKey& y = keys[b];
             if (x.IsNumber && y.IsNumber)
                 return ordered(x.Number < y.Number ? -1 : (x.Number > y.Number ? 1 : 0));
             return ordered(CompareText(x.Text, y.Text));
         });
-        std::vector<TRecordId> sorted(ids.size());
+        std::vector<RecordId> sorted(ids.size());
         for (std::size_t i = 0; i < idx.size(); ++i)
             sorted[i] = ids[idx[i]];
         ids.swap(sorted);
@@ -274,14 +274,14 @@ void TViewOrder::Sort(std::vector<TRecordId>& ids) const
     }
 }
 
-void TViewOrder::Rebuild()
+void ViewOrder::Rebuild()
 {
     emit AboutToReset();
     RebuildRows();
     emit Reset();
 }
 
-void TViewOrder::RebuildRows()
+void ViewOrder::RebuildRows()
 {
     NoteSeenIds();
     FRows.clear();
@@ -291,7 +291,7 @@ void TViewOrder::RebuildRows()
             FRows = FData->Order();
         } else {
             FRows.reserve(std::size_t(FData->RecordCount()));
-            for (TRecordId id : FData->Order())
+            for (RecordId id : FData->Order())
                 if (Passes(id))
                     FRows.push_back(id);
         }
@@ -300,39 +300,39 @@ void TViewOrder::RebuildRows()
     }
 }
 
-void TViewOrder::Refresh()
+void ViewOrder::Refresh()
 {
     Rebuild();
 }
 
-void TViewOrder::OnAboutToInsert(int recNo, int count)
+void ViewOrder::OnAboutToInsert(int recNo, int count)
 {
     if (!Active()) {
         emit RowsAboutToBeInserted(recNo - 1, count);
         return;
     }
     // Before the record that the new ones will precede, when the view shows it; else at the end.
-    const TRecordId next = FData->RecordId(recNo);
+    const RecordId next = FData->recordId(recNo);
     const int row = next == NoRecord ? -1 : RowOf(next);
     FPendingInsertRow = row < 0 ? int(FRows.size()) : row;
     emit RowsAboutToBeInserted(FPendingInsertRow, count);
 }
 
-void TViewOrder::OnInserted(int recNo, int count)
+void ViewOrder::OnInserted(int recNo, int count)
 {
     if (Active()) {
-        std::vector<TRecordId> ids;
+        std::vector<RecordId> ids;
         for (int i = 0; i < count; ++i)
-            ids.push_back(FData->RecordId(recNo + i));
+            ids.push_back(FData->recordId(recNo + i));
         FRows.insert(FRows.begin() + FPendingInsertRow, ids.begin(), ids.end());
-        for (TRecordId id : ids)
+        for (RecordId id : ids)
             FSeenIds = std::max<std::size_t>(FSeenIds, std::size_t(id) + 1);
         InvalidateRowOf();
     }
     emit RowsInserted();
 }
 
-void TViewOrder::OnAboutToRemove(const std::vector<TRecordId>& ids)
+void ViewOrder::OnAboutToRemove(const std::vector<RecordId>& ids)
 {
     if (ids.size() == 1) {
         FPendingRemoveRow = RowOf(ids.front());
@@ -343,15 +343,15 @@ void TViewOrder::OnAboutToRemove(const std::vector<TRecordId>& ids)
     emit AboutToReset();
 }
 
-void TViewOrder::OnRemoved(const std::vector<TRecordId>& ids)
+void ViewOrder::OnRemoved(const std::vector<RecordId>& ids)
 {
     if (Active()) {
         if (ids.size() == 1) {
             if (FPendingRemoveRow >= 0)
                 FRows.erase(FRows.begin() + FPendingRemoveRow);
         } else {
-            QSet<TRecordId> gone(ids.begin(), ids.end());
-            FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](TRecordId id) { return gone.contains(id); }),
+            QSet<RecordId> gone(ids.begin(), ids.end());
+            FRows.erase(std::remove_if(FRows.begin(), FRows.end(), [&](RecordId id) { return gone.contains(id); }),
                         FRows.end());
         }
     }
@@ -364,25 +364,25 @@ void TViewOrder::OnRemoved(const std::vector<TRecordId>& ids)
     emit Reset();
 }
 
-void TViewOrder::OnChanged(TRecordId id)
+void ViewOrder::OnChanged(RecordId id)
 {
     const int row = RowOf(id);
     if (row >= 0)
         emit RowChanged(row);
 }
 
-void TViewOrder::OnDataReset()
+void ViewOrder::OnDataReset()
 {
     emit AboutToReset();
     if (Active()) {
         // Keep the view's rows and order; drop records that are gone and add records made since
         // the view last looked (ids only grow), at the end. Rows a filter hides stay hidden.
-        std::vector<TRecordId> kept;
+        std::vector<RecordId> kept;
         kept.reserve(FRows.size());
-        for (TRecordId id : FRows)
+        for (RecordId id : FRows)
             if (FData->IsLive(id))
                 kept.push_back(id);
-        for (TRecordId id : FData->Order())
+        for (RecordId id : FData->Order())
             if (id >= FSeenIds)
                 kept.push_back(id);
         FRows.swap(kept);
@@ -392,15 +392,15 @@ void TViewOrder::OnDataReset()
     emit Reset();
 }
 
-void TViewOrder::NoteSeenIds()
+void ViewOrder::NoteSeenIds()
 {
-    for (TRecordId id : FData->Order())
+    for (RecordId id : FData->Order())
         FSeenIds = std::max<std::size_t>(FSeenIds, std::size_t(id) + 1);
     if (FData->IsEmpty())
         FSeenIds = 0;
 }
 
-void TViewOrder::OnFieldsChanged()
+void ViewOrder::OnFieldsChanged()
 {
     bool gone = !FSortField.isEmpty() && !FData->FindField(FSortField);
     for (const QString& key : FFilters.keys())

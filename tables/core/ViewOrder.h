@@ -17,20 +17,20 @@ class DataTable;
 // nothing. "Rows in view order" throughout the table operations are the rows of this view.
 // Records added later join the view at once (after their dataset neighbour, or at the end) and
 // edited records keep their place until the filter or sort is applied again.
-class TViewOrder final : public QObject
+class ViewOrder final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TViewOrder)
+    Q_DISABLE_COPY_MOVE(ViewOrder)
 
 public:
     // displayText(fieldName, record): the text the grid shows (formula columns computed).
-    using DisplayTextFn = std::function<QString(const QString& fieldName, TRecordId record)>;
-    TViewOrder(DataTable* data, DisplayTextFn displayText, QObject* parent = nullptr);
+    using DisplayTextFn = std::function<QString(const QString& fieldName, RecordId record)>;
+    ViewOrder(DataTable* data, DisplayTextFn displayText, QObject* parent = nullptr);
 
     int RowCount() const;
-    TRecordId RecordAt(int row) const;   // NoRecord when out of range
-    int RowOf(TRecordId record) const;   // -1 when the view does not show it
-    std::vector<TRecordId> Records() const;
+    RecordId RecordAt(int row) const;   // NoRecord when out of range
+    int RowOf(RecordId record) const;   // -1 when the view does not show it
+    std::vector<RecordId> Records() const;
 
     // Sorting by one column; ascending or descending. Texts compare in Persian alphabet order,
     // Latin letters without regard to case; numbers and number-like formula results numerically.
@@ -71,14 +71,14 @@ private:
     void Rebuild();
     void RebuildRows();
     void NoteSeenIds();
-    void Sort(std::vector<TRecordId>& ids) const;
-    bool Passes(TRecordId id, const QString& skipField = QString()) const;
+    void Sort(std::vector<RecordId>& ids) const;
+    bool Passes(RecordId id, const QString& skipField = QString()) const;
     void InvalidateRowOf() const { FRowOfValid = false; }
     void OnAboutToInsert(int recNo, int count);
     void OnInserted(int recNo, int count);
-    void OnAboutToRemove(const std::vector<TRecordId>& ids);
-    void OnRemoved(const std::vector<TRecordId>& ids);
-    void OnChanged(TRecordId id);
+    void OnAboutToRemove(const std::vector<RecordId>& ids);
+    void OnRemoved(const std::vector<RecordId>& ids);
+    void OnChanged(RecordId id);
     void OnDataReset();
     void OnFieldsChanged();
 
@@ -87,7 +87,7 @@ private:
     QString FSortField;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     QHash<QString, QSet<QString>> FFilters;   // keys lower-cased field names
-    std::vector<TRecordId> FRows;             // used when Active()
+    std::vector<RecordId> FRows;             // used when Active()
     mutable std::vector<std::int32_t> FRowOf;
     mutable bool FRowOfValid = false;
     std::size_t FSeenIds = 0;   // ids below this were known to the view

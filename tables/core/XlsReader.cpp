@@ -8,10 +8,10 @@
 
 namespace {
 
-struct TFreeXlHandle
+struct FreeXlHandle
 {
     const void* Handle = nullptr;
-    ~TFreeXlHandle()
+    ~FreeXlHandle()
     {
         if (Handle)
             freexl_close(Handle);
@@ -32,13 +32,13 @@ QString FreeXlError(int code)
 
 } // namespace
 
-TSheet ReadXlsFile(const QString& path, const TSheetReadOptions& options, const TSheetProgress& progress)
+Sheet ReadXlsFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
 {
-    TSheetBuilder builder(options, QFileInfo(path).fileName());
+    SheetBuilder builder(options, QFileInfo(path).fileName());
     if (!QFileInfo(path).isFile())
         throw SheetError(QStringLiteral("فایل %1 پیدا نشد.").arg(path));
 
-    TFreeXlHandle xls;
+    FreeXlHandle xls;
     const QByteArray local = QFile::encodeName(path);
     int rc = freexl_open(local.constData(), &xls.Handle);
     if (rc != FREEXL_OK)

@@ -4,4 +4,4 @@
 
 // Reads the first sheet (the one the workbook lists first) of an Excel 97-2003 workbook.
 // Dates come as text "yyyy-MM-dd" (with " hh:mm:ss" when they carry a time). Throws SheetError.
-TSheet ReadXlsFile(const QString& path, const TSheetReadOptions& options = {}, const TSheetProgress& progress = {});
+Sheet ReadXlsFile(const QString& path, const SheetReadOptions& options = {}, const SheetProgress& progress = {});

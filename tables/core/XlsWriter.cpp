@@ -16,7 +16,7 @@ constexpr std::uint32_t NoString = 0xFFFFFFFFu;
 constexpr std::uint16_t XfCell = 15;
 constexpr std::uint16_t XfBold = 16;
 
-class TBiff
+class Biff
 {
 public:
     QByteArray Data;
@@ -43,7 +43,7 @@ public:
 
 QByteArray Body(std::initializer_list<std::uint16_t> words)
 {
-    TBiff b;
+    Biff b;
     for (std::uint16_t w : words)
         b.U16(w);
     return b.Data;
@@ -58,7 +58,7 @@ bool IsLatin1(const QString& s)
 }
 
 // XLUnicodeString characters after the flags byte.
-void AppendChars(TBiff& b, QStringView s, bool latin1)
+void AppendChars(Biff& b, QStringView s, bool latin1)
 {
     if (latin1) {
         const qsizetype at = b.Data.size();
@@ -78,7 +78,7 @@ void AppendChars(TBiff& b, QStringView s, bool latin1)
 
 QByteArray ShortString(const QString& s)   // 8-bit length (sheet and font names)
 {
-    TBiff b;
+    Biff b;
     const QString t = s.left(255);
     const bool latin1 = IsLatin1(t);
     b.U8(std::uint8_t(t.size()));
@@ -89,7 +89,7 @@ QByteArray ShortString(const QString& s)   // 8-bit length (sheet and font names
 
 QByteArray LongString(const QString& s)   // 16-bit length (header and footer)
 {
-    TBiff b;
+    Biff b;
     const QString t = s.left(255);
     const bool latin1 = IsLatin1(t);
     b.U16(std::uint16_t(t.size()));
@@ -100,7 +100,7 @@ QByteArray LongString(const QString& s)   // 16-bit length (header and footer)
 
 QByteArray Font(bool bold)
 {
-    TBiff b;
+    Biff b;
     b.U16(200);                 // 10 pt
     b.U16(0);                   // no italic, strike-out ...
     b.U16(0x7FFF);              // automatic colour
@@ -116,7 +116,7 @@ QByteArray Font(bool bold)
 
 QByteArray Xf(std::uint16_t font, bool style, std::uint8_t usedAttributes)
 {
-    TBiff b;
+    Biff b;
     b.U16(font);
     b.U16(0);                           // General
     b.U16(style ? 0xFFF5 : 0x0001);     // locked; a style XF has no parent
@@ -131,13 +131,13 @@ QByteArray Xf(std::uint16_t font, bool style, std::uint8_t usedAttributes)
 }
 
 // The shared string table, split into SST + CONTINUE records, and its EXTSST index.
-void AppendSst(TBiff& out, const QStringList& strings, std::uint32_t totalRefs)
+void AppendSst(Biff& out, const QStringList& strings, std::uint32_t totalRefs)
 {
     const int perBucket = std::max<int>(8, int((strings.size() + 127) / 128));
-    struct TBucket { std::uint32_t Abs; std::uint16_t InRecord; };
-    std::vector<TBucket> buckets;
+    struct Bucket { std::uint32_t Abs; std::uint16_t InRecord; };
+    std::vector<Bucket> buckets;
 
-    TBiff rec;          // current record's body
+    Biff rec;          // current record's body
     qsizetype recStart = out.Size();   // where the current record's header goes
     std::uint16_t recType = 0x00FC;
     auto flush = [&]() {
@@ -173,9 +173,9 @@ void AppendSst(TBiff& out, const QStringList& strings, std::uint32_t totalRefs)
     }
     flush();
 
-    TBiff ext;
+    Biff ext;
     ext.U16(std::uint16_t(perBucket));
-    for (const TBucket& b : buckets) {
+    for (const Bucket& b : buckets) {
         ext.U32(b.Abs);
         ext.U16(b.InRecord);
         ext.U16(0);
@@ -183,7 +183,7 @@ void AppendSst(TBiff& out, const QStringList& strings, std::uint32_t totalRefs)
     out.Record(0x00FF, ext.Data);
 }
 
-struct TCells
+struct CellBlock
 {
     int Columns = 0;
     std::int64_t Rows = 0;                 // data rows
@@ -192,10 +192,10 @@ struct TCells
     std::vector<int> Widths;               // characters
 };
 
-QByteArray SheetStream(const TCells& cells, std::int64_t firstRow, std::int64_t rowCount,
-                       const TXlsWriteOptions& options, bool selected)
+QByteArray SheetStream(const CellBlock& cells, std::int64_t firstRow, std::int64_t rowCount,
+                       const XlsWriteOptions& options, bool selected)
 {
-    TBiff s;
+    Biff s;
     s.Record(0x0809, Body({0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0, 6, 0}));   // BOF, worksheet
     s.Record(0x000D, Body({1}));              // CALCMODE automatic
     s.Record(0x000C, Body({100}));            // CALCCOUNT
@@ -214,7 +214,7 @@ QByteArray SheetStream(const TCells& cells, std::int64_t firstRow, std::int64_t 
         const std::uint16_t width = std::uint16_t(std::clamp(cells.Widths[std::size_t(c)] + 2, 8, 60) * 256);
         s.Record(0x007D, Body({std::uint16_t(c), std::uint16_t(c), width, XfCell, 0, 0}));   // COLINFO
     }
-    TBiff dim;
+    Biff dim;
     dim.U32(0);
     dim.U32(std::uint32_t(rowCount + 1));
     dim.U16(0);
@@ -241,7 +241,7 @@ QByteArray SheetStream(const TCells& cells, std::int64_t firstRow, std::int64_t 
                 label(std::uint32_t(r + 1), c, XfCell, row[c]);
     }
 
-    TBiff w;
+    Biff w;
     w.U16(selected ? 0x06B6 : 0x00B6);        // grid, headers, zeros, outline; selected and active
     w.U16(0);
     w.U16(0);
@@ -254,7 +254,7 @@ QByteArray SheetStream(const TCells& cells, std::int64_t firstRow, std::int64_t 
     return s.Data;
 }
 
-QString SheetName(const TXlsWriteOptions& options, int index)
+QString SheetName(const XlsWriteOptions& options, int index)
 {
     if (index == 0)
         return options.SheetTitle;
@@ -296,10 +296,10 @@ void WriteOleFile(const QString& path, const QByteArray& workbook)
 
 } // namespace
 
-TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, const TXlsWriteOptions& options,
-                             const TSheetProgress& progress)
+XlsWriteResult WriteXlsFile(const QString& path, const SheetSource& source, const XlsWriteOptions& options,
+                             const SheetProgress& progress)
 {
-    TCells cells;
+    CellBlock cells;
     cells.Columns = int(source.Headings.size());
     if (cells.Columns > XlsMaxColumns)
         throw SheetError(QStringLiteral("فایل اکسل 97-2003 بیشتر از %1 ستون ندارد؛ جدول %2 ستون دارد.")
@@ -347,7 +347,7 @@ TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, co
     const int sheetCount = int(std::max<std::int64_t>(1, (cells.Rows + perSheet - 1) / perSheet));
 
     // Workbook globals.
-    TBiff g;
+    Biff g;
     g.Record(0x0809, Body({0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 0, 6, 0}));   // BOF, workbook globals
     g.Record(0x00E1, Body({0x04B0}));          // INTERFACEHDR
     g.Record(0x00C1, Body({0}));               // MMS
@@ -355,7 +355,7 @@ TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, co
     g.Record(0x0042, Body({0x04B0}));          // CODEPAGE: UTF-16
     g.Record(0x0161, Body({0}));               // DSF
     {
-        TBiff tabs;
+        Biff tabs;
         for (int i = 0; i < sheetCount; ++i)
             tabs.U16(std::uint16_t(i + 1));
         g.Record(0x013D, tabs.Data);           // TABID
@@ -377,7 +377,7 @@ TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, co
     g.Record(0x00E0, Xf(0, false, 0x00));      // XF 15: cells
     g.Record(0x00E0, Xf(5, false, 0x08));      // XF 16: bold captions
     {
-        TBiff st;
+        Biff st;
         st.U16(0x8000);
         st.U8(0);
         st.U8(0xFF);
@@ -385,7 +385,7 @@ TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, co
     }
     std::vector<qsizetype> sheetPosFields;
     for (int i = 0; i < sheetCount; ++i) {
-        TBiff bs;
+        Biff bs;
         bs.U32(0);                             // patched below
         bs.U8(0);
         bs.U8(0);
@@ -417,10 +417,10 @@ TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, co
     return {sheetCount, cells.Rows};
 }
 
-TXlsWriteResult WriteXlsFile(const QString& path, const QStringList& headings, const std::vector<QStringList>& rows,
-                             const TXlsWriteOptions& options)
+XlsWriteResult WriteXlsFile(const QString& path, const QStringList& headings, const std::vector<QStringList>& rows,
+                             const XlsWriteOptions& options)
 {
-    TSheetSource source;
+    SheetSource source;
     source.Headings = headings;
     source.RowCount = std::int64_t(rows.size());
     source.ReadRow = [&rows](std::int64_t r, std::vector<QVariant>& cells) {

@@ -2,14 +2,14 @@
 
 #include "tables/core/SheetTypes.h"
 
-struct TXlsWriteOptions
+struct XlsWriteOptions
 {
     QString SheetTitle = QStringLiteral("Sheet 1");          // further sheets: "Sheet 2", "Sheet 3", ...
     QString PageFooter = QStringLiteral("Page &P of &N");
     bool BoldCaptions = true;
 };
 
-struct TXlsWriteResult
+struct XlsWriteResult
 {
     int Sheets = 0;   // more than one when the rows did not fit one sheet
     std::int64_t Rows = 0;
@@ -23,8 +23,8 @@ inline constexpr int XlsMaxColumns = 256;
 // row, every cell as Unicode text (empty and null cells stay blank). A sheet holds 65,536 rows;
 // the rest continue on further sheets, each with the caption row again. The file is replaced
 // whole. Throws SheetError (more than 256 columns, an unwritable file).
-TXlsWriteResult WriteXlsFile(const QString& path, const TSheetSource& source, const TXlsWriteOptions& options = {},
-                             const TSheetProgress& progress = {});
+XlsWriteResult WriteXlsFile(const QString& path, const SheetSource& source, const XlsWriteOptions& options = {},
+                             const SheetProgress& progress = {});
 // The same for plain values (the queue step's unsent rows: Mobile, SMS).
-TXlsWriteResult WriteXlsFile(const QString& path, const QStringList& headings,
-                             const std::vector<QStringList>& rows, const TXlsWriteOptions& options = {});
+XlsWriteResult WriteXlsFile(const QString& path, const QStringList& headings,
+                             const std::vector<QStringList>& rows, const XlsWriteOptions& options = {});

@@ -14,7 +14,7 @@ namespace {
 
 const QString RelNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 
-struct TXfInfo
+struct XfInfo
 {
     bool Date = false;
     bool Time = false;
@@ -40,9 +40,9 @@ int ColumnOfRef(QStringView ref)
 }
 
 // What a number format shows: a date, a time or both (letters outside quotes and brackets).
-TXfInfo ClassifyFormat(int id, const QString& code)
+XfInfo ClassifyFormat(int id, const QString& code)
 {
-    TXfInfo info;
+    XfInfo info;
     if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
         info.Date = true;
     if ((id >= 18 && id <= 22) || (id >= 45 && id <= 47))
@@ -76,15 +76,15 @@ TXfInfo ClassifyFormat(int id, const QString& code)
     return info;
 }
 
-class TXlsxReader
+class XlsxReader
 {
 public:
-    TXlsxReader(TSheetZip& zip, const TSheetReadOptions& options, const TSheetProgress& progress, const QString& what)
+    XlsxReader(SheetZip& zip, const SheetReadOptions& options, const SheetProgress& progress, const QString& what)
         : FZip(zip), FBuilder(options, what), FProgress(progress)
     {
     }
 
-    TSheet Run()
+    Sheet Run()
     {
         const QString workbook = MainPart();
         const QString folder = workbook.left(workbook.lastIndexOf(QLatin1Char('/')) + 1);
@@ -156,8 +156,8 @@ private:
 
     void ReadSharedStrings(const QString& part)
     {
-        TSheetZip::TEntry entry(FZip, part);
-        TSheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
+        SheetZip::Entry entry(FZip, part);
+        SheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
                              [this, &part](const QString& why) { FZip.Fail(QStringLiteral("part %1: %2").arg(part, why)); });
         QString text;
         bool inItem = false;
@@ -165,7 +165,7 @@ private:
         int phonetic = 0;
         while (xml.Next()) {
             const QByteArrayView name = xml.Name();
-            if (xml.Kind() == TSheetXmlScanner::Start) {
+            if (xml.Kind() == SheetXmlScanner::Start) {
                 if (name == "si") {
                     inItem = true;
                     text.clear();
@@ -175,7 +175,7 @@ private:
                 } else if (inItem && name == "t" && phonetic == 0) {
                     inT = true;
                 }
-            } else if (xml.Kind() == TSheetXmlScanner::End) {
+            } else if (xml.Kind() == SheetXmlScanner::End) {
                 if (name == "t") {
                     inT = false;
                 } else if (name == "rPh") {
@@ -219,8 +219,8 @@ private:
     // The sheet part holds nearly all of a workbook's bytes: it goes through the fast scanner.
     void ReadSheet(const QString& part)
     {
-        TSheetZip::TEntry entry(FZip, part);
-        TSheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
+        SheetZip::Entry entry(FZip, part);
+        SheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
                              [this, &part](const QString& why) { FZip.Fail(QStringLiteral("part %1: %2").arg(part, why)); });
         std::int64_t nextRow = 0;
         int nextCol = 0;
@@ -240,7 +240,7 @@ private:
         while (xml.Next()) {
             const QByteArrayView name = xml.Name();
             switch (xml.Kind()) {
-            case TSheetXmlScanner::Start:
+            case SheetXmlScanner::Start:
                 if (name == "row") {
                     const QByteArrayView r = xml.RawAttribute("r");
                     std::int64_t index = nextRow;
@@ -279,11 +279,11 @@ private:
                     inT = true;
                 }
                 break;
-            case TSheetXmlScanner::Text:
+            case SheetXmlScanner::Text:
                 if (inV || inT)
                     value += xml.TextValue();
                 break;
-            case TSheetXmlScanner::End:
+            case SheetXmlScanner::End:
                 if (name == "v") {
                     inV = false;
                 } else if (name == "t") {
@@ -329,18 +329,18 @@ private:
         if (!ok)
             return value.isEmpty() ? QVariant() : QVariant(value);
         if (style >= 0 && std::size_t(style) < FXfs.size()) {
-            const TXfInfo& xf = FXfs[std::size_t(style)];
+            const XfInfo& xf = FXfs[std::size_t(style)];
             if (xf.Date || xf.Time)
                 return SheetDateText(number, F1904, xf.Date, xf.Time);
         }
         return number;
     }
 
-    TSheetZip& FZip;
-    TSheetBuilder FBuilder;
-    const TSheetProgress& FProgress;
+    SheetZip& FZip;
+    SheetBuilder FBuilder;
+    const SheetProgress& FProgress;
     QStringList FStrings;
-    std::vector<TXfInfo> FXfs;
+    std::vector<XfInfo> FXfs;
     bool F1904 = false;
 };
 
@@ -367,15 +367,15 @@ QString SheetDateText(double serial, bool date1904, bool hasDate, bool hasTime)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-TSheet ReadXlsxFile(const QString& path, const TSheetReadOptions& options, const TSheetProgress& progress)
+Sheet ReadXlsxFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
 {
     const QString what = QFileInfo(path).fileName();
-    TSheetZip zip(path, what);
-    return TXlsxReader(zip, options, progress, what).Run();
+    SheetZip zip(path, what);
+    return XlsxReader(zip, options, progress, what).Run();
 }
 
-TSheet ReadXlsxData(const QByteArray& data, const TSheetReadOptions& options, const TSheetProgress& progress)
+Sheet ReadXlsxData(const QByteArray& data, const SheetReadOptions& options, const SheetProgress& progress)
 {
-    TSheetZip zip(data, QStringLiteral("xlsx"));
-    return TXlsxReader(zip, options, progress, QStringLiteral("xlsx")).Run();
+    SheetZip zip(data, QStringLiteral("xlsx"));
+    return XlsxReader(zip, options, progress, QStringLiteral("xlsx")).Run();
 }

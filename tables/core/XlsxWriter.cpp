@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
-int WriteXlsxFile(const QString& path, const TSheetSource& source, const TSheetProgress& progress)
+int WriteXlsxFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
     const int columns = int(source.Headings.size());
     if (columns > SheetMaxColumns)

@@ -22,37 +22,37 @@
 
 namespace {
 
-struct TFormatInfo
+struct FormatInfo
 {
-    TSheetFormat Format;
+    SheetFormat Format;
     const char* Name;
     const char* Filter;
     const char* Suffix;
 };
 
-const TFormatInfo Formats[] = {
-    {TSheetFormat::Xls, "Excel 97-2003 (.xls)", "Excel 2003-97 Format (*.xls)", "xls"},
-    {TSheetFormat::Xlsx, "Excel 2007+ (.xlsx)", "Excel Workbook (*.xlsx)", "xlsx"},
-    {TSheetFormat::Csv, "CSV / Text", "CSV (*.csv *.txt)", "csv"},
-    {TSheetFormat::Html, "HTML", "HTML (*.html *.htm)", "html"},
-    {TSheetFormat::Xml, "XML", "XML (*.xml)", "xml"},
-    {TSheetFormat::Json, "JSON", "JSON (*.json)", "json"},
-    {TSheetFormat::Sql, "SQL (INSERT)", "SQL (*.sql)", "sql"},
-    {TSheetFormat::Sqlite, "SQLite (EXPORT_TABLE)", "SQLite (*.sqlite *.db)", "sqlite"},
+const FormatInfo Formats[] = {
+    {SheetFormat::Xls, "Excel 97-2003 (.xls)", "Excel 2003-97 Format (*.xls)", "xls"},
+    {SheetFormat::Xlsx, "Excel 2007+ (.xlsx)", "Excel Workbook (*.xlsx)", "xlsx"},
+    {SheetFormat::Csv, "CSV / Text", "CSV (*.csv *.txt)", "csv"},
+    {SheetFormat::Html, "HTML", "HTML (*.html *.htm)", "html"},
+    {SheetFormat::Xml, "XML", "XML (*.xml)", "xml"},
+    {SheetFormat::Json, "JSON", "JSON (*.json)", "json"},
+    {SheetFormat::Sql, "SQL (INSERT)", "SQL (*.sql)", "sql"},
+    {SheetFormat::Sqlite, "SQLite (EXPORT_TABLE)", "SQLite (*.sqlite *.db)", "sqlite"},
 };
 
-const TFormatInfo& InfoOf(TSheetFormat format)
+const FormatInfo& InfoOf(SheetFormat format)
 {
-    for (const TFormatInfo& f : Formats)
+    for (const FormatInfo& f : Formats)
         if (f.Format == format)
             return f;
     return Formats[0];
 }
 
-struct TWaitCursor
+struct BusyCursor
 {
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 } // namespace
@@ -70,12 +70,12 @@ QComboBox* NewDelimiterCombo(QWidget* parent)
 QComboBox* NewEncodingCombo(QWidget* parent, bool withAuto)
 {
     auto* combo = new QComboBox(parent);
-    const TTextEncoding encodings[] = {TTextEncoding::Auto, TTextEncoding::Utf8Bom, TTextEncoding::Utf8,
-                                       TTextEncoding::Utf16LE, TTextEncoding::Utf16BE, TTextEncoding::Windows1256};
-    for (TTextEncoding e : encodings) {
-        if (e == TTextEncoding::Auto && !withAuto)
+    const TextEncoding encodings[] = {TextEncoding::Auto, TextEncoding::Utf8Bom, TextEncoding::Utf8,
+                                       TextEncoding::Utf16LE, TextEncoding::Utf16BE, TextEncoding::Windows1256};
+    for (TextEncoding e : encodings) {
+        if (e == TextEncoding::Auto && !withAuto)
             continue;
-        combo->addItem(e == TTextEncoding::Auto ? QStringLiteral("خودکار") : TextEncodingName(e), int(e));
+        combo->addItem(e == TextEncoding::Auto ? QStringLiteral("خودکار") : TextEncodingName(e), int(e));
     }
     return combo;
 }
@@ -86,7 +86,7 @@ void ExportExcel(TframeTable* frame)
     if (chosen.isEmpty())
         return;
     try {
-        TWaitCursor wait;
+        BusyCursor wait;
         ExportTableToXls(*frame->Core(), ExcelExportFileName(chosen));
     } catch (const SheetError& e) {
         MessageDlgFa(e.text(), 1, 4, frame);
@@ -95,18 +95,18 @@ void ExportExcel(TframeTable* frame)
 
 void ExportWizard(TframeTable* frame)
 {
-    TExportWizard wizard(frame, frame);
+    ExportWizardDialog wizard(frame, frame);
     wizard.exec();
 }
 
-TExportWizard::TExportWizard(TframeTable* frame, QWidget* parent) : QDialog(parent), FFrame(frame)
+ExportWizardDialog::ExportWizardDialog(TframeTable* frame, QWidget* parent) : QDialog(parent), FFrame(frame)
 {
     setWindowTitle(QStringLiteral("صادر کردن اطلاعات"));
     setLayoutDirection(Qt::RightToLeft);
     resize(560, 520);
 
     cbFormat = new QComboBox(this);
-    for (const TFormatInfo& f : Formats)
+    for (const FormatInfo& f : Formats)
         cbFormat->addItem(QString::fromUtf8(f.Name), int(f.Format));
     edtFileName = new QLineEdit(this);
     edtFileName->setLayoutDirection(Qt::LeftToRight);
@@ -117,7 +117,7 @@ TExportWizard::TExportWizard(TframeTable* frame, QWidget* parent) : QDialog(pare
     cbHeaderRow->setChecked(true);
 
     FieldList = new QListWidget(this);
-    const TTableCore& core = *FFrame->Core();
+    const TableCore& core = *FFrame->Core();
     const DataTable* data = core.GetDataTable();
     for (int i = 0; i < data->FieldCount(); ++i) {
         const QString name = data->Field(i)->FieldName();
@@ -152,7 +152,7 @@ TExportWizard::TExportWizard(TframeTable* frame, QWidget* parent) : QDialog(pare
     layout->addWidget(buttons);
 
     auto formatChanged = [this] {
-        const bool text = ChosenFormat() == TSheetFormat::Csv;
+        const bool text = ChosenFormat() == SheetFormat::Csv;
         cbDelimiter->setEnabled(text);
         cbEncoding->setEnabled(text);
         cbHeaderRow->setEnabled(text);
@@ -167,7 +167,7 @@ TExportWizard::TExportWizard(TframeTable* frame, QWidget* parent) : QDialog(pare
     connect(cbFormat, &QComboBox::currentIndexChanged, this, formatChanged);
     formatChanged();
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const TFormatInfo& f = InfoOf(ChosenFormat());
+        const FormatInfo& f = InfoOf(ChosenFormat());
         const QString path = GetSaveFileNameFa(this, QString(), edtFileName->text(), QString::fromUtf8(f.Filter),
                                                QString::fromUtf8(f.Suffix));
         if (!path.isEmpty())
@@ -180,12 +180,12 @@ TExportWizard::TExportWizard(TframeTable* frame, QWidget* parent) : QDialog(pare
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-TSheetFormat TExportWizard::ChosenFormat() const
+SheetFormat ExportWizardDialog::ChosenFormat() const
 {
-    return TSheetFormat(cbFormat->currentData().toInt());
+    return SheetFormat(cbFormat->currentData().toInt());
 }
 
-bool TExportWizard::RunExport()
+bool ExportWizardDialog::RunExport()
 {
     QStringList fields, captions;
     for (int i = 0; i < FieldList->count(); ++i) {
@@ -206,11 +206,11 @@ bool TExportWizard::RunExport()
         edtFileName->setFocus();
         return false;
     }
-    TSheetWriteOptions options;
+    SheetWriteOptions options;
     options.Csv.Delimiter = cbDelimiter->currentData().toChar();
-    options.Csv.Encoding = TTextEncoding(cbEncoding->currentData().toInt());
+    options.Csv.Encoding = TextEncoding(cbEncoding->currentData().toInt());
     options.Csv.HeaderRow = cbHeaderRow->isChecked();
-    const TSheetProgress progress = [this](std::int64_t done, std::int64_t total) {
+    const SheetProgress progress = [this](std::int64_t done, std::int64_t total) {
         const int percent = total > 0 ? int(done * 100 / total) : 0;
         if (percent != Progress->value()) {
             Progress->setValue(percent);
@@ -219,7 +219,7 @@ bool TExportWizard::RunExport()
         return true;
     };
     try {
-        TWaitCursor wait;
+        BusyCursor wait;
         Progress->setValue(0);
         ExportTableToFile(*FFrame->Core(), ChosenFormat(), path, fields, captions, options, progress);
     } catch (const SheetError& e) {

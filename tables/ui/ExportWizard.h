@@ -27,13 +27,13 @@ QComboBox* NewEncodingCombo(QWidget* parent, bool withAuto);
 
 // The export wizard: the format, the file and the fields (all ticked at first), CSV options;
 // progress while it writes.
-class TExportWizard final : public QDialog
+class ExportWizardDialog final : public QDialog
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TExportWizard)
+    Q_DISABLE_COPY_MOVE(ExportWizardDialog)
 
 public:
-    explicit TExportWizard(TframeTable* frame, QWidget* parent = nullptr);
+    explicit ExportWizardDialog(TframeTable* frame, QWidget* parent = nullptr);
 
     QComboBox* cbFormat = nullptr;
     QLineEdit* edtFileName = nullptr;
@@ -45,7 +45,7 @@ public:
     QProgressBar* Progress = nullptr;
     QPushButton* btnExport = nullptr;
 
-    TSheetFormat ChosenFormat() const;
+    SheetFormat ChosenFormat() const;
     // Writes the file; shows the outcome. True when written.
     bool RunExport();
 

@@ -21,15 +21,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-// ---------------------------------------------------------------------------------- TFilterHeader
+// ---------------------------------------------------------------------------------- FilterHeader
 
-TFilterHeader::TFilterHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+FilterHeader::FilterHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     setSectionsClickable(true);
     setHighlightSections(true);
 }
 
-QRect TFilterHeader::FilterButtonRect(int logicalIndex) const
+QRect FilterHeader::FilterButtonRect(int logicalIndex) const
 {
     const int x = sectionViewportPosition(logicalIndex);
     const int w = sectionSize(logicalIndex);
@@ -39,7 +39,7 @@ QRect TFilterHeader::FilterButtonRect(int logicalIndex) const
     return QRect(left, (height() - size) / 2, size, size);
 }
 
-void TFilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
@@ -62,7 +62,7 @@ void TFilterHeader::paintSection(QPainter* painter, const QRect& rect, int logic
     painter->restore();
 }
 
-void TFilterHeader::mousePressEvent(QMouseEvent* event)
+void FilterHeader::mousePressEvent(QMouseEvent* event)
 {
     const int section = logicalIndexAt(event->position().toPoint());
     if (section >= 0 && Filterable && Filterable(section) && FilterButtonRect(section).contains(event->position().toPoint())) {
@@ -74,7 +74,7 @@ void TFilterHeader::mousePressEvent(QMouseEvent* event)
     QHeaderView::mousePressEvent(event);
 }
 
-void TFilterHeader::mouseReleaseEvent(QMouseEvent* event)
+void FilterHeader::mouseReleaseEvent(QMouseEvent* event)
 {
     if (FPressedFilter >= 0) {
         const int section = FPressedFilter;
@@ -87,11 +87,11 @@ void TFilterHeader::mouseReleaseEvent(QMouseEvent* event)
     QHeaderView::mouseReleaseEvent(event);
 }
 
-// ---------------------------------------------------------------------------------- TGridDelegate
+// ---------------------------------------------------------------------------------- GridDelegate
 
-TGridDelegate::TGridDelegate(TTableCore* table, QObject* parent) : QStyledItemDelegate(parent), FTable(table) {}
+GridDelegate::GridDelegate(TableCore* table, QObject* parent) : QStyledItemDelegate(parent), FTable(table) {}
 
-QString TGridDelegate::CalcNumber(const QString& text)
+QString GridDelegate::CalcNumber(const QString& text)
 {
     QString t = text.trimmed();
     t.remove(QLatin1Char(','));
@@ -116,25 +116,25 @@ QString TGridDelegate::CalcNumber(const QString& text)
     return {};
 }
 
-QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int column = index.column();
     if (column < 0 || column >= FTable->ColumnCount())
         return nullptr;
-    const TColumnKind kind = FTable->Columns()[std::size_t(column)].Kind;
+    const ColumnKind kind = FTable->Columns()[std::size_t(column)].Kind;
     QWidget* editor = nullptr;
     switch (kind) {
-    case TColumnKind::AutoInc:
-    case TColumnKind::Boolean: return nullptr;
-    case TColumnKind::Float: {
-        auto* calc = new TCalcEdit(parent);
-        connect(calc, &TCalcEdit::Done, this, [this, calc] {
-            emit const_cast<TGridDelegate*>(this)->commitData(calc);
+    case ColumnKind::AutoInc:
+    case ColumnKind::Boolean: return nullptr;
+    case ColumnKind::Float: {
+        auto* calc = new CalcEdit(parent);
+        connect(calc, &CalcEdit::Done, this, [this, calc] {
+            emit const_cast<GridDelegate*>(this)->commitData(calc);
         });
         editor = calc;
         break;
     }
-    case TColumnKind::Currency: {
+    case ColumnKind::Currency: {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setLayoutDirection(Qt::LeftToRight);
@@ -142,7 +142,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         editor = edit;
         break;
     }
-    case TColumnKind::Date: {
+    case ColumnKind::Date: {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setLayoutDirection(Qt::LeftToRight);
@@ -154,7 +154,7 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
         editor = edit;
         break;
     }
-    case TColumnKind::String: {
+    case ColumnKind::String: {
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setMaxLength(StringFieldSize);
@@ -167,24 +167,24 @@ QWidget* TGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem
     return editor;
 }
 
-void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     const QString value = index.data(Qt::EditRole).toString();
-    if (auto* calc = qobject_cast<TCalcEdit*>(editor))
+    if (auto* calc = qobject_cast<CalcEdit*>(editor))
         calc->SetText(value);
     else if (auto* edit = qobject_cast<QLineEdit*>(editor))
         edit->setText(value);
 }
 
-void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
 {
-    const TColumnKind kind = FTable->Columns()[std::size_t(index.column())].Kind;
+    const ColumnKind kind = FTable->Columns()[std::size_t(index.column())].Kind;
     QString text;
-    if (auto* calc = qobject_cast<TCalcEdit*>(editor))
+    if (auto* calc = qobject_cast<CalcEdit*>(editor))
         text = calc->Text();
     else if (auto* edit = qobject_cast<QLineEdit*>(editor))
         text = edit->text();
-    if (kind == TColumnKind::Float || kind == TColumnKind::Currency) {
+    if (kind == ColumnKind::Float || kind == ColumnKind::Currency) {
         if (!text.trimmed().isEmpty()) {
             text = CalcNumber(text);
             if (text.isEmpty())
@@ -196,9 +196,9 @@ void TGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, con
     model->setData(index, text, Qt::EditRole);
 }
 
-// -------------------------------------------------------------------------------------- TCalcEdit
+// -------------------------------------------------------------------------------------- CalcEdit
 
-TCalcEdit::TCalcEdit(QWidget* parent) : QWidget(parent), FEdit(new QLineEdit(this)), FButton(new QToolButton(this))
+CalcEdit::CalcEdit(QWidget* parent) : QWidget(parent), FEdit(new QLineEdit(this)), FButton(new QToolButton(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -211,20 +211,20 @@ TCalcEdit::TCalcEdit(QWidget* parent) : QWidget(parent), FEdit(new QLineEdit(thi
     layout->addWidget(FEdit, 1);
     layout->addWidget(FButton);
     setFocusProxy(FEdit);
-    connect(FButton, &QToolButton::clicked, this, &TCalcEdit::ShowCalculator);
+    connect(FButton, &QToolButton::clicked, this, &CalcEdit::ShowCalculator);
 }
 
-QString TCalcEdit::Text() const
+QString CalcEdit::Text() const
 {
     return FEdit->text();
 }
 
-void TCalcEdit::SetText(const QString& text)
+void CalcEdit::SetText(const QString& text)
 {
     FEdit->setText(text);
 }
 
-void TCalcEdit::ShowCalculator()
+void CalcEdit::ShowCalculator()
 {
     auto* popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
@@ -247,7 +247,7 @@ void TCalcEdit::ShowCalculator()
             } else if (key == QLatin1String("<")) {
                 display->backspace();
             } else if (key == QLatin1String("=")) {
-                const QString result = TGridDelegate::CalcNumber(display->text());
+                const QString result = GridDelegate::CalcNumber(display->text());
                 if (!result.isEmpty()) {
                     // The calculator closes on its first result.
                     FEdit->setText(result);
@@ -260,7 +260,7 @@ void TCalcEdit::ShowCalculator()
         });
     }
     connect(display, &QLineEdit::returnPressed, popup, [this, popup, display] {
-        const QString result = TGridDelegate::CalcNumber(display->text());
+        const QString result = GridDelegate::CalcNumber(display->text());
         if (!result.isEmpty()) {
             FEdit->setText(result);
             popup->close();
@@ -273,11 +273,11 @@ void TCalcEdit::ShowCalculator()
     display->setFocus();
 }
 
-// -------------------------------------------------------------------------------------- TGridView
+// -------------------------------------------------------------------------------------- GridView
 
-TGridView::TGridView(QWidget* parent) : QTableView(parent) {}
+GridView::GridView(QWidget* parent) : QTableView(parent) {}
 
-bool TGridView::CloseActiveEditor()
+bool GridView::CloseActiveEditor()
 {
     if (state() != EditingState || !FEditor)
         return false;
@@ -287,7 +287,7 @@ bool TGridView::CloseActiveEditor()
     return true;
 }
 
-void TGridView::paintEvent(QPaintEvent* event)
+void GridView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
     if (model() && model()->rowCount() == 0 && !EmptyText.isEmpty()) {
@@ -297,7 +297,7 @@ void TGridView::paintEvent(QPaintEvent* event)
     }
 }
 
-void TGridView::mousePressEvent(QMouseEvent* event)
+void GridView::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && event->button() == Qt::LeftButton) {
@@ -313,7 +313,7 @@ void TGridView::mousePressEvent(QMouseEvent* event)
     QTableView::mousePressEvent(event);
 }
 
-QModelIndex TGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     const QModelIndex current = currentIndex();
     if (model() && current.isValid() && (cursorAction == MoveNext || cursorAction == MovePrevious)) {
@@ -336,7 +336,7 @@ QModelIndex TGridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifie
     return next;
 }
 
-void TGridView::keyPressEvent(QKeyEvent* event)
+void GridView::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
         const QModelIndex next = moveCursor(MoveNext, event->modifiers());
@@ -348,7 +348,7 @@ void TGridView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
-void TGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // Enter in an editor moves on to the next cell.
     if (hint == QAbstractItemDelegate::SubmitModelCache)
@@ -356,15 +356,15 @@ void TGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     QTableView::closeEditor(editor, hint);
 }
 
-// --------------------------------------------------------------------------------- TGridNavigator
+// --------------------------------------------------------------------------------- GridNavigator
 
-TGridNavigator::TGridNavigator(QWidget* parent) : QWidget(parent), FInfo(new QLabel(this))
+GridNavigator::GridNavigator(QWidget* parent) : QWidget(parent), FInfo(new QLabel(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(1);
-    struct TDef { const char* Glyph; QString Hint; };
-    const TDef defs[nbCount] = {
+    struct ButtonDef { const char* Glyph; QString Hint; };
+    const ButtonDef defs[nbCount] = {
         {"⏮", TxtNavFirst}, {"«", TxtNavPriorPage}, {"‹", TxtNavPrior}, {"›", TxtNavNext}, {"»", TxtNavNextPage},
         {"⏭", TxtNavLast}, {"⊕", TxtNavInsert}, {"+", TxtNavAppend}, {"−", TxtNavDelete}, {"✎", TxtNavEdit},
         {"✓", TxtNavPost}, {"✗", TxtNavCancel}, {"↻", TxtNavRefresh}, {"☆", TxtNavSaveBookmark},
@@ -389,7 +389,7 @@ TGridNavigator::TGridNavigator(QWidget* parent) : QWidget(parent), FInfo(new QLa
     SetInfo(0, 0);
 }
 
-void TGridNavigator::SetInfo(int recordIndex, int recordCount)
+void GridNavigator::SetInfo(int recordIndex, int recordCount)
 {
     QString text = TxtNavInfo;
     text.replace(QLatin1String("[RecordIndex]"), QString::number(recordIndex));
@@ -397,19 +397,19 @@ void TGridNavigator::SetInfo(int recordIndex, int recordCount)
     FInfo->setText(text);
 }
 
-QString TGridNavigator::InfoText() const
+QString GridNavigator::InfoText() const
 {
     return FInfo->text();
 }
 
-// ----------------------------------------------------------------------------------- TFilterPopup
+// ----------------------------------------------------------------------------------- FilterPopup
 
-QString TFilterPopup::EmptyLabel()
+QString FilterPopup::EmptyLabel()
 {
     return QStringLiteral("(خالی)");
 }
 
-TFilterPopup::TFilterPopup(const QStringList& values, const QSet<QString>* current, QWidget* parent)
+FilterPopup::FilterPopup(const QStringList& values, const QSet<QString>* current, QWidget* parent)
     : QFrame(parent, Qt::Popup), FSearch(new QLineEdit(this)), FList(new QListWidget(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -444,12 +444,12 @@ TFilterPopup::TFilterPopup(const QStringList& values, const QSet<QString>* curre
             if (!FList->item(i)->isHidden())
                 FList->item(i)->setCheckState(Qt::Checked);
     });
-    connect(ok, &QPushButton::clicked, this, &TFilterPopup::Apply);
+    connect(ok, &QPushButton::clicked, this, &FilterPopup::Apply);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     resize(240, 320);
 }
 
-void TFilterPopup::Apply()
+void FilterPopup::Apply()
 {
     QSet<QString> allowed;
     bool everything = true;
@@ -463,15 +463,15 @@ void TFilterPopup::Apply()
     close();
 }
 
-// ------------------------------------------------------------------------------- TProgressBarSink
+// ------------------------------------------------------------------------------- ProgressBarSink
 
-void TProgressBarSink::SetMax(int max)
+void ProgressBarSink::SetMax(int max)
 {
     if (FBar)
         FBar->setMaximum(std::max(max, 1));   // a 0..0 range would show the busy animation
 }
 
-void TProgressBarSink::SetPosition(int position)
+void ProgressBarSink::SetPosition(int position)
 {
     if (!FBar)
         return;

@@ -12,19 +12,19 @@ class QLineEdit;
 class QListWidget;
 #include <QProgressBar>
 class QToolButton;
-class TTableCore;
+class TableCore;
 
 #include "tables/core/TableTypes.h"
 
 // Column header with a filter button on every filterable column; clicking the rest of a section
-// sorts by it (see TGridView).
-class TFilterHeader final : public QHeaderView
+// sorts by it (see GridView).
+class FilterHeader final : public QHeaderView
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFilterHeader)
+    Q_DISABLE_COPY_MOVE(FilterHeader)
 
 public:
-    explicit TFilterHeader(QWidget* parent = nullptr);
+    explicit FilterHeader(QWidget* parent = nullptr);
     // Which sections carry a filter button and which are filtered now.
     std::function<bool(int section)> Filterable;
     std::function<bool(int section)> Filtered;
@@ -43,13 +43,13 @@ private:
 };
 
 // Editors by column kind: text, date with its mask, number with a calculator, amount.
-class TGridDelegate final : public QStyledItemDelegate
+class GridDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TGridDelegate)
+    Q_DISABLE_COPY_MOVE(GridDelegate)
 
 public:
-    TGridDelegate(TTableCore* table, QObject* parent = nullptr);
+    GridDelegate(TableCore* table, QObject* parent = nullptr);
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -60,17 +60,17 @@ signals:
     void EditorCreated(QWidget* editor) const;
 
 private:
-    TTableCore* FTable;
+    TableCore* FTable;
 };
 
 // The number editor: a line edit with a calculator pop-up that closes on the first result.
-class TCalcEdit final : public QWidget
+class CalcEdit final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TCalcEdit)
+    Q_DISABLE_COPY_MOVE(CalcEdit)
 
 public:
-    explicit TCalcEdit(QWidget* parent = nullptr);
+    explicit CalcEdit(QWidget* parent = nullptr);
     QString Text() const;
     void SetText(const QString& text);
     QLineEdit* Edit() const { return FEdit; }
@@ -85,13 +85,13 @@ private:
 };
 
 // The grid: empty text, tick cell clicks, Enter to the next cell, Tab cycling within a row.
-class TGridView final : public QTableView
+class GridView final : public QTableView
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TGridView)
+    Q_DISABLE_COPY_MOVE(GridView)
 
 public:
-    explicit TGridView(QWidget* parent = nullptr);
+    explicit GridView(QWidget* parent = nullptr);
     QString EmptyText;
     // Commits and closes an open cell editor; true when there was one.
     bool CloseActiveEditor();
@@ -114,16 +114,16 @@ private:
 };
 
 // The navigator below the grid: record moves and edits with hints, and the record info panel.
-class TGridNavigator final : public QWidget
+class GridNavigator final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TGridNavigator)
+    Q_DISABLE_COPY_MOVE(GridNavigator)
 
 public:
-    enum TButton { nbFirst, nbPriorPage, nbPrior, nbNext, nbNextPage, nbLast, nbInsert, nbAppend, nbDelete, nbEdit,
+    enum NavButton { nbFirst, nbPriorPage, nbPrior, nbNext, nbNextPage, nbLast, nbInsert, nbAppend, nbDelete, nbEdit,
                    nbPost, nbCancel, nbRefresh, nbSaveBookmark, nbGotoBookmark, nbFilter, nbCount };
-    explicit TGridNavigator(QWidget* parent = nullptr);
-    QToolButton* Button(TButton b) const { return FButtons[b]; }
+    explicit GridNavigator(QWidget* parent = nullptr);
+    QToolButton* Button(NavButton b) const { return FButtons[b]; }
     void SetInfo(int recordIndex, int recordCount);
     QString InfoText() const;
 
@@ -136,13 +136,13 @@ private:
 };
 
 // The value list of a column filter, as spreadsheet users know it.
-class TFilterPopup final : public QFrame
+class FilterPopup final : public QFrame
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TFilterPopup)
+    Q_DISABLE_COPY_MOVE(FilterPopup)
 
 public:
-    TFilterPopup(const QStringList& values, const QSet<QString>* current, QWidget* parent = nullptr);
+    FilterPopup(const QStringList& values, const QSet<QString>* current, QWidget* parent = nullptr);
     static QString EmptyLabel();
     QListWidget* List() const { return FList; }
 
@@ -157,10 +157,10 @@ private:
 };
 
 // Shows long operations on a QProgressBar, repainting it at once.
-class TProgressBarSink final : public IProgressSink
+class ProgressBarSink final : public IProgressSink
 {
 public:
-    explicit TProgressBarSink(QProgressBar* bar = nullptr) : FBar(bar) {}
+    explicit ProgressBarSink(QProgressBar* bar = nullptr) : FBar(bar) {}
     void SetBar(QProgressBar* bar) { FBar = bar; }
     void SetMax(int max) override;
     void SetPosition(int position) override;

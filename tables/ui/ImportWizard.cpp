@@ -27,10 +27,10 @@ namespace {
 
 constexpr int PreviewRows = 50;
 
-struct TWaitCursor
+struct BusyCursor
 {
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 void ShowError(const QString& text, QWidget* parent)
@@ -46,8 +46,8 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
     if (path.isEmpty())
         return;
     try {
-        TWaitCursor wait;
-        const TSheet sheet = ReadExcelWorkbook(path);
+        BusyCursor wait;
+        const Sheet sheet = ReadExcelWorkbook(path);
         ImportSheetAsNewColumns(*frame->Core(), sheet, FirstRowIsHeader);
     } catch (const SheetError& e) {
         ShowError(e.text(), frame);
@@ -58,11 +58,11 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
 
 void ImportWizard(TframeTable* frame)
 {
-    TImportWizard wizard(frame, frame);
+    ImportWizardDialog wizard(frame, frame);
     wizard.exec();
 }
 
-TImportWizard::TImportWizard(TframeTable* frame, QWidget* parent) : QDialog(parent), FFrame(frame)
+ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QDialog(parent), FFrame(frame)
 {
     setWindowTitle(QStringLiteral("وارد کردن اطلاعات"));
     setLayoutDirection(Qt::RightToLeft);
@@ -73,10 +73,10 @@ TImportWizard::TImportWizard(TframeTable* frame, QWidget* parent) : QDialog(pare
     btnBrowse = new QPushButton(QStringLiteral("انتخاب فایل ..."), this);
     cbFormat = new QComboBox(this);
     cbFormat->addItem(QStringLiteral("از روی پسوند فایل"));
-    cbFormat->addItem(QStringLiteral("Excel 97-2003 (.xls)"), int(TSheetFormat::Xls));
-    cbFormat->addItem(QStringLiteral("Excel 2007+ (.xlsx)"), int(TSheetFormat::Xlsx));
-    cbFormat->addItem(QStringLiteral("OpenDocument (.ods)"), int(TSheetFormat::Ods));
-    cbFormat->addItem(QStringLiteral("متن / CSV"), int(TSheetFormat::Csv));
+    cbFormat->addItem(QStringLiteral("Excel 97-2003 (.xls)"), int(SheetFormat::Xls));
+    cbFormat->addItem(QStringLiteral("Excel 2007+ (.xlsx)"), int(SheetFormat::Xlsx));
+    cbFormat->addItem(QStringLiteral("OpenDocument (.ods)"), int(SheetFormat::Ods));
+    cbFormat->addItem(QStringLiteral("متن / CSV"), int(SheetFormat::Csv));
     cbDelimiter = NewDelimiterCombo(this);
     cbEncoding = NewEncodingCombo(this, true);
     cbHeaderRow = new QCheckBox(QStringLiteral("سطر اول عنوان ستونهاست"), this);
@@ -122,7 +122,7 @@ TImportWizard::TImportWizard(TframeTable* frame, QWidget* parent) : QDialog(pare
     layout->addWidget(lblStatus);
     layout->addWidget(buttons);
 
-    const TTableCore& core = *FFrame->Core();
+    const TableCore& core = *FFrame->Core();
     FFields = ImportTargetFields(core);
     Mapping->setRowCount(int(FFields.size()));
     for (int i = 0; i < FFields.size(); ++i) {
@@ -140,10 +140,10 @@ TImportWizard::TImportWizard(TframeTable* frame, QWidget* parent) : QDialog(pare
             LoadPreview();
         }
     });
-    connect(edtFileName, &QLineEdit::editingFinished, this, &TImportWizard::LoadPreview);
+    connect(edtFileName, &QLineEdit::editingFinished, this, &ImportWizardDialog::LoadPreview);
     for (QComboBox* combo : {cbFormat, cbDelimiter, cbEncoding})
-        connect(combo, &QComboBox::currentIndexChanged, this, &TImportWizard::LoadPreview);
-    connect(cbHeaderRow, &QCheckBox::toggled, this, &TImportWizard::LoadPreview);
+        connect(combo, &QComboBox::currentIndexChanged, this, &ImportWizardDialog::LoadPreview);
+    connect(cbHeaderRow, &QCheckBox::toggled, this, &ImportWizardDialog::LoadPreview);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (RunImport())
             accept();
@@ -151,33 +151,33 @@ TImportWizard::TImportWizard(TframeTable* frame, QWidget* parent) : QDialog(pare
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-TImportWizard::~TImportWizard()
+ImportWizardDialog::~ImportWizardDialog()
 {
     // Hiding the dialog takes the focus from the file name, which would load it again.
     edtFileName->disconnect(this);
 }
 
-TSheetFormat TImportWizard::ChosenFormat(bool* ok) const
+SheetFormat ImportWizardDialog::ChosenFormat(bool* ok) const
 {
     *ok = true;
     if (cbFormat->currentData().isValid())
-        return TSheetFormat(cbFormat->currentData().toInt());
-    TSheetFormat format = TSheetFormat::Csv;
+        return SheetFormat(cbFormat->currentData().toInt());
+    SheetFormat format = SheetFormat::Csv;
     *ok = SheetFormatFromPath(edtFileName->text(), &format)
-          && (format == TSheetFormat::Xls || format == TSheetFormat::Xlsx || format == TSheetFormat::Ods
-              || format == TSheetFormat::Csv);
+          && (format == SheetFormat::Xls || format == SheetFormat::Xlsx || format == SheetFormat::Ods
+              || format == SheetFormat::Csv);
     return format;
 }
 
-TCsvOptions TImportWizard::ChosenCsv() const
+CsvOptions ImportWizardDialog::ChosenCsv() const
 {
-    TCsvOptions csv;
+    CsvOptions csv;
     csv.Delimiter = cbDelimiter->currentData().toChar();
-    csv.Encoding = TTextEncoding(cbEncoding->currentData().toInt());
+    csv.Encoding = TextEncoding(cbEncoding->currentData().toInt());
     return csv;
 }
 
-void TImportWizard::LoadPreview()
+void ImportWizardDialog::LoadPreview()
 {
     const QString key = QStringList({edtFileName->text().trimmed(), QString::number(cbFormat->currentIndex()),
                                      QString::number(cbDelimiter->currentIndex()), QString::number(cbEncoding->currentIndex()),
@@ -194,8 +194,8 @@ void TImportWizard::LoadPreview()
     if (path.isEmpty())
         return;
     bool known = false;
-    const TSheetFormat format = ChosenFormat(&known);
-    const bool text = known && format == TSheetFormat::Csv;
+    const SheetFormat format = ChosenFormat(&known);
+    const bool text = known && format == SheetFormat::Csv;
     cbDelimiter->setEnabled(text);
     cbEncoding->setEnabled(text);
     cbHeaderRow->setEnabled(text);
@@ -204,8 +204,8 @@ void TImportWizard::LoadPreview()
         return;
     }
     try {
-        TWaitCursor wait;
-        TSheetReadOptions options;
+        BusyCursor wait;
+        SheetReadOptions options;
         options.MaxRows = PreviewRows;
         options.FirstRowIsHeader = !text || cbHeaderRow->isChecked();
         FPreview = ReadSheetFile(format, path, options, ChosenCsv());
@@ -226,7 +226,7 @@ void TImportWizard::LoadPreview()
         for (int c = 0; c < columns; ++c)
             Preview->setItem(int(r), c, new QTableWidgetItem(FPreview.Text(r, c)));
 
-    const TTableCore& core = *FFrame->Core();
+    const TableCore& core = *FFrame->Core();
     for (int i = 0; i < FFields.size(); ++i) {
         auto* combo = static_cast<QComboBox*>(Mapping->cellWidget(i, 1));
         combo->clear();
@@ -246,9 +246,9 @@ void TImportWizard::LoadPreview()
     btnImport->setEnabled(columns > 0);
 }
 
-std::vector<TImportMapping> TImportWizard::ChosenMapping() const
+std::vector<ImportMapping> ImportWizardDialog::ChosenMapping() const
 {
-    std::vector<TImportMapping> mapping;
+    std::vector<ImportMapping> mapping;
     for (int i = 0; i < FFields.size(); ++i) {
         auto* combo = static_cast<QComboBox*>(Mapping->cellWidget(i, 1));
         mapping.push_back({FFields[i], combo->currentData().toInt()});
@@ -256,22 +256,22 @@ std::vector<TImportMapping> TImportWizard::ChosenMapping() const
     return mapping;
 }
 
-bool TImportWizard::RunImport()
+bool ImportWizardDialog::RunImport()
 {
-    const std::vector<TImportMapping> mapping = ChosenMapping();
-    if (std::none_of(mapping.begin(), mapping.end(), [](const TImportMapping& m) { return m.SourceColumn >= 0; })) {
+    const std::vector<ImportMapping> mapping = ChosenMapping();
+    if (std::none_of(mapping.begin(), mapping.end(), [](const ImportMapping& m) { return m.SourceColumn >= 0; })) {
         MessageDlgFa(QStringLiteral("لطفا دست کم یک ستون فایل را به ستونی از جدول نسبت دهید ."), 0, 4, this);
         return false;
     }
     bool known = false;
-    const TSheetFormat format = ChosenFormat(&known);
-    const bool header = format != TSheetFormat::Csv || cbHeaderRow->isChecked();
-    TImportResult result;
+    const SheetFormat format = ChosenFormat(&known);
+    const bool header = format != SheetFormat::Csv || cbHeaderRow->isChecked();
+    ImportResult result;
     try {
-        TWaitCursor wait;
-        TSheetReadOptions options;
+        BusyCursor wait;
+        SheetReadOptions options;
         options.FirstRowIsHeader = header;
-        const TSheet sheet = ReadSheetFile(format, edtFileName->text().trimmed(), options, ChosenCsv());
+        const Sheet sheet = ReadSheetFile(format, edtFileName->text().trimmed(), options, ChosenCsv());
         result = ImportSheetMapped(*FFrame->Core(), sheet, mapping, QString(), header ? 2 : 1);
     } catch (const SheetError& e) {
         ShowError(e.text(), this);

@@ -24,14 +24,14 @@ void ImportWizard(TframeTable* frame);
 
 // The import wizard: a file and its format, a preview of its first rows, which source column
 // fills which existing field; the records are inserted, rejected rows go to "error.log".
-class TImportWizard final : public QDialog
+class ImportWizardDialog final : public QDialog
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TImportWizard)
+    Q_DISABLE_COPY_MOVE(ImportWizardDialog)
 
 public:
-    explicit TImportWizard(TframeTable* frame, QWidget* parent = nullptr);
-    ~TImportWizard() override;
+    explicit ImportWizardDialog(TframeTable* frame, QWidget* parent = nullptr);
+    ~ImportWizardDialog() override;
 
     QLineEdit* edtFileName = nullptr;
     QPushButton* btnBrowse = nullptr;
@@ -47,16 +47,16 @@ public:
     // Reads the chosen file again with the chosen options and fills preview and mapping.
     void LoadPreview();
     // The mapping as chosen in the combos.
-    std::vector<struct TImportMapping> ChosenMapping() const;
+    std::vector<struct ImportMapping> ChosenMapping() const;
     // Reads the whole file and inserts it; shows the outcome. True when rows were inserted.
     bool RunImport();
 
 private:
-    TSheetFormat ChosenFormat(bool* ok) const;
-    TCsvOptions ChosenCsv() const;
+    SheetFormat ChosenFormat(bool* ok) const;
+    CsvOptions ChosenCsv() const;
 
     TframeTable* FFrame;
     QStringList FFields;
-    TSheet FPreview;
+    Sheet FPreview;
     QString FLoadedKey;   // file and options of the preview shown
 };

@@ -15,7 +15,7 @@ namespace {
 QString focusedFieldName(TframeTable* frame)
 {
     const int column = frame->FocusedColumn();
-    TTableCore* core = frame->Core();
+    TableCore* core = frame->Core();
     if (column < 0 || column >= core->ColumnCount())
         return {};
     return core->Columns()[std::size_t(column)].FieldName;

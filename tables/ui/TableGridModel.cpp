@@ -5,43 +5,43 @@
 #include <QLocale>
 #include <cmath>
 
-TTableGridModel::TTableGridModel(TTableCore* table, QObject* parent) : QAbstractTableModel(parent), FTable(table)
+TableGridModel::TableGridModel(TableCore* table, QObject* parent) : QAbstractTableModel(parent), FTable(table)
 {
     FColumnCount = table->ColumnCount();
-    TViewOrder* view = &table->View();
-    connect(view, &TViewOrder::AboutToReset, this, &TTableGridModel::OnViewAboutToReset);
-    connect(view, &TViewOrder::Reset, this, &TTableGridModel::OnViewReset);
-    connect(view, &TViewOrder::RowsAboutToBeInserted, this, [this](int first, int count) {
+    ViewOrder* view = &table->View();
+    connect(view, &ViewOrder::AboutToReset, this, &TableGridModel::OnViewAboutToReset);
+    connect(view, &ViewOrder::Reset, this, &TableGridModel::OnViewReset);
+    connect(view, &ViewOrder::RowsAboutToBeInserted, this, [this](int first, int count) {
         if (FTable->GetDataTable()->ControlsDisabled() || FInReset) {
             BeginFreeze();
             return;
         }
         beginInsertRows({}, first, first + count - 1);
     });
-    connect(view, &TViewOrder::RowsInserted, this, [this] {
+    connect(view, &ViewOrder::RowsInserted, this, [this] {
         if (!FInReset)
             endInsertRows();
     });
-    connect(view, &TViewOrder::RowsAboutToBeRemoved, this, [this](int first, int last) {
+    connect(view, &ViewOrder::RowsAboutToBeRemoved, this, [this](int first, int last) {
         if (FTable->GetDataTable()->ControlsDisabled() || FInReset) {
             BeginFreeze();
             return;
         }
         beginRemoveRows({}, first, last);
     });
-    connect(view, &TViewOrder::RowsRemoved, this, [this] {
+    connect(view, &ViewOrder::RowsRemoved, this, [this] {
         if (!FInReset)
             endRemoveRows();
     });
-    connect(view, &TViewOrder::RowChanged, this, [this](int row) {
+    connect(view, &ViewOrder::RowChanged, this, [this](int row) {
         if (!FInReset && !FTable->GetDataTable()->ControlsDisabled())
             emit dataChanged(index(row, 0), index(row, FColumnCount - 1));
     });
-    connect(table->GetDataTable(), &DataTable::ControlsEnabled, this, &TTableGridModel::OnControlsEnabled);
-    connect(table, &TTableCore::ColumnsReset, this, &TTableGridModel::OnColumnsReset);
+    connect(table->GetDataTable(), &DataTable::ControlsEnabled, this, &TableGridModel::OnControlsEnabled);
+    connect(table, &TableCore::ColumnsReset, this, &TableGridModel::OnColumnsReset);
 }
 
-void TTableGridModel::BeginFreeze()
+void TableGridModel::BeginFreeze()
 {
     if (FInReset)
         return;
@@ -49,12 +49,12 @@ void TTableGridModel::BeginFreeze()
     FInReset = true;
 }
 
-void TTableGridModel::OnViewAboutToReset()
+void TableGridModel::OnViewAboutToReset()
 {
     BeginFreeze();
 }
 
-void TTableGridModel::OnViewReset()
+void TableGridModel::OnViewReset()
 {
     if (FInReset && !FTable->GetDataTable()->ControlsDisabled()) {
         FColumnCount = FTable->ColumnCount();
@@ -63,12 +63,12 @@ void TTableGridModel::OnViewReset()
     }
 }
 
-void TTableGridModel::OnControlsEnabled()
+void TableGridModel::OnControlsEnabled()
 {
     OnViewReset();
 }
 
-void TTableGridModel::OnColumnsReset()
+void TableGridModel::OnColumnsReset()
 {
     const bool frozen = FInReset;
     if (!frozen)
@@ -78,21 +78,21 @@ void TTableGridModel::OnColumnsReset()
         endResetModel();
 }
 
-int TTableGridModel::rowCount(const QModelIndex& parent) const
+int TableGridModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || FInReset)
         return 0;
     return FTable->View().RowCount();
 }
 
-int TTableGridModel::columnCount(const QModelIndex& parent) const
+int TableGridModel::columnCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
     return FColumnCount;
 }
 
-QString TTableGridModel::FormatNumber(double value, bool currency)
+QString TableGridModel::FormatNumber(double value, bool currency)
 {
     QLocale locale = QLocale::c();
     locale.setNumberOptions(QLocale::DefaultNumberOptions);
@@ -110,39 +110,39 @@ QString TTableGridModel::FormatNumber(double value, bool currency)
     return text;
 }
 
-QVariant TTableGridModel::data(const QModelIndex& index, int role) const
+QVariant TableGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || FInReset || index.column() >= FColumnCount)
         return {};
-    const TRecordId record = FTable->View().RecordAt(index.row());
+    const RecordId record = FTable->View().RecordAt(index.row());
     if (record == NoRecord)
         return {};
-    const TGridColumn& column = FTable->Columns()[std::size_t(index.column())];
-    TField* field = FTable->GetDataTable()->FindField(column.FieldName);
+    const GridColumn& column = FTable->Columns()[std::size_t(index.column())];
+    DataField* field = FTable->GetDataTable()->FindField(column.FieldName);
     if (!field)
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (column.Kind == TColumnKind::Boolean)
+        if (column.Kind == ColumnKind::Boolean)
             return {};
-        if ((column.Kind == TColumnKind::Float || column.Kind == TColumnKind::Currency) && !field->IsNullAt(record))
-            return FormatNumber(field->FloatAt(record), column.Kind == TColumnKind::Currency);
+        if ((column.Kind == ColumnKind::Float || column.Kind == ColumnKind::Currency) && !field->IsNullAt(record))
+            return FormatNumber(field->FloatAt(record), column.Kind == ColumnKind::Currency);
         return FTable->DisplayText(index.column(), record);
     case Qt::EditRole: return field->StringAt(record);
     case Qt::ToolTipRole: {
-        if (column.Kind == TColumnKind::Boolean)
+        if (column.Kind == ColumnKind::Boolean)
             return {};
         const QString text = FTable->DisplayText(index.column(), record);
         return text.size() > 20 ? QVariant(text) : QVariant();
     }
     case Qt::CheckStateRole:
-        if (column.Kind == TColumnKind::Boolean)
+        if (column.Kind == ColumnKind::Boolean)
             return field->BoolAt(record) == 1 ? Qt::Checked : Qt::Unchecked;   // null shows unchecked
         return {};
     case Qt::TextAlignmentRole:
-        if (column.Kind == TColumnKind::Float || column.Kind == TColumnKind::Currency)
+        if (column.Kind == ColumnKind::Float || column.Kind == ColumnKind::Currency)
             return int(Qt::AlignVCenter | Qt::AlignRight);
-        if (column.Kind == TColumnKind::Boolean)
+        if (column.Kind == ColumnKind::Boolean)
             return int(Qt::AlignCenter);
         return {};
     case RawValueRole: return field->ValueAt(record);
@@ -151,15 +151,15 @@ QVariant TTableGridModel::data(const QModelIndex& index, int role) const
     }
 }
 
-bool TTableGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+bool TableGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || FInReset || index.column() >= FColumnCount)
         return false;
-    const TGridColumn& column = FTable->Columns()[std::size_t(index.column())];
-    const TRecordId record = FTable->View().RecordAt(index.row());
+    const GridColumn& column = FTable->Columns()[std::size_t(index.column())];
+    const RecordId record = FTable->View().RecordAt(index.row());
     DataTable* data = FTable->GetDataTable();
-    TField* field = data->FindField(column.FieldName);
-    if (!field || record == NoRecord || column.Kind == TColumnKind::AutoInc)
+    DataField* field = data->FindField(column.FieldName);
+    if (!field || record == NoRecord || column.Kind == ColumnKind::AutoInc)
         return false;
     if (column.IsTick()) {
         if (role != Qt::CheckStateRole)
@@ -168,7 +168,7 @@ bool TTableGridModel::setData(const QModelIndex& index, const QVariant& value, i
         return true;
     }
     if (role == Qt::CheckStateRole) {
-        if (column.Kind != TColumnKind::Boolean)
+        if (column.Kind != ColumnKind::Boolean)
             return false;
     } else if (role != Qt::EditRole) {
         return false;
@@ -189,7 +189,7 @@ bool TTableGridModel::setData(const QModelIndex& index, const QVariant& value, i
     return true;
 }
 
-QVariant TTableGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Vertical) {
         if (role == Qt::DisplayRole)
@@ -200,23 +200,23 @@ QVariant TTableGridModel::headerData(int section, Qt::Orientation orientation, i
     }
     if (section < 0 || section >= FColumnCount)
         return {};
-    const TGridColumn& column = FTable->Columns()[std::size_t(section)];
+    const GridColumn& column = FTable->Columns()[std::size_t(section)];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return column.Caption;
     return {};
 }
 
-Qt::ItemFlags TTableGridModel::flags(const QModelIndex& index) const
+Qt::ItemFlags TableGridModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid() || index.column() >= FColumnCount)
         return Qt::NoItemFlags;
-    const TGridColumn& column = FTable->Columns()[std::size_t(index.column())];
+    const GridColumn& column = FTable->Columns()[std::size_t(index.column())];
     if (column.IsTick())
         return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;   // not focusable, not editable
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (column.Kind == TColumnKind::Boolean)
+    if (column.Kind == ColumnKind::Boolean)
         f |= Qt::ItemIsUserCheckable;
-    else if (column.Kind != TColumnKind::AutoInc)
+    else if (column.Kind != ColumnKind::AutoInc)
         f |= Qt::ItemIsEditable;
     return f;
 }

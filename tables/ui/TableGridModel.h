@@ -2,22 +2,22 @@
 
 #include <QAbstractTableModel>
 
-class TTableCore;
+class TableCore;
 
 // The grid's item model: rows are the view rows of the table (filter and sort applied), columns
 // the grid columns in grid order. data() reads only the asked cell, so the cost follows what is
 // drawn. While the dataset's controls are disabled the model sits in a reset and answers nothing.
-class TTableGridModel final : public QAbstractTableModel
+class TableGridModel final : public QAbstractTableModel
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TTableGridModel)
+    Q_DISABLE_COPY_MOVE(TableGridModel)
 
 public:
     // The stored value, beside the display text.
     static constexpr int RawValueRole = Qt::UserRole + 1;
     static constexpr int RecordIdRole = Qt::UserRole + 2;
 
-    explicit TTableGridModel(TTableCore* table, QObject* parent = nullptr);
+    explicit TableGridModel(TableCore* table, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -26,7 +26,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    TTableCore* Table() const { return FTable; }
+    TableCore* Table() const { return FTable; }
     // Text of a number or amount as the grid shows it (thousands separators).
     static QString FormatNumber(double value, bool currency);
 
@@ -41,7 +41,7 @@ private:
     void OnControlsEnabled();
     void OnColumnsReset();
 
-    TTableCore* FTable;
+    TableCore* FTable;
     bool FInReset = false;
     int FColumnCount = 0;
 };

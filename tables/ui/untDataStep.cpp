@@ -25,10 +25,10 @@ using namespace DataStepTexts;
 namespace {
 
 // A tab of the workspace: holds exactly one table frame, which fills it.
-class TTableSheet final : public QWidget
+class TableSheet final : public QWidget
 {
 public:
-    explicit TTableSheet(QWidget* parent) : QWidget(parent)
+    explicit TableSheet(QWidget* parent) : QWidget(parent)
     {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -196,7 +196,7 @@ void TfrmDataStep::TriggerFrameAction(QAction* TframeTable::*action)
 
 QWidget* TfrmDataStep::AddTableSheet(const QString& caption)
 {
-    auto* sheet = new TTableSheet(PageControl);
+    auto* sheet = new TableSheet(PageControl);
     const int index = PageControl->addTab(sheet, caption);
     PageControl->setCurrentIndex(index);
     return sheet;
@@ -246,7 +246,7 @@ TframeTable* TfrmDataStep::ActiveTable() const
     return sheet->findChild<TframeTable*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-TTableCore* TfrmDataStep::activeTableCore() const
+TableCore* TfrmDataStep::activeTableCore() const
 {
     TframeTable* frame = ActiveTable();
     return frame ? frame->Core() : nullptr;
@@ -302,7 +302,7 @@ void TfrmDataStep::NewTableWithTextColumns(const QStringList& titles)
 {
     TframeTable* frame = NewTable(false);
     for (const QString& title : titles)
-        frame->AddNewCol(QString(), title, TColumnKind::String, true);
+        frame->AddNewCol(QString(), title, ColumnKind::String, true);
 }
 
 int TfrmDataStep::TabCount() const
@@ -361,7 +361,7 @@ void TfrmDataStep::SaveTableAsClick()
 void TfrmDataStep::AddColumnClick()
 {
     if (TframeTable* frame = ActiveTable())
-        frame->AddNewCol(QString(), QString(), TColumnKind::String, true);
+        frame->AddNewCol(QString(), QString(), ColumnKind::String, true);
 }
 
 bool TfrmDataStep::CloseActive()

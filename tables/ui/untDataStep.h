@@ -14,7 +14,7 @@ class QProgressBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
-class TTableCore;
+class TableCore;
 class TframeTable;
 
 namespace DataStepTexts {
@@ -112,7 +112,7 @@ public:
     // False when the document was not opened (its tab is gone again).
     bool OpenTableFile(const QString& fileName, bool autoOpen) override;
     TframeTable* ActiveTable() const;
-    TTableCore* activeTableCore() const override;
+    TableCore* activeTableCore() const override;
     QWidget* ActiveTableSheet() const;
     // The tab holding a frame (nullptr when none), the frame whose tables these are.
     QWidget* SheetOf(const TframeTable* frame) const;
@@ -164,7 +164,7 @@ private:
 // The document windows, shown modally: 1 when the document was written / read, 2 otherwise.
 // gridView is the table whose grid layout is saved or restored (may be nullptr); workspace, when
 // given, is the data step whose tab shows the table.
-int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoSave,
+int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView, bool autoSave,
                     const QString& fileName);
-int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoOpen,
+int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView, bool autoOpen,
                     const QString& fileName);

@@ -106,17 +106,17 @@ void TfrmLoadTable::Load()
         frame = ws->ActiveTable();
     // The grid behind this window must not paint while its datasets are being replaced: the
     // progress steps let paint events through.
-    struct TFreeze
+    struct Freeze
     {
         QWidget* W;
-        ~TFreeze() { if (W) W->setUpdatesEnabled(true); }
+        ~Freeze() { if (W) W->setUpdatesEnabled(true); }
     } freeze{frame};
     if (frame)
         frame->setUpdatesEnabled(false);
     try {
         if (!vDataTable || !vSettingTable)
             throw FileFormatError(QStringLiteral("No table to read into"));
-        const std::optional<TGridLayout> layout = TableDocument::Load(
+        const std::optional<GridLayout> layout = TableDocument::Load(
             path, *vDataTable, *vSettingTable, [this](int percent) { UnZipperArchiveItemProgress(percent); });
         if (frame) {
             frame->SetFileName(QFileInfo(path).absoluteFilePath());
@@ -148,7 +148,7 @@ void TfrmLoadTable::Finish(int result)
     done(result);
 }
 
-int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoOpen,
+int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView, bool autoOpen,
                     const QString& fileName)
 {
     TfrmLoadTable window(workspace, workspace ? workspace->window() : nullptr);

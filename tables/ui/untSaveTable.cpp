@@ -86,7 +86,7 @@ void TfrmSaveTable::Save()
     try {
         if (!vDataTable || !vSettingTable)
             throw TableDocument::SaveError(QStringLiteral("No table to save"));
-        std::optional<TGridLayout> layout;
+        std::optional<GridLayout> layout;
         if (vGridView)
             layout = GridLayoutOf(*vGridView);
         TableDocument::Save(path, *vDataTable, *vSettingTable, layout,
@@ -129,7 +129,7 @@ void TfrmSaveTable::Finish(int result)
     done(result);
 }
 
-int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TTableCore* gridView, bool autoSave,
+int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView, bool autoSave,
                     const QString& fileName)
 {
     TfrmSaveTable window(workspace, workspace ? workspace->window() : nullptr);

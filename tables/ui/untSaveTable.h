@@ -7,7 +7,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QTimer;
-class TTableCore;
+class TableCore;
 class TfrmDataStep;
 
 // The save window: writes one table document once it is on screen, then closes with 1 when the
@@ -25,7 +25,7 @@ public:
     DataTable* vSettingTable = nullptr;
     QString vFName;
     bool vAutoSave = false;
-    TTableCore* vGridView = nullptr;
+    TableCore* vGridView = nullptr;
 
     QLabel* lblMessage = nullptr;
     QProgressBar* ProgressBar = nullptr;

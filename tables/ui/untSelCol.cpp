@@ -52,9 +52,9 @@ void TfrmSelCol::FillFrom(TframeTable* table)
     if (!table)
         return;
     DataTable* setting = table->GetSettingTable();
-    TField* name = setting->FieldByName(QStringLiteral("FieldName"));
-    TField* title = setting->FieldByName(QStringLiteral("FieldTitle"));
-    for (TRecordId id : setting->Order()) {
+    DataField* name = setting->FieldByName(QStringLiteral("FieldName"));
+    DataField* title = setting->FieldByName(QStringLiteral("FieldTitle"));
+    for (RecordId id : setting->Order()) {
         if (name->StringAt(id) == QLatin1String(TickFieldName))
             continue;
         auto* item = new QListWidgetItem(title->StringAt(id), ColList);

@@ -19,9 +19,9 @@
 #include <set>
 
 TframeTable::TframeTable(QWidget* parent)
-    : QWidget(parent), FCore(new TTableCore(this)), FModel(new TTableGridModel(FCore, this)),
-      FTableView(new TGridView(this)), FHeader(new TFilterHeader(FTableView)), FDelegate(new TGridDelegate(FCore, this)),
-      FNavigator(new TGridNavigator(this))
+    : QWidget(parent), FCore(new TableCore(this)), FModel(new TableGridModel(FCore, this)),
+      FTableView(new GridView(this)), FHeader(new FilterHeader(FTableView)), FDelegate(new GridDelegate(FCore, this)),
+      FNavigator(new GridNavigator(this))
 {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
@@ -57,7 +57,7 @@ TframeTable::TframeTable(QWidget* parent)
     FHeader->setTextElideMode(Qt::ElideRight);
     FHeader->setContextMenuPolicy(Qt::CustomContextMenu);
     FHeader->Filterable = [this](int section) {
-        return section > 0 && section < FCore->ColumnCount() && FCore->Columns()[std::size_t(section)].Kind != TColumnKind::AutoInc
+        return section > 0 && section < FCore->ColumnCount() && FCore->Columns()[std::size_t(section)].Kind != ColumnKind::AutoInc
                && !FCore->Columns()[std::size_t(section)].IsTick();
     };
     FHeader->Filtered = [this](int section) {
@@ -68,10 +68,10 @@ TframeTable::TframeTable(QWidget* parent)
     GridRefreshTimer->setSingleShot(true);
     GridRefreshTimer->setInterval(100);
     connect(GridRefreshTimer, &QTimer::timeout, this, [this] { FTableView->viewport()->update(); });
-    connect(FCore, &TTableCore::FormulaRefreshRequested, GridRefreshTimer, qOverload<>(&QTimer::start));
-    connect(FCore, &TTableCore::CaptionChanged, this, &TframeTable::CaptionChanged);
-    connect(FModel, &TTableGridModel::EditValueChanged, FCore, &TTableCore::TableViewEditValueChanged);
-    connect(FDelegate, &TGridDelegate::EditorCreated, FTableView, &TGridView::SetActiveEditor);
+    connect(FCore, &TableCore::FormulaRefreshRequested, GridRefreshTimer, qOverload<>(&QTimer::start));
+    connect(FCore, &TableCore::CaptionChanged, this, &TframeTable::CaptionChanged);
+    connect(FModel, &TableGridModel::EditValueChanged, FCore, &TableCore::TableViewEditValueChanged);
+    connect(FDelegate, &GridDelegate::EditorCreated, FTableView, &GridView::SetActiveEditor);
 
     connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
         const int row = FocusedRow();
@@ -99,7 +99,7 @@ TframeTable::TframeTable(QWidget* parent)
                     return;
                 }
                 if (current.isValid()) {
-                    const TRecordId record = FCore->View().RecordAt(current.row());
+                    const RecordId record = FCore->View().RecordAt(current.row());
                     if (record != NoRecord && record != GetDataTable()->CurrentId())
                         GetDataTable()->GotoRecord(record);
                 }
@@ -112,7 +112,7 @@ TframeTable::TframeTable(QWidget* parent)
         if (GetDataTable()->Editing())
             GetDataTable()->Post();
         const QString field = FCore->Columns()[std::size_t(section)].FieldName;
-        TViewOrder& view = FCore->View();
+        ViewOrder& view = FCore->View();
         if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
             view.ClearSort();
             FHeader->setSortIndicatorShown(false);
@@ -124,7 +124,7 @@ TframeTable::TframeTable(QWidget* parent)
         FHeader->setSortIndicatorShown(true);
         FHeader->setSortIndicator(section, order);
     });
-    connect(FHeader, &TFilterHeader::FilterButtonClicked, this, &TframeTable::ShowFilterPopup);
+    connect(FHeader, &FilterHeader::FilterButtonClicked, this, &TframeTable::ShowFilterPopup);
     connect(FHeader, &QHeaderView::sectionMoved, this, [this](int, int oldVisual, int newVisual) {
         if (FApplyingColumns)
             return;
@@ -141,7 +141,7 @@ TframeTable::TframeTable(QWidget* parent)
         // Quick customisation: show or hide columns (never the tick column).
         QMenu menu(this);
         for (int i = 0; i < FCore->ColumnCount(); ++i) {
-            const TGridColumn& c = FCore->Columns()[std::size_t(i)];
+            const GridColumn& c = FCore->Columns()[std::size_t(i)];
             if (c.IsTick())
                 continue;
             QAction* a = menu.addAction(c.Caption);
@@ -153,10 +153,10 @@ TframeTable::TframeTable(QWidget* parent)
     });
     connect(FTableView->verticalHeader(), &QHeaderView::sectionPressed, this,
             [this](int row) { TableViewIndicatorClick(row, QApplication::keyboardModifiers()); });
-    connect(FTableView, &TGridView::TickCellClicked, this, &TframeTable::TableViewTickClick);
+    connect(FTableView, &GridView::TickCellClicked, this, &TframeTable::TableViewTickClick);
     connect(FTableView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu->popup(FTableView->viewport()->mapToGlobal(pos)); });
-    connect(FNavigator, &TGridNavigator::Clicked, this, &TframeTable::NavigatorClicked);
+    connect(FNavigator, &GridNavigator::Clicked, this, &TframeTable::NavigatorClicked);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && (old == this || isAncestorOf(old)) && (!now || !(now == this || isAncestorOf(now))))
             GridExit();
@@ -275,7 +275,7 @@ void TframeTable::ApplyColumns()
 {
     FApplyingColumns = true;
     for (int i = 0; i < FCore->ColumnCount() && i < FModel->columnCount(); ++i) {
-        const TGridColumn& c = FCore->Columns()[std::size_t(i)];
+        const GridColumn& c = FCore->Columns()[std::size_t(i)];
         FTableView->setColumnHidden(i, !c.Visible);
         FHeader->setSectionResizeMode(i, c.IsTick() ? QHeaderView::Fixed : QHeaderView::Interactive);
         FHeader->resizeSection(i, c.Width);
@@ -295,7 +295,7 @@ void TframeTable::InitTable(bool vAddNewCol)
     GridRefreshTimer->start();
 }
 
-QString TframeTable::AddNewCol(const QString& ColName, const QString& Title, TColumnKind FieldType, bool CanChangeColName)
+QString TframeTable::AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName)
 {
     return FCore->AddNewCol(ColName, Title, FieldType, CanChangeColName);
 }
@@ -381,7 +381,7 @@ void TframeTable::meDelRowClick()
         return;
     if (MessageDlgFa(TxtAreYouSure, mtInformation, mbYesNo, this) != mrYes)
         return;
-    std::vector<TRecordId> ids;
+    std::vector<RecordId> ids;
     ids.reserve(rows.size());
     for (int row : rows)
         ids.push_back(FCore->View().RecordAt(row));
@@ -405,7 +405,7 @@ void TframeTable::TableViewIndicatorClick(int row, Qt::KeyboardModifiers modifie
 
 void TframeTable::TableViewTickClick(int row)
 {
-    const TRecordId record = FCore->View().RecordAt(row);
+    const RecordId record = FCore->View().RecordAt(row);
     if (record != NoRecord)
         FCore->ToggleTick(record);
 }
@@ -518,15 +518,15 @@ void TframeTable::NavigatorClicked(int button)
             FocusCell(std::clamp(target, 0, rows - 1), column);
     };
     switch (button) {
-    case TGridNavigator::nbFirst: go(0); break;
-    case TGridNavigator::nbPriorPage: go(row - page); break;
-    case TGridNavigator::nbPrior: go(row - 1); break;
-    case TGridNavigator::nbNext: go(row + 1); break;
-    case TGridNavigator::nbNextPage: go(row + page); break;
-    case TGridNavigator::nbLast: go(rows - 1); break;
-    case TGridNavigator::nbInsert:
-    case TGridNavigator::nbAppend: {
-        if (button == TGridNavigator::nbInsert && !data->IsEmpty())
+    case GridNavigator::nbFirst: go(0); break;
+    case GridNavigator::nbPriorPage: go(row - page); break;
+    case GridNavigator::nbPrior: go(row - 1); break;
+    case GridNavigator::nbNext: go(row + 1); break;
+    case GridNavigator::nbNextPage: go(row + page); break;
+    case GridNavigator::nbLast: go(rows - 1); break;
+    case GridNavigator::nbInsert:
+    case GridNavigator::nbAppend: {
+        if (button == GridNavigator::nbInsert && !data->IsEmpty())
             data->Insert();
         else
             data->Append();
@@ -536,26 +536,26 @@ void TframeTable::NavigatorClicked(int button)
             FocusCell(newRow, column);
         break;
     }
-    case TGridNavigator::nbDelete: meDelRowClick(); break;
-    case TGridNavigator::nbEdit:
+    case GridNavigator::nbDelete: meDelRowClick(); break;
+    case GridNavigator::nbEdit:
         if (FTableView->currentIndex().isValid())
             FTableView->edit(FTableView->currentIndex());
         break;
-    case TGridNavigator::nbPost:
+    case GridNavigator::nbPost:
         FTableView->CloseActiveEditor();
         data->Post();
         break;
-    case TGridNavigator::nbCancel: data->Cancel(); break;
-    case TGridNavigator::nbRefresh: FCore->View().Refresh(); break;
-    case TGridNavigator::nbSaveBookmark:
+    case GridNavigator::nbCancel: data->Cancel(); break;
+    case GridNavigator::nbRefresh: FCore->View().Refresh(); break;
+    case GridNavigator::nbSaveBookmark:
         if (row >= 0)
             FBookmark = FCore->View().RecordAt(row);
         break;
-    case TGridNavigator::nbGotoBookmark:
+    case GridNavigator::nbGotoBookmark:
         if (FBookmark != NoRecord && FCore->View().RowOf(FBookmark) >= 0)
             FocusCell(FCore->View().RowOf(FBookmark), column);
         break;
-    case TGridNavigator::nbFilter:
+    case GridNavigator::nbFilter:
         if (FHeader->Filterable(FocusedColumn()))
             ShowFilterPopup(FocusedColumn());
         break;
@@ -572,8 +572,8 @@ void TframeTable::ShowFilterPopup(int column)
     const QString field = FCore->Columns()[std::size_t(column)].FieldName;
     const QHash<QString, QSet<QString>> filters = FCore->View().Filters();
     const auto current = filters.constFind(field.toLower());
-    auto* popup = new TFilterPopup(FCore->View().DistinctValues(field), current == filters.cend() ? nullptr : &current.value(), this);
-    connect(popup, &TFilterPopup::Applied, this, [this, field](const QSet<QString>& allowed, bool clear) {
+    auto* popup = new FilterPopup(FCore->View().DistinctValues(field), current == filters.cend() ? nullptr : &current.value(), this);
+    connect(popup, &FilterPopup::Applied, this, [this, field](const QSet<QString>& allowed, bool clear) {
         if (clear)
             FCore->View().ClearFilter(field);
         else

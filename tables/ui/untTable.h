@@ -13,7 +13,7 @@ class QMenu;
 class QProgressBar;
 class QTimer;
 class QToolButton;
-class TTableGridModel;
+class TableGridModel;
 
 // One open table: the grid over DataTable with its navigator, pop-up menu and search panel.
 // The data, schema, view order, formulas, ticks and search live in Core (headless); the frame
@@ -27,13 +27,13 @@ public:
     explicit TframeTable(QWidget* parent = nullptr);
     ~TframeTable() override;
 
-    TTableCore* Core() const { return FCore; }
+    TableCore* Core() const { return FCore; }
     DataTable* GetDataTable() const { return FCore->GetDataTable(); }
     DataTable* GetSettingTable() const { return FCore->GetSettingTable(); }
-    TGridView* TableView() const { return FTableView; }
-    TGridView* Grid() const { return FTableView; }
-    TTableGridModel* Model() const { return FModel; }
-    TGridNavigator* Navigator() const { return FNavigator; }
+    GridView* TableView() const { return FTableView; }
+    GridView* Grid() const { return FTableView; }
+    TableGridModel* Model() const { return FModel; }
+    GridNavigator* Navigator() const { return FNavigator; }
 
     const QString& FileName() const { return FCore->FileName(); }
     void SetFileName(const QString& fileName) { FCore->SetFileName(fileName); }
@@ -44,7 +44,7 @@ public:
     void SetProgressBar(QProgressBar* bar);
 
     void InitTable(bool vAddNewCol);
-    QString AddNewCol(const QString& ColName, const QString& Title, TColumnKind FieldType, bool CanChangeColName);
+    QString AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName);
     QString GetFieldAsString(const QString& FieldName, bool CalcFormul) { return FCore->GetFieldAsString(FieldName, CalcFormul); }
     // Searches from the current record; on a hit the record's cell in the matching column is focused.
     bool SearchText(const QString& AText, TSearchDirection Direction);
@@ -54,7 +54,7 @@ public:
     int FocusedColumn() const;    // -1 when none
     std::vector<int> SelectedRows() const;      // ascending view rows with a selected cell
     std::vector<int> SelectedColumns() const;   // ascending grid columns with a selected cell
-    TRecordId RecordOfRow(int row) const { return FCore->View().RecordAt(row); }
+    RecordId RecordOfRow(int row) const { return FCore->View().RecordAt(row); }
     void FocusCell(int row, int column);
     // Stop redrawing the grid during long work (nested calls allowed).
     void BeginUpdate() { GetDataTable()->DisableControls(); }
@@ -125,16 +125,16 @@ private:
     void PlaceSearchPanel();
     void PaintSearchEdit(bool found);
 
-    TTableCore* FCore;
-    TTableGridModel* FModel;
-    TGridView* FTableView;
-    TFilterHeader* FHeader;
-    TGridDelegate* FDelegate;
-    TGridNavigator* FNavigator;
+    TableCore* FCore;
+    TableGridModel* FModel;
+    GridView* FTableView;
+    FilterHeader* FHeader;
+    GridDelegate* FDelegate;
+    GridNavigator* FNavigator;
     QProgressBar* FProgressBar = nullptr;
-    TProgressBarSink FProgressSink;
-    TRecordId FBookmark = NoRecord;
-    TRecordId FSavedRecord = NoRecord;
+    ProgressBarSink FProgressSink;
+    RecordId FBookmark = NoRecord;
+    RecordId FSavedRecord = NoRecord;
     int FSavedColumn = -1;
     bool FApplyingColumns = false;
 };

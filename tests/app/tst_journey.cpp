@@ -10,7 +10,7 @@
 #include "app/untMain.h"
 #include "messaging/ui/RegionalPage.h"
 #include "tests/common/OperatorProcess.h"
-#include "widgets/TSmoothList.h"
+#include "widgets/SmoothList.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(report.lblRemCridet->text(), QStringLiteral("40000 تومان"));
         snap(&report, QStringLiteral("journey-4-report"));
 
-        TRegionalPage page(windows.session());
+        RegionalRequestPage page(windows.session());
         page.show();
         page.SMSText4->setPlainText(QStringLiteral("افتتاح شعبه جدید استودیو نقش در اصفهان"));
         page.edtNumOfSMS->setText(QStringLiteral("500"));

@@ -8,9 +8,9 @@
 #include "shell/MessageDlgFa.h"
 #include "tables/ui/TableWorkspace.h"
 #include "tests/common/FixedCredentials.h"
-#include "widgets/TCapacityBar.h"
-#include "widgets/TSlideHolder.h"
-#include "widgets/TStepBar.h"
+#include "widgets/CapacityBar.h"
+#include "widgets/SlideHolder.h"
+#include "widgets/StepBar.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,7 +72,7 @@ class tst_MainWindow final : public QObject
     FixedCredentials FCredentials;
     ServiceFactory FServices;
     Session FSession{FCredentials, FServices};
-    std::unique_ptr<TSentLog> FLog;
+    std::unique_ptr<SentLog> FLog;
     DataStepFrame* FDataStep = nullptr;
     TfrmSMSQueueStep* FQueueStep = nullptr;
     FakeWorkspace* FWorkspace = nullptr;
@@ -102,10 +102,10 @@ private Q_SLOTS:
 
     void init()
     {
-        QFile::remove(TSentLog::DefaultPath());
+        QFile::remove(SentLog::DefaultPath());
         FAsked.clear();
         FAnswers.clear();
-        FLog = std::make_unique<TSentLog>();
+        FLog = std::make_unique<SentLog>();
     }
 
     void cleanupTestCase()
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(bool, newTable);
         QFETCH(QStringList, documents);
-        const TCommandLinePlan plan = TfrmMain::PlanCommandLine(arguments);
+        const CommandLinePlan plan = TfrmMain::PlanCommandLine(arguments);
         QCOMPARE(plan.NewTable, newTable);
         QCOMPARE(plan.Documents, documents);
 
@@ -185,34 +185,34 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(Counts, chart);
         {
-            TSentLog log;
+            SentLog log;
             log.open();
             for (int i = 1; i <= rows; ++i)
                 log.append(i);
         }
         const auto w = window({QStringLiteral("x.txt")});
-        QVERIFY(w->SentLog().isOpen());
+        QVERIFY(w->sentLog().isOpen());
         QCOMPARE(w->ChartValues(), chart);
 
         // A prepared send: one row, one point on the right.
         FLog->append(0);
         QCOMPARE(w->ChartValues().size(), chart.size() + 1);
         QCOMPARE(w->ChartValues().last(), qint64(0));
-        QCOMPARE(w->SentLog().rowCount(), qint64(rows + 1));
+        QCOMPARE(w->sentLog().rowCount(), qint64(rows + 1));
     }
 
     void logThatCannotOpenStillGivesAWindow()
     {
         // A folder where the database file should be.
-        QVERIFY(QDir().mkdir(TSentLog::DefaultPath()));
+        QVERIFY(QDir().mkdir(SentLog::DefaultPath()));
         const auto w = window({});
         QCOMPARE(FAsked.size(), 1);   // the database's own error text
-        QVERIFY(!w->SentLog().isOpen());
+        QVERIFY(!w->sentLog().isOpen());
         QCOMPARE(FWorkspace->NewTables.size(), 1);
         QVERIFY(!w->StatusText().isEmpty());
         QVERIFY_THROWS_EXCEPTION(SentLogError, FLog->append(5));
         QCOMPARE(w->ChartValues(), Counts{});
-        QVERIFY(QDir().rmdir(TSentLog::DefaultPath()));
+        QVERIFY(QDir().rmdir(SentLog::DefaultPath()));
     }
 
     void windowPieces()
@@ -221,7 +221,7 @@ private Q_SLOTS:
         const auto w = window({QStringLiteral("x.txt")});
         TfrmMain& window = *w;
         SetPersianNowForTest({});
-        TCapacityBar* progress = FQueueStep->SMSProgress;
+        CapacityBar* progress = FQueueStep->SMSProgress;
         QCOMPARE(progress->totalCapacity(), 0.0);
         QCOMPARE(progress->itemValue(), 0.0);
         QVERIFY(window.isAncestorOf(progress));
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        TStepBar* bar = window.StepControl();
+        StepBar* bar = window.StepControl();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->stepRect(2).center());
         QCOMPARE(window.SlideShow()->currentIndex(), 2);
         window.ShowStep(1);

@@ -141,15 +141,15 @@ private slots:
 
     void documentColumnTickedAndPerRow()
     {
-        TTableCore t;
+        TableCore t;
         t.InitTable(false);
-        const QString mobile = t.AddNewCol({}, QStringLiteral("موبایل"), TColumnKind::String, true);
-        const QString text = t.AddNewCol({}, QStringLiteral("متن"), TColumnKind::String, true);
+        const QString mobile = t.AddNewCol({}, QStringLiteral("موبایل"), ColumnKind::String, true);
+        const QString text = t.AddNewCol({}, QStringLiteral("متن"), ColumnKind::String, true);
         DataTable* d = t.GetDataTable();
         d->EmptyTable();
         const QStringList numbers = {"09121111111", "0912", "09122222222", "09123333333"};
         for (int i = 0; i < numbers.size(); ++i) {
-            const TRecordId id = d->AppendRecordDirect();
+            const RecordId id = d->AppendRecordDirect();
             d->FieldByName(mobile)->SetStringAt(id, numbers[i]);
             d->FieldByName(text)->SetStringAt(id, QStringLiteral("سلام %1").arg(i));
             d->FieldByName(QStringLiteral("SelCol"))->SetBoolAt(id, i != 2 ? 1 : 0);

@@ -1,6 +1,6 @@
 #include "widgets/NumberFormat.h"
-#include "widgets/TCapacityBar.h"
-#include "widgets/TRoundGauge.h"
+#include "widgets/CapacityBar.h"
+#include "widgets/RoundGauge.h"
 
 #include <QTest>
 #include <limits>
@@ -63,7 +63,7 @@ private Q_SLOTS:
 
     void gauge()
     {
-        TRoundGauge gauge;
+        RoundGauge gauge;
         gauge.setRange(0, 200);
         gauge.setValueFormat(QStringLiteral("000.00"));
         gauge.addBand(120, 170, QColor(255, 165, 0));
@@ -80,7 +80,7 @@ private Q_SLOTS:
 
     void capacityBar()
     {
-        TCapacityBar bar;
+        CapacityBar bar;
         bar.setCapacityTextFormat(QStringLiteral("%.0f تعداد پیامکها"));
         bar.setFreeFormat(QStringLiteral("%.0f عدد"));
         bar.setLegendFormat(QStringLiteral("%.0f عدد"));

@@ -1,5 +1,5 @@
-#include "widgets/TInfoPopup.h"
-#include "widgets/TSmoothList.h"
+#include "widgets/InfoPopup.h"
+#include "widgets/SmoothList.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,7 +16,7 @@ class tst_PopupList final : public QObject
 private Q_SLOTS:
     void popupOpensAndButtonCloses()
     {
-        TInfoPopup popup;
+        InfoPopup popup;
         popup.setHeaderCaption(QStringLiteral("header"));
         popup.setText(QStringLiteral("line one\nline two"));
         popup.setButtonCaption(QStringLiteral("متوجه شدم"));
@@ -29,7 +29,7 @@ private Q_SLOTS:
         QVERIFY(popup.infoLabel()->alignment() & Qt::AlignHCenter);
         QCOMPARE(popup.button()->text(), QStringLiteral("متوجه شدم"));
 
-        QSignalSpy clicked(&popup, &TInfoPopup::buttonClicked);
+        QSignalSpy clicked(&popup, &InfoPopup::buttonClicked);
         QTest::mouseClick(popup.button(), Qt::LeftButton);
         QCOMPARE(clicked.count(), 1);
         QVERIFY(!popup.isOpen());
@@ -37,7 +37,7 @@ private Q_SLOTS:
 
     void popupStaysOnScreen()
     {
-        TInfoPopup popup;
+        InfoPopup popup;
         const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
         // A cursor near the top-left corner moved 144 left and 350 up lands off screen.
         popup.popupAt(avail.topLeft() + QPoint(10 - 144, 20 - 350));
@@ -48,7 +48,7 @@ private Q_SLOTS:
 
     void listItemsAndClicks()
     {
-        TSmoothList list;
+        SmoothList list;
         list.setHeaderCaption(QStringLiteral("news"));
         list.resize(300, 400);
         QCOMPARE(list.addItem(QStringLiteral("a"), QStringLiteral("text a"), 10), 0);
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(list.itemText(1), QStringLiteral("whole entry"));
         QCOMPARE(list.itemData(2).toInt(), 12);
 
-        QSignalSpy clicked(&list, &TSmoothList::itemClicked);
+        QSignalSpy clicked(&list, &SmoothList::itemClicked);
         QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, list.itemRect(2).center());
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(clicked.at(0).at(0).toInt(), 2);

@@ -1,4 +1,4 @@
-#include "widgets/TSlideHolder.h"
+#include "widgets/SlideHolder.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -19,7 +19,7 @@ private Q_SLOTS:
     void indexAndVisibility()
     {
         QFETCH(bool, animated);
-        TSlideHolder holder;
+        SlideHolder holder;
         holder.setAnimated(animated);
         holder.resize(400, 300);
         for (int i = 0; i < 3; ++i)
@@ -30,7 +30,7 @@ private Q_SLOTS:
         QVERIFY(holder.panel(0)->isVisible());
         QVERIFY(!holder.panel(1)->isVisible());
 
-        QSignalSpy changed(&holder, &TSlideHolder::currentChanged);
+        QSignalSpy changed(&holder, &SlideHolder::currentChanged);
         holder.setCurrentIndex(2);
         // The change is complete at once; the wipe is only drawn over it.
         QCOMPARE(holder.currentIndex(), 2);
@@ -51,7 +51,7 @@ private Q_SLOTS:
 
     void quickSuccessiveChangesEndOnTheLast()
     {
-        TSlideHolder holder;
+        SlideHolder holder;
         holder.setAnimationDuration(1000);
         holder.resize(200, 200);
         holder.addPanel();
@@ -70,7 +70,7 @@ private Q_SLOTS:
 
     void hiddenHolderChangesWithoutWipe()
     {
-        TSlideHolder holder;
+        SlideHolder holder;
         holder.addPanel();
         holder.addPanel();
         holder.setCurrentIndex(1);

@@ -1,4 +1,4 @@
-#include "widgets/TStepBar.h"
+#include "widgets/StepBar.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -8,7 +8,7 @@ class tst_StepBar final : public QObject
     Q_OBJECT
 
 private:
-    static void fill(TStepBar& bar)
+    static void fill(StepBar& bar)
     {
         bar.addStep(QStringLiteral("one"), QStringLiteral("first"), QStringLiteral("hint 1"));
         bar.addStep(QStringLiteral("two"), QStringLiteral("second"), QStringLiteral("hint 2"));
@@ -35,12 +35,12 @@ private Q_SLOTS:
         QFETCH(Qt::LayoutDirection, direction);
         QFETCH(int, clickX);
         QFETCH(int, expected);
-        TStepBar bar;
+        StepBar bar;
         bar.setLayoutDirection(direction);
         fill(bar);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        QSignalSpy clicked(&bar, &TStepBar::stepClicked);
+        QSignalSpy clicked(&bar, &StepBar::stepClicked);
         QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(clickX, 30));
         QCOMPARE(clicked.count(), 1);
         QCOMPARE(clicked.at(0).at(0).toInt(), expected);
@@ -50,10 +50,10 @@ private Q_SLOTS:
 
     void programChangeIsSilent()
     {
-        TStepBar bar;
+        StepBar bar;
         fill(bar);
-        QSignalSpy clicked(&bar, &TStepBar::stepClicked);
-        QSignalSpy changed(&bar, &TStepBar::activeStepChanged);
+        QSignalSpy clicked(&bar, &StepBar::stepClicked);
+        QSignalSpy changed(&bar, &StepBar::activeStepChanged);
         bar.setActiveStep(2);
         QCOMPARE(bar.activeStep(), 2);
         QCOMPARE(clicked.count(), 0);
@@ -65,12 +65,12 @@ private Q_SLOTS:
 
     void disabledIgnoresClicksAndKeys()
     {
-        TStepBar bar;
+        StepBar bar;
         fill(bar);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         bar.setEnabled(false);
-        QSignalSpy clicked(&bar, &TStepBar::stepClicked);
+        QSignalSpy clicked(&bar, &StepBar::stepClicked);
         QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.stepRect(1).center());
         QTest::keyClick(&bar, Qt::Key_End);
         QCOMPARE(clicked.count(), 0);
@@ -82,11 +82,11 @@ private Q_SLOTS:
 
     void pressOnOneStepReleaseOnAnotherChoosesNothing()
     {
-        TStepBar bar;
+        StepBar bar;
         fill(bar);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        QSignalSpy clicked(&bar, &TStepBar::stepClicked);
+        QSignalSpy clicked(&bar, &StepBar::stepClicked);
         QTest::mousePress(&bar, Qt::LeftButton, {}, bar.stepRect(0).center());
         QTest::mouseRelease(&bar, Qt::LeftButton, {}, bar.stepRect(2).center());
         QCOMPARE(clicked.count(), 0);
@@ -94,10 +94,10 @@ private Q_SLOTS:
 
     void keyboardFollowsReadingDirection()
     {
-        TStepBar bar;
+        StepBar bar;
         bar.setLayoutDirection(Qt::RightToLeft);
         fill(bar);
-        QSignalSpy clicked(&bar, &TStepBar::stepClicked);
+        QSignalSpy clicked(&bar, &StepBar::stepClicked);
         QTest::keyClick(&bar, Qt::Key_Left);
         QCOMPARE(bar.activeStep(), 1);
         QTest::keyClick(&bar, Qt::Key_End);
@@ -109,7 +109,7 @@ private Q_SLOTS:
 
     void stepTexts()
     {
-        TStepBar bar;
+        StepBar bar;
         fill(bar);
         QCOMPARE(bar.count(), 3);
         QCOMPARE(bar.step(1).Description, QStringLiteral("second"));

@@ -1,4 +1,4 @@
-#include "widgets/TToggleSwitch.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,8 +10,8 @@ class tst_ToggleSwitch final : public QObject
 private Q_SLOTS:
     void setStateIsSilent()
     {
-        TToggleSwitch sw;
-        QSignalSpy spy(&sw, &TToggleSwitch::stateChanged);
+        ToggleSwitch sw;
+        QSignalSpy spy(&sw, &ToggleSwitch::stateChanged);
         sw.setState(true);
         QVERIFY(sw.state());
         sw.setState(false);
@@ -22,13 +22,13 @@ private Q_SLOTS:
 
     void userClickEmitsValue()
     {
-        TToggleSwitch sw;
+        ToggleSwitch sw;
         sw.setOnCaption(QStringLiteral("on"));
         sw.setOffCaption(QStringLiteral("off"));
         sw.resize(sw.sizeHint());
         sw.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sw));
-        QSignalSpy spy(&sw, &TToggleSwitch::stateChanged);
+        QSignalSpy spy(&sw, &ToggleSwitch::stateChanged);
         QCOMPARE(sw.caption(), QStringLiteral("off"));
 
         QTest::mouseClick(&sw, Qt::LeftButton, {}, sw.rect().center());
@@ -49,13 +49,13 @@ private Q_SLOTS:
     // A handler that puts the switch back (a stop the user did not confirm) must not re-enter.
     void handlerRevertingStateDoesNotRecurse()
     {
-        TToggleSwitch sw;
+        ToggleSwitch sw;
         sw.resize(120, 30);
         sw.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sw));
         sw.setState(true);
         int calls = 0;
-        connect(&sw, &TToggleSwitch::stateChanged, &sw, [&](int value) {
+        connect(&sw, &ToggleSwitch::stateChanged, &sw, [&](int value) {
             ++calls;
             if (value != 1)
                 sw.setState(true);
@@ -67,11 +67,11 @@ private Q_SLOTS:
 
     void disabledOrReleasedOutsideDoesNothing()
     {
-        TToggleSwitch sw;
+        ToggleSwitch sw;
         sw.resize(120, 30);
         sw.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sw));
-        QSignalSpy spy(&sw, &TToggleSwitch::stateChanged);
+        QSignalSpy spy(&sw, &ToggleSwitch::stateChanged);
         sw.setEnabled(false);
         QTest::mouseClick(&sw, Qt::LeftButton, {}, sw.rect().center());
         sw.setEnabled(true);

@@ -21,7 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include "widgets/TSmoothList.h"
+#include "widgets/SmoothList.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>

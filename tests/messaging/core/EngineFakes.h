@@ -67,16 +67,16 @@ public:
         Questions.append(text);
         return text == SMSTexts::MsgConfirmStop() ? StopAnswer : ExportAnswer;
     }
-    void exportUnsent(const TSMSQueue& queue) override { Exports.append(queue.mobiles()); }
+    void exportUnsent(const SMSQueue& queue) override { Exports.append(queue.mobiles()); }
 
     // The user flips the switch.
-    void userSwitch(TSendEngine& engine, bool on)
+    void userSwitch(SendEngine& engine, bool on)
     {
         SwitchOn = on;
         engine.EngStatusStateChanged(on ? 1 : 0);
     }
     // Lets the start timer fire until no start is pending.
-    void runTimers(TSendEngine& engine)
+    void runTimers(SendEngine& engine)
     {
         while (TimerRunning)
             engine.TimerTimer();

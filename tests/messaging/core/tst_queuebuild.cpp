@@ -13,13 +13,13 @@ Q_DECLARE_METATYPE(QueueFocus)
 
 namespace {
 
-QStringList Mobiles(const TSMSQueue& q)
+QStringList Mobiles(const SMSQueue& q)
 {
     return q.mobiles();
 }
 
 // A queue left over from an earlier build, so a refusal can be seen to leave it alone.
-void FillStale(TSMSQueue& q)
+void FillStale(SMSQueue& q)
 {
     q.clear();
     q.append(QStringLiteral("09120000000"), QStringLiteral("stale"));
@@ -63,7 +63,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QueueFocus, focus);
         FakeTable table({Field("C1")});
-        TSMSQueue q;
+        SMSQueue q;
         FillStale(q);
         const auto r = BuildQueueMode0({text, Mode0Input::Recipients(recipient), number, field}, &table, q);
         QCOMPARE(r.Result, QueueBuildResult::Outcome::Refused);
@@ -74,14 +74,14 @@ private slots:
 
     void mode0OneNumberKeepsSpaces()
     {
-        TSMSQueue q;
+        SMSQueue q;
         FillStale(q);
         const auto r = BuildQueueMode0({QStringLiteral("  "), Mode0Input::Recipients::One,
                                         QStringLiteral(" 09121234567 "), QString()},
                                        nullptr, q);
         QVERIFY(r.built());
         QCOMPARE(r.SendType, 1);
-        QCOMPARE(q.rows(), (QList<TSMSQueueRow>{{QStringLiteral(" 09121234567 "), QStringLiteral("  ")}}));
+        QCOMPARE(q.rows(), (QList<SMSQueueRow>{{QStringLiteral(" 09121234567 "), QStringLiteral("  ")}}));
     }
 
     void mode0Table()
@@ -93,7 +93,7 @@ private slots:
         table.addRow({QString(), QStringLiteral("x")}, true);
         table.addRow({QStringLiteral("0912345678901234567890123"), QString()}, true);
 
-        TSMSQueue q;
+        SMSQueue q;
         auto r = BuildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C1")}, &table, q);
         QVERIFY(r.built());
         // Longer numbers are cut to the width of the Mobile field.
@@ -115,7 +115,7 @@ private slots:
 
     void mode0NoTableOrMissingColumn()
     {
-        TSMSQueue q;
+        SMSQueue q;
         FillStale(q);
         auto r = BuildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C1")}, nullptr, q);
         QCOMPARE(r.Result, QueueBuildResult::Outcome::Nothing);
@@ -183,7 +183,7 @@ private slots:
         QFETCH(QString, count);
         QFETCH(QString, message);
         QFETCH(QueueFocus, focus);
-        TSMSQueue q;
+        SMSQueue q;
         FillStale(q);
         const auto r = BuildQueueMode1({text, from, to, random, count, true}, q);
         QCOMPARE(r.Result, QueueBuildResult::Outcome::Refused);
@@ -194,7 +194,7 @@ private slots:
 
     void mode1Range()
     {
-        TSMSQueue q;
+        SMSQueue q;
         auto r = BuildQueueMode1({Text, QStringLiteral("100"), QStringLiteral("102"), false, {}, true}, q);
         QVERIFY(r.built());
         QCOMPARE(r.SendType, 1);
@@ -225,7 +225,7 @@ private slots:
 
     void mode1Random()
     {
-        TSMSQueue q;
+        SMSQueue q;
         auto r = BuildQueueMode1({Text, "1", "3", true, "3", true}, q);
         QVERIFY(r.built());
         QStringList got = Mobiles(q);
@@ -326,7 +326,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QueueFocus, focus);
         FakeTable table({Field("C1"), Field("C2")});
-        TSMSQueue q;
+        SMSQueue q;
         FillStale(q);
         const auto r = BuildQueueMode2({numberField, fromColumn, textField, templ, false}, &table, q);
         QCOMPARE(r.Result, QueueBuildResult::Outcome::Refused);
@@ -346,14 +346,14 @@ private slots:
         table.addRow({"09122222222", ""}, true);               // empty text: skipped
         table.addRow({"12345678", "short number"}, true);      // 8 characters: skipped
         table.addRow({"09123333333", " متن دوم "}, true);
-        TSMSQueue q;
+        SMSQueue q;
         auto r = BuildQueueMode2({"C1", true, "C2", QString(), false}, &table, q);
         QVERIFY(r.built());
         QCOMPARE(r.SendType, 2);
-        QCOMPARE(q.rows(), (QList<TSMSQueueRow>{{"09121111111", "  "}, {"09123333333", " متن دوم "}}));
+        QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", "  "}, {"09123333333", " متن دوم "}}));
 
         r = BuildQueueMode2({"C1", true, "C2", QString(), true}, &table, q);
-        QCOMPARE(q.rows(), (QList<TSMSQueueRow>{{"09123333333", " متن دوم "}}));
+        QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09123333333", " متن دوم "}}));
 
         FakeTable unticked({Field("C1"), Field("C2")});
         unticked.addRow({"09121111111", "x"}, false);
@@ -399,7 +399,7 @@ private slots:
         QFETCH(QString, expected);
         FakeTable table(fields);
         table.addRow(values);
-        const TTemplateText t(templ, fields);
+        const TemplateText t(templ, fields);
         QCOMPARE(t.expand([&](const QString& name) { return table.fieldAsString(0, name); }), expected);
     }
 
@@ -409,16 +409,16 @@ private slots:
         table.addRow({"09121111111", "Sara", "X"});
         table.addRow({"0912222", "Ali", "Y"});     // short number: skipped
         table.addRow({"09123333333", "", "Z"});
-        TSMSQueue q;
+        SMSQueue q;
         auto r = BuildQueueMode2({"C1", false, QString(), QStringLiteral("سلام C2 C10"), false}, &table, q);
         QVERIFY(r.built());
         QCOMPARE(r.SendType, 2);
-        QCOMPARE(q.rows(), (QList<TSMSQueueRow>{{"09121111111", QStringLiteral("سلام Sara 091211111110")},
+        QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", QStringLiteral("سلام Sara 091211111110")},
                                                 {"09123333333", QStringLiteral("سلام  091233333330")}}));
 
         // A template that expands to nothing queues nothing for that row.
         r = BuildQueueMode2({"C1", false, QString(), QStringLiteral("C2"), false}, &table, q);
-        QCOMPARE(q.rows(), (QList<TSMSQueueRow>{{"09121111111", "Sara"}}));
+        QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", "Sara"}}));
     }
 
     void insertFieldName()
@@ -429,7 +429,7 @@ private slots:
 
     void queuePutBackKeepsOrder()
     {
-        TSMSQueue q;
+        SMSQueue q;
         for (int i = 0; i < 5; ++i)
             q.append(QString::number(i), QStringLiteral("t"));
         const auto taken = q.takeFirst(3);

@@ -16,7 +16,7 @@ private slots:
     void savedTexts()
     {
         const QString file = path("SMSList.dat");
-        TSavedTexts saved;
+        SavedTexts saved;
         saved.load(file);  // no file yet: empty
         QVERIFY(saved.texts().isEmpty());
 
@@ -31,14 +31,14 @@ private slots:
         QVERIFY(saved.add(persian, file));
         QVERIFY(saved.add(longText, file));
 
-        TSavedTexts reread;
+        SavedTexts reread;
         reread.load(file);
         QCOMPARE(reread.texts(), (QStringList{persian, wide, persian, longText}));
 
         // Deleting removes the first equal text only, and rewrites the file also without a match.
         QVERIFY(reread.removeFirst(persian, file));
         QVERIFY(!reread.removeFirst(QStringLiteral("absent"), file));
-        TSavedTexts third;
+        SavedTexts third;
         third.load(file);
         QCOMPARE(third.texts(), (QStringList{wide, persian, longText}));
     }
@@ -46,8 +46,8 @@ private slots:
     void captions()
     {
         const QString eighty = QString(80, QChar(0x0633));
-        QCOMPARE(TSavedTexts::caption(eighty), QString(50, QChar(0x0633)) + QStringLiteral(" ..."));
-        QCOMPARE(TSavedTexts::caption(QStringLiteral("0123456789")), QStringLiteral("0123456789 ..."));
+        QCOMPARE(SavedTexts::caption(eighty), QString(50, QChar(0x0633)) + QStringLiteral(" ..."));
+        QCOMPARE(SavedTexts::caption(QStringLiteral("0123456789")), QStringLiteral("0123456789 ..."));
     }
 
     void failures()
@@ -57,7 +57,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a table");
         f.close();
-        TSavedTexts saved;
+        SavedTexts saved;
         QVERIFY_THROWS_EXCEPTION(FileFormatError, saved.load(damaged));
 
         // A folder that cannot be written: the error surfaces, the list keeps the text.

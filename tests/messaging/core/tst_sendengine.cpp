@@ -24,7 +24,7 @@ struct Rig
     FakeHost Host;
     ScriptedOperator Op;
     qint64 Now = 0;
-    TSendEngine Engine{Host, Op.factory(), [this] { return Now; }};
+    SendEngine Engine{Host, Op.factory(), [this] { return Now; }};
     QStringList Original;
 
     void fill(int n, int sendType = 1)
@@ -73,7 +73,7 @@ private slots:
         Rig rig;
         rig.fill(0);
         rig.Host.userSwitch(rig.Engine, true);
-        QCOMPARE(rig.Engine.state(), TSendEngine::State::StartRequested);
+        QCOMPARE(rig.Engine.state(), SendEngine::State::StartRequested);
         QVERIFY(rig.Host.Locked);
         QVERIFY(rig.Host.TimerRunning);
         rig.Host.runTimers(rig.Engine);
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(rig.Host.Messages.size(), 1);
         QCOMPARE(rig.Host.Messages[0].Text, SMSTexts::MsgAllSent());
         QCOMPARE(rig.Host.Messages[0].Kind, ISendEngineHost::MessageKind::Information);
-        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
         QVERIFY(!rig.Host.Locked);
         QVERIFY(!rig.Host.SwitchOn);
         QVERIFY(rig.Host.Questions.isEmpty());  // nothing left to save
@@ -117,7 +117,7 @@ private slots:
         }
         QVERIFY(rig.Engine.queue().isEmpty());
         QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAllSent());
-        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
     }
 
     void errorIsCarriedAndOtherErrorsAccepted()
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(int(rig.Host.Messages[0].Kind), kind);
         QCOMPARE(rig.Host.Questions, QStringList{SMSTexts::MsgSaveUnsentToExcel()});
         QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original.mid(80)});
-        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
         QVERIFY(!rig.Host.SwitchOn);
         QVERIFY(!rig.Host.Locked);
         QCOMPARE(rig.Host.Total, 0);
@@ -190,7 +190,7 @@ private slots:
     void proxyFailureSendsNothing()
     {
         FakeHost host;
-        TSendEngine engine(host, [] () -> std::unique_ptr<ISendService> { throw std::runtime_error("no proxy"); });
+        SendEngine engine(host, [] () -> std::unique_ptr<ISendService> { throw std::runtime_error("no proxy"); });
         engine.queue().append(QStringLiteral("09121111111"), Text);
         engine.setSendType(1);
         host.ExportAnswer = false;
@@ -222,7 +222,7 @@ private slots:
             if (index != 0)
                 return;
             rig.Host.userSwitch(rig.Engine, false);
-            QCOMPARE(rig.Engine.state(), TSendEngine::State::Stopping);
+            QCOMPARE(rig.Engine.state(), SendEngine::State::Stopping);
             QVERIFY(rig.Engine.StopeSend());
             QVERIFY(!rig.Host.Locked);                  // the window is free at once
             QCOMPARE(rig.Engine.inFlightCount(), 80);
@@ -232,7 +232,7 @@ private slots:
         rig.start();
         QVERIFY(checkedInCall);
         QCOMPARE(rig.Op.Calls.size(), 1);
-        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
         QVERIFY(rig.intact());
         const QStringList left = callFails ? rig.Original : rig.Original.mid(80);
         QCOMPARE(rig.Engine.queue().mobiles(), left);
@@ -284,7 +284,7 @@ private slots:
         before.start();
         QCOMPARE(before.Op.Calls.size(), 0);
         QCOMPARE(before.Engine.queue().count(), 100);
-        QCOMPARE(before.Engine.state(), TSendEngine::State::Idle);
+        QCOMPARE(before.Engine.state(), SendEngine::State::Idle);
     }
 
     void noToStopQuestion()
@@ -310,7 +310,7 @@ private slots:
             if (index == 0) {
                 rig.Host.userSwitch(rig.Engine, false);
                 rig.Host.userSwitch(rig.Engine, true);
-                QCOMPARE(rig.Engine.state(), TSendEngine::State::Running);
+                QCOMPARE(rig.Engine.state(), SendEngine::State::Running);
                 QVERIFY(!rig.Engine.StopeSend());
                 QVERIFY(rig.Host.Locked);
             }
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(rig.Host.TimerRunning);
         rig.Host.userSwitch(rig.Engine, false);
         QVERIFY(!rig.Host.TimerRunning);
-        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
         QVERIFY(!rig.Host.Locked);
         QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original});
         rig.Engine.TimerTimer();  // a late tick starts nothing
@@ -347,7 +347,7 @@ private slots:
         rig.start();
         QCOMPARE(rig.batchSizes(), (QList<qsizetype>{1, 1, 1}));
         QCOMPARE(rig.Op.AcceptedTexts, (QStringList{Text + "0", Text + "1"}));
-        QCOMPARE(rig.Engine.queue().rows(), (QList<TSMSQueueRow>{{rig.Original[2], Text + "2"}}));
+        QCOMPARE(rig.Engine.queue().rows(), (QList<SMSQueueRow>{{rig.Original[2], Text + "2"}}));
         rig.Op.Script = [](int) { return ScriptedOperator::Answer{}; };
         rig.start();
         QCOMPARE(rig.Op.AcceptedTexts, (QStringList{Text + "0", Text + "1", Text + "2"}));
@@ -361,7 +361,7 @@ private slots:
         rig.Host.ExportAnswer = false;
         rig.start();
         QCOMPARE(rig.Op.Calls.size(), 0);
-        QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
         QCOMPARE(rig.Engine.queue().count(), 5);
     }
 
@@ -449,7 +449,7 @@ private slots:
             rig.Op.During = [&](int) { userActs(); };
             for (int attempt = 0; attempt < 5000 && !rig.Engine.queue().isEmpty(); ++attempt) {
                 rig.start();
-                QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+                QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
                 QVERIFY2(rig.intact(), qPrintable(QString::number(seed)));
             }
             QVERIFY(rig.Engine.queue().isEmpty());

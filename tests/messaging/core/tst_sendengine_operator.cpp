@@ -38,7 +38,7 @@ class TestSendEngineOperator final : public QObject
     struct Rig
     {
         FakeHost Host;
-        TSendEngine Engine;
+        SendEngine Engine;
         QStringList Original;
 
         Rig()
@@ -269,7 +269,7 @@ private slots:
             ++runs;
             FOp.setAccountFields({{QStringLiteral("user"), User}, {QStringLiteral("active"), true}});
             rig.start();
-            QCOMPARE(rig.Engine.state(), TSendEngine::State::Idle);
+            QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
             checkIntact(rig);
         }
         QVERIFY(rig.Engine.queue().isEmpty());

@@ -61,11 +61,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         SetAppDir(dir.path());
-        const QString path = TSentLog::DefaultPath();
+        const QString path = SentLog::DefaultPath();
         QCOMPARE(path, dir.filePath(QStringLiteral("SMSDB.sqlite")));
         QVERIFY(!QFile::exists(path));
         {
-            TSentLog log;
+            SentLog log;
             log.open();
             QVERIFY(log.isOpen());
             QVERIFY(QFile::exists(path));
@@ -74,7 +74,7 @@ private Q_SLOTS:
                 log.append(i * 100);
         }
         // A second opening finds what the first wrote.
-        TSentLog log;
+        SentLog log;
         log.open(path);
         QCOMPARE(log.rowCount(), qint64(rows));
         QCOMPARE(log.queryCounts().first(), qint64(rows * 100));
@@ -87,7 +87,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("SMSDB.sqlite"));
-        TSentLog log;
+        SentLog log;
         log.open(path);
         log.append(0);
         log.append(250000);
@@ -125,7 +125,7 @@ private Q_SLOTS:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("seed"));
-        TSentLog log;
+        SentLog log;
         log.open(path);
         QCOMPARE(log.chartStartValues(), (Counts{7, 8}));
     }
@@ -139,7 +139,7 @@ private Q_SLOTS:
             QFile f(notAFolder);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        TSentLog log;
+        SentLog log;
         QVERIFY_THROWS_EXCEPTION(SentLogError, log.open(notAFolder + QStringLiteral("/SMSDB.sqlite")));
         QVERIFY(!log.isOpen());
         QVERIFY_THROWS_EXCEPTION(SentLogError, log.append(1));
@@ -169,7 +169,7 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("ro"));
         QVERIFY(QDir().mkdir(folder));
         QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-        TSentLog log;
+        SentLog log;
         QVERIFY_THROWS_EXCEPTION(SentLogError, log.open(folder + QStringLiteral("/SMSDB.sqlite")));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

@@ -7,16 +7,16 @@
 namespace {
 
 // SelCol, C1 "Mobile" (text), C2 "Name" (text), C3 "Amount" (number), C4 "Greeting" (formula).
-void Fill(TTableCore& t, const QList<QStringList>& rows)
+void Fill(TableCore& t, const QList<QStringList>& rows)
 {
     t.InitTable(false);
-    t.AddNewCol({}, QStringLiteral("Mobile"), TColumnKind::String, true);
-    t.AddNewCol({}, QStringLiteral("Name"), TColumnKind::String, true);
-    t.AddNewCol({}, QStringLiteral("Amount"), TColumnKind::Float, true);
-    t.AddNewCol({}, QStringLiteral("Flag"), TColumnKind::Boolean, true);
-    const QString formula = t.AddNewCol({}, QStringLiteral("Greeting"), TColumnKind::AutoInc, true);
-    std::vector<TGridColumn> cols = t.Columns();
-    for (TGridColumn& c : cols) {
+    t.AddNewCol({}, QStringLiteral("Mobile"), ColumnKind::String, true);
+    t.AddNewCol({}, QStringLiteral("Name"), ColumnKind::String, true);
+    t.AddNewCol({}, QStringLiteral("Amount"), ColumnKind::Float, true);
+    t.AddNewCol({}, QStringLiteral("Flag"), ColumnKind::Boolean, true);
+    const QString formula = t.AddNewCol({}, QStringLiteral("Greeting"), ColumnKind::AutoInc, true);
+    std::vector<GridColumn> cols = t.Columns();
+    for (GridColumn& c : cols) {
         if (c.FieldName == formula)
             c.Formula = QStringLiteral("\"Hi \" & [Name]");
     }
@@ -46,14 +46,14 @@ class TestTableQueueSource final : public QObject
 private slots:
     void readsTheTable()
     {
-        TTableCore t;
+        TableCore t;
         Fill(t, {{"09121111111", "Sara", "1200"}, {" 09122222222 ", "Ali", "2.5"}, {"1234", "Reza", ""}});
-        t.ToggleTick(t.GetDataTable()->RecordId(2));
+        t.ToggleTick(t.GetDataTable()->recordId(2));
         t.GetDataTable()->First();
 
-        TSMSQueue q;
+        SMSQueue q;
         {
-            TTableQueueSource source(t);
+            TableQueueSource source(t);
             QStringList kinds;
             for (const FieldInfo& f : RecipientFields(source.fields()))
                 kinds << f.Name + QLatin1Char('=') + f.Title + QLatin1Char('=') + f.Kind;
@@ -70,7 +70,7 @@ private slots:
             // Numbers in their plain decimal form; a formula column gives what the grid shows.
             r = BuildQueueMode2({"C1", false, {}, QStringLiteral("C5: C2 pays C3 (C4)"), false}, &source, q);
             QVERIFY(r.built());
-            QCOMPARE(q.rows(), (QList<TSMSQueueRow>{{"09121111111", "Hi Sara: Sara pays 1200 (C4)"},
+            QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", "Hi Sara: Sara pays 1200 (C4)"},
                                                     {"09122222222", "Hi Ali: Ali pays 2.5 (C4)"}}));
 
             QVERIFY_THROWS_EXCEPTION(DatabaseError,

@@ -10,7 +10,7 @@
 #include "tables/core/ActiveTable.h"
 #include "tables/core/TableCore.h"
 #include "tests/common/FixedCredentials.h"
-#include "widgets/TStepBar.h"
+#include "widgets/StepBar.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -24,28 +24,28 @@ struct StepRig : ActiveTableSource
     FixedCredentials Credentials;
     ServiceFactory Services;
     Session UserSession{Credentials, Services};
-    TSentLog Log;
+    SentLog Log;
     QList<qint64> Chart;
-    TTableCore* Table = nullptr;
+    TableCore* Table = nullptr;
     QWidget Window;
-    TStepBar* StepBar = nullptr;
+    StepBar* StepControl = nullptr;
     QWidget* ButtonFrame = nullptr;
     QStackedWidget* Slides = nullptr;
     TfrmSMSStep* SMSStep = nullptr;
     TfrmSMSQueueStep* QueueStep = nullptr;
 
-    TTableCore* activeTableCore() const override { return Table; }
+    TableCore* activeTableCore() const override { return Table; }
 
     explicit StepRig(SendServiceFactory factory = {}, FixedCredentials credentials = {})
         : Credentials(std::move(credentials))
     {
         Window.setLayoutDirection(Qt::RightToLeft);
         auto* layout = new QVBoxLayout(&Window);
-        StepBar = new TStepBar(&Window);
-        StepBar->setSteps({{QStringLiteral("1"), {}, {}}, {QStringLiteral("2"), {}, {}}, {QStringLiteral("3"), {}, {}}});
+        StepControl = new StepBar(&Window);
+        StepControl->setSteps({{QStringLiteral("1"), {}, {}}, {QStringLiteral("2"), {}, {}}, {QStringLiteral("3"), {}, {}}});
         ButtonFrame = new QWidget(&Window);
         Slides = new QStackedWidget(&Window);
-        layout->addWidget(StepBar);
+        layout->addWidget(StepControl);
         layout->addWidget(Slides, 1);
         layout->addWidget(ButtonFrame);
         Slides->addWidget(new QWidget);
@@ -54,16 +54,16 @@ struct StepRig : ActiveTableSource
         Slides->addWidget(SMSStep);
         Slides->addWidget(QueueStep);
         Slides->setCurrentIndex(1);
-        StepBar->setActiveStep(1);
+        StepControl->setActiveStep(1);
 
-        Log.open(TSentLog::DefaultPath());
+        Log.open(SentLog::DefaultPath());
         // What the main window does with the two.
-        QObject::connect(&Log, &TSentLog::appended, &Window, [this](qint64 n) { Chart.append(n); });
+        QObject::connect(&Log, &SentLog::appended, &Window, [this](qint64 n) { Chart.append(n); });
         QObject::connect(QueueStep, &TfrmSMSQueueStep::windowLockChanged, &Window, [this](bool locked) {
             ButtonFrame->setEnabled(!locked);
-            StepBar->setEnabled(!locked);
+            StepControl->setEnabled(!locked);
             if (locked) {
-                StepBar->setActiveStep(2);
+                StepControl->setActiveStep(2);
                 Slides->setCurrentIndex(2);
             }
         });

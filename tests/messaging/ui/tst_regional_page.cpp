@@ -77,7 +77,7 @@ private slots:
 
     void startState()
     {
-        TRegionalPage p(FSession);
+        RegionalRequestPage p(FSession);
         QVERIFY(p.rbCodePosti->isChecked());
         QVERIFY(p.edtCodePosti->isEnabled());
         QVERIFY(!p.CBOstan->isEnabled());
@@ -93,7 +93,7 @@ private slots:
 
     void countsBySimKind()
     {
-        TRegionalPage p(FSession);
+        RegionalRequestPage p(FSession);
         p.rbCity->click();
         p.CBOstan->setCurrentText(Qom);
         QCOMPARE(p.cbCity->count(), 11);
@@ -114,7 +114,7 @@ private slots:
     void fileRequestByCity()
     {
         FCredentials = FixedCredentials(QStringLiteral(" pageuser01"), QStringLiteral("pass123456"));
-        TRegionalPage p(FSession);
+        RegionalRequestPage p(FSession);
         p.show();
         p.SMSText4->setPlainText(QStringLiteral("تخفیف ویژه"));
         p.rbCity->click();
@@ -143,7 +143,7 @@ private slots:
     void viewRequests()
     {
         FCredentials = FixedCredentials(QStringLiteral("pageuser01 "), QStringLiteral(" pass123456"));
-        TRegionalPage p(FSession);
+        RegionalRequestPage p(FSession);
         p.cxButton4Click();
         QCOMPARE(FOpened.size(), 1);
         QVERIFY(FOpened[0].startsWith(Settings().OperatorSiteUrl + QStringLiteral("ESCtrlCenter.aspx?RCode=")));

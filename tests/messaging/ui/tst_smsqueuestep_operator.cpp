@@ -4,8 +4,8 @@
 #include "messaging/core/SMSTexts.h"
 #include "tables/core/XlsReader.h"
 #include "tests/common/OperatorProcess.h"
-#include "widgets/TCapacityBar.h"
-#include "widgets/TToggleSwitch.h"
+#include "widgets/CapacityBar.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -92,7 +92,7 @@ private slots:
         s.cxButton2->click();
         QCOMPARE(q.vtSMSQueue().mobiles(), original);
         QCOMPARE(rig.Chart, QList<qint64>{300});
-        QVERIFY(!rig.StepBar->isEnabled());
+        QVERIFY(!rig.StepControl->isEnabled());
 
         // The user's clicks on the switch, each while a call is under way: the first is answered
         // No (the run goes on), the second Yes (the run ends after that call).
@@ -106,7 +106,7 @@ private slots:
                 return;
             const int call = q.Engine().callCount();
             if (clicks == 0 && call == 1) {
-                sawLockedDuringCall = !rig.StepBar->isEnabled() && !rig.ButtonFrame->isEnabled();
+                sawLockedDuringCall = !rig.StepControl->isEnabled() && !rig.ButtonFrame->isEnabled();
                 shownDuringCall = q.lblMobile->text();
                 FAnswers = {mrNo};
                 ++clicks;
@@ -119,12 +119,12 @@ private slots:
                 QTest::mouseClick(q.EngStatus, Qt::LeftButton);
                 // The stop answers at once: window unlocked while the call is still under way.
                 QVERIFY(q.Engine().inFlightCount() > 0);
-                QVERIFY(rig.StepBar->isEnabled());
+                QVERIFY(rig.StepControl->isEnabled());
                 QVERIFY(!q.EngStatus->state());
             }
         });
         poll.start();
-        QTRY_VERIFY_WITH_TIMEOUT(clicks == 2 && q.Engine().state() == TSendEngine::State::Idle, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(clicks == 2 && q.Engine().state() == SendEngine::State::Idle, 60000);
         poll.stop();
 
         QVERIFY(sawLockedDuringCall);
@@ -139,7 +139,7 @@ private slots:
         // The unsent rows went to the chosen name with ".xls" appended.
         const QString xls = FDir.filePath(QStringLiteral("unsent.xls"));
         QVERIFY(QFileInfo::exists(xls));
-        const TSheet sheet = ReadXlsFile(xls);
+        const Sheet sheet = ReadXlsFile(xls);
         QCOMPARE(sheet.Headings, (QStringList{"Mobile", "SMS"}));
         QCOMPARE(qsizetype(sheet.Rows.size()), qsizetype(140));
         QCOMPARE(sheet.Rows.front()[0].toString(), original[160]);
@@ -149,8 +149,8 @@ private slots:
         FAsked.clear();
         QTest::mouseClick(q.EngStatus, Qt::LeftButton);
         QVERIFY(q.EngStatus->state());
-        QVERIFY(!rig.StepBar->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(q.Engine().state(), TSendEngine::State::Idle, 60000);
+        QVERIFY(!rig.StepControl->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(q.Engine().state(), SendEngine::State::Idle, 60000);
         QCOMPARE(FAsked, QStringList{SMSTexts::MsgAllSent()});
         QStringList texts;
         const QStringList got = accepted(&texts);
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(QSet<QString>(got.begin(), got.end()).size(), original.size());
         QCOMPARE(texts.count(Text), texts.size());
         QVERIFY(q.vtSMSQueue().isEmpty());
-        QVERIFY(rig.StepBar->isEnabled());
+        QVERIFY(rig.StepControl->isEnabled());
         QVERIFY(rig.ButtonFrame->isEnabled());
         QVERIFY(!q.EngStatus->state());
         QCOMPARE(q.lblMobile->text(), QStringLiteral("XXXXXXXXXX"));

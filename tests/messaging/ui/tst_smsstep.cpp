@@ -3,10 +3,10 @@
 #include "messaging/core/SMSTexts.h"
 #include "messaging/ui/RegionalPage.h"
 #include "messaging/ui/SMSStepTexts.h"
-#include "widgets/TCapacityBar.h"
-#include "widgets/TInfoPopup.h"
-#include "widgets/TRoundGauge.h"
-#include "widgets/TToggleSwitch.h"
+#include "widgets/CapacityBar.h"
+#include "widgets/InfoPopup.h"
+#include "widgets/RoundGauge.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,13 +33,13 @@ struct Asked
 
 // C1 "Mobile", C2 "Name" (text), C3 "Amount" (number), C4 "Paid" (yes/no); rows of
 // mobile, name, amount, ticked.
-void Fill(TTableCore& t, const QList<QStringList>& rows)
+void Fill(TableCore& t, const QList<QStringList>& rows)
 {
     t.InitTable(false);
-    t.AddNewCol({}, QStringLiteral("Mobile"), TColumnKind::String, true);
-    t.AddNewCol({}, QStringLiteral("Name"), TColumnKind::String, true);
-    t.AddNewCol({}, QStringLiteral("Amount"), TColumnKind::Float, true);
-    t.AddNewCol({}, QStringLiteral("Paid"), TColumnKind::Boolean, true);
+    t.AddNewCol({}, QStringLiteral("Mobile"), ColumnKind::String, true);
+    t.AddNewCol({}, QStringLiteral("Name"), ColumnKind::String, true);
+    t.AddNewCol({}, QStringLiteral("Amount"), ColumnKind::Float, true);
+    t.AddNewCol({}, QStringLiteral("Paid"), ColumnKind::Boolean, true);
     DataTable* d = t.GetDataTable();
     d->First();
     bool first = true;
@@ -56,7 +56,7 @@ void Fill(TTableCore& t, const QList<QStringList>& rows)
     }
     for (int i = 0; i < rows.size(); ++i) {
         if (rows[i].value(3) == QLatin1String("x"))
-            t.ToggleTick(d->RecordId(i + 1));   // record ids count from 1
+            t.ToggleTick(d->recordId(i + 1));   // record ids count from 1
     }
 }
 
@@ -107,7 +107,7 @@ private slots:
     {
         FAsked.clear();
         FAnswers.clear();
-        QFile::remove(TSentLog::DefaultPath());
+        QFile::remove(SentLog::DefaultPath());
         QFile::remove(AppDir() + QStringLiteral("SMSList.dat"));
         QFile::remove(AppDir() + QStringLiteral("NumberList.txt"));
     }
@@ -228,7 +228,7 @@ private slots:
         s.moColListPopup();
         QVERIFY(s.moColList->actions().isEmpty());
 
-        TTableCore t;
+        TableCore t;
         Fill(t, People);
         rig.Table = &t;
         s.cbNumColEnter(s.cbNumCol2);
@@ -261,7 +261,7 @@ private slots:
     // Every check of modes 0-2 in order: its message, then the focus on the control at fault.
     void modeChecks()
     {
-        TTableCore t;
+        TableCore t;
         Fill(t, People);
         struct Case
         {
@@ -339,7 +339,7 @@ private slots:
             QApplicationPrivateActivate(&rig.Window);
             QVERIFY(QTest::qWaitForWindowActive(&rig.Window));
             c.Setup(s);
-            rig.StepBar->setFocus();   // the focus starts elsewhere
+            rig.StepControl->setFocus();   // the focus starts elsewhere
             QPushButton* send = c.Mode == 0 ? s.cxButton1 : c.Mode == 1 ? s.cxButton2 : s.cxButton3;
             send->click();
             QVERIFY2(FAsked.size() == 1, c.Name);
@@ -383,7 +383,7 @@ private slots:
         QFETCH(int, sendType);
         QFETCH(QStringList, mobiles);
         QFETCH(QStringList, texts);
-        TTableCore t;
+        TableCore t;
         Fill(t, People);
         StepRig rig;
         rig.Table = &t;
@@ -420,7 +420,7 @@ private slots:
         QVERIFY2(FAsked.isEmpty(), qPrintable(askedTexts().join('|')));
         QCOMPARE(q.vtSMSQueue().mobiles(), mobiles);
         QStringList gotTexts;
-        for (const TSMSQueueRow& r : q.vtSMSQueue().rows())
+        for (const SMSQueueRow& r : q.vtSMSQueue().rows())
             gotTexts << r.SMS;
         QCOMPARE(gotTexts, texts);
         QCOMPARE(rig.Log.queryCounts(), (QList<qint64>{qint64(mobiles.size()), 7}));
@@ -429,9 +429,9 @@ private slots:
         QVERIFY(q.EngStatus->state());
         QVERIFY(q.Timer->isActive());
         QVERIFY(!q.StopeSend());
-        QVERIFY(!rig.StepBar->isEnabled());
+        QVERIFY(!rig.StepControl->isEnabled());
         QVERIFY(!rig.ButtonFrame->isEnabled());
-        QCOMPARE(rig.StepBar->activeStep(), 2);
+        QCOMPARE(rig.StepControl->activeStep(), 2);
         QCOMPARE(rig.Slides->currentIndex(), 2);
 
         // The user switches off before the first call: Yes to the stop, No to the Excel offer.
@@ -442,7 +442,7 @@ private slots:
         QCOMPARE(FAsked[0].Buttons, mbYesNo);
         QVERIFY(!q.Timer->isActive());
         QVERIFY(q.StopeSend());
-        QVERIFY(rig.StepBar->isEnabled());
+        QVERIFY(rig.StepControl->isEnabled());
         QVERIFY(rig.ButtonFrame->isEnabled());
         QCOMPARE(q.vtSMSQueue().mobiles(), mobiles);
     }
@@ -451,7 +451,7 @@ private slots:
     // reports everything sent and returns to idle.
     void emptyQueueHandOver()
     {
-        TTableCore t;
+        TableCore t;
         Fill(t, {{"12345678", "a", "1", ""}, {"", "b", "2", ""}});
         StepRig rig;
         rig.Table = &t;
@@ -466,8 +466,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(askedTexts(), QStringList{SMSTexts::MsgAllSent()}, 5000);
         QCOMPARE(FAsked[0].Kind, int(mtInformation));
         QVERIFY(!rig.QueueStep->EngStatus->state());
-        QVERIFY(rig.StepBar->isEnabled());
-        QCOMPARE(rig.QueueStep->Engine().state(), TSendEngine::State::Idle);
+        QVERIFY(rig.StepControl->isEnabled());
+        QCOMPARE(rig.QueueStep->Engine().state(), SendEngine::State::Idle);
     }
 
     void savedTextsAndNumberHistory()
@@ -476,7 +476,7 @@ private slots:
         TfrmSMSStep& s = *rig.SMSStep;
         s.SMSText1->setPlainText(QStringLiteral("   "));
         s.SMSSaveBtn1->click();
-        QVERIFY(s.SavedTexts().texts().isEmpty());
+        QVERIFY(s.savedTexts().texts().isEmpty());
         const QString longText = QString(80, QChar(0x0628));
         s.SMSText1->setPlainText(longText);
         s.SMSSaveBtn1->click();
@@ -496,10 +496,10 @@ private slots:
         QCOMPARE(s.RegionalPage->lblCharNum4->text(), QStringLiteral("تعداد کاراکترها 80 و تعداد پیامک ها 2 عدد"));
 
         s.pmDelSMS->actions()[1]->trigger();
-        QCOMPARE(s.SavedTexts().texts(), (QStringList{longText, QStringLiteral("short text")}));
+        QCOMPARE(s.savedTexts().texts(), (QStringList{longText, QStringLiteral("short text")}));
         {
             StepRig again;   // read back from SMSList.dat
-            QCOMPARE(again.SMSStep->SavedTexts().texts(), (QStringList{longText, QStringLiteral("short text")}));
+            QCOMPARE(again.SMSStep->savedTexts().texts(), (QStringList{longText, QStringLiteral("short text")}));
         }
 
         // Number history: leaving the box adds a new number once; entering rereads the file.
@@ -523,7 +523,7 @@ private slots:
         const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
         if (dir.isEmpty())
             QSKIP("VELMORA_SCREENSHOTS not set");
-        TTableCore t;
+        TableCore t;
         Fill(t, People);
         StepRig rig;
         rig.Table = &t;

@@ -25,7 +25,7 @@ private slots:
 static QStringList Column(DataTable& t, const QString& field)
 {
     QStringList out;
-    for (TRecordId id : t.Order())
+    for (RecordId id : t.Order())
         out << t.FieldByName(field)->StringAt(id);
     return out;
 }
@@ -33,7 +33,7 @@ static QStringList Column(DataTable& t, const QString& field)
 void TestDataTable::cursorAppendInsertDelete()
 {
     DataTable t;
-    t.AddField("A", TFieldType::String, 1000);
+    t.AddField("A", DataFieldType::String, 1000);
     QVERIFY(t.IsEmpty());
     QCOMPARE(t.RecNo(), 0);
     for (const char* v : {"a", "b", "c"}) {
@@ -48,7 +48,7 @@ void TestDataTable::cursorAppendInsertDelete()
     t.Post();
     QCOMPARE(Column(t, "A"), QStringList({"a", "x", "b", "c"}));
     QCOMPARE(t.RecNo(), 2);
-    QCOMPARE(t.RecNoOf(t.RecordId(3)), 3);
+    QCOMPARE(t.RecNoOf(t.recordId(3)), 3);
 
     t.First();
     QStringList walked;
@@ -73,7 +73,7 @@ void TestDataTable::cursorAppendInsertDelete()
 void TestDataTable::eventsOfEachOperation()
 {
     DataTable t;
-    t.AddField("A", TFieldType::String);
+    t.AddField("A", DataFieldType::String);
     QStringList log;
     connect(&t, &DataTable::AfterInsert, [&] { log << "insert"; });
     connect(&t, &DataTable::AfterEdit, [&] { log << "edit"; });
@@ -95,14 +95,14 @@ void TestDataTable::conversions_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("accepted");
-    QTest::addRow("bool-true") << int(TFieldType::Boolean) << "true" << "True" << true;
-    QTest::addRow("bool-0") << int(TFieldType::Boolean) << "0" << "False" << true;
-    QTest::addRow("bool-word") << int(TFieldType::Boolean) << "yes" << "" << false;
-    QTest::addRow("float") << int(TFieldType::Float) << " 2.50 " << "2.5" << true;
-    QTest::addRow("float-persian-digits") << int(TFieldType::Float) << "۱۲۳" << "123" << true;
-    QTest::addRow("float-word") << int(TFieldType::Float) << "abc" << "" << false;
-    QTest::addRow("currency") << int(TFieldType::Currency) << "1500" << "1500" << true;
-    QTest::addRow("autoinc-readonly") << int(TFieldType::AutoInc) << "7" << "1" << false;
+    QTest::addRow("bool-true") << int(DataFieldType::Boolean) << "true" << "True" << true;
+    QTest::addRow("bool-0") << int(DataFieldType::Boolean) << "0" << "False" << true;
+    QTest::addRow("bool-word") << int(DataFieldType::Boolean) << "yes" << "" << false;
+    QTest::addRow("float") << int(DataFieldType::Float) << " 2.50 " << "2.5" << true;
+    QTest::addRow("float-persian-digits") << int(DataFieldType::Float) << "۱۲۳" << "123" << true;
+    QTest::addRow("float-word") << int(DataFieldType::Float) << "abc" << "" << false;
+    QTest::addRow("currency") << int(DataFieldType::Currency) << "1500" << "1500" << true;
+    QTest::addRow("autoinc-readonly") << int(DataFieldType::AutoInc) << "7" << "1" << false;
 }
 
 void TestDataTable::conversions()
@@ -112,7 +112,7 @@ void TestDataTable::conversions()
     QFETCH(QString, stored);
     QFETCH(bool, accepted);
     DataTable t;
-    TField* f = t.AddField("F", TFieldType(type));
+    DataField* f = t.AddField("F", DataFieldType(type));
     t.Append();
     bool ok = true;
     try {
@@ -128,9 +128,9 @@ void TestDataTable::conversions()
 void TestDataTable::nullsAndEmptyText()
 {
     DataTable t;
-    TField* s = t.AddField("S", TFieldType::String);
-    TField* b = t.AddField("B", TFieldType::Boolean);
-    TField* n = t.AddField("N", TFieldType::Float);
+    DataField* s = t.AddField("S", DataFieldType::String);
+    DataField* b = t.AddField("B", DataFieldType::Boolean);
+    DataField* n = t.AddField("N", DataFieldType::Float);
     t.Append();
     t.Post();
     QVERIFY(s->IsNull() && b->IsNull() && n->IsNull());
@@ -150,7 +150,7 @@ void TestDataTable::nullsAndEmptyText()
 void TestDataTable::textIsTruncatedToFieldSize()
 {
     DataTable t;
-    TField* d = t.AddField("D", TFieldType::String, 10);
+    DataField* d = t.AddField("D", DataFieldType::String, 10);
     t.Append();
     d->SetAsString("1390/01/01 extra");
     t.Post();
@@ -160,8 +160,8 @@ void TestDataTable::textIsTruncatedToFieldSize()
 void TestDataTable::cancelRestoresEditAndDropsInsert()
 {
     DataTable t;
-    TField* s = t.AddField("S", TFieldType::String);
-    TField* b = t.AddField("B", TFieldType::Boolean);
+    DataField* s = t.AddField("S", DataFieldType::String);
+    DataField* b = t.AddField("B", DataFieldType::Boolean);
     t.Append();
     s->SetAsString("keep");
     t.Post();
@@ -181,12 +181,12 @@ void TestDataTable::cancelRestoresEditAndDropsInsert()
 void TestDataTable::autoIncNumbersRecords()
 {
     DataTable t;
-    t.AddField("S", TFieldType::String);
+    t.AddField("S", DataFieldType::String);
     t.Append();
     t.Post();
     t.Append();
     t.Post();
-    TField* a = t.AddField("F", TFieldType::AutoInc);   // existing records numbered in order
+    DataField* a = t.AddField("F", DataFieldType::AutoInc);   // existing records numbered in order
     QCOMPARE(Column(t, "F"), QStringList({"1", "2"}));
     t.Append();
     t.Post();
@@ -200,14 +200,14 @@ void TestDataTable::autoIncNumbersRecords()
 void TestDataTable::bulkDeleteKeepsCursorAndOrder()
 {
     DataTable t;
-    TField* s = t.AddField("S", TFieldType::String);
+    DataField* s = t.AddField("S", DataFieldType::String);
     for (int i = 0; i < 10; ++i) {
-        const TRecordId id = t.AppendRecordDirect();
+        const RecordId id = t.AppendRecordDirect();
         s->SetStringAt(id, QString::number(i));
     }
     t.SetRecNo(6);   // "5"
     QSignalSpy deleted(&t, &DataTable::AfterDelete);
-    t.DeleteRecords({t.RecordId(1), t.RecordId(3), t.RecordId(10)});
+    t.DeleteRecords({t.recordId(1), t.recordId(3), t.recordId(10)});
     QCOMPARE(deleted.count(), 1);
     QCOMPARE(Column(t, "S"), QStringList({"1", "3", "4", "5", "6", "7", "8"}));
     QCOMPARE(s->AsString(), QString("5"));
@@ -219,8 +219,8 @@ void TestDataTable::bulkDeleteKeepsCursorAndOrder()
 void TestDataTable::textStoreSurvivesManyRewrites()
 {
     DataTable t;
-    TField* s = t.AddField("S", TFieldType::String);
-    std::vector<TRecordId> ids;
+    DataField* s = t.AddField("S", DataFieldType::String);
+    std::vector<RecordId> ids;
     for (int i = 0; i < 1000; ++i) {
         ids.push_back(t.AppendRecordDirect());
         s->SetStringAt(ids.back(), QString("row %1").arg(i));
@@ -236,9 +236,9 @@ void TestDataTable::textStoreSurvivesManyRewrites()
 void TestDataTable::locateAndFieldLookupIgnoreCase()
 {
     DataTable t;
-    t.AddField("Mobile", TFieldType::String);
+    t.AddField("Mobile", DataFieldType::String);
     QVERIFY(t.FindField("MOBILE"));
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.AddField("mobile", TFieldType::String));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, t.AddField("mobile", DataFieldType::String));
     for (const char* v : {"0912", "Ali", "0913"}) {
         t.Append();
         t.FieldByName("mobile")->SetAsString(v);
@@ -253,7 +253,7 @@ void TestDataTable::locateAndFieldLookupIgnoreCase()
 void TestDataTable::disabledControlsGiveOneReset()
 {
     DataTable t;
-    TField* s = t.AddField("S", TFieldType::String);
+    DataField* s = t.AddField("S", DataFieldType::String);
     QSignalSpy reset(&t, &DataTable::DataReset);
     t.DisableControls();
     for (int i = 0; i < 5; ++i) {

@@ -43,7 +43,7 @@ private slots:
     void mobileNumbers()
     {
         // 0912, "0912 ", 0913, 0912: select ticks the 2nd and 4th; delete leaves 0912 and 0913.
-        TDuplicateKeys keys;
+        DuplicateKeys keys;
         for (const char* v : {"0912", "0912 ", "0913", "0912"})
             keys.Add({QString::fromLatin1(v)});
         const std::vector<int> range{1, 2, 3, 4};
@@ -53,7 +53,7 @@ private slots:
 
     void emptyRowsNeverAnchor()
     {
-        TDuplicateKeys keys;
+        DuplicateKeys keys;
         for (int i = 0; i < 3; ++i)
             keys.Add({QString(), QString()});
         QVERIFY(FindDuplicatesToTick(keys, std::vector<bool>(3, false), {1, 2, 3}, 3).empty());
@@ -62,7 +62,7 @@ private slots:
 
     void tickedFirstOccurrenceStillAnchors()
     {
-        TDuplicateKeys keys;
+        DuplicateKeys keys;
         for (const char* v : {"a", "a", "a"})
             keys.Add({QString::fromLatin1(v)});
         // Row 1 ticked by the user: not counted, its copies still ticked.
@@ -74,7 +74,7 @@ private slots:
     void selectionBoundsTheRange()
     {
         // Selected rows 2 and 4: repeats are looked for up to record 4, unselected record 3 included.
-        TDuplicateKeys keys;
+        DuplicateKeys keys;
         for (const char* v : {"x", "y", "y", "y", "y"})
             keys.Add({QString::fromLatin1(v)});
         QCOMPARE(FindDuplicatesToTick(keys, std::vector<bool>(5, false), {2, 4}, 4), (std::vector<int>{3, 4}));
@@ -88,7 +88,7 @@ private slots:
             const int n = int(rng.bounded(1, 14));
             const int cols = int(rng.bounded(1, 3));
             std::vector<RefRecord> recs;
-            TDuplicateKeys keys;
+            DuplicateKeys keys;
             std::vector<bool> ticks;
             for (int i = 0; i < n; ++i) {
                 QStringList vals;

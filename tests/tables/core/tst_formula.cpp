@@ -5,7 +5,7 @@
 namespace {
 
 // Records what reaches the evaluator, then lets the real one compute it.
-struct TRecordingEvaluator : TFormulaEvaluator
+struct RecordingEvaluator : FormulaEvaluator
 {
     QStringList Expressions;
     bool Evaluate(const QString& expression, QString& result) override
@@ -16,19 +16,19 @@ struct TRecordingEvaluator : TFormulaEvaluator
 };
 
 // Columns: SelCol, A, B (kinds as given), then formula columns F1.. with the given formulas.
-struct TFixture
+struct FormulaFixture
 {
-    TTableCore T;
-    TFixture(TColumnKind kindA, TColumnKind kindB, const QStringList& formulas)
+    TableCore T;
+    FormulaFixture(ColumnKind kindA, ColumnKind kindB, const QStringList& formulas)
     {
         T.InitTable(false);
         T.AddNewCol("A", "A", kindA, false);
         T.AddNewCol("B", "B", kindB, false);
-        std::vector<TGridColumn> cols = T.Columns();
+        std::vector<GridColumn> cols = T.Columns();
         for (int i = 0; i < formulas.size(); ++i) {
             const QString name = QString("F%1").arg(i + 1);
-            T.GetDataTable()->AddField(name, TFieldType::AutoInc);
-            cols.push_back({name, name, TColumnKind::AutoInc, formulas[i], 100, true});
+            T.GetDataTable()->AddField(name, DataFieldType::AutoInc);
+            cols.push_back({name, name, ColumnKind::AutoInc, formulas[i], 100, true});
         }
         T.SetColumns(cols);
         T.GetDataTable()->First();
@@ -84,12 +84,12 @@ void TestFormula::stackSemantics()
 
 void TestFormula::numbersAndQuotedTexts()
 {
-    TFixture num(TColumnKind::Float, TColumnKind::Float, {"[A] + [B]"});
+    FormulaFixture num(ColumnKind::Float, ColumnKind::Float, {"[A] + [B]"});
     num.Set("2", "3");
     QCOMPARE(num.Shown(1), QString("5"));
 
-    TFixture text(TColumnKind::String, TColumnKind::String, {"[A] + [B]", "[A] & [B]"});
-    TRecordingEvaluator rec;
+    FormulaFixture text(ColumnKind::String, ColumnKind::String, {"[A] + [B]", "[A] & [B]"});
+    RecordingEvaluator rec;
     text.T.Formula().SetEvaluator(&rec);
     text.Set("2", "3");
     text.Shown(1);
@@ -121,14 +121,14 @@ void TestFormula::results()
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(QString, shown);
-    TFixture f(TColumnKind::String, TColumnKind::String, {formula});
+    FormulaFixture f(ColumnKind::String, ColumnKind::String, {formula});
     f.Set(a, b);
     QCOMPARE(f.Shown(1), shown);
 }
 
 void TestFormula::selfReferenceGivesAutoNumber()
 {
-    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[F1] * 100"});
+    FormulaFixture f(ColumnKind::Float, ColumnKind::Float, {"[F1] * 100"});
     DataTable* d = f.T.GetDataTable();
     d->Append();
     d->Post();
@@ -140,7 +140,7 @@ void TestFormula::selfReferenceGivesAutoNumber()
 
 void TestFormula::mutualReferencesTerminate()
 {
-    TFixture f(TColumnKind::String, TColumnKind::String, {"[F2] + 10", "[F1] + 100"});
+    FormulaFixture f(ColumnKind::String, ColumnKind::String, {"[F2] + 10", "[F1] + 100"});
     // Each side sees the cycle cut at the other's stored auto-number (1).
     QCOMPARE(f.Shown(1), QString("111"));
     QCOMPARE(f.Shown(2), QString("111"));
@@ -151,7 +151,7 @@ void TestFormula::mutualReferencesTerminate()
 void TestFormula::cycleThroughPlainColumnIsBounded()
 {
     // A number column empties the stack on every pass; the depth bound still ends the cycle.
-    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[A] + [F2]", "[F1] + 1"});
+    FormulaFixture f(ColumnKind::Float, ColumnKind::Float, {"[A] + [F2]", "[F1] + 1"});
     f.Set("1", "");
     bool ok = false;
     f.Shown(1).toDouble(&ok);
@@ -162,12 +162,12 @@ void TestFormula::cycleThroughPlainColumnIsBounded()
 
 void TestFormula::cellFormulaContributesItsValue()
 {
-    TFixture f(TColumnKind::String, TColumnKind::String, {"[A] & \"|\" & [B]"});
+    FormulaFixture f(ColumnKind::String, ColumnKind::String, {"[A] & \"|\" & [B]"});
     f.Set("=1+1", "=2*3");
     QCOMPARE(f.Shown(1), QString("2|6"));
     QCOMPARE(f.T.GetFieldAsString("F1", true), QString("2|6"));
     QCOMPARE(f.T.DisplayText(f.T.ColumnIndex("A"), f.T.GetDataTable()->CurrentId()), QString("=1+1"));
-    const TGridColumn& b = f.T.Columns()[std::size_t(f.T.ColumnIndex("B"))];
+    const GridColumn& b = f.T.Columns()[std::size_t(f.T.ColumnIndex("B"))];
     QCOMPARE(f.T.Formula().OnColumnGetDataText(b, f.T.GetDataTable()->CurrentId(), "=[B] & 1"), QString("=[B] & 11"));
     f.Set("=1+", "");
     QCOMPARE(f.Shown(1), QString("=1+|"));   // a failing cell formula keeps its text
@@ -175,7 +175,7 @@ void TestFormula::cellFormulaContributesItsValue()
 
 void TestFormula::evaluatorErrorKeepsAutoNumber()
 {
-    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[A] +* [B]"});
+    FormulaFixture f(ColumnKind::Float, ColumnKind::Float, {"[A] +* [B]"});
     f.Set("1", "2");
     QCOMPARE(f.Shown(1), QString("1"));
     QCOMPARE(f.T.GetFieldAsString("F1", true), QString());
@@ -183,7 +183,7 @@ void TestFormula::evaluatorErrorKeepsAutoNumber()
 
 void TestFormula::renamedColumnLeavesFormulaUnresolved()
 {
-    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[A] * 3"});
+    FormulaFixture f(ColumnKind::Float, ColumnKind::Float, {"[A] * 3"});
     f.Set("2", "");
     QCOMPARE(f.Shown(1), QString("6"));
     f.T.SetColumnTitle("A", "Price");
@@ -194,7 +194,7 @@ void TestFormula::renamedColumnLeavesFormulaUnresolved()
 void TestFormula::drawingTwiceGivesSameText()
 {
     // The inner formula names no plain column, so nothing would empty the stack between drawings.
-    TFixture f(TColumnKind::Float, TColumnKind::Float, {"[F2] * 2", "20 + 1"});
+    FormulaFixture f(ColumnKind::Float, ColumnKind::Float, {"[F2] * 2", "20 + 1"});
     QCOMPARE(f.Shown(1), QString("42"));
     QCOMPARE(f.Shown(1), QString("42"));
     QCOMPARE(f.T.GetFieldAsString("F1", true), QString("42"));
@@ -207,9 +207,9 @@ void TestFormula::hugeExpansionFails()
     QStringList formulas;
     for (int i = 1; i <= 24; ++i)
         formulas << (i < 24 ? QString("\"[F%1]\" & \"[F%1]\"").arg(i + 1) : QString("\"%1\"").arg(QString(500, 'x')));
-    TFixture f(TColumnKind::String, TColumnKind::String, formulas);
+    FormulaFixture f(ColumnKind::String, ColumnKind::String, formulas);
     const QString value = f.T.GetFieldAsString("F1", true);
-    QVERIFY(value.size() <= TFormulaEvaluator::MaxExpressionLength);
+    QVERIFY(value.size() <= FormulaEvaluator::MaxExpressionLength);
     QVERIFY(!value.contains('x'));
 }
 

@@ -10,7 +10,7 @@ class TestGridLayout final : public QObject
 private slots:
     void iniRoundTripWithAwkwardTexts()
     {
-        TGridLayout layout;
+        GridLayout layout;
         layout.Columns = {{"SelCol", 60, true}, {"C2", 0, false}, {"C1", 250, true}};
         layout.SortField = "C1";
         layout.SortOrder = Qt::DescendingOrder;
@@ -32,24 +32,24 @@ private slots:
     void foreignOrDamagedIni()
     {
         QFETCH(QByteArray, ini);
-        const TGridLayout layout = GridLayoutIni::Read(ini);
+        const GridLayout layout = GridLayoutIni::Read(ini);
         QVERIFY(layout.Columns.empty());
         QVERIFY(layout.Filters.isEmpty());
     }
 
     void applyMatchesByFieldName()
     {
-        TTableCore table;
+        TableCore table;
         table.InitTable(false);
         for (const char* title : {"A", "B", "C"})
-            table.AddNewCol(QString(), QString::fromLatin1(title), TColumnKind::String, true);
+            table.AddNewCol(QString(), QString::fromLatin1(title), ColumnKind::String, true);
         DataTable* data = table.GetDataTable();
         data->First();
         data->Edit();
         data->FieldByName("C2")->SetAsString("x");
         data->Post();
 
-        TGridLayout layout;
+        GridLayout layout;
         // A column the table does not have, the tick column out of place, C2 hidden and wide.
         layout.Columns = {{"C3", 90, true}, {"Gone", 10, true}, {"SelCol", 5, false}, {"c2", 222, false}};
         layout.SortField = "C3";
@@ -58,7 +58,7 @@ private slots:
         ApplyGridLayout(table, layout);
 
         QStringList order;
-        for (const TGridColumn& c : table.Columns())
+        for (const GridColumn& c : table.Columns())
             order.append(c.FieldName);
         QCOMPARE(order, QStringList({"SelCol", "C3", "C2", "C1"}));   // unnamed C1 keeps its place after
         QCOMPARE(table.Columns()[0].Width, 60);                       // the tick column is fixed
@@ -69,7 +69,7 @@ private slots:
         QVERIFY(table.View().HasFilter("C2"));
         QCOMPARE(table.View().RowCount(), 1);
 
-        const TGridLayout back = GridLayoutOf(table);
+        const GridLayout back = GridLayoutOf(table);
         QCOMPARE(back.Columns.size(), std::size_t(4));
         QCOMPARE(back.Filters.value("C2"), QStringList{"x"});
         QCOMPARE(back.SortField, QStringLiteral("C3"));

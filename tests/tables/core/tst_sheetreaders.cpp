@@ -10,12 +10,12 @@
 
 using namespace sheettest;
 
-Q_DECLARE_METATYPE(TTextEncoding)
+Q_DECLARE_METATYPE(TextEncoding)
 
 namespace {
 
 // Every row's cells as text joined by '|', for compact comparisons.
-QStringList Rows(const TSheet& sheet)
+QStringList Rows(const Sheet& sheet)
 {
     QStringList rows;
     const int columns = sheet.ColumnCount();
@@ -28,7 +28,7 @@ QStringList Rows(const TSheet& sheet)
     return rows;
 }
 
-TSheet ReadAny(const QString& path)
+Sheet ReadAny(const QString& path)
 {
     if (path.endsWith(QLatin1String(".xls")))
         return ReadXlsFile(path);
@@ -77,7 +77,7 @@ void TestSheetReaders::libreOfficeWorkbooks_data()
 void TestSheetReaders::libreOfficeWorkbooks()
 {
     QFETCH(QString, file);
-    const TSheet sheet = ReadAny(Fixture(file));
+    const Sheet sheet = ReadAny(Fixture(file));
     QCOMPARE(sheet.Headings, QStringList({"نام", "موبایل", "مبلغ", "تاریخ"}));
     QCOMPARE(Rows(sheet), QStringList({
                               "علی رضایی|09121234567|1500|2024-03-01",
@@ -89,10 +89,10 @@ void TestSheetReaders::libreOfficeWorkbooks()
 
 void TestSheetReaders::previewStopsEarly()
 {
-    TSheetReadOptions options;
+    SheetReadOptions options;
     options.MaxRows = 2;
     for (const QString& file : {QStringLiteral("persian.xls"), QStringLiteral("persian.xlsx"), QStringLiteral("persian.ods")}) {
-        TSheet sheet = file.endsWith(".xls") ? ReadXlsFile(Fixture(file), options)
+        Sheet sheet = file.endsWith(".xls") ? ReadXlsFile(Fixture(file), options)
                        : file.endsWith(".xlsx") ? ReadXlsxFile(Fixture(file), options)
                                                 : ReadOdsFile(Fixture(file), options);
         QCOMPARE(sheet.Rows.size(), std::size_t(2));
@@ -113,7 +113,7 @@ void TestSheetReaders::xlsxCellKinds()
                       "<row><c><v>1e3</v></c><c t=\"e\"><v>#DIV/0!</v></c>"
                       "<c t=\"inlineStr\"><is><t>a&amp;b&#x0641;<![CDATA[<c>]]></t></is></c><!-- note --></row>",
                       "<si><t>اول</t></si><si><r><t>چ</t></r><r><t>هارم</t></r><rPh><t>x</t></rPh></si>", styles));
-    const TSheet sheet = ReadXlsxFile(path);
+    const Sheet sheet = ReadXlsxFile(path);
     QCOMPARE(sheet.Headings, QStringList({"اول", "دوم", "", "چهارم"}));
     QCOMPARE(Rows(sheet), QStringList({"|||", "True|نتیجه|2024-03-01|2024-03-01 12:00:00", "1000|#DIV/0!|a&bف<c>|"}));
 }
@@ -202,7 +202,7 @@ void TestSheetReaders::odsRepeatedRows()
         "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>"
         "</table:table></office:spreadsheet></office:body></office:document-content>";
     QVERIFY(WriteZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}}));
-    const TSheet sheet = ReadOdsFile(path);
+    const Sheet sheet = ReadOdsFile(path);
     QCOMPARE(sheet.Headings, QStringList({"H", "", "", "", "K"}));
     QCOMPARE(Rows(sheet), QStringList({"7|a  b\nc|a  b\nc||", "7|a  b\nc|a  b\nc||", "||||", "||||", "||||", "False||||"}));
 }
@@ -210,32 +210,32 @@ void TestSheetReaders::odsRepeatedRows()
 void TestSheetReaders::csvEncodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<TTextEncoding>("encoding");
+    QTest::addColumn<TextEncoding>("encoding");
     const QString text = QStringLiteral("نام;موبایل\r\nعلی;0912\r\n");
-    QTest::addRow("utf8-bom-auto") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << TTextEncoding::Auto;
-    QTest::addRow("utf8-auto") << text.toUtf8() << TTextEncoding::Auto;
-    QTest::addRow("utf8-explicit") << text.toUtf8() << TTextEncoding::Utf8;
+    QTest::addRow("utf8-bom-auto") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << TextEncoding::Auto;
+    QTest::addRow("utf8-auto") << text.toUtf8() << TextEncoding::Auto;
+    QTest::addRow("utf8-explicit") << text.toUtf8() << TextEncoding::Utf8;
     QStringEncoder le(QStringConverter::Utf16LE), be(QStringConverter::Utf16BE);
-    QTest::addRow("utf16le-bom-auto") << QByteArray("\xFF\xFE") + QByteArray(le.encode(text)) << TTextEncoding::Auto;
-    QTest::addRow("utf16be-bom-auto") << QByteArray("\xFE\xFF") + QByteArray(be.encode(text)) << TTextEncoding::Auto;
-    QTest::addRow("utf16le-no-bom-auto") << QByteArray(le.encode(text)) << TTextEncoding::Auto;
-    QTest::addRow("utf16be-explicit") << QByteArray(be.encode(text)) << TTextEncoding::Utf16BE;
+    QTest::addRow("utf16le-bom-auto") << QByteArray("\xFF\xFE") + QByteArray(le.encode(text)) << TextEncoding::Auto;
+    QTest::addRow("utf16be-bom-auto") << QByteArray("\xFE\xFF") + QByteArray(be.encode(text)) << TextEncoding::Auto;
+    QTest::addRow("utf16le-no-bom-auto") << QByteArray(le.encode(text)) << TextEncoding::Auto;
+    QTest::addRow("utf16be-explicit") << QByteArray(be.encode(text)) << TextEncoding::Utf16BE;
     // Windows-1256 has the Arabic yeh (U+064A), not the Persian one (U+06CC).
     QStringEncoder cp1256("windows-1256");
     const QByteArray ansi = cp1256.encode(QString(text).replace(QChar(0x06CC), QChar(0x064A)));
-    QTest::addRow("windows-1256-auto") << ansi << TTextEncoding::Auto;
-    QTest::addRow("windows-1256-explicit") << ansi << TTextEncoding::Windows1256;
+    QTest::addRow("windows-1256-auto") << ansi << TextEncoding::Auto;
+    QTest::addRow("windows-1256-explicit") << ansi << TextEncoding::Windows1256;
 }
 
 void TestSheetReaders::csvEncodings()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(TTextEncoding, encoding);
-    TCsvOptions options;
+    QFETCH(TextEncoding, encoding);
+    CsvOptions options;
     options.Encoding = encoding;
-    const TSheet sheet = ReadCsvData(bytes, options);
+    const Sheet sheet = ReadCsvData(bytes, options);
     QString expected = QStringLiteral("نام|موبایل|علی|0912");
-    if (encoding == TTextEncoding::Windows1256 || QByteArray(QTest::currentDataTag()).startsWith("windows"))
+    if (encoding == TextEncoding::Windows1256 || QByteArray(QTest::currentDataTag()).startsWith("windows"))
         expected.replace(QChar(0x06CC), QChar(0x064A));
     QCOMPARE(sheet.Headings.join('|') + '|' + Rows(sheet).join('|'), expected);
 }
@@ -264,28 +264,28 @@ void TestSheetReaders::csvQuoting()
     QFETCH(QString, delimiter);
     QFETCH(bool, header);
     QFETCH(QStringList, rows);
-    TCsvOptions options;
+    CsvOptions options;
     options.Delimiter = delimiter.at(0);
     options.HeaderRow = header;
-    const TSheet sheet = ReadCsvData(bytes, options);
+    const Sheet sheet = ReadCsvData(bytes, options);
     QCOMPARE(Rows(sheet), rows);
 }
 
 void TestSheetReaders::csvDamaged_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<TTextEncoding>("encoding");
-    QTest::addRow("unclosed-quote") << QByteArray("a,b\n\"never closed,1\n2,3\n") << TTextEncoding::Auto;
-    QTest::addRow("binary") << QByteArray("PK\x03\x04\x00\x00\x01\x02", 8) << TTextEncoding::Auto;
-    QTest::addRow("invalid-utf8") << QByteArray("a\n\xC3\x28\n") << TTextEncoding::Utf8;
-    QTest::addRow("odd-utf16") << QByteArray("a\0b", 3) << TTextEncoding::Utf16LE;
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addRow("unclosed-quote") << QByteArray("a,b\n\"never closed,1\n2,3\n") << TextEncoding::Auto;
+    QTest::addRow("binary") << QByteArray("PK\x03\x04\x00\x00\x01\x02", 8) << TextEncoding::Auto;
+    QTest::addRow("invalid-utf8") << QByteArray("a\n\xC3\x28\n") << TextEncoding::Utf8;
+    QTest::addRow("odd-utf16") << QByteArray("a\0b", 3) << TextEncoding::Utf16LE;
 }
 
 void TestSheetReaders::csvDamaged()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(TTextEncoding, encoding);
-    TCsvOptions options;
+    QFETCH(TextEncoding, encoding);
+    CsvOptions options;
     options.Encoding = encoding;
     options.Delimiter = QLatin1Char(',');
     QVERIFY_THROWS_EXCEPTION(SheetError, ReadCsvData(bytes, options));

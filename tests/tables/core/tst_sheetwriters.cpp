@@ -23,16 +23,16 @@
 
 using namespace sheettest;
 
-Q_DECLARE_METATYPE(TSheetFormat)
-Q_DECLARE_METATYPE(TTextEncoding)
+Q_DECLARE_METATYPE(SheetFormat)
+Q_DECLARE_METATYPE(TextEncoding)
 
 namespace {
 
 // Persian rows with the characters that go wrong most often: ZWNJ, Arabic yeh/kaf, quotes,
 // the delimiters, a line break, an empty and a null cell.
-TSheet SampleSheet()
+Sheet SampleSheet()
 {
-    TSheet s;
+    Sheet s;
     s.Headings = {"نام", "موبایل", "متن پیام"};
     s.Rows.push_back({QString("علی رضایی"), QString("09121234567"), QString("سلام، می‌خواهم")});
     s.Rows.push_back({QString("ي ك «کاف»"), QVariant(), QString("a;b,\"c\"")});
@@ -40,7 +40,7 @@ TSheet SampleSheet()
     return s;
 }
 
-QStringList Rows(const TSheet& sheet)
+QStringList Rows(const Sheet& sheet)
 {
     QStringList rows;
     const int columns = sheet.ColumnCount();
@@ -119,9 +119,9 @@ void TestSheetWriters::initTestCase()
 void TestSheetWriters::xlsRoundTrip()
 {
     const QString path = FTemp.filePath("round.xls");
-    const TXlsWriteResult result = WriteXlsFile(path, TSheetSource::FromSheet(SampleSheet()));
+    const XlsWriteResult result = WriteXlsFile(path, SheetSource::FromSheet(SampleSheet()));
     QCOMPARE(result.Sheets, 1);
-    const TSheet back = ReadXlsFile(path);
+    const Sheet back = ReadXlsFile(path);
     QCOMPARE(back.Headings, SampleSheet().Headings);
     QCOMPARE(Rows(back), Rows(SampleSheet()));
 }
@@ -130,7 +130,7 @@ void TestSheetWriters::xlsRoundTrip()
 void TestSheetWriters::xlsRecords()
 {
     const QString path = FTemp.filePath("records.xls");
-    WriteXlsFile(path, TSheetSource::FromSheet(SampleSheet()));
+    WriteXlsFile(path, SheetSource::FromSheet(SampleSheet()));
     const auto records = BiffRecords(path);
     QVERIFY(!records.isEmpty());
     QByteArray footer, sheetName;
@@ -160,20 +160,20 @@ void TestSheetWriters::xlsRecords()
 
 void TestSheetWriters::xlsLongStringsSpanContinueRecords()
 {
-    TSheet s;
+    Sheet s;
     s.Headings = {"متن"};
     // Up to 4,000 characters: FreeXL reads a string over at most two records.
     for (int i = 0; i < 40; ++i)
         s.Rows.push_back({QString(1000 + i * 75, QChar(0x0628 + i % 20)) + QString::number(i)});
     const QString path = FTemp.filePath("long.xls");
-    WriteXlsFile(path, TSheetSource::FromSheet(s));
+    WriteXlsFile(path, SheetSource::FromSheet(s));
     QCOMPARE(Rows(ReadXlsFile(path)), Rows(s));
 }
 
 // 70,000 rows do not fit one sheet: the rest go on "Sheet 2", each sheet with the caption row.
 void TestSheetWriters::xlsContinuesOnFurtherSheets()
 {
-    TSheetSource source;
+    SheetSource source;
     source.Headings = {"Mobile", "SMS"};
     source.RowCount = 70000;
     source.ReadRow = [](std::int64_t r, std::vector<QVariant>& cells) {
@@ -181,7 +181,7 @@ void TestSheetWriters::xlsContinuesOnFurtherSheets()
         cells[1] = QStringLiteral("پیام %1").arg(r % 7);
     };
     const QString path = FTemp.filePath("big.xls");
-    const TXlsWriteResult result = WriteXlsFile(path, source);
+    const XlsWriteResult result = WriteXlsFile(path, source);
     QCOMPARE(result.Sheets, 2);
 
     const void* h = nullptr;
@@ -210,43 +210,43 @@ void TestSheetWriters::xlsContinuesOnFurtherSheets()
 
 void TestSheetWriters::xlsTooManyColumns()
 {
-    TSheet s;
+    Sheet s;
     for (int i = 0; i < 257; ++i)
         s.Headings.append(QString::number(i));
     const QString path = FTemp.filePath("wide.xls");
-    QVERIFY_THROWS_EXCEPTION(SheetError, WriteXlsFile(path, TSheetSource::FromSheet(s)));
+    QVERIFY_THROWS_EXCEPTION(SheetError, WriteXlsFile(path, SheetSource::FromSheet(s)));
     QVERIFY(!QFile::exists(path));
 }
 
 void TestSheetWriters::xlsxRoundTrip()
 {
     const QString path = FTemp.filePath("round.xlsx");
-    QCOMPARE(WriteXlsxFile(path, TSheetSource::FromSheet(SampleSheet())), 1);
-    const TSheet back = ReadXlsxFile(path);
+    QCOMPARE(WriteXlsxFile(path, SheetSource::FromSheet(SampleSheet())), 1);
+    const Sheet back = ReadXlsxFile(path);
     QCOMPARE(back.Headings, SampleSheet().Headings);
     QCOMPARE(Rows(back), Rows(SampleSheet()));
 }
 
 void TestSheetWriters::csvRoundTrip_data()
 {
-    QTest::addColumn<TTextEncoding>("encoding");
+    QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<QString>("delimiter");
-    QTest::addRow("utf8-bom-semicolon") << TTextEncoding::Utf8Bom << ";";
-    QTest::addRow("utf8-comma") << TTextEncoding::Utf8 << ",";
-    QTest::addRow("utf16le-tab") << TTextEncoding::Utf16LE << "\t";
-    QTest::addRow("utf16be-semicolon") << TTextEncoding::Utf16BE << ";";
-    QTest::addRow("windows-1256") << TTextEncoding::Windows1256 << ";";
+    QTest::addRow("utf8-bom-semicolon") << TextEncoding::Utf8Bom << ";";
+    QTest::addRow("utf8-comma") << TextEncoding::Utf8 << ",";
+    QTest::addRow("utf16le-tab") << TextEncoding::Utf16LE << "\t";
+    QTest::addRow("utf16be-semicolon") << TextEncoding::Utf16BE << ";";
+    QTest::addRow("windows-1256") << TextEncoding::Windows1256 << ";";
 }
 
 void TestSheetWriters::csvRoundTrip()
 {
-    QFETCH(TTextEncoding, encoding);
+    QFETCH(TextEncoding, encoding);
     QFETCH(QString, delimiter);
-    TCsvOptions options;
+    CsvOptions options;
     options.Encoding = encoding;
     options.Delimiter = delimiter.at(0);
-    TSheet sample = SampleSheet();
-    if (encoding == TTextEncoding::Windows1256) {
+    Sheet sample = SampleSheet();
+    if (encoding == TextEncoding::Windows1256) {
         // The code page has the Arabic yeh only (U+064A); the Persian one cannot be written.
         for (QString& h : sample.Headings)
             h.replace(QChar(0x06CC), QChar(0x064A));
@@ -256,30 +256,30 @@ void TestSheetWriters::csvRoundTrip()
                     v = v.toString().replace(QChar(0x06CC), QChar(0x064A));
     }
     const QString path = FTemp.filePath("round.csv");
-    WriteCsvFile(path, TSheetSource::FromSheet(sample), options);
-    options.Encoding = encoding == TTextEncoding::Utf16BE ? encoding : TTextEncoding::Auto;
-    const TSheet back = ReadCsvFile(path, options);
+    WriteCsvFile(path, SheetSource::FromSheet(sample), options);
+    options.Encoding = encoding == TextEncoding::Utf16BE ? encoding : TextEncoding::Auto;
+    const Sheet back = ReadCsvFile(path, options);
     QCOMPARE(back.Headings, sample.Headings);
     QCOMPARE(Rows(back), Rows(sample));
 }
 
 void TestSheetWriters::csvUnencodableText()
 {
-    TSheet s;
+    Sheet s;
     s.Headings = {"a"};
     s.Rows.push_back({QString("中文")});
-    TCsvOptions options;
-    options.Encoding = TTextEncoding::Windows1256;
+    CsvOptions options;
+    options.Encoding = TextEncoding::Windows1256;
     const QString path = FTemp.filePath("cjk.csv");
-    QVERIFY_THROWS_EXCEPTION(SheetError, WriteCsvFile(path, TSheetSource::FromSheet(s), options));
+    QVERIFY_THROWS_EXCEPTION(SheetError, WriteCsvFile(path, SheetSource::FromSheet(s), options));
     QVERIFY(!QFile::exists(path));
 }
 
 // HTML, XML, JSON and SQL read back with their own parsers give the same cells.
 void TestSheetWriters::textFormats()
 {
-    const TSheet sample = SampleSheet();
-    const TSheetSource source = TSheetSource::FromSheet(sample);
+    const Sheet sample = SampleSheet();
+    const SheetSource source = SheetSource::FromSheet(sample);
 
     const QString json = FTemp.filePath("t.json");
     WriteJsonFile(json, source);
@@ -340,7 +340,7 @@ void TestSheetWriters::textFormats()
 void TestSheetWriters::sqlite()
 {
     const QString path = FTemp.filePath("t.sqlite");
-    WriteSqliteFile(path, TSheetSource::FromSheet(SampleSheet()));
+    WriteSqliteFile(path, SheetSource::FromSheet(SampleSheet()));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sqlitefile");
         db.setDatabaseName(path);
@@ -363,12 +363,12 @@ void TestSheetWriters::failedWriteKeepsOldFile()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old content");
     old.close();
-    TSheetSource source;
+    SheetSource source;
     source.Headings = {"a"};
     source.RowCount = 5000;
     source.ReadRow = [](std::int64_t, std::vector<QVariant>& cells) { cells[0] = QString("x"); };
-    const TSheetProgress cancel = [](std::int64_t done, std::int64_t) { return done < 2000; };
-    for (TSheetFormat format : {TSheetFormat::Csv, TSheetFormat::Xls, TSheetFormat::Xlsx, TSheetFormat::Json}) {
+    const SheetProgress cancel = [](std::int64_t done, std::int64_t) { return done < 2000; };
+    for (SheetFormat format : {SheetFormat::Csv, SheetFormat::Xls, SheetFormat::Xlsx, SheetFormat::Json}) {
         QVERIFY_THROWS_EXCEPTION(SheetCancelled, WriteSheetFile(format, path, source, {}, cancel));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old content"));
@@ -378,11 +378,11 @@ void TestSheetWriters::failedWriteKeepsOldFile()
 
 void TestSheetWriters::openInLibreOffice_data()
 {
-    QTest::addColumn<TSheetFormat>("format");
-    QTest::addRow("xls") << TSheetFormat::Xls;
-    QTest::addRow("xlsx") << TSheetFormat::Xlsx;
-    QTest::addRow("csv") << TSheetFormat::Csv;
-    QTest::addRow("html") << TSheetFormat::Html;
+    QTest::addColumn<SheetFormat>("format");
+    QTest::addRow("xls") << SheetFormat::Xls;
+    QTest::addRow("xlsx") << SheetFormat::Xlsx;
+    QTest::addRow("csv") << SheetFormat::Csv;
+    QTest::addRow("html") << SheetFormat::Html;
 }
 
 // Every workbook we write opens in LibreOffice Calc with the same cells.
@@ -390,28 +390,28 @@ void TestSheetWriters::openInLibreOffice()
 {
     if (Soffice().isEmpty())
         QSKIP("LibreOffice (soffice) is not installed");
-    QFETCH(TSheetFormat, format);
-    TSheet sample = SampleSheet();
+    QFETCH(SheetFormat, format);
+    Sheet sample = SampleSheet();
     sample.Rows.push_back({QString(9000, QChar(0x067E)), QString("x"), QVariant()});   // spans three records in .xls
     const QString dir = FTemp.filePath(QString("lo-%1").arg(SheetFormatName(format)));
     QDir().mkpath(dir);
     const QString path = dir + "/out." + SheetFormatName(format);
-    WriteSheetFile(format, path, TSheetSource::FromSheet(sample));
+    WriteSheetFile(format, path, SheetSource::FromSheet(sample));
     const QString outDir = dir + "/converted";
     QDir().mkpath(outDir);
     QString infilter;
-    if (format == TSheetFormat::Csv)
+    if (format == SheetFormat::Csv)
         infilter = "CSV:59,34,76,1,1/2/2/2/3/2";   // every column as text
-    else if (format == TSheetFormat::Html)
+    else if (format == SheetFormat::Html)
         infilter = "HTML (StarCalc)";
     const QString csv = ConvertToCsvWithLibreOffice(path, outDir, infilter);
     QVERIFY2(!csv.isNull(), "LibreOffice could not convert the file");
-    TCsvOptions options;
+    CsvOptions options;
     options.Delimiter = QLatin1Char(',');
-    const TSheet back = ReadCsvData(csv.toUtf8(), options);
+    const Sheet back = ReadCsvData(csv.toUtf8(), options);
     QCOMPARE(back.Headings, sample.Headings);
     QStringList expected = Rows(sample);
-    if (format == TSheetFormat::Html)   // Calc takes digits in a web page as a number
+    if (format == SheetFormat::Html)   // Calc takes digits in a web page as a number
         expected.replaceInStrings(QRegularExpression("\\|0(\\d+)\\|"), "|\\1|");
     QCOMPARE(Rows(back), expected);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct TRecordingSink : IProgressSink
+struct RecordingSink : IProgressSink
 {
     int Max = -1;
     QList<int> Positions;
@@ -15,12 +15,12 @@ struct TRecordingSink : IProgressSink
 };
 
 // A table with SelCol + the given text columns and rows.
-void Fill(TTableCore& t, const QStringList& titles, const QList<QStringList>& rows)
+void Fill(TableCore& t, const QStringList& titles, const QList<QStringList>& rows)
 {
     t.InitTable(false);
     QStringList names;
     for (const QString& title : titles)
-        names << t.AddNewCol({}, title, TColumnKind::String, true);
+        names << t.AddNewCol({}, title, ColumnKind::String, true);
     DataTable* d = t.GetDataTable();
     d->First();
     bool first = true;
@@ -37,7 +37,7 @@ void Fill(TTableCore& t, const QStringList& titles, const QList<QStringList>& ro
     t.SetDataSaved(true);
 }
 
-QStringList ViewColumn(TTableCore& t, const QString& field)
+QStringList ViewColumn(TableCore& t, const QString& field)
 {
     QStringList out;
     for (int r = 0; r < t.View().RowCount(); ++r)
@@ -45,10 +45,10 @@ QStringList ViewColumn(TTableCore& t, const QString& field)
     return out;
 }
 
-QList<int> Ticks(TTableCore& t)
+QList<int> Ticks(TableCore& t)
 {
     QList<int> out;
-    for (TRecordId id : t.GetDataTable()->Order())
+    for (RecordId id : t.GetDataTable()->Order())
         out << t.GetDataTable()->FieldByName("SelCol")->BoolAt(id);
     return out;
 }
@@ -83,15 +83,15 @@ private slots:
 
 void TestTableCore::newTableHasTickAndFirstColumn()
 {
-    TTableCore t;
-    QSignalSpy caption(&t, &TTableCore::CaptionChanged);
+    TableCore t;
+    QSignalSpy caption(&t, &TableCore::CaptionChanged);
     t.InitTable(true);
     QCOMPARE(t.GetDataTable()->FieldNames(), QStringList({"SelCol", "C1"}));
     QCOMPARE(t.ColumnCount(), 2);
     QCOMPARE(t.Columns()[0].Caption, TxtTickTitle);
     QCOMPARE(t.Columns()[0].Width, 60);
     QCOMPARE(t.Columns()[1].Caption, QString("C1"));
-    QCOMPARE(t.ColumnKind("SelCol"), TColumnKind::Boolean);
+    QCOMPARE(t.columnKind("SelCol"), ColumnKind::Boolean);
     QCOMPARE(t.GetDataTable()->RecordCount(), 1);
     QCOMPARE(t.GetSettingTable()->RecordCount(), 2);
     QVERIFY(t.DataSaved());
@@ -100,18 +100,18 @@ void TestTableCore::newTableHasTickAndFirstColumn()
 
 void TestTableCore::namesRefillGaps()
 {
-    TTableCore t;
+    TableCore t;
     t.InitTable(false);
-    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C1"));
-    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C2"));
-    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C3"));
+    QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C1"));
+    QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C2"));
+    QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C3"));
     QVERIFY(t.RemoveColumn("C2"));
     QCOMPARE(t.GetSettingTable()->RecordCount(), 3);
-    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C2"));
+    QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C2"));
     QCOMPARE(t.Columns().back().FieldName, QString("C2"));   // new columns go to the right end
     // Case does not make a name free.
-    t.GetDataTable()->AddField("c4", TFieldType::String);
-    QCOMPARE(t.AddNewCol({}, {}, TColumnKind::String, true), QString("C5"));
+    t.GetDataTable()->AddField("c4", DataFieldType::String);
+    QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C5"));
 }
 
 void TestTableCore::addNewColNaming_data()
@@ -133,9 +133,9 @@ void TestTableCore::addNewColNaming()
     QFETCH(bool, canChange);
     QFETCH(QString, gotName);
     QFETCH(QString, gotTitle);
-    TTableCore t;
+    TableCore t;
     t.InitTable(false);
-    QCOMPARE(t.AddNewCol(name, title, TColumnKind::String, canChange), gotName);
+    QCOMPARE(t.AddNewCol(name, title, ColumnKind::String, canChange), gotName);
     QCOMPARE(t.ColumnTitle(gotName), gotTitle);
     QCOMPARE(t.GetDataTable()->FieldByName(gotName)->Size(), 1000);
     QVERIFY(t.GetDataTable()->Editing() == false);
@@ -144,12 +144,12 @@ void TestTableCore::addNewColNaming()
 void TestTableCore::initTableOnLoadedSchema()
 {
     // A loaded document: schema without the tick column, a date and a formula column.
-    TTableCore t;
+    TableCore t;
     DataTable* d = t.GetDataTable();
     DataTable* s = t.GetSettingTable();
-    d->AddField("C1", TFieldType::String, 1000);
-    d->AddField("C2", TFieldType::String, 10);
-    d->AddField("C3", TFieldType::AutoInc);
+    d->AddField("C1", DataFieldType::String, 1000);
+    d->AddField("C2", DataFieldType::String, 10);
+    d->AddField("C3", DataFieldType::AutoInc);
     auto addSetting = [&](const char* n, const char* title, const char* kind, const char* formul) {
         s->Append();
         s->FieldByName("FieldName")->SetAsString(n);
@@ -164,12 +164,12 @@ void TestTableCore::initTableOnLoadedSchema()
     d->Append();
     d->FieldByName("C1")->SetAsString("x");
     d->Post();
-    QSignalSpy refresh(&t, &TTableCore::FormulaRefreshRequested);
+    QSignalSpy refresh(&t, &TableCore::FormulaRefreshRequested);
     t.InitTable(true);
     QVERIFY(refresh.count() >= 1);
     QCOMPARE(d->FieldNames(), QStringList({"SelCol", "C1", "C2", "C3"}));   // no extra C4: more than one field
     QCOMPARE(t.Columns()[0].FieldName, QString("SelCol"));
-    QCOMPARE(t.Columns()[2].Kind, TColumnKind::Date);
+    QCOMPARE(t.Columns()[2].Kind, ColumnKind::Date);
     QCOMPARE(t.Columns()[3].Formula, QString("[Name] & \"!\""));
     QCOMPARE(d->RecordCount(), 2);   // a loaded table gains one empty row
     QVERIFY(t.DataSaved());
@@ -186,9 +186,9 @@ void TestTableCore::initTableOnLoadedSchema()
 
 void TestTableCore::changedMarkAndCaption()
 {
-    TTableCore t;
+    TableCore t;
     t.InitTable(true);
-    QSignalSpy caption(&t, &TTableCore::CaptionChanged);
+    QSignalSpy caption(&t, &TableCore::CaptionChanged);
     DataTable* d = t.GetDataTable();
     d->Edit();
     d->FieldByName("C1")->SetAsString("x");
@@ -206,7 +206,7 @@ void TestTableCore::changedMarkAndCaption()
 
 void TestTableCore::ticksOnlyTouchShownRows()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}, {"a"}, {"c"}});
     t.View().SetFilter("C1", {"a"});
     QCOMPARE(t.View().RowCount(), 2);
@@ -220,7 +220,7 @@ void TestTableCore::ticksOnlyTouchShownRows()
     QCOMPARE(t.View().RowCount(), 3);   // the filter still hides the row it hid
     DataTable* d = t.GetDataTable();
     d->DisableControls();
-    const TRecordId added = d->AppendRecordDirect();
+    const RecordId added = d->AppendRecordDirect();
     d->NotifyBulkChange();
     d->EnableControls();
     QCOMPARE(t.View().RowCount(), 4);   // a record made meanwhile joins at the end
@@ -229,7 +229,7 @@ void TestTableCore::ticksOnlyTouchShownRows()
 
 void TestTableCore::invertTicksNullAndRestoresRecord()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
     DataTable* d = t.GetDataTable();
     d->SetRecNo(2);
@@ -245,9 +245,9 @@ void TestTableCore::invertTicksNullAndRestoresRecord()
 
 void TestTableCore::toggleTickMarksChanged()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}});
-    const TRecordId second = t.GetDataTable()->RecordId(2);
+    const RecordId second = t.GetDataTable()->recordId(2);
     t.ToggleTick(second);
     QVERIFY(t.IsTicked(second));
     QVERIFY(!t.DataSaved());
@@ -257,11 +257,11 @@ void TestTableCore::toggleTickMarksChanged()
 
 void TestTableCore::tickColumnStaysFirst()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"A", "B", "C"}, {});
     t.MoveColumn(3, 0);
     QStringList order;
-    for (const TGridColumn& c : t.Columns())
+    for (const GridColumn& c : t.Columns())
         order << c.Caption;
     QCOMPARE(order, QStringList({TxtTickTitle, "C", "A", "B"}));
     t.MoveColumn(0, 2);   // the tick column itself never moves
@@ -287,7 +287,7 @@ void TestTableCore::searchFindsAcrossFieldsLatinCaseOnly()
     QFETCH(QString, text);
     QFETCH(int, recNo);
     QFETCH(int, field);
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Mobile", "Name"}, {{"1", "x"}, {"2", "ALI"}, {"09121", "Ali"}, {"علی", "É"}});
     t.GetDataTable()->First();
     int found = -1;
@@ -303,7 +303,7 @@ void TestTableCore::searchFindsAcrossFieldsLatinCaseOnly()
 
 void TestTableCore::searchEdgesExamineOnlyEndRecord()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Name"}, {{"x"}, {"y"}, {"x"}});
     DataTable* d = t.GetDataTable();
     d->Last();
@@ -322,7 +322,7 @@ void TestTableCore::searchEdgesExamineOnlyEndRecord()
 
 void TestTableCore::failedSearchRestoresRecord()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
     DataTable* d = t.GetDataTable();
     d->SetRecNo(2);
@@ -336,11 +336,11 @@ void TestTableCore::failedSearchRestoresRecord()
 
 void TestTableCore::searchUsesStoredTextOfFormulaColumns()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}});
-    t.GetDataTable()->AddField("F", TFieldType::AutoInc);
-    std::vector<TGridColumn> cols = t.Columns();
-    cols.push_back({"F", "Calc", TColumnKind::AutoInc, "\"zzz\"", 100, true});
+    t.GetDataTable()->AddField("F", DataFieldType::AutoInc);
+    std::vector<GridColumn> cols = t.Columns();
+    cols.push_back({"F", "Calc", ColumnKind::AutoInc, "\"zzz\"", 100, true});
     t.SetColumns(cols);
     t.GetDataTable()->First();
     QVERIFY(!t.SearchText("zzz", SDown));
@@ -349,7 +349,7 @@ void TestTableCore::searchUsesStoredTextOfFormulaColumns()
 
 void TestTableCore::sortAndFilterGiveViewRows()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Name", "N"}, {{"گل", "10"}, {"کاج", "9"}, {"بید", "100"}, {"apple", "2"}, {"Banana", "1"}, {"پسته", "3"}});
     t.View().SetSort("C1", Qt::AscendingOrder);
     QCOMPARE(ViewColumn(t, "C1"), QStringList({"apple", "Banana", "بید", "پسته", "کاج", "گل"}));
@@ -357,8 +357,8 @@ void TestTableCore::sortAndFilterGiveViewRows()
     QCOMPARE(ViewColumn(t, "C1").first(), QString("گل"));
     t.View().SetFilter("C2", {"10", "9", "1"});
     QCOMPARE(ViewColumn(t, "C1"), QStringList({"گل", "کاج", "Banana"}));
-    QCOMPARE(t.View().RowOf(t.GetDataTable()->RecordId(5)), 2);
-    QCOMPARE(t.View().RowOf(t.GetDataTable()->RecordId(3)), -1);
+    QCOMPARE(t.View().RowOf(t.GetDataTable()->recordId(5)), 2);
+    QCOMPARE(t.View().RowOf(t.GetDataTable()->recordId(3)), -1);
     QCOMPARE(t.View().DistinctValues("C2"), QStringList({"1", "10", "100", "2", "3", "9"}));
     QCOMPARE(t.View().DistinctValues("C1").size(), 3);
     t.View().ClearFilters();
@@ -368,7 +368,7 @@ void TestTableCore::sortAndFilterGiveViewRows()
 
 void TestTableCore::viewFollowsInsertAndDelete()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Name"}, {{"b"}, {"a"}, {"c"}});
     t.View().SetSort("C1", Qt::AscendingOrder);
     DataTable* d = t.GetDataTable();
@@ -385,12 +385,12 @@ void TestTableCore::viewFollowsInsertAndDelete()
 
 void TestTableCore::progressRepaintsOnlyOnPercentChange()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"Name"}, {});
     DataTable* d = t.GetDataTable();
     for (int i = 0; i < 999; ++i)
         d->AppendRecordDirect();
-    TRecordingSink sink;
+    RecordingSink sink;
     t.Progress().SetSink(&sink);
     t.CheckTicks();
     QCOMPARE(sink.Max, 999);
@@ -401,7 +401,7 @@ void TestTableCore::progressRepaintsOnlyOnPercentChange()
 
 void TestTableCore::titlesMadeUnique()
 {
-    TTableCore t;
+    TableCore t;
     Fill(t, {"نام", "نام خانوادگی"}, {});
     QCOMPARE(t.UniqueTitle("نام خانوادگی"), QString("نام خانوادگی1"));
     QCOMPARE(t.UniqueTitle("نام"), QString("نام1"));

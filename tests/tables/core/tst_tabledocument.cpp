@@ -28,52 +28,52 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 }
 
 // A table of rows and its schema as the program builds them.
-struct TDoc
+struct Doc
 {
     DataTable Data;
     DataTable Setting;
-    explicit TDoc(const QString& name, int rows = 3)
+    explicit Doc(const QString& name, int rows = 3)
     {
         for (const char* f : {"FieldName", "FieldTitle"})
-            Setting.AddField(QString::fromLatin1(f), TFieldType::String, 100);
-        Setting.AddField(QStringLiteral("FieldType"), TFieldType::String, 20);
-        Setting.AddField(QStringLiteral("Formul"), TFieldType::String, 500);
-        AddColumn(QStringLiteral("SelCol"), QStringLiteral("انتخاب"), QStringLiteral("ftBoolean"), TFieldType::Boolean, 0);
-        AddColumn(QStringLiteral("C1"), QStringLiteral("نام"), QStringLiteral("ftString"), TFieldType::String, 1000);
-        AddColumn(QStringLiteral("C2"), QStringLiteral("شماره همراه"), QStringLiteral("ftString"), TFieldType::String, 1000);
+            Setting.AddField(QString::fromLatin1(f), DataFieldType::String, 100);
+        Setting.AddField(QStringLiteral("FieldType"), DataFieldType::String, 20);
+        Setting.AddField(QStringLiteral("Formul"), DataFieldType::String, 500);
+        AddColumn(QStringLiteral("SelCol"), QStringLiteral("انتخاب"), QStringLiteral("ftBoolean"), DataFieldType::Boolean, 0);
+        AddColumn(QStringLiteral("C1"), QStringLiteral("نام"), QStringLiteral("ftString"), DataFieldType::String, 1000);
+        AddColumn(QStringLiteral("C2"), QStringLiteral("شماره همراه"), QStringLiteral("ftString"), DataFieldType::String, 1000);
         for (int i = 0; i < rows; ++i) {
-            const TRecordId r = Data.AppendRecordDirect();
+            const RecordId r = Data.AppendRecordDirect();
             Data.Field(0)->SetBoolAt(r, i % 2);
             Data.Field(1)->SetStringAt(r, name + QString::number(i));
             Data.Field(2)->SetStringAt(r, QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')));
         }
     }
-    void AddColumn(const QString& name, const QString& title, const QString& kind, TFieldType type, int size)
+    void AddColumn(const QString& name, const QString& title, const QString& kind, DataFieldType type, int size)
     {
         Data.AddField(name, type, size);
-        const TRecordId r = Setting.AppendRecordDirect();
+        const RecordId r = Setting.AppendRecordDirect();
         Setting.Field(0)->SetStringAt(r, name);
         Setting.Field(1)->SetStringAt(r, title);
         Setting.Field(2)->SetStringAt(r, kind);
     }
-    QString FirstName() const { return Data.Field(1)->StringAt(Data.RecordId(1)); }
+    QString FirstName() const { return Data.Field(1)->StringAt(Data.recordId(1)); }
 };
 
-struct TEntry
+struct Entry
 {
     QString Name;
     QByteArray Bytes;
 };
 
 // A ZIP made with libzip directly, as another producer might make it.
-QByteArray MakeZip(const QList<TEntry>& entries, bool store = false)
+QByteArray MakeZip(const QList<Entry>& entries, bool store = false)
 {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
     zip_source_keep(out);
     zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
-    for (const TEntry& e : entries) {
+    for (const Entry& e : entries) {
         zip_source_t* src = zip_source_buffer(za, e.Bytes.constData(), zip_uint64_t(e.Bytes.size()), 0);
         const zip_int64_t i = zip_file_add(za, e.Name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         zip_set_file_compression(za, zip_uint64_t(i), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
@@ -89,16 +89,16 @@ QByteArray MakeZip(const QList<TEntry>& entries, bool store = false)
     return bytes;
 }
 
-struct TZipEntryInfo
+struct ZipEntryInfo
 {
     QString Name;
     int Method;
     qint64 Size;
 };
 
-QList<TZipEntryInfo> ListZip(const QByteArray& bytes)
+QList<ZipEntryInfo> ListZip(const QByteArray& bytes)
 {
-    QList<TZipEntryInfo> list;
+    QList<ZipEntryInfo> list;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
@@ -195,8 +195,8 @@ private slots:
 
     void saveWritesThreeEntriesInOrder()
     {
-        TDoc doc(PersianYeh, 2000);
-        TGridLayout layout;
+        Doc doc(PersianYeh, 2000);
+        GridLayout layout;
         layout.Columns = {{"SelCol", 60, true}, {"C2", 140, true}, {"C1", 80, false}};
         layout.SortField = "C2";
         layout.SortOrder = Qt::DescendingOrder;
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(!progress.isEmpty());
         QVERIFY(std::all_of(progress.begin(), progress.end(), [](int p) { return p >= 0 && p <= 100; }));
 
-        const QList<TZipEntryInfo> entries = ListZip(ReadAll(path));
+        const QList<ZipEntryInfo> entries = ListZip(ReadAll(path));
         QCOMPARE(entries.size(), 3);
         const QString folder = TableDocument::EntryName(AppDir(), QString());
         QVERIFY(!folder.startsWith('/'));
@@ -219,23 +219,23 @@ private slots:
         QCOMPARE(FilesIn(FAppDir->path()), QStringList());           // no temporary files in the program folder
 
         DataTable data, setting;
-        data.AddField("Stale", TFieldType::Float);
-        const std::optional<TGridLayout> back = TableDocument::Load(path, data, setting);
+        data.AddField("Stale", DataFieldType::Float);
+        const std::optional<GridLayout> back = TableDocument::Load(path, data, setting);
         QVERIFY(back.has_value());
         QCOMPARE(*back, layout);
         QCOMPARE(data.RecordCount(), 2000);
         QCOMPARE(data.FieldNames(), QStringList({"SelCol", "C1", "C2"}));
-        QCOMPARE(data.Field(1)->StringAt(data.RecordId(1)), PersianYeh + "0");
+        QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), PersianYeh + "0");
         QCOMPARE(setting.RecordCount(), 3);
-        QCOMPARE(setting.Field(1)->StringAt(setting.RecordId(3)), QStringLiteral("شماره همراه"));
+        QCOMPARE(setting.Field(1)->StringAt(setting.recordId(3)), QStringLiteral("شماره همراه"));
     }
 
     void tinyIncompressibleEntryIsStored()
     {
-        TDoc doc("x", 0);
+        Doc doc("x", 0);
         const QByteArray archive = TableDocument::BuildArchive(
             {TableFile::Write(doc.Data), TableFile::Write(doc.Setting), QByteArray("ab")}, AppDir());
-        const QList<TZipEntryInfo> entries = ListZip(archive);
+        const QList<ZipEntryInfo> entries = ListZip(archive);
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[2].Method, int(ZIP_CM_STORE));
         QCOMPARE(entries[2].Size, 2);
@@ -244,22 +244,22 @@ private slots:
     void backupAfterSecondAndThirdSave()
     {
         const QString path = Path("list.vdc");
-        TableDocument::Save(path, TDoc("one").Data, TDoc("one").Setting, std::nullopt);
+        TableDocument::Save(path, Doc("one").Data, Doc("one").Setting, std::nullopt);
         const QByteArray first = ReadAll(path);
-        TDoc two("two");
+        Doc two("two");
         TableDocument::Save(path, two.Data, two.Setting, std::nullopt);
         QCOMPARE(ReadAll(TableDocument::BackupName(path)), first);
         const QByteArray second = ReadAll(path);
-        TDoc three("three");
+        Doc three("three");
         TableDocument::Save(path, three.Data, three.Setting, std::nullopt);
         QCOMPARE(ReadAll(TableDocument::BackupName(path)), second);   // only the newest previous version
         QCOMPARE(FilesIn(FDir->path()), QStringList({"list.vdc", "list.vdc~"}));
 
         DataTable data, setting;
         TableDocument::Load(path, data, setting);
-        QCOMPARE(data.Field(1)->StringAt(data.RecordId(1)), QStringLiteral("three0"));
+        QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("three0"));
         TableDocument::Load(TableDocument::BackupName(path), data, setting);
-        QCOMPARE(data.Field(1)->StringAt(data.RecordId(1)), QStringLiteral("two0"));
+        QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("two0"));
     }
 
     void failedSaveKeepsDocumentAndBackup_data()
@@ -273,8 +273,8 @@ private slots:
     {
         QFETCH(QString, step);
         const QString path = Path("list.vdc");
-        TableDocument::Save(path, TDoc("one").Data, TDoc("one").Setting, std::nullopt);
-        TableDocument::Save(path, TDoc("two").Data, TDoc("two").Setting, std::nullopt);
+        TableDocument::Save(path, Doc("one").Data, Doc("one").Setting, std::nullopt);
+        TableDocument::Save(path, Doc("two").Data, Doc("two").Setting, std::nullopt);
         const QByteArray current = ReadAll(path);
         const QByteArray backup = ReadAll(TableDocument::BackupName(path));
 
@@ -282,7 +282,7 @@ private slots:
             if (step == QLatin1String(s))
                 throw TableDocument::SaveError(QStringLiteral("disk full"));
         });
-        TDoc three("three");
+        Doc three("three");
         QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError, TableDocument::Save(path, three.Data, three.Setting, std::nullopt));
         TableDocument::SetSaveStepHook({});
         QCOMPARE(ReadAll(path), current);   // the user still has the current document
@@ -295,7 +295,7 @@ private slots:
 
     void saveIntoMissingFolderFails()
     {
-        TDoc doc("x");
+        Doc doc("x");
         QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError,
                                  TableDocument::Save(Path("no/such/list.vdc"), doc.Data, doc.Setting, std::nullopt));
         QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError, TableDocument::Save(" ", doc.Data, doc.Setting, std::nullopt));
@@ -303,7 +303,7 @@ private slots:
 
     void documentOfAnotherProducer()
     {
-        TDoc doc(PersianYeh);
+        Doc doc(PersianYeh);
         const QByteArray zip = MakeZip({
             {"readme.txt", "hello"},
             {"C:/Users/someone/AppData/Data.vtbl", TableFile::Write(doc.Data)},
@@ -315,10 +315,10 @@ private slots:
         WriteAll(path, zip);
         const QStringList before = FilesIn(FDir->path());
         DataTable data, setting;
-        const std::optional<TGridLayout> layout = TableDocument::Load(path, data, setting);
+        const std::optional<GridLayout> layout = TableDocument::Load(path, data, setting);
         QVERIFY(!layout.has_value());   // no layout entry: the caller keeps its default layout
         QCOMPARE(data.RecordCount(), 3);
-        QCOMPARE(data.Field(1)->StringAt(data.RecordId(2)), PersianYeh + "1");
+        QCOMPARE(data.Field(1)->StringAt(data.recordId(2)), PersianYeh + "1");
         QCOMPARE(setting.RecordCount(), 3);
         QCOMPARE(FilesIn(FDir->path()), before);            // nothing written for any entry
         QCOMPARE(FilesIn(FAppDir->path()), QStringList());
@@ -328,7 +328,7 @@ private slots:
     void unreadable_data()
     {
         QTest::addColumn<QByteArray>("file");
-        TDoc doc("x", 50);
+        Doc doc("x", 50);
         const QByteArray data = TableFile::Write(doc.Data);
         const QByteArray setting = TableFile::Write(doc.Setting);
         const QByteArray good = MakeZip({{"Data.vtbl", data}, {"Setting.vtbl", setting}});
@@ -368,11 +368,11 @@ private slots:
         const qint64 size = TableDocument::MaxTableEntryBytes + (qint64(1) << 20);
         QByteArray zeros(64 << 20, '\0');
         // Built with zlib through libzip from a source that repeats the zeros.
-        struct TRepeat { const QByteArray* Block; qint64 Left; qint64 Size; };
-        TRepeat state{&zeros, size, size};
+        struct RepeatSource { const QByteArray* Block; qint64 Left; qint64 Size; };
+        RepeatSource state{&zeros, size, size};
         zip_source_t* bomb = zip_source_function_create(
             [](void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) -> zip_int64_t {
-                auto* s = static_cast<TRepeat*>(ud);
+                auto* s = static_cast<RepeatSource*>(ud);
                 switch (cmd) {
                 case ZIP_SOURCE_OPEN: s->Left = s->Size; return 0;
                 case ZIP_SOURCE_READ: {
@@ -403,7 +403,7 @@ private slots:
         zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &openError);
         QVERIFY(za);
         zip_set_file_compression(za, zip_uint64_t(zip_file_add(za, "Data.vtbl", bomb, 0)), ZIP_CM_DEFLATE, 1);
-        QByteArray setting = TableFile::Write(TDoc("x").Setting);
+        QByteArray setting = TableFile::Write(Doc("x").Setting);
         zip_file_add(za, "Setting.vtbl", zip_source_buffer(za, setting.constData(), zip_uint64_t(setting.size()), 0), 0);
         QCOMPARE(zip_close(za), 0);
         QVERIFY(QFileInfo(path).size() < 8 << 20);

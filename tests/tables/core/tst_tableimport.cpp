@@ -11,28 +11,28 @@
 
 using namespace sheettest;
 
-Q_DECLARE_METATYPE(TSheetFormat)
+Q_DECLARE_METATYPE(SheetFormat)
 
 namespace {
 
 // A new table whose columns end at C4 (SelCol, C1..C4), with its first empty row.
-void NewTableToC4(TTableCore& t)
+void NewTableToC4(TableCore& t)
 {
     t.InitTable(true);
     for (int i = 0; i < 3; ++i)
-        t.AddNewCol(QString(), QString(), TColumnKind::String, true);
+        t.AddNewCol(QString(), QString(), ColumnKind::String, true);
 }
 
-QStringList Column(TTableCore& t, const QString& field)
+QStringList Column(TableCore& t, const QString& field)
 {
     QStringList values;
     DataTable* d = t.GetDataTable();
-    for (TRecordId id : d->Order())
+    for (RecordId id : d->Order())
         values.append(d->FieldByName(field)->IsNullAt(id) ? QStringLiteral("<null>") : d->FieldByName(field)->StringAt(id));
     return values;
 }
 
-struct TRecordingSink : IProgressSink
+struct RecordingSink : IProgressSink
 {
     int Max = 0;
     QList<int> Positions;
@@ -74,18 +74,18 @@ void TestTableImport::initTestCase()
 void TestTableImport::excelImportFormat_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<TSheetFormat>("format");
-    QTest::addRow("xlsx") << "a.xlsx" << TSheetFormat::Xlsx;
-    QTest::addRow("XLSX") << "b.XLSX" << TSheetFormat::Xlsx;
-    QTest::addRow("xls") << "c.xls" << TSheetFormat::Xls;
-    QTest::addRow("XLS") << "d.XLS" << TSheetFormat::Xls;
-    QTest::addRow("other") << "e.csv" << TSheetFormat::Xls;
+    QTest::addColumn<SheetFormat>("format");
+    QTest::addRow("xlsx") << "a.xlsx" << SheetFormat::Xlsx;
+    QTest::addRow("XLSX") << "b.XLSX" << SheetFormat::Xlsx;
+    QTest::addRow("xls") << "c.xls" << SheetFormat::Xls;
+    QTest::addRow("XLS") << "d.XLS" << SheetFormat::Xls;
+    QTest::addRow("other") << "e.csv" << SheetFormat::Xls;
 }
 
 void TestTableImport::excelImportFormat()
 {
     QFETCH(QString, name);
-    QFETCH(TSheetFormat, format);
+    QFETCH(SheetFormat, format);
     QCOMPARE(ExcelImportFormat(name), format);
 }
 
@@ -101,18 +101,18 @@ void TestTableImport::importAppendsNewTextColumns_data()
 void TestTableImport::importAppendsNewTextColumns()
 {
     QFETCH(QString, file);
-    TTableCore t;
+    TableCore t;
     NewTableToC4(t);
-    TRecordingSink sink;
+    RecordingSink sink;
     t.Progress().SetSink(&sink);
     QSignalSpy reset(t.GetDataTable(), &DataTable::DataReset);
 
-    const TImportExcelResult result = ImportSheetAsNewColumns(t, ReadExcelWorkbook(Fixture(file)), false);
+    const ImportExcelResult result = ImportSheetAsNewColumns(t, ReadExcelWorkbook(Fixture(file)), false);
     QCOMPARE(result.NewColumns, QStringList({"C5", "C6", "C7", "C8"}));
     QCOMPARE(result.Rows, 3);
     for (const QString& name : result.NewColumns) {
         QCOMPARE(t.ColumnTitle(name), name);
-        QCOMPARE(t.ColumnKind(name), TColumnKind::String);
+        QCOMPARE(t.columnKind(name), ColumnKind::String);
     }
     QCOMPARE(t.GetDataTable()->RecordCount(), 4);
     QCOMPARE(Column(t, "C5"), QStringList({"<null>", "علی رضایی", "می‌خواهم «سلام» ي ك", "Sara \"quoted\", comma"}));
@@ -126,9 +126,9 @@ void TestTableImport::importAppendsNewTextColumns()
 
 void TestTableImport::importWithHeadingsAsTitles()
 {
-    TTableCore t;
+    TableCore t;
     t.InitTable(true);
-    const TImportExcelResult result = ImportSheetAsNewColumns(t, ReadExcelWorkbook(Fixture("persian.ods")), true);
+    const ImportExcelResult result = ImportSheetAsNewColumns(t, ReadExcelWorkbook(Fixture("persian.ods")), true);
     QStringList titles;
     for (const QString& name : result.NewColumns)
         titles.append(t.ColumnTitle(name));
@@ -145,7 +145,7 @@ void TestTableImport::damagedWorkbookLeavesTableAlone()
     QVERIFY(good.open(QIODevice::ReadOnly));
     f.write(good.readAll().left(1500));
     f.close();
-    TTableCore t;
+    TableCore t;
     t.InitTable(true);
     QVERIFY_THROWS_EXCEPTION(SheetError, ImportSheetAsNewColumns(t, ReadExcelWorkbook(path), false));
     QCOMPARE(t.GetDataTable()->FieldCount(), 2);
@@ -175,13 +175,13 @@ void TestTableImport::exportFileName()
 // its computed value; the cursor where it was; the progress bar back at 0.
 void TestTableImport::exportWritesEveryFieldThroughGetFieldAsString()
 {
-    TTableCore t;
+    TableCore t;
     t.InitTable(false);
-    t.AddNewCol("A", "A", TColumnKind::Float, false);
-    t.AddNewCol("B", "نام", TColumnKind::String, false);
-    std::vector<TGridColumn> cols = t.Columns();
-    t.GetDataTable()->AddField("F", TFieldType::AutoInc);
-    cols.push_back({"F", "F", TColumnKind::AutoInc, "[A] * 2", 100, true});
+    t.AddNewCol("A", "A", ColumnKind::Float, false);
+    t.AddNewCol("B", "نام", ColumnKind::String, false);
+    std::vector<GridColumn> cols = t.Columns();
+    t.GetDataTable()->AddField("F", DataFieldType::AutoInc);
+    cols.push_back({"F", "F", ColumnKind::AutoInc, "[A] * 2", 100, true});
     t.SetColumns(cols);
 
     DataTable* d = t.GetDataTable();
@@ -199,12 +199,12 @@ void TestTableImport::exportWritesEveryFieldThroughGetFieldAsString()
     d->FieldByName("B")->SetAsString("x");
     d->Post();
     d->SetRecNo(2);
-    TRecordingSink sink;
+    RecordingSink sink;
     t.Progress().SetSink(&sink);
 
     const QString path = FTemp.filePath("table.xls");
     QCOMPARE(ExportTableToXls(t, path).Sheets, 1);
-    const TSheet back = ReadXlsFile(path);
+    const Sheet back = ReadXlsFile(path);
     QCOMPARE(back.Headings, QStringList({"SelCol", "A", "B", "F"}));
     QCOMPARE(back.Rows.size(), std::size_t(3));
     QCOMPARE(back.Text(0, 0), QString("True"));
@@ -222,7 +222,7 @@ void TestTableImport::exportWritesEveryFieldThroughGetFieldAsString()
 // The wizard's writer: chosen fields under chosen captions, CSV with ";" by default.
 void TestTableImport::exportInOtherFormats()
 {
-    TTableCore t;
+    TableCore t;
     t.InitTable(true);
     DataTable* d = t.GetDataTable();
     d->First();
@@ -230,7 +230,7 @@ void TestTableImport::exportInOtherFormats()
     d->FieldByName("C1")->SetAsString("یک;دو");
     d->Post();
     const QString path = FTemp.filePath("wizard.csv");
-    ExportTableToFile(t, TSheetFormat::Csv, path, {"C1"}, {"ستون"});
+    ExportTableToFile(t, SheetFormat::Csv, path, {"C1"}, {"ستون"});
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), QString("\uFEFFستون\r\n\"یک;دو\"\r\n"));
@@ -240,10 +240,10 @@ void TestTableImport::exportInOtherFormats()
 // take is left out and written to error.log in AppDir with the reason.
 void TestTableImport::wizardImportMapsAndRejects()
 {
-    TTableCore t;
+    TableCore t;
     t.InitTable(true);
-    t.AddNewCol("Amount", "مبلغ", TColumnKind::Float, false);
-    TSheet sheet;
+    t.AddNewCol("Amount", "مبلغ", ColumnKind::Float, false);
+    Sheet sheet;
     sheet.Headings = {"name", "flag", "amount"};
     sheet.Rows.push_back({QString("a"), QString("True"), QString("12.5")});
     sheet.Rows.push_back({QString("Null"), QString("False"), 7.0});
@@ -252,7 +252,7 @@ void TestTableImport::wizardImportMapsAndRejects()
     sheet.Rows.push_back({QString("e"), QString("Null"), QString("۱۲")});
     QFile::remove(AppDir() + "error.log");
 
-    const TImportResult result = ImportSheetMapped(t, sheet, {{"C1", 0}, {"SelCol", 1}, {"Amount", 2}});
+    const ImportResult result = ImportSheetMapped(t, sheet, {{"C1", 0}, {"SelCol", 1}, {"Amount", 2}});
     QCOMPARE(result.Inserted, 3);
     QCOMPARE(result.Rejected, 2);
     QCOMPARE(result.ErrorLogPath, AppDir() + "error.log");
@@ -272,7 +272,7 @@ void TestTableImport::unsentRowsExport()
 {
     const QString path = FTemp.filePath("unsent.xls");
     WriteXlsFile(path, {"Mobile", "SMS"}, {{"09121234567", "سلام"}, {"09351112233", "متن دوم"}});
-    const TSheet back = ReadXlsFile(path);
+    const Sheet back = ReadXlsFile(path);
     QCOMPARE(back.Headings, QStringList({"Mobile", "SMS"}));
     QCOMPARE(back.Text(1, 1), QString("متن دوم"));
 }

@@ -12,12 +12,12 @@
 namespace {
 
 // A table with SelCol + text columns titled as given, and its rows.
-QStringList Fill(TTableCore& t, const QStringList& titles, const QList<QStringList>& rows)
+QStringList Fill(TableCore& t, const QStringList& titles, const QList<QStringList>& rows)
 {
     t.InitTable(false);
     QStringList names;
     for (const QString& title : titles)
-        names << t.AddNewCol({}, title, TColumnKind::String, true);
+        names << t.AddNewCol({}, title, ColumnKind::String, true);
     DataTable* d = t.GetDataTable();
     d->First();
     bool first = true;
@@ -35,25 +35,25 @@ QStringList Fill(TTableCore& t, const QStringList& titles, const QList<QStringLi
     return names;
 }
 
-QStringList Column(TTableCore& t, const QString& field)
+QStringList Column(TableCore& t, const QString& field)
 {
     QStringList out;
-    for (TRecordId id : t.GetDataTable()->Order())
+    for (RecordId id : t.GetDataTable()->Order())
         out << t.GetDataTable()->FieldByName(field)->StringAt(id);
     return out;
 }
 
-QList<int> Ticks(TTableCore& t)
+QList<int> Ticks(TableCore& t)
 {
     QList<int> out;
-    for (TRecordId id : t.GetDataTable()->Order())
+    for (RecordId id : t.GetDataTable()->Order())
         out << t.GetDataTable()->FieldByName(QStringLiteral("SelCol"))->BoolAt(id);
     return out;
 }
 
-void SetTicks(TTableCore& t, const QList<int>& ticks)
+void SetTicks(TableCore& t, const QList<int>& ticks)
 {
-    TField* f = t.GetDataTable()->FieldByName(QStringLiteral("SelCol"));
+    DataField* f = t.GetDataTable()->FieldByName(QStringLiteral("SelCol"));
     const auto& order = t.GetDataTable()->Order();
     for (int i = 0; i < ticks.size(); ++i)
         f->SetBoolAt(order[size_t(i)], ticks[i]);
@@ -68,7 +68,7 @@ class TestTableOps final : public QObject
 private slots:
     void newColumnRefillsNames()
     {
-        TTableCore t;
+        TableCore t;
         t.InitTable(true); // SelCol + C1
         QCOMPARE(NewColumn(t), QStringLiteral("C2"));
         QCOMPARE(t.ColumnTitle(QStringLiteral("C2")), QStringLiteral("C2"));
@@ -90,7 +90,7 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QString, title);
-        TTableCore t;
+        TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("نام"), QStringLiteral("نام خانوادگی")}, {});
         QString offered;
         QVERIFY(RenameCol(t, names[0], [&](const QString& def) {
@@ -105,7 +105,7 @@ private slots:
 
     void renameCancelledChangesNothing()
     {
-        TTableCore t;
+        TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("نام")}, {});
         QVERIFY(!RenameCol(t, names[0], [](const QString&) { return QStringLiteral("-1"); }));
         QCOMPARE(t.ColumnTitle(names[0]), QStringLiteral("نام"));
@@ -114,7 +114,7 @@ private slots:
 
     void deleteColumnAsksAndKeepsMark()
     {
-        TTableCore t;
+        TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("a"), QStringLiteral("b")}, {{"1", "2"}});
         QVERIFY(!DelCol(t, names[0], [] { return false; }));
         QVERIFY(t.GetDataTable()->FindField(names[0]));
@@ -129,14 +129,14 @@ private slots:
     void duplicatesOnMobileNumbers()
     {
         const QList<QStringList> rows = {{"0912"}, {"0912 "}, {"0913"}, {"0912"}};
-        TTableCore t;
+        TableCore t;
         QStringList names = Fill(t, {QStringLiteral("موبایل")}, rows);
         QCOMPARE(SelectDuplicatedRows(t, names, {}), 2);
         QCOMPARE(Ticks(t), (QList<int>{-1, 1, -1, 1}));
         QVERIFY(!t.DataSaved());
         QCOMPARE(SelectDuplicatedRows(t, names, {}), 0); // a second run finds nothing
 
-        TTableCore d;
+        TableCore d;
         names = Fill(d, {QStringLiteral("موبایل")}, rows);
         QCOMPARE(DelDuplicatedRows(d, names, {}), 2);
         QCOMPARE(Column(d, names[0]), (QStringList{"0912", "0913"}));
@@ -145,10 +145,10 @@ private slots:
 
     void duplicatesUseComputedFormulaValues()
     {
-        TTableCore t;
+        TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("A")}, {{"=1+1"}, {"2"}, {"3"}});
         // A formula column [A] & "" gives the computed text: "=1+1" counts as 2.
-        const QString f = t.AddNewCol({}, QStringLiteral("F"), TColumnKind::AutoInc, true);
+        const QString f = t.AddNewCol({}, QStringLiteral("F"), ColumnKind::AutoInc, true);
         DataTable* s = t.GetSettingTable();
         QVERIFY(s->Locate(QStringLiteral("FieldName"), f));
         s->Edit();
@@ -161,7 +161,7 @@ private slots:
 
     void duplicatesUnderFilterAndSelection()
     {
-        TTableCore t;
+        TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("k"), QStringLiteral("g")},
                                        {{"x", "a"}, {"x", "b"}, {"x", "a"}, {"y", "a"}, {"y", "a"}});
         // Only rows with g = a are shown: the range is rows 1, 3, 4, 5 and repeats up to record 5.
@@ -186,7 +186,7 @@ private slots:
             for (int i = 0; i < n; ++i)
                 rows << QStringList{pool[int(rng.bounded(pool.size()))], pool[int(rng.bounded(pool.size()))]};
             for (bool deleting : {false, true}) {
-                TTableCore t;
+                TableCore t;
                 const QStringList names = Fill(t, {QStringLiteral("a"), QStringLiteral("b")}, rows);
                 QList<int> ticks;
                 for (int i = 0; i < n; ++i)
@@ -209,15 +209,15 @@ private slots:
                 std::vector<RefRecord> recs;
                 DataTable* d = t.GetDataTable();
                 for (int i = 0; i < n; ++i) {
-                    const TRecordId id = d->RecordId(i + 1);
+                    const RecordId id = d->recordId(i + 1);
                     QStringList vals;
                     for (const QString& f : keyFields)
                         vals << t.Formula().FieldTextAt(f, id, true);
                     recs.push_back({int(id), vals, ticks[i] == 1});
                 }
-                const TDuplicateRange range = DuplicateRange(t, selection);
+                const DuplicateRange range = duplicateRange(t, selection);
                 std::vector<int> rangeIds;
-                for (TRecordId id : range.Records)
+                for (RecordId id : range.Records)
                     rangeIds.push_back(int(id));
                 const std::vector<int> expected = deleting ? refDelete(recs, rangeIds, range.LastRecNo)
                                                            : refSelect(recs, rangeIds, range.LastRecNo);
@@ -225,7 +225,7 @@ private slots:
                 QStringList expectedA = Column(t, names[0]);
                 if (deleting) {
                     for (int id : expected) {
-                        const int pos = d->RecNoOf(TRecordId(id)) - 1;
+                        const int pos = d->RecNoOf(RecordId(id)) - 1;
                         expectedA[pos] = QStringLiteral("<gone>");
                     }
                     expectedA.removeAll(QStringLiteral("<gone>"));
@@ -233,7 +233,7 @@ private slots:
                     QCOMPARE(Column(t, names[0]), expectedA);
                 } else {
                     for (int id : expected)
-                        expectedTicks[d->RecNoOf(TRecordId(id)) - 1] = 1;
+                        expectedTicks[d->RecNoOf(RecordId(id)) - 1] = 1;
                     QCOMPARE(SelectDuplicatedRows(t, keyFields, selection), int(expected.size()));
                     QCOMPARE(Ticks(t), expectedTicks);
                 }
@@ -243,7 +243,7 @@ private slots:
 
     void copyCells()
     {
-        TTableCore t;
+        TableCore t;
         Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
         QCOMPARE(CopyCellsText(t, {0, 1}, {1, 2}), QStringLiteral("a\tb\rc\td"));
         QCOMPARE(CopyCellsText(t, {1, 0}, {2}), QStringLiteral("d\rb"));
@@ -253,7 +253,7 @@ private slots:
 
     void copyAndCutTickedRows()
     {
-        TTableCore t;
+        TableCore t;
         Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
         SetTicks(t, {1, 0, 1});
         QCOMPARE(CopyCheckedRowsText(t), QStringLiteral("a\tb\re\tf\r"));
@@ -274,13 +274,13 @@ private slots:
     {
         QFETCH(int, focusColumn);
         QFETCH(int, fieldsAfter);
-        TTableCore t;
+        TableCore t;
         Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}});
         PasteText(t, QStringLiteral("1\t2\t3"), 0, focusColumn);
         QCOMPARE(t.GetDataTable()->FieldCount(), fieldsAfter);
         QCOMPARE(t.ColumnCount(), fieldsAfter);
         QCOMPARE(t.Columns().back().FieldName, QStringLiteral("C%1").arg(fieldsAfter - 1));
-        QCOMPARE(t.GetDataTable()->FieldByName(t.Columns().back().FieldName)->StringAt(t.GetDataTable()->RecordId(1)),
+        QCOMPARE(t.GetDataTable()->FieldByName(t.Columns().back().FieldName)->StringAt(t.GetDataTable()->recordId(1)),
                  QStringLiteral("3"));
         QVERIFY(!t.DataSaved());
     }
@@ -295,7 +295,7 @@ private slots:
     void pasteFiveLinesOnLastRow()
     {
         QFETCH(QString, text);
-        TTableCore t;
+        TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("x")}, {{"a"}, {"b"}});
         PasteText(t, text, 1, 1);
         QCOMPARE(Column(t, names[0]), (QStringList{"a", "1", "2", "3", "4", "5"}));
@@ -303,10 +303,10 @@ private slots:
 
     void pasteSkipsCellsTheFieldCannotTake()
     {
-        TTableCore t;
+        TableCore t;
         t.InitTable(false);
-        const QString num = t.AddNewCol({}, QStringLiteral("n"), TColumnKind::Float, true);
-        const QString txt = t.AddNewCol({}, QStringLiteral("t"), TColumnKind::String, true);
+        const QString num = t.AddNewCol({}, QStringLiteral("n"), ColumnKind::Float, true);
+        const QString txt = t.AddNewCol({}, QStringLiteral("t"), ColumnKind::String, true);
         PasteText(t, QStringLiteral("word\tkept\r12.5\tx"), 0, 1);
         QCOMPARE(Column(t, num), (QStringList{"", "12.5"}));
         QCOMPARE(Column(t, txt), (QStringList{"kept", "x"}));
@@ -314,7 +314,7 @@ private slots:
 
     void pasteIntoEmptyTable()
     {
-        TTableCore t;
+        TableCore t;
         t.InitTable(false);
         t.GetDataTable()->EmptyTable();
         PasteText(t, QStringLiteral("p\tq\rr\ts"), -1, -1);
@@ -325,7 +325,7 @@ private slots:
 
     void cutOverSortedGrid()
     {
-        TTableCore t;
+        TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("x"), QStringLiteral("y")},
                                        {{"3", "c"}, {"1", "a"}, {"2", "b"}});
         t.View().SetSort(names[0], Qt::AscendingOrder); // view rows: 1, 2, 3

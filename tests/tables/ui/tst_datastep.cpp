@@ -24,7 +24,7 @@ using namespace DataStepTexts;
 
 namespace {
 
-struct TMessage
+struct ShownMessage
 {
     QString Text;
     int Kind;
@@ -40,7 +40,7 @@ QByteArray ReadAll(const QString& path)
 QStringList Titles(TframeTable* frame)
 {
     QStringList titles;
-    for (const TGridColumn& c : frame->Core()->Columns())
+    for (const GridColumn& c : frame->Core()->Columns())
         titles.append(c.Caption);
     return titles;
 }
@@ -63,7 +63,7 @@ class TestDataStep final : public QObject
     QTemporaryDir* FAppDir = nullptr;
     QTemporaryDir* FDir = nullptr;
     TfrmDataStep* FStep = nullptr;
-    QList<TMessage> FMessages;
+    QList<ShownMessage> FMessages;
     QList<int> FAnswers;          // MessageDlgFa answers, in order; OK when empty
     QStringList FFilePicks;       // file dialog answers, in order; cancel when empty
     int FFileDialogs = 0;
@@ -73,7 +73,7 @@ class TestDataStep final : public QObject
     QStringList Texts() const
     {
         QStringList t;
-        for (const TMessage& m : FMessages)
+        for (const ShownMessage& m : FMessages)
             t.append(m.Text);
         return t;
     }
@@ -227,7 +227,7 @@ private slots:
         frame->Core()->View().SetSort(QStringLiteral("C3"), Qt::DescendingOrder);
         const QStringList order = [&] {
             QStringList names;
-            for (const TGridColumn& c : frame->Core()->Columns())
+            for (const GridColumn& c : frame->Core()->Columns())
                 names.append(c.FieldName);
             return names;
         }();
@@ -246,10 +246,10 @@ private slots:
         QCOMPARE(opened->FileName(), QFileInfo(Path("people.VDC")).absoluteFilePath());
         // The loaded row plus the empty row InitTable appends.
         QCOMPARE(opened->GetDataTable()->RecordCount(), 2);
-        QCOMPARE(opened->GetDataTable()->FieldByName("C2")->StringAt(opened->GetDataTable()->RecordId(1)),
+        QCOMPARE(opened->GetDataTable()->FieldByName("C2")->StringAt(opened->GetDataTable()->recordId(1)),
                  QStringLiteral("کاربر گرامی"));
         QStringList names;
-        for (const TGridColumn& c : opened->Core()->Columns())
+        for (const GridColumn& c : opened->Core()->Columns())
             names.append(c.FieldName);
         QCOMPARE(names, order);
         QCOMPARE(opened->Core()->Columns()[std::size_t(opened->Core()->ColumnIndex("C2"))].Width, 177);
@@ -423,7 +423,7 @@ private slots:
         QCOMPARE(offered, QStringList{});
         FStep->dxBarButton1->trigger();
         FStep->dxBarButton1->trigger();
-        FStep->ActiveTable()->AddNewCol(QString(), QStringLiteral("x"), TColumnKind::String, true);
+        FStep->ActiveTable()->AddNewCol(QString(), QStringLiteral("x"), ColumnKind::String, true);
         FStep->dxBarButton22->trigger();
         SetSelColResponder({});
         QCOMPARE(offered, (QStringList{QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3"),

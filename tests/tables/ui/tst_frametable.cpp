@@ -20,16 +20,16 @@
 
 namespace {
 
-struct TFrame
+struct FrameFixture
 {
     TframeTable F;
     QStringList Names;
-    explicit TFrame(std::initializer_list<QStringList> rowList, int columns = 2)
+    explicit FrameFixture(std::initializer_list<QStringList> rowList, int columns = 2)
     {
         F.resize(800, 500);
         F.InitTable(false);
         for (int c = 0; c < columns; ++c)
-            Names << F.AddNewCol({}, {}, TColumnKind::String, true);
+            Names << F.AddNewCol({}, {}, ColumnKind::String, true);
         const QList<QStringList> rows(rowList);
         DataTable* d = F.GetDataTable();
         d->First();
@@ -74,7 +74,7 @@ private slots:
 
 void TestFrameTable::modelPassesTester()
 {
-    TFrame t({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    FrameFixture t({{"a", "1"}, {"b", "2"}, {"c", "3"}});
     QAbstractItemModelTester tester(t.F.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     DataTable* d = t.F.GetDataTable();
     d->Append();
@@ -84,22 +84,22 @@ void TestFrameTable::modelPassesTester()
     t.F.Core()->View().SetSort(t.Names[0], Qt::DescendingOrder);
     t.F.Core()->View().SetFilter(t.Names[0], {"a", "c"});
     t.F.CheckTicksClick();
-    t.F.AddNewCol({}, {}, TColumnKind::Float, true);
-    d->DeleteRecords({d->RecordId(1), d->RecordId(2)});
+    t.F.AddNewCol({}, {}, ColumnKind::Float, true);
+    d->DeleteRecords({d->recordId(1), d->recordId(2)});
     t.F.Core()->View().ClearFilters();
     QCOMPARE(t.F.Model()->rowCount(), d->RecordCount());
 }
 
 void TestFrameTable::editingThroughModelMarksChanged()
 {
-    TFrame t({{"a", "1"}});
+    FrameFixture t({{"a", "1"}});
     QSignalSpy caption(&t.F, &TframeTable::CaptionChanged);
     QVERIFY(t.F.Model()->setData(t.F.Model()->index(0, 1), "x"));
     QCOMPARE(t.Cell(0, 1), QString("x"));
     QVERIFY(!t.F.DataSaved());
     QCOMPARE(caption.last().first().toString(), TxtNewTableChanged);
     // A number column refuses a word and keeps its value.
-    const QString n = t.F.AddNewCol({}, {}, TColumnKind::Float, true);
+    const QString n = t.F.AddNewCol({}, {}, ColumnKind::Float, true);
     const int col = t.F.Core()->ColumnIndex(n);
     QVERIFY(t.F.Model()->setData(t.F.Model()->index(0, col), "1234.5"));
     QCOMPARE(t.Cell(0, col), QString("1,234.5"));
@@ -109,7 +109,7 @@ void TestFrameTable::editingThroughModelMarksChanged()
 
 void TestFrameTable::tickCellClickToggles()
 {
-    TFrame t({{"a"}, {"b"}});
+    FrameFixture t({{"a"}, {"b"}});
     QVERIFY(QTest::qWaitForWindowExposed(&t.F));
     const QRect cell = t.F.TableView()->visualRect(t.F.Model()->index(1, 0));
     QTest::mouseClick(t.F.TableView()->viewport(), Qt::LeftButton, {}, cell.center());
@@ -122,7 +122,7 @@ void TestFrameTable::tickCellClickToggles()
 
 void TestFrameTable::indicatorSelectsRowWithoutTick()
 {
-    TFrame t({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    FrameFixture t({{"a", "1"}, {"b", "2"}, {"c", "3"}});
     t.F.TableViewIndicatorClick(1, {});
     QCOMPARE(t.F.SelectedRows(), std::vector<int>({1}));
     QCOMPARE(t.F.SelectedColumns(), std::vector<int>({1, 2}));
@@ -133,7 +133,7 @@ void TestFrameTable::indicatorSelectsRowWithoutTick()
 
 void TestFrameTable::deleteAsksFirst()
 {
-    TFrame t({{"a"}, {"b"}, {"c"}});
+    FrameFixture t({{"a"}, {"b"}, {"c"}});
     QStringList asked;
     int answer = mrNo;
     SetMessageDlgResponder([&](const QString& text, int kind, int buttons) -> int {
@@ -153,7 +153,7 @@ void TestFrameTable::deleteAsksFirst()
 
 void TestFrameTable::rowNumbersFollowViewAfterSort()
 {
-    TFrame t({{"c"}, {"a"}, {"b"}}, 1);
+    FrameFixture t({{"c"}, {"a"}, {"b"}}, 1);
     t.F.FocusCell(0, 1);
     t.F.Core()->View().SetSort(t.Names[0], Qt::AscendingOrder);
     QCOMPARE(t.Cell(0, 1), QString("a"));
@@ -165,7 +165,7 @@ void TestFrameTable::rowNumbersFollowViewAfterSort()
 
 void TestFrameTable::searchPanelColoursAndFocus()
 {
-    TFrame t({{"x", "Ali"}, {"y", "z"}, {"w", "v"}});
+    FrameFixture t({{"x", "Ali"}, {"y", "z"}, {"w", "v"}});
     t.F.activateWindow();
     t.F.FocusCell(2, 1);
     t.F.Search->trigger();
@@ -187,7 +187,7 @@ void TestFrameTable::searchPanelColoursAndFocus()
 
 void TestFrameTable::columnDraggedToFrontLandsSecond()
 {
-    TFrame t({{"a", "b", "c"}}, 3);
+    FrameFixture t({{"a", "b", "c"}}, 3);
     t.F.TableViewColumnPosChanged(3, 0);
     QCOMPARE(t.F.Model()->headerData(0, Qt::Horizontal).toString(), TxtTickTitle);
     QCOMPARE(t.F.Model()->headerData(1, Qt::Horizontal).toString(), QString("C3"));
@@ -196,14 +196,14 @@ void TestFrameTable::columnDraggedToFrontLandsSecond()
 
 void TestFrameTable::selectionCommands()
 {
-    TFrame t({{"a", "1"}, {"b", "2"}});
+    FrameFixture t({{"a", "1"}, {"b", "2"}});
     t.F.FocusCell(1, 2);
     t.F.meSelCol->trigger();
     QCOMPARE(t.F.SelectedRows(), std::vector<int>({0, 1}));
     QCOMPARE(t.F.SelectedColumns(), std::vector<int>({2}));
     t.F.meSelAll->trigger();
     QCOMPARE(t.F.SelectedColumns(), std::vector<int>({1, 2}));
-    TFrame empty({}, 1);
+    FrameFixture empty({}, 1);
     empty.F.GetDataTable()->Delete();
     empty.F.meSelAllClick();   // nothing to select: no failure
     empty.F.meSelRowClick();
@@ -212,7 +212,7 @@ void TestFrameTable::selectionCommands()
 
 void TestFrameTable::ticksReportOnProgressBar()
 {
-    TFrame t({{"a"}, {"b"}, {"c"}});
+    FrameFixture t({{"a"}, {"b"}, {"c"}});
     QProgressBar bar;
     t.F.SetProgressBar(&bar);
     t.F.CheckTicks->trigger();
@@ -225,11 +225,11 @@ void TestFrameTable::ticksReportOnProgressBar()
 
 void TestFrameTable::formulaColumnShowsResult()
 {
-    TFrame t({{"2", "3"}});
+    FrameFixture t({{"2", "3"}});
     DataTable* d = t.F.GetDataTable();
-    d->AddField("F", TFieldType::AutoInc);
-    std::vector<TGridColumn> cols = t.F.Core()->Columns();
-    cols.push_back({"F", "Sum", TColumnKind::AutoInc, "[C1] & \"-\" & [C2]", 100, true});
+    d->AddField("F", DataFieldType::AutoInc);
+    std::vector<GridColumn> cols = t.F.Core()->Columns();
+    cols.push_back({"F", "Sum", ColumnKind::AutoInc, "[C1] & \"-\" & [C2]", 100, true});
     t.F.Core()->SetColumns(cols);
     QCOMPARE(t.Cell(0, 3), QString("2-3"));
     QVERIFY(!(t.F.Model()->flags(t.F.Model()->index(0, 3)) & Qt::ItemIsEditable));
@@ -238,7 +238,7 @@ void TestFrameTable::formulaColumnShowsResult()
 
 void TestFrameTable::wheelClosesEditorWithItsValue()
 {
-    TFrame t({{"a"}, {"b"}});
+    FrameFixture t({{"a"}, {"b"}});
     t.F.activateWindow();
     const QModelIndex cell = t.F.Model()->index(1, 1);
     t.F.FocusCell(1, 1);
@@ -272,7 +272,7 @@ void TestFrameTable::inputStringDialog()
 
 void TestFrameTable::chooseColumnsDialog()
 {
-    TFrame t({{"a", "b"}}, 3);
+    FrameFixture t({{"a", "b"}}, 3);
     t.F.Core()->SetColumnTitle("C2", "Second");
     SetSelColResponder([](TfrmSelCol& dialog) {
         QCOMPARE(dialog.ColList->count(), 3);

@@ -120,9 +120,9 @@ void TestImportWizard::importWizardPreviewMapAndInsert()
 {
     TframeTable frame;
     frame.InitTable(false);
-    frame.Core()->AddNewCol("Name", "نام", TColumnKind::String, false);
-    frame.Core()->AddNewCol("Mobile", "موبایل", TColumnKind::String, false);
-    TImportWizard wizard(&frame);
+    frame.Core()->AddNewCol("Name", "نام", ColumnKind::String, false);
+    frame.Core()->AddNewCol("Mobile", "موبایل", ColumnKind::String, false);
+    ImportWizardDialog wizard(&frame);
     wizard.edtFileName->setText(Fixture("persian.ods"));
     wizard.LoadPreview();
     QCOMPARE(wizard.Preview->rowCount(), 3);
@@ -158,8 +158,8 @@ void TestImportWizard::exportWizardChosenFieldsAsCsv()
     d->Edit();
     d->FieldByName("C1")->SetAsString("سلام");
     d->Post();
-    TExportWizard wizard(&frame);
-    wizard.cbFormat->setCurrentIndex(wizard.cbFormat->findData(int(TSheetFormat::Csv)));
+    ExportWizardDialog wizard(&frame);
+    wizard.cbFormat->setCurrentIndex(wizard.cbFormat->findData(int(SheetFormat::Csv)));
     QCOMPARE(wizard.cbDelimiter->currentText(), QString(";"));
     wizard.edtFileName->setText(FTemp.filePath("out.csv"));
     wizard.FieldList->item(0)->setCheckState(Qt::Unchecked);   // the tick column

@@ -20,7 +20,7 @@ QStringList Fill(TframeTable& f, const QStringList& titles, const QList<QStringL
     f.InitTable(false);
     QStringList names;
     for (const QString& title : titles)
-        names << f.AddNewCol({}, title, TColumnKind::String, true);
+        names << f.AddNewCol({}, title, ColumnKind::String, true);
     DataTable* d = f.GetDataTable();
     d->First();
     bool first = true;
@@ -41,7 +41,7 @@ QStringList Fill(TframeTable& f, const QStringList& titles, const QList<QStringL
 QStringList Column(TframeTable& f, const QString& field)
 {
     QStringList out;
-    for (TRecordId id : f.GetDataTable()->Order())
+    for (RecordId id : f.GetDataTable()->Order())
         out << f.GetDataTable()->FieldByName(field)->StringAt(id);
     return out;
 }
@@ -115,8 +115,8 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b"));
         QCOMPARE(Column(f, names[1]), (QStringList{"", "d", "f"}));
 
-        f.Core()->ToggleTick(f.GetDataTable()->RecordId(1));
-        f.Core()->ToggleTick(f.GetDataTable()->RecordId(3));
+        f.Core()->ToggleTick(f.GetDataTable()->recordId(1));
+        f.Core()->ToggleTick(f.GetDataTable()->recordId(3));
         f.mnCutCheckedRows->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\t\re\tf\r"));
         QCOMPARE(Column(f, names[0]), (QStringList{"c"}));

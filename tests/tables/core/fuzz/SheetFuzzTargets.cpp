@@ -14,7 +14,7 @@ void Check(bool invariant)
         std::abort();
 }
 
-void CheckSheet(const TSheet& sheet, std::int64_t maxRows)
+void CheckSheet(const Sheet& sheet, std::int64_t maxRows)
 {
     Check(sheet.ColumnCount() <= SheetMaxColumns);
     Check(std::int64_t(sheet.Rows.size()) <= SheetMaxRows);
@@ -31,7 +31,7 @@ int FuzzSheetXlsx(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (std::int64_t maxRows : {std::int64_t(-1), std::int64_t(3)}) {
-        TSheetReadOptions options;
+        SheetReadOptions options;
         options.MaxRows = maxRows;
         try {
             CheckSheet(ReadXlsxData(bytes, options), maxRows);
@@ -51,7 +51,7 @@ int FuzzSheetCsv(const std::uint8_t* data, std::size_t size)
     const QChar delimiters[] = {QLatin1Char(';'), QLatin1Char(','), QLatin1Char('\t')};
     for (QChar delimiter : delimiters) {
         for (bool header : {true, false}) {
-            TCsvOptions options;
+            CsvOptions options;
             options.Delimiter = delimiter;
             options.HeaderRow = header;
             options.MaxRows = header ? -1 : 2;
@@ -61,8 +61,8 @@ int FuzzSheetCsv(const std::uint8_t* data, std::size_t size)
             }
         }
     }
-    TCsvOptions utf8;
-    utf8.Encoding = TTextEncoding::Utf8;
+    CsvOptions utf8;
+    utf8.Encoding = TextEncoding::Utf8;
     try {
         CheckSheet(ReadCsvData(bytes, utf8), -1);
     } catch (const SheetError&) {

@@ -1,4 +1,4 @@
-#include "widgets/TCapacityBar.h"
+#include "widgets/CapacityBar.h"
 
 #include "widgets/NumberFormat.h"
 
@@ -12,65 +12,65 @@ const QColor kUsed(0x2e, 0x86, 0xde);
 const QColor kFree(0xd5, 0xdb, 0xe1);
 } // namespace
 
-TCapacityBar::TCapacityBar(QWidget* parent)
+CapacityBar::CapacityBar(QWidget* parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void TCapacityBar::setTotalCapacity(double total)
+void CapacityBar::setTotalCapacity(double total)
 {
     FTotal = qIsFinite(total) ? qMax(0.0, total) : 0.0;
     update();
 }
 
-void TCapacityBar::setItemValue(double value)
+void CapacityBar::setItemValue(double value)
 {
     FValue = qIsFinite(value) ? qMax(0.0, value) : 0.0;
     update();
 }
 
-void TCapacityBar::setItemDescription(const QString& text) { FItemDescription = text; update(); }
-void TCapacityBar::setItemHint(const QString& text) { FItemHint = text; }
-void TCapacityBar::setCapacityTextFormat(const QString& format) { FCapacityFormat = format; update(); }
-void TCapacityBar::setFreeFormat(const QString& format) { FFreeFormat = format; update(); }
-void TCapacityBar::setLegendFormat(const QString& format) { FLegendFormat = format; update(); }
-void TCapacityBar::setCapacityDescription(const QString& text) { FCapacityDescription = text; update(); }
-void TCapacityBar::setFreeDescription(const QString& text) { FFreeDescription = text; update(); }
+void CapacityBar::setItemDescription(const QString& text) { FItemDescription = text; update(); }
+void CapacityBar::setItemHint(const QString& text) { FItemHint = text; }
+void CapacityBar::setCapacityTextFormat(const QString& format) { FCapacityFormat = format; update(); }
+void CapacityBar::setFreeFormat(const QString& format) { FFreeFormat = format; update(); }
+void CapacityBar::setLegendFormat(const QString& format) { FLegendFormat = format; update(); }
+void CapacityBar::setCapacityDescription(const QString& text) { FCapacityDescription = text; update(); }
+void CapacityBar::setFreeDescription(const QString& text) { FFreeDescription = text; update(); }
 
-QString TCapacityBar::capacityText() const
+QString CapacityBar::capacityText() const
 {
     return FormatPrintf(FCapacityFormat, FTotal);
 }
 
-QString TCapacityBar::legendText() const
+QString CapacityBar::legendText() const
 {
     return FormatPrintf(FLegendFormat, FValue);
 }
 
-QString TCapacityBar::freeText() const
+QString CapacityBar::freeText() const
 {
     return FormatPrintf(FFreeFormat, qMax(0.0, FTotal - FValue));
 }
 
-double TCapacityBar::fraction() const
+double CapacityBar::fraction() const
 {
     return FTotal > 0 ? qBound(0.0, FValue / FTotal, 1.0) : 0.0;
 }
 
-QSize TCapacityBar::sizeHint() const
+QSize CapacityBar::sizeHint() const
 {
     const QFontMetrics fm(font());
     return {300, fm.height() * 2 + 26};
 }
 
-QRect TCapacityBar::barRect() const
+QRect CapacityBar::barRect() const
 {
     const QFontMetrics fm(font());
     return QRect(6, fm.height() + 4, width() - 12, qMax(8, height() - 2 * fm.height() - 12));
 }
 
-bool TCapacityBar::event(QEvent* event)
+bool CapacityBar::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -83,7 +83,7 @@ bool TCapacityBar::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void TCapacityBar::paintEvent(QPaintEvent*)
+void CapacityBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -1,4 +1,4 @@
-#include "widgets/TSlideHolder.h"
+#include "widgets/SlideHolder.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -47,7 +47,7 @@ private:
 
 } // namespace
 
-TSlideHolder::TSlideHolder(QWidget* parent)
+SlideHolder::SlideHolder(QWidget* parent)
     : QWidget(parent)
     , FLayout(new QStackedLayout(this))
     , FAnimation(new QVariantAnimation(this))
@@ -60,43 +60,43 @@ TSlideHolder::TSlideHolder(QWidget* parent)
         if (FCover)
             static_cast<WipeCover*>(FCover.data())->setProgress(v.toDouble());
     });
-    connect(FAnimation, &QVariantAnimation::finished, this, &TSlideHolder::finishWipe);
-    connect(FLayout, &QStackedLayout::currentChanged, this, &TSlideHolder::currentChanged);
+    connect(FAnimation, &QVariantAnimation::finished, this, &SlideHolder::finishWipe);
+    connect(FLayout, &QStackedLayout::currentChanged, this, &SlideHolder::currentChanged);
 }
 
-TSlideHolder::~TSlideHolder()
+SlideHolder::~SlideHolder()
 {
     FAnimation->stop();
 }
 
-int TSlideHolder::addPanel(QWidget* panel)
+int SlideHolder::addPanel(QWidget* panel)
 {
     if (!panel)
         panel = new QWidget;
     return FLayout->addWidget(panel);
 }
 
-QWidget* TSlideHolder::panel(int index) const
+QWidget* SlideHolder::panel(int index) const
 {
     return FLayout->widget(index);
 }
 
-int TSlideHolder::count() const
+int SlideHolder::count() const
 {
     return FLayout->count();
 }
 
-int TSlideHolder::currentIndex() const
+int SlideHolder::currentIndex() const
 {
     return FLayout->currentIndex();
 }
 
-bool TSlideHolder::isAnimating() const
+bool SlideHolder::isAnimating() const
 {
     return FAnimation->state() == QAbstractAnimation::Running;
 }
 
-void TSlideHolder::setCurrentIndex(int index)
+void SlideHolder::setCurrentIndex(int index)
 {
     if (index < 0 || index >= count() || index == currentIndex())
         return;
@@ -123,7 +123,7 @@ void TSlideHolder::setCurrentIndex(int index)
     }
 }
 
-void TSlideHolder::finishWipe()
+void SlideHolder::finishWipe()
 {
     if (FCover) {
         FCover->hide();
@@ -132,7 +132,7 @@ void TSlideHolder::finishWipe()
     }
 }
 
-void TSlideHolder::resizeEvent(QResizeEvent* event)
+void SlideHolder::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (FCover)

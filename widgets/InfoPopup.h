@@ -7,13 +7,13 @@ class QPushButton;
 
 // A small floating panel: a header caption, a centred word-wrapped text and one button that closes
 // it. It stays open until the button (or Escape) closes it, so clicks elsewhere reach their target.
-class TInfoPopup final : public QWidget
+class InfoPopup final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TInfoPopup)
+    Q_DISABLE_COPY_MOVE(InfoPopup)
 
 public:
-    explicit TInfoPopup(QWidget* parent = nullptr);
+    explicit InfoPopup(QWidget* parent = nullptr);
 
     QString headerCaption() const;
     void setHeaderCaption(const QString& caption);

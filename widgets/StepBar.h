@@ -7,10 +7,10 @@
 // A row of numbered steps; the user picks one by clicking it. Steps run from the leading edge
 // (the right one in a right-to-left window). Every step shows a caption over a description and
 // carries a hint shown as its tool tip.
-class TStepBar final : public QWidget
+class StepBar final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TStepBar)
+    Q_DISABLE_COPY_MOVE(StepBar)
 
 public:
     struct Step
@@ -20,7 +20,7 @@ public:
         QString Hint;
     };
 
-    explicit TStepBar(QWidget* parent = nullptr);
+    explicit StepBar(QWidget* parent = nullptr);
 
     void setSteps(const QList<Step>& steps);
     void addStep(const QString& caption, const QString& description, const QString& hint = {});

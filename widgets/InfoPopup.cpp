@@ -1,4 +1,4 @@
-#include "widgets/TInfoPopup.h"
+#include "widgets/InfoPopup.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-TInfoPopup::TInfoPopup(QWidget* parent)
+InfoPopup::InfoPopup(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , FHeader(new QLabel(this))
     , FInfo(new QLabel(this))
@@ -52,14 +52,14 @@ TInfoPopup::TInfoPopup(QWidget* parent)
     });
 }
 
-QString TInfoPopup::headerCaption() const { return FHeader->text(); }
-void TInfoPopup::setHeaderCaption(const QString& caption) { FHeader->setText(caption); }
-QString TInfoPopup::text() const { return FInfo->text(); }
-void TInfoPopup::setText(const QString& text) { FInfo->setText(text); }
-QString TInfoPopup::buttonCaption() const { return FButton->text(); }
-void TInfoPopup::setButtonCaption(const QString& caption) { FButton->setText(caption); }
+QString InfoPopup::headerCaption() const { return FHeader->text(); }
+void InfoPopup::setHeaderCaption(const QString& caption) { FHeader->setText(caption); }
+QString InfoPopup::text() const { return FInfo->text(); }
+void InfoPopup::setText(const QString& text) { FInfo->setText(text); }
+QString InfoPopup::buttonCaption() const { return FButton->text(); }
+void InfoPopup::setButtonCaption(const QString& caption) { FButton->setText(caption); }
 
-void TInfoPopup::popupAt(const QPoint& globalPos)
+void InfoPopup::popupAt(const QPoint& globalPos)
 {
     QPoint pos = globalPos;
     QScreen* screen = QGuiApplication::screenAt(globalPos);
@@ -75,12 +75,12 @@ void TInfoPopup::popupAt(const QPoint& globalPos)
     raise();
 }
 
-void TInfoPopup::closePopup()
+void InfoPopup::closePopup()
 {
     hide();
 }
 
-void TInfoPopup::keyPressEvent(QKeyEvent* event)
+void InfoPopup::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         closePopup();
@@ -89,7 +89,7 @@ void TInfoPopup::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TInfoPopup::paintEvent(QPaintEvent*)
+void InfoPopup::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), QColor(0xfb, 0xfc, 0xfe));

@@ -5,13 +5,13 @@
 
 // An on/off slider. Setting the state from code is silent; only the user's click (or Space)
 // raises stateChanged, so a handler can put the switch back without calling itself again.
-class TToggleSwitch final : public QWidget
+class ToggleSwitch final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TToggleSwitch)
+    Q_DISABLE_COPY_MOVE(ToggleSwitch)
 
 public:
-    explicit TToggleSwitch(QWidget* parent = nullptr);
+    explicit ToggleSwitch(QWidget* parent = nullptr);
 
     bool state() const { return FState; }
     void setState(bool on);

@@ -10,14 +10,14 @@ class QVariantAnimation;
 // Holds several panels, each filling the holder, and shows one. Changing the slide wipes the new
 // panel in from the top edge downwards; the change itself (index, visibility, signal) is immediate,
 // the wipe is only drawn over it and never blocks.
-class TSlideHolder final : public QWidget
+class SlideHolder final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TSlideHolder)
+    Q_DISABLE_COPY_MOVE(SlideHolder)
 
 public:
-    explicit TSlideHolder(QWidget* parent = nullptr);
-    ~TSlideHolder() override;
+    explicit SlideHolder(QWidget* parent = nullptr);
+    ~SlideHolder() override;
 
     // Adds a panel (the holder takes it as a child); returns its index. With nullptr a plain
     // panel is created.

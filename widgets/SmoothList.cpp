@@ -1,4 +1,4 @@
-#include "widgets/TSmoothList.h"
+#include "widgets/SmoothList.h"
 
 #include <QLabel>
 #include <QListView>
@@ -16,8 +16,8 @@ constexpr int kDataRole = Qt::UserRole + 2;
 class SmoothItemDelegate final : public QStyledItemDelegate
 {
 public:
-    explicit SmoothItemDelegate(const TSmoothList* list)
-        : QStyledItemDelegate(const_cast<TSmoothList*>(list))
+    explicit SmoothItemDelegate(const SmoothList* list)
+        : QStyledItemDelegate(const_cast<SmoothList*>(list))
         , FList(list)
     {
     }
@@ -69,12 +69,12 @@ public:
     }
 
 private:
-    const TSmoothList* FList;
+    const SmoothList* FList;
 };
 
 } // namespace
 
-TSmoothList::TSmoothList(QWidget* parent)
+SmoothList::SmoothList(QWidget* parent)
     : QWidget(parent)
     , FHeader(new QLabel(this))
     , FView(new QListView(this))
@@ -115,22 +115,22 @@ TSmoothList::TSmoothList(QWidget* parent)
     });
 }
 
-QString TSmoothList::headerCaption() const { return FHeader->text(); }
-void TSmoothList::setHeaderCaption(const QString& caption) { FHeader->setText(caption); }
+QString SmoothList::headerCaption() const { return FHeader->text(); }
+void SmoothList::setHeaderCaption(const QString& caption) { FHeader->setText(caption); }
 
-void TSmoothList::setItemHeight(int pixels)
+void SmoothList::setItemHeight(int pixels)
 {
     FItemHeight = qMax(16, pixels);
     FView->doItemsLayout();
 }
 
-void TSmoothList::setCaptionAlignment(Qt::Alignment alignment)
+void SmoothList::setCaptionAlignment(Qt::Alignment alignment)
 {
     FCaptionAlignment = alignment;
     FView->viewport()->update();
 }
 
-int TSmoothList::addItem(const QString& caption, const QString& text, const QVariant& data)
+int SmoothList::addItem(const QString& caption, const QString& text, const QVariant& data)
 {
     auto* item = new QStandardItem(caption);
     item->setData(text, kTextRole);
@@ -140,32 +140,32 @@ int TSmoothList::addItem(const QString& caption, const QString& text, const QVar
     return FModel->rowCount() - 1;
 }
 
-void TSmoothList::clear()
+void SmoothList::clear()
 {
     FModel->clear();
 }
 
-int TSmoothList::count() const
+int SmoothList::count() const
 {
     return FModel->rowCount();
 }
 
-QString TSmoothList::itemCaption(int index) const
+QString SmoothList::itemCaption(int index) const
 {
     return FModel->index(index, 0).data(kCaptionRole).toString();
 }
 
-QString TSmoothList::itemText(int index) const
+QString SmoothList::itemText(int index) const
 {
     return FModel->index(index, 0).data(kTextRole).toString();
 }
 
-QVariant TSmoothList::itemData(int index) const
+QVariant SmoothList::itemData(int index) const
 {
     return FModel->index(index, 0).data(kDataRole);
 }
 
-QRect TSmoothList::itemRect(int index) const
+QRect SmoothList::itemRect(int index) const
 {
     return FView->visualRect(FModel->index(index, 0));
 }

@@ -10,13 +10,13 @@ class QStandardItemModel;
 
 // An owner-drawn list under a header caption; each item shows a caption over an optional text and
 // may carry a value of the caller's. Scrolls by pixels.
-class TSmoothList final : public QWidget
+class SmoothList final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TSmoothList)
+    Q_DISABLE_COPY_MOVE(SmoothList)
 
 public:
-    explicit TSmoothList(QWidget* parent = nullptr);
+    explicit SmoothList(QWidget* parent = nullptr);
 
     QString headerCaption() const;
     void setHeaderCaption(const QString& caption);

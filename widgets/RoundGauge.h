@@ -6,10 +6,10 @@
 #include <QWidget>
 
 // A round dial with a needle, coloured bands, a dial text and the value written below the hub.
-class TRoundGauge final : public QWidget
+class RoundGauge final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TRoundGauge)
+    Q_DISABLE_COPY_MOVE(RoundGauge)
 
 public:
     struct Band
@@ -19,7 +19,7 @@ public:
         QColor Color;
     };
 
-    explicit TRoundGauge(QWidget* parent = nullptr);
+    explicit RoundGauge(QWidget* parent = nullptr);
 
     double minimum() const { return FMinimum; }
     double maximum() const { return FMaximum; }

@@ -6,13 +6,13 @@
 // A capacity bar with one item: the used part grows from the leading edge; under the bar a legend
 // gives the item's description and value and the free part. Formats are printf-style with one
 // number ("%.0f عدد").
-class TCapacityBar final : public QWidget
+class CapacityBar final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TCapacityBar)
+    Q_DISABLE_COPY_MOVE(CapacityBar)
 
 public:
-    explicit TCapacityBar(QWidget* parent = nullptr);
+    explicit CapacityBar(QWidget* parent = nullptr);
 
     double totalCapacity() const { return FTotal; }
     void setTotalCapacity(double total);

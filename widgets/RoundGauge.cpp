@@ -1,4 +1,4 @@
-#include "widgets/TRoundGauge.h"
+#include "widgets/RoundGauge.h"
 
 #include "widgets/NumberFormat.h"
 
@@ -11,14 +11,14 @@ constexpr double kStartAngle = 225;   // lower left
 constexpr double kSweep = 270;        // clockwise to lower right
 } // namespace
 
-TRoundGauge::TRoundGauge(QWidget* parent)
+RoundGauge::RoundGauge(QWidget* parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setMinimumSize(80, 80);
 }
 
-void TRoundGauge::setRange(double minimum, double maximum)
+void RoundGauge::setRange(double minimum, double maximum)
 {
     if (!(maximum > minimum))
         return;
@@ -27,7 +27,7 @@ void TRoundGauge::setRange(double minimum, double maximum)
     update();
 }
 
-void TRoundGauge::setValue(double value)
+void RoundGauge::setValue(double value)
 {
     if (!qIsFinite(value))
         value = FMinimum;
@@ -35,36 +35,36 @@ void TRoundGauge::setValue(double value)
     update();
 }
 
-void TRoundGauge::setDialText(const QString& text)
+void RoundGauge::setDialText(const QString& text)
 {
     FDialText = text;
     update();
 }
 
-void TRoundGauge::setValueFormat(const QString& picture)
+void RoundGauge::setValueFormat(const QString& picture)
 {
     FValueFormat = picture;
     update();
 }
 
-QString TRoundGauge::valueText() const
+QString RoundGauge::valueText() const
 {
     return FormatPicture(FValueFormat, FValue);
 }
 
-void TRoundGauge::addBand(double from, double to, const QColor& color)
+void RoundGauge::addBand(double from, double to, const QColor& color)
 {
     FBands.append({qMin(from, to), qMax(from, to), color});
     update();
 }
 
-void TRoundGauge::clearBands()
+void RoundGauge::clearBands()
 {
     FBands.clear();
     update();
 }
 
-void TRoundGauge::setMajorStep(double step)
+void RoundGauge::setMajorStep(double step)
 {
     if (step > 0) {
         FMajorStep = step;
@@ -72,13 +72,13 @@ void TRoundGauge::setMajorStep(double step)
     }
 }
 
-double TRoundGauge::angleFor(double v) const
+double RoundGauge::angleFor(double v) const
 {
     const double f = (qBound(FMinimum, v, FMaximum) - FMinimum) / (FMaximum - FMinimum);
     return kStartAngle - f * kSweep;
 }
 
-void TRoundGauge::paintEvent(QPaintEvent*)
+void RoundGauge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

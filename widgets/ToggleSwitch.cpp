@@ -1,10 +1,10 @@
-#include "widgets/TToggleSwitch.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-TToggleSwitch::TToggleSwitch(QWidget* parent)
+ToggleSwitch::ToggleSwitch(QWidget* parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -12,7 +12,7 @@ TToggleSwitch::TToggleSwitch(QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void TToggleSwitch::setState(bool on)
+void ToggleSwitch::setState(bool on)
 {
     if (FState == on)
         return;
@@ -20,21 +20,21 @@ void TToggleSwitch::setState(bool on)
     update();
 }
 
-void TToggleSwitch::setOnCaption(const QString& caption)
+void ToggleSwitch::setOnCaption(const QString& caption)
 {
     FOnCaption = caption;
     updateGeometry();
     update();
 }
 
-void TToggleSwitch::setOffCaption(const QString& caption)
+void ToggleSwitch::setOffCaption(const QString& caption)
 {
     FOffCaption = caption;
     updateGeometry();
     update();
 }
 
-QSize TToggleSwitch::sizeHint() const
+QSize ToggleSwitch::sizeHint() const
 {
     const QFontMetrics fm(font());
     const int text = qMax(fm.horizontalAdvance(FOnCaption), fm.horizontalAdvance(FOffCaption));
@@ -42,21 +42,21 @@ QSize TToggleSwitch::sizeHint() const
     return {text + h + 24, h};
 }
 
-void TToggleSwitch::toggleByUser()
+void ToggleSwitch::toggleByUser()
 {
     FState = !FState;
     update();
     Q_EMIT stateChanged(FState ? 1 : 0);
 }
 
-void TToggleSwitch::mousePressEvent(QMouseEvent* event)
+void ToggleSwitch::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         FPressed = true;
     QWidget::mousePressEvent(event);
 }
 
-void TToggleSwitch::mouseReleaseEvent(QMouseEvent* event)
+void ToggleSwitch::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && FPressed) {
         FPressed = false;
@@ -66,7 +66,7 @@ void TToggleSwitch::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void TToggleSwitch::keyPressEvent(QKeyEvent* event)
+void ToggleSwitch::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
         toggleByUser();
@@ -75,7 +75,7 @@ void TToggleSwitch::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TToggleSwitch::paintEvent(QPaintEvent*)
+void ToggleSwitch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

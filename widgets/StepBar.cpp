@@ -1,4 +1,4 @@
-#include "widgets/TStepBar.h"
+#include "widgets/StepBar.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -13,7 +13,7 @@ const QColor kDone(0x4f, 0x9d, 0x5a);
 const QColor kIdle(0xb8, 0xc2, 0xcc);
 } // namespace
 
-TStepBar::TStepBar(QWidget* parent)
+StepBar::StepBar(QWidget* parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -21,7 +21,7 @@ TStepBar::TStepBar(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void TStepBar::setSteps(const QList<Step>& steps)
+void StepBar::setSteps(const QList<Step>& steps)
 {
     FSteps = steps;
     FActiveStep = FSteps.isEmpty() ? 0 : qBound(0, FActiveStep, int(FSteps.size()) - 1);
@@ -30,19 +30,19 @@ void TStepBar::setSteps(const QList<Step>& steps)
     update();
 }
 
-void TStepBar::addStep(const QString& caption, const QString& description, const QString& hint)
+void StepBar::addStep(const QString& caption, const QString& description, const QString& hint)
 {
     FSteps.append({caption, description, hint});
     updateGeometry();
     update();
 }
 
-TStepBar::Step TStepBar::step(int index) const
+StepBar::Step StepBar::step(int index) const
 {
     return index >= 0 && index < FSteps.size() ? FSteps.at(index) : Step{};
 }
 
-void TStepBar::setActiveStep(int index)
+void StepBar::setActiveStep(int index)
 {
     if (index < 0 || index >= FSteps.size() || index == FActiveStep)
         return;
@@ -51,7 +51,7 @@ void TStepBar::setActiveStep(int index)
     Q_EMIT activeStepChanged(index);
 }
 
-QRect TStepBar::stepRect(int index) const
+QRect StepBar::stepRect(int index) const
 {
     const int n = FSteps.size();
     if (index < 0 || index >= n)
@@ -65,7 +65,7 @@ QRect TStepBar::stepRect(int index) const
     return r;
 }
 
-int TStepBar::stepAt(const QPoint& pos) const
+int StepBar::stepAt(const QPoint& pos) const
 {
     for (int i = 0; i < FSteps.size(); ++i)
         if (stepRect(i).contains(pos))
@@ -73,7 +73,7 @@ int TStepBar::stepAt(const QPoint& pos) const
     return -1;
 }
 
-QSize TStepBar::sizeHint() const
+QSize StepBar::sizeHint() const
 {
     const QFontMetrics fm(font());
     int w = 0;
@@ -82,12 +82,12 @@ QSize TStepBar::sizeHint() const
     return {qMax(w, 200), 65};
 }
 
-QSize TStepBar::minimumSizeHint() const
+QSize StepBar::minimumSizeHint() const
 {
     return {100, 40};
 }
 
-void TStepBar::chooseStep(int index)
+void StepBar::chooseStep(int index)
 {
     if (index < 0 || index >= FSteps.size())
         return;
@@ -95,14 +95,14 @@ void TStepBar::chooseStep(int index)
     Q_EMIT stepClicked(index);
 }
 
-void TStepBar::mousePressEvent(QMouseEvent* event)
+void StepBar::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         FPressedStep = stepAt(event->position().toPoint());
     QWidget::mousePressEvent(event);
 }
 
-void TStepBar::mouseReleaseEvent(QMouseEvent* event)
+void StepBar::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         const int at = stepAt(event->position().toPoint());
@@ -114,7 +114,7 @@ void TStepBar::mouseReleaseEvent(QMouseEvent* event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void TStepBar::mouseMoveEvent(QMouseEvent* event)
+void StepBar::mouseMoveEvent(QMouseEvent* event)
 {
     const int at = stepAt(event->position().toPoint());
     if (at != FHoverStep) {
@@ -124,14 +124,14 @@ void TStepBar::mouseMoveEvent(QMouseEvent* event)
     QWidget::mouseMoveEvent(event);
 }
 
-void TStepBar::leaveEvent(QEvent* event)
+void StepBar::leaveEvent(QEvent* event)
 {
     FHoverStep = -1;
     update();
     QWidget::leaveEvent(event);
 }
 
-void TStepBar::keyPressEvent(QKeyEvent* event)
+void StepBar::keyPressEvent(QKeyEvent* event)
 {
     // "Forward" follows the reading direction: Left moves on in a right-to-left bar.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -153,7 +153,7 @@ void TStepBar::keyPressEvent(QKeyEvent* event)
     }
 }
 
-bool TStepBar::event(QEvent* event)
+bool StepBar::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -167,7 +167,7 @@ bool TStepBar::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void TStepBar::paintEvent(QPaintEvent*)
+void StepBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
