@@ -20,13 +20,13 @@ ProgramWindows::ProgramWindows(QStringList documentArguments)
     , FSession(*FLogin, FServices)
 {
     // Created in this order after the sign-in window, each living until the program ends.
-    FGetUsername = CreateForm<TfrmGetUsername>(FServices);
-    FRegister = CreateForm<TfrmRegister>(FServices);
-    FWebsite = CreateForm<TfrmWebsite>();
+    FGetUsername = createForm<TfrmGetUsername>(FServices);
+    FRegister = createForm<TfrmRegister>(FServices);
+    FWebsite = createForm<TfrmWebsite>();
     // The news window is handed the detail window that shows a chosen item, so that one comes first.
-    FNewsDet = CreateForm<TfrmNewsDet>();
-    FNews = CreateForm<TfrmNews>(FServices, FNewsDet.get());
-    FChangePassword = CreateForm<TfrmChangePassword>(FServices);
+    FNewsDet = createForm<TfrmNewsDet>();
+    FNews = createForm<TfrmNews>(FServices, FNewsDet.get());
+    FChangePassword = createForm<TfrmChangePassword>(FServices);
 
     connect(FLogin.get(), &Tfrmlogin::registerRequested, this, [this] {
         if (FRegister)
@@ -56,7 +56,7 @@ void ProgramWindows::signedIn()
     FMain->show();
     if (FWebsite) {
         FWebsite->show();
-        FWebsite->LoadUrl(Settings().OperatorSiteUrl);
+        FWebsite->loadUrl(Settings().OperatorSiteUrl);
     }
     if (FNews)
         FNews->show();

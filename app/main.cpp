@@ -8,10 +8,10 @@
 
 int main(int argc, char* argv[])
 {
-    PrepareEmbeddedBrowser();
+    prepareEmbeddedBrowser();
     QApplication app(argc, argv);
-    InitAppDirFromArguments(QCoreApplication::arguments());
-    SetupApplicationLook(app);
+    initAppDirFromArguments(QCoreApplication::arguments());
+    setupApplicationLook(app);
     // The sign-in window hides itself on success; the main window decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
 

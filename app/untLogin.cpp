@@ -71,12 +71,12 @@ private:
 
 } // namespace
 
-QString TermsText()
+QString termsText()
 {
     return QStringList{kTerms1, kTerms2, kTerms3, kTerms4, kTerms5, QString(), kTerms7}.join(QStringLiteral("\r\n"));
 }
 
-QString LoginConnectionErrorText()
+QString loginConnectionErrorText()
 {
     return kConnError;
 }
@@ -86,7 +86,7 @@ Tfrmlogin::Tfrmlogin(const ServiceFactory& services, QWidget* parent)
     , FServices(services)
 {
     setObjectName(QStringLiteral("frmlogin"));
-    BuildWindow();
+    buildWindow();
     HTTPRIO.setUrl(Settings().MainServiceUrl);
 }
 
@@ -102,7 +102,7 @@ QString Tfrmlogin::password() const
     return edtPassword->text();
 }
 
-void Tfrmlogin::BuildWindow()
+void Tfrmlogin::buildWindow()
 {
     setWindowTitle(kCaption);
     setLayoutDirection(Qt::RightToLeft);
@@ -173,7 +173,7 @@ void Tfrmlogin::BuildWindow()
     root->addWidget(GroupBox1);
     root->addLayout(buttons);
 
-    connect(cbSaveParams, &QCheckBox::toggled, this, &Tfrmlogin::RememberBoxToggled);
+    connect(cbSaveParams, &QCheckBox::toggled, this, &Tfrmlogin::rememberBoxToggled);
     connect(cxButton1, &QPushButton::clicked, this, &Tfrmlogin::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &Tfrmlogin::cxButton2Click);
     connect(cxButton3, &QPushButton::clicked, this, &Tfrmlogin::cxButton3Click);
@@ -211,41 +211,41 @@ void Tfrmlogin::FormShow()
             return;
         edtUserName->setText(IniReadString(kSection, kKeyUsername));
         const QString stored = IniReadString(kSection, kKeyPassword);
-        switch (ClassifySecret(stored)) {
+        switch (classifySecret(stored)) {
         case SecretForm::Empty:
             edtPassword->clear();
             break;
         case SecretForm::Plain:
             // A password kept in clear by an older version: use it, and protect it at once.
             edtPassword->setText(stored);
-            IniWriteString(kSection, kKeyPassword, ProtectSecret(stored));
+            IniWriteString(kSection, kKeyPassword, protectSecret(stored));
             break;
         case SecretForm::Protected:
-            edtPassword->setText(UnprotectSecret(stored).value_or(QString()));
+            edtPassword->setText(unprotectSecret(stored).value_or(QString()));
             break;
         }
     } catch (const IniWriteError& e) {
-        ShowStandardError(e.text(), this);
+        showStandardError(e.text(), this);
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()), this);
+        showStandardError(QString::fromUtf8(e.what()), this);
     }
 }
 
-void Tfrmlogin::RememberBoxToggled()
+void Tfrmlogin::rememberBoxToggled()
 {
     try {
         cbSaveParamsClick();
     } catch (const IniWriteError& e) {
-        ShowStandardError(e.text(), this);
+        showStandardError(e.text(), this);
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()), this);
+        showStandardError(QString::fromUtf8(e.what()), this);
     }
 }
 
 void Tfrmlogin::cbSaveParamsClick()
 {
     if (cbSaveParams->isChecked()) {
-        WriteRemembered();
+        writeRemembered();
         IniWriteBool(kSection, kKeySaveParams, true);
     } else {
         IniWriteString(kSection, kKeyUsername, QString());
@@ -254,12 +254,12 @@ void Tfrmlogin::cbSaveParamsClick()
     }
 }
 
-void Tfrmlogin::WriteRemembered()
+void Tfrmlogin::writeRemembered()
 {
     // The user name exactly as typed; the password protected, never in clear.
     IniWriteString(kSection, kKeyUsername, edtUserName->text());
     const QString password = edtPassword->text();
-    IniWriteString(kSection, kKeyPassword, password.isEmpty() ? QString() : ProtectSecret(password));
+    IniWriteString(kSection, kKeyPassword, password.isEmpty() ? QString() : protectSecret(password));
 }
 
 void Tfrmlogin::cxButton1Click()
@@ -281,14 +281,14 @@ void Tfrmlogin::cxButton1Click()
         SignInOutcome outcome;
         {
             const BusyButtons busy({cxButton1, cxButton2, cxButton3, cbSaveParams});
-            outcome = SignIn(*FServices.utilityService(), *FServices.mainService(&HTTPRIO), userName, password);
+            outcome = signIn(*FServices.utilityService(), *FServices.mainService(&HTTPRIO), userName, password);
             if (outcome.step == SignInOutcome::NewerVersion) {
                 MessageDlgFa(outcome.messages.first().text, outcome.messages.first().kind, mbOKOnly, this);
-                ShellOpen(DownloadPageUrl(Settings().OperatorSiteUrl));
+                shellOpen(downloadPageUrl(Settings().OperatorSiteUrl));
                 quitNow(0);
             }
             if (outcome.lowCreditPrompt && MessageDlgFa(*outcome.lowCreditPrompt, mtInformation, mbYesNo, this) == mrYes)
-                ShellOpen(ChargePageUrl(Settings().OperatorSiteUrl));
+                shellOpen(chargePageUrl(Settings().OperatorSiteUrl));
         }
         for (const auto& m : outcome.messages)
             MessageDlgFa(m.text, m.kind, mbOKOnly, this);
@@ -301,7 +301,7 @@ void Tfrmlogin::cxButton1Click()
         Q_EMIT signInSucceeded();
         hide();
         if (cbSaveParams->isChecked())
-            WriteRemembered();
+            writeRemembered();
     } catch (const std::exception&) {
         // Service failures, and a Data.ini write at the end of a successful sign-in.
         MessageDlgFa(kConnError, mtError, mbOKOnly, this);
@@ -315,7 +315,7 @@ void Tfrmlogin::cxButton2Click()
 
 void Tfrmlogin::cxButton3Click()
 {
-    if (MessageDlgFa(TermsText(), mtWarning, mbYesNo, this) == mrYes)
+    if (MessageDlgFa(termsText(), mtWarning, mbYesNo, this) == mrYes)
         Q_EMIT registerRequested();
 }
 

@@ -15,9 +15,9 @@ class QPushButton;
 class ServiceFactory;
 
 // The terms of use, as the registration button shows them.
-QString TermsText();
+QString termsText();
 // The connection-error message of the sign-in window.
-QString LoginConnectionErrorText();
+QString loginConnectionErrorText();
 
 // The sign-in window, the application's main form: remembers the credentials in Data.ini
 // when asked, checks the program version, signs in and hands over to the main window.
@@ -74,9 +74,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void BuildWindow();
-    void RememberBoxToggled();
-    void WriteRemembered();
+    void buildWindow();
+    void rememberBoxToggled();
+    void writeRemembered();
 
     const ServiceFactory& FServices;
     bool FSignedIn = false;

@@ -52,7 +52,7 @@ bool IsDocumentName(const QString& name)
 
 struct TfrmMain::ChartParts
 {
-    QChartView* View = nullptr;
+    QChartView* view = nullptr;
     QLineSeries* Upper = nullptr;
     QAreaSeries* Area = nullptr;
     QValueAxis* AxisX = nullptr;
@@ -68,13 +68,13 @@ TfrmMain::TfrmMain(const QStringList& arguments, MainWindowSteps steps, SentLog&
     , FChangePassword(changePassword)
     , FChart(std::make_unique<ChartParts>())
 {
-    BuildWindow();
+    buildWindow();
     FormCreate(arguments);
 }
 
 TfrmMain::~TfrmMain() = default;
 
-void TfrmMain::BuildWindow()
+void TfrmMain::buildWindow()
 {
     setWindowTitle(QString::fromLatin1(ApplicationTitle));
     setLayoutDirection(Qt::RightToLeft);
@@ -163,11 +163,11 @@ void TfrmMain::BuildWindow()
     FChart->Area->attachAxis(FChart->AxisY);
     FChart->AxisX->setRange(0, 1);
     FChart->AxisY->setRange(0, 1);
-    FChart->View = new QChartView(chart, FBottomStrip);
-    FChart->View->setObjectName(QStringLiteral("cxGrid1"));
-    FChart->View->setRenderHint(QPainter::Antialiasing);
-    FChart->View->setLayoutDirection(Qt::LeftToRight);   // newest point on the right
-    FChartHost = FChart->View;
+    FChart->view = new QChartView(chart, FBottomStrip);
+    FChart->view->setObjectName(QStringLiteral("cxGrid1"));
+    FChart->view->setRenderHint(QPainter::Antialiasing);
+    FChart->view->setLayoutDirection(Qt::LeftToRight);   // newest point on the right
+    FChartHost = FChart->view;
     strip->addWidget(FChartHost, 1);
     layout->addWidget(FBottomStrip);
 
@@ -184,7 +184,7 @@ void TfrmMain::BuildWindow()
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TfrmMain::PlaceStep(int index, QWidget& frame)
+void TfrmMain::placeStep(int index, QWidget& frame)
 {
     frame.setParent(FStepPanels[index]);
     FStepPanels[index]->layout()->addWidget(&frame);
@@ -194,48 +194,48 @@ void TfrmMain::PlaceStep(int index, QWidget& frame)
 void TfrmMain::FormCreate(const QStringList& arguments)
 {
     try {
-        PlaceStep(0, FSteps.dataStep);
+        placeStep(0, FSteps.dataStep);
 
         // Without the log only sending is refused (it writes a row first); the rest of the window
         // is still of use, so creation goes on.
         try {
-            FSentLog.open(SentLog::DefaultPath());
+            FSentLog.open(SentLog::defaultPath());
         } catch (const SentLogError& e) {
-            ShowStandardError(e.text(), this);
+            showStandardError(e.text(), this);
         }
-        connect(&FSentLog, &SentLog::appended, this, &TfrmMain::AppendChartValue);
+        connect(&FSentLog, &SentLog::appended, this, &TfrmMain::appendChartValue);
 
-        PlaceStep(1, FSteps.smsStep);
-        PlaceStep(2, FSteps.queueStep);
+        placeStep(1, FSteps.smsStep);
+        placeStep(2, FSteps.queueStep);
         FSteps.queueStep.SMSProgress->setTotalCapacity(0);
         FSteps.queueStep.SMSProgress->setItemValue(0);
-        connect(&FSteps.queueStep, &TfrmSMSQueueStep::windowLockChanged, this, &TfrmMain::LockForSending);
+        connect(&FSteps.queueStep, &TfrmSMSQueueStep::windowLockChanged, this, &TfrmMain::lockForSending);
 
-        FStatusLabel->setText(PersianDateToStr(NowSerial()));
+        FStatusLabel->setText(PersianDateToStr(nowSerial()));
 
-        LoadChart();
+        loadChart();
 
         setAcceptDrops(true);
 
-        const CommandLinePlan plan = PlanCommandLine(arguments);
+        const CommandLinePlan plan = planCommandLine(arguments);
         if (plan.NewTable)
-            FSteps.workspace.NewTableWithTextColumns(
+            FSteps.workspace.newTableWithTextColumns(
                 {QStringLiteral("نام"), QStringLiteral("نام خانوادگی"), QStringLiteral("شماره همراه")});
-        OpenDocuments(plan.Documents);
+        openDocuments(plan.Documents);
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromStdString(e.what()), this);
+        showStandardError(QString::fromStdString(e.what()), this);
     }
 }
 
-void TfrmMain::LoadChart()
+void TfrmMain::loadChart()
 {
     if (!FSentLog.isOpen())
         return;
     for (qint64 v : FSentLog.chartStartValues())
-        AppendChartValue(v);
+        appendChartValue(v);
 }
 
-void TfrmMain::AppendChartValue(qint64 value)
+void TfrmMain::appendChartValue(qint64 value)
 {
     FChartValues.append(value);
     const int n = FChartValues.size();
@@ -247,23 +247,23 @@ void TfrmMain::AppendChartValue(qint64 value)
     FChart->AxisY->setRange(0, double(top) * 1.1);
 }
 
-QString TfrmMain::StatusText() const
+QString TfrmMain::statusText() const
 {
     return FStatusLabel->text();
 }
 
-void TfrmMain::ShowStep(int index)
+void TfrmMain::showStep(int index)
 {
     FStepControl->setActiveStep(index);
     FSlideShow->setCurrentIndex(index);
 }
 
-void TfrmMain::LockForSending(bool locked)
+void TfrmMain::lockForSending(bool locked)
 {
     FButtonFrame->setEnabled(!locked);
     FStepControl->setEnabled(!locked);
     if (locked)
-        ShowStep(2);
+        showStep(2);
 }
 
 void TfrmMain::StepControlStepClick(int)
@@ -274,20 +274,20 @@ void TfrmMain::StepControlStepClick(int)
 void TfrmMain::cxButton1Click()
 {
     // The report and about windows are made per click, shown modally and freed.
-    if (auto report = CreateForm<TfrmReports>(FSession, FChangePassword, this))
+    if (auto report = createForm<TfrmReports>(FSession, FChangePassword, this))
         report->exec();
 }
 
 void TfrmMain::cxButton2Click()
 {
-    if (auto about = CreateForm<TfrmNorvik>(FSession, this))
+    if (auto about = createForm<TfrmNorvik>(FSession, this))
         about->exec();
 }
 
-CommandLinePlan TfrmMain::PlanCommandLine(const QStringList& arguments)
+CommandLinePlan TfrmMain::planCommandLine(const QStringList& arguments)
 {
     // The program's own options (--appdir) are not document parameters.
-    const QStringList params = WithoutAppDirOption(arguments);
+    const QStringList params = withoutAppDirOption(arguments);
     CommandLinePlan plan;
     plan.NewTable = params.isEmpty();
     for (const QString& p : params)
@@ -296,7 +296,7 @@ CommandLinePlan TfrmMain::PlanCommandLine(const QStringList& arguments)
     return plan;
 }
 
-QStringList TfrmMain::DroppedDocuments(const QStringList& paths)
+QStringList TfrmMain::droppedDocuments(const QStringList& paths)
 {
     QStringList documents;
     for (const QString& path : paths) {
@@ -309,7 +309,7 @@ QStringList TfrmMain::DroppedDocuments(const QStringList& paths)
     return documents;
 }
 
-void TfrmMain::OpenDocuments(const QStringList& files)
+void TfrmMain::openDocuments(const QStringList& files)
 {
     for (const QString& file : files)
         FSteps.workspace.OpenTableFile(file, true);
@@ -333,7 +333,7 @@ void TfrmMain::dropEvent(QDropEvent* event)
 
 void TfrmMain::WMDropFiles(const QStringList& paths)
 {
-    OpenDocuments(DroppedDocuments(paths));
+    openDocuments(droppedDocuments(paths));
 }
 
 bool TfrmMain::FormCloseQuery()
@@ -343,14 +343,14 @@ bool TfrmMain::FormCloseQuery()
         return false;
     TableWorkspace& workspace = FSteps.workspace;
     bool canClose = true;
-    const int tabs = workspace.TabCount();
+    const int tabs = workspace.tabCount();
     for (int i = 0; i < tabs; ++i) {
-        workspace.SetActiveTab(i);
-        if (!workspace.ActiveTableUnsaved())
+        workspace.setActiveTab(i);
+        if (!workspace.activeTableUnsaved())
             continue;
         const int answer = MessageDlgFa(DataStepTexts::TxtUnsavedQuestion, mtInformation, mbYesNoCancel, this);
         if (answer == mrYes) {
-            if (workspace.SaveActiveTable() == mrCancel)
+            if (workspace.saveActiveTable() == mrCancel)
                 canClose = false;
         } else if (answer != mrNo) {
             // Cancel, or the question closed without an answer.

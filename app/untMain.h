@@ -56,24 +56,24 @@ public:
     QWidget* FDataStep() const { return &FSteps.dataStep; }
     QWidget* FSMSStep() const { return &FSteps.smsStep; }
     TfrmSMSQueueStep* FSMSQueueStep() const { return &FSteps.queueStep; }
-    TableWorkspace& Workspace() const { return FSteps.workspace; }
+    TableWorkspace& workspace() const { return FSteps.workspace; }
     SentLog& sentLog() { return FSentLog; }
-    QString StatusText() const;
+    QString statusText() const;
 
     // Makes a step active and shows its slide (the queue step holds step 2 while sending).
-    void ShowStep(int index);
+    void showStep(int index);
 
     // One point on the right of the chart (every row written to the log adds one).
-    void AppendChartValue(qint64 value);
-    QList<qint64> ChartValues() const { return FChartValues; }
+    void appendChartValue(qint64 value);
+    QList<qint64> chartValues() const { return FChartValues; }
 
     // The close question for every unsaved table; true when the window may close.
     bool FormCloseQuery();
 
-    static CommandLinePlan PlanCommandLine(const QStringList& arguments);
+    static CommandLinePlan planCommandLine(const QStringList& arguments);
     // The dropped paths that are table documents: non-empty names under 520 characters ending
     // in ".VDC" (any case) that are not folders.
-    static QStringList DroppedDocuments(const QStringList& paths);
+    static QStringList droppedDocuments(const QStringList& paths);
     // Files dropped from the shell: the table documents among them are opened.
     void WMDropFiles(const QStringList& paths);
 
@@ -88,16 +88,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void BuildWindow();
+    void buildWindow();
     void FormCreate(const QStringList& arguments);
-    void PlaceStep(int index, QWidget& frame);
+    void placeStep(int index, QWidget& frame);
     // While a send is under way: the queue step in front, the step bar and the buttons locked.
-    void LockForSending(bool locked);
-    void LoadChart();
+    void lockForSending(bool locked);
+    void loadChart();
     void StepControlStepClick(int index);
     void cxButton1Click();
     void cxButton2Click();
-    void OpenDocuments(const QStringList& files);
+    void openDocuments(const QStringList& files);
 
     StepBar* FStepControl = nullptr;
     SlideHolder* FSlideShow = nullptr;

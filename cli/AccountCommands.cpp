@@ -18,14 +18,14 @@ struct Credentials
 // The user name and password as the program sends them: with surrounding blanks removed.
 std::optional<Credentials> credentials(const CliContext& ctx)
 {
-    const auto user = CliUserName(ctx);
+    const auto user = cliUserName(ctx);
     if (!user)
         return std::nullopt;
-    const auto password = CliPassword(ctx);
+    const auto password = cliPassword(ctx);
     if (!password)
         return std::nullopt;
     if (password->trimmed().isEmpty()) {
-        CliErr(QStringLiteral("the password is empty"));
+        cliErr(QStringLiteral("the password is empty"));
         return std::nullopt;
     }
     return Credentials{user->trimmed(), password->trimmed()};
@@ -33,7 +33,7 @@ std::optional<Credentials> credentials(const CliContext& ctx)
 
 int serviceFailed(const ServiceError& e)
 {
-    CliErr(QStringLiteral("the service could not be reached or failed: %1").arg(e.detail()));
+    cliErr(QStringLiteral("the service could not be reached or failed: %1").arg(e.detail()));
     return ExitService;
 }
 
@@ -41,13 +41,13 @@ bool noExtraArgs(const CliContext& ctx)
 {
     if (ctx.args.isEmpty())
         return true;
-    CliErr(QStringLiteral("unexpected argument for %1: %2").arg(ctx.command, ctx.args.first()));
+    cliErr(QStringLiteral("unexpected argument for %1: %2").arg(ctx.command, ctx.args.first()));
     return false;
 }
 
 } // namespace
 
-int CmdLogin(CliContext& ctx)
+int cmdLogin(CliContext& ctx)
 {
     if (!noExtraArgs(ctx))
         return ExitUsage;
@@ -56,29 +56,29 @@ int CmdLogin(CliContext& ctx)
         return ExitInput;
     try {
         SoapTransport ut, mt;
-        const SignInOutcome o = SignIn(*ctx.services().utilityService(&ut),
+        const SignInOutcome o = signIn(*ctx.services().utilityService(&ut),
                                        *ctx.services().mainService(&mt), c->user, c->password);
         switch (o.step) {
         case SignInOutcome::NewerVersion:
-            CliErr(QStringLiteral("%1; download it from %2").arg(o.reason, DownloadPageUrl(Settings().OperatorSiteUrl)));
+            cliErr(QStringLiteral("%1; download it from %2").arg(o.reason, downloadPageUrl(Settings().OperatorSiteUrl)));
             return ExitOutdated;
         case SignInOutcome::SignedIn:
             break;
         default:
-            CliErr(o.reason);
+            cliErr(o.reason);
             return ExitRefused;
         }
-        CliOut(QStringLiteral("signed in as %1").arg(c->user));
-        CliOut(QStringLiteral("credit: %1").arg(o.credit));
+        cliOut(QStringLiteral("signed in as %1").arg(c->user));
+        cliOut(QStringLiteral("credit: %1").arg(o.credit));
         if (o.lowCreditPrompt)
-            CliErr(QStringLiteral("the credit is running low; charge it at %1").arg(ChargePageUrl(Settings().OperatorSiteUrl)));
+            cliErr(QStringLiteral("the credit is running low; charge it at %1").arg(chargePageUrl(Settings().OperatorSiteUrl)));
         return ExitOk;
     } catch (const ServiceError& e) {
         return serviceFailed(e);
     }
 }
 
-int CmdCredit(CliContext& ctx)
+int cmdCredit(CliContext& ctx)
 {
     if (!noExtraArgs(ctx))
         return ExitUsage;
@@ -89,17 +89,17 @@ int CmdCredit(CliContext& ctx)
         SoapTransport t;
         const int credit = ctx.services().mainService(&t)->GetRemainingCredit(c->user, c->password);
         if (credit < -1000) {
-            CliErr(QStringLiteral("the service refused the request (result %1)").arg(credit));
+            cliErr(QStringLiteral("the service refused the request (result %1)").arg(credit));
             return ExitRefused;
         }
-        CliOut(QString::number(credit));
+        cliOut(QString::number(credit));
         return ExitOk;
     } catch (const ServiceError& e) {
         return serviceFailed(e);
     }
 }
 
-int CmdInfo(CliContext& ctx)
+int cmdInfo(CliContext& ctx)
 {
     if (!noExtraArgs(ctx))
         return ExitUsage;
@@ -114,7 +114,7 @@ int CmdInfo(CliContext& ctx)
         const int result = service->GetUserInfo(c->user, c->password, line, last, registered, charged, shared, farsi,
                                                 english, sent, received);
         if (result != 1) {
-            CliErr(QStringLiteral("the service refused the request (result %1)").arg(result));
+            cliErr(QStringLiteral("the service refused the request (result %1)").arg(result));
             return ExitRefused;
         }
         const QList<QPair<QString, QString>> rows = {
@@ -130,21 +130,21 @@ int CmdInfo(CliContext& ctx)
             {QStringLiteral("received"), received},
         };
         for (const auto& r : rows)
-            CliOut(r.first + QStringLiteral(": ") + r.second);
+            cliOut(r.first + QStringLiteral(": ") + r.second);
         return ExitOk;
     } catch (const ServiceError& e) {
         return serviceFailed(e);
     }
 }
 
-int CmdNews(CliContext& ctx)
+int cmdNews(CliContext& ctx)
 {
     int count = 20;
     if (const auto n = ctx.takeOption(QStringLiteral("count"))) {
         bool ok = false;
         count = n->toInt(&ok);
         if (!ok || count < 1 || count > 100) {
-            CliErr(QStringLiteral("--count takes a number from 1 to 100"));
+            cliErr(QStringLiteral("--count takes a number from 1 to 100"));
             return ExitUsage;
         }
     }
@@ -162,7 +162,7 @@ int CmdNews(CliContext& ctx)
             QString text = semi < 0 ? entry : entry.mid(semi + 1);
             for (QString* s : {&title, &text})
                 s->replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-            CliOut(title + QLatin1Char('\t') + text);
+            cliOut(title + QLatin1Char('\t') + text);
         }
         return ExitOk;
     } catch (const ServiceError& e) {
@@ -170,16 +170,16 @@ int CmdNews(CliContext& ctx)
     }
 }
 
-int CmdVersion(CliContext& ctx)
+int cmdVersion(CliContext& ctx)
 {
     if (!noExtraArgs(ctx))
         return ExitUsage;
-    CliOut(QStringLiteral("client build: %1").arg(ClientBuildNumber));
+    cliOut(QStringLiteral("client build: %1").arg(ClientBuildNumber));
     try {
         SoapTransport t;
         const int version = ctx.services().utilityService(&t)->GetActiveProgrammVersion();
-        CliOut(QStringLiteral("service version: %1").arg(version));
-        CliOut(version > ClientBuildNumber ? QStringLiteral("a newer version is available") : QStringLiteral("up to date"));
+        cliOut(QStringLiteral("service version: %1").arg(version));
+        cliOut(version > ClientBuildNumber ? QStringLiteral("a newer version is available") : QStringLiteral("up to date"));
         return ExitOk;
     } catch (const ServiceError& e) {
         return serviceFailed(e);

@@ -4,7 +4,7 @@
 
 #include <QList>
 
-// One subcommand of velmora-cli. New commands are one line in CliCommandTable() (main.cpp)
+// One subcommand of velmora-cli. New commands are one line in cliCommandTable() (main.cpp)
 // and a function of this shape.
 struct CliCommand
 {
@@ -14,20 +14,20 @@ struct CliCommand
     int (*run)(CliContext& ctx);
 };
 
-const QList<CliCommand>& CliCommandTable();
+const QList<CliCommand>& cliCommandTable();
 
 // Account commands (AccountCommands.cpp).
-int CmdLogin(CliContext& ctx);
-int CmdCredit(CliContext& ctx);
-int CmdInfo(CliContext& ctx);
-int CmdNews(CliContext& ctx);
-int CmdVersion(CliContext& ctx);
+int cmdLogin(CliContext& ctx);
+int cmdCredit(CliContext& ctx);
+int cmdInfo(CliContext& ctx);
+int cmdNews(CliContext& ctx);
+int cmdVersion(CliContext& ctx);
 
 // Table documents (TableCommands.cpp): table info FILE.VDC, table convert IN OUT.
-int CmdTable(CliContext& ctx);
+int cmdTable(CliContext& ctx);
 class TableCore;
 // Reads a document into a table as the program holds it (FileFormatError on damage).
-void LoadDocument(TableCore& table, const QString& path);
+void loadDocument(TableCore& table, const QString& path);
 
 // Sending (SendCommands.cpp): a document's column, a range, or per-row texts.
-int CmdSend(CliContext& ctx);
+int cmdSend(CliContext& ctx);

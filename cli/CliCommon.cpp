@@ -32,17 +32,17 @@ bool CliContext::takeFlag(const QString& name)
     return args.removeAll(QStringLiteral("--") + name) > 0;
 }
 
-void CliOut(const QString& line)
+void cliOut(const QString& line)
 {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
 }
 
-void CliErr(const QString& line)
+void cliErr(const QString& line)
 {
     std::fputs((QStringLiteral("velmora-cli: ") + line + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
-QString CheckPasswordFile(const QString& path)
+QString checkPasswordFile(const QString& path)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -86,17 +86,17 @@ std::optional<QString> promptPassword()
 
 } // namespace
 
-std::optional<QString> CliPassword(const CliContext& ctx)
+std::optional<QString> cliPassword(const CliContext& ctx)
 {
     if (!ctx.passwordFile.isEmpty()) {
-        const QString why = CheckPasswordFile(ctx.passwordFile);
+        const QString why = checkPasswordFile(ctx.passwordFile);
         if (!why.isEmpty()) {
-            CliErr(why);
+            cliErr(why);
             return std::nullopt;
         }
         QFile f(ctx.passwordFile);
         if (!f.open(QIODevice::ReadOnly)) {
-            CliErr(QStringLiteral("cannot read the password file %1").arg(ctx.passwordFile));
+            cliErr(QStringLiteral("cannot read the password file %1").arg(ctx.passwordFile));
             return std::nullopt;
         }
         QByteArray line = f.readLine(4096);
@@ -109,14 +109,14 @@ std::optional<QString> CliPassword(const CliContext& ctx)
         return QString::fromUtf8(env);
     if (auto typed = promptPassword())
         return typed;
-    CliErr(QStringLiteral("no password: set VELMORA_PASSWORD, give --password-file FILE, or run on a terminal"));
+    cliErr(QStringLiteral("no password: set VELMORA_PASSWORD, give --password-file FILE, or run on a terminal"));
     return std::nullopt;
 }
 
-std::optional<QString> CliUserName(const CliContext& ctx)
+std::optional<QString> cliUserName(const CliContext& ctx)
 {
     if (!ctx.userName.trimmed().isEmpty())
         return ctx.userName;
-    CliErr(QStringLiteral("no user name: give --user NAME or set VELMORA_USER"));
+    cliErr(QStringLiteral("no user name: give --user NAME or set VELMORA_USER"));
     return std::nullopt;
 }

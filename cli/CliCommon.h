@@ -34,14 +34,14 @@ struct CliContext
 };
 
 // Lines for the user: stdout for results, stderr for messages. Text is written as UTF-8.
-void CliOut(const QString& line);
-void CliErr(const QString& line);
+void cliOut(const QString& line);
+void cliErr(const QString& line);
 
 // The password: --password-file (a file readable only by its owner), else $VELMORA_PASSWORD,
 // else a prompt on the terminal without echo. Never printed. nullopt after reporting why.
-std::optional<QString> CliPassword(const CliContext& ctx);
+std::optional<QString> cliPassword(const CliContext& ctx);
 // The user name (required for account commands); reports and returns nullopt when missing.
-std::optional<QString> CliUserName(const CliContext& ctx);
+std::optional<QString> cliUserName(const CliContext& ctx);
 
 // Checks the password file's owner and mode; returns an empty string when fit, else why not.
-QString CheckPasswordFile(const QString& path);
+QString checkPasswordFile(const QString& path);

@@ -35,7 +35,7 @@ class CliHost final : public ISendEngineHost
 public:
     CliHost(QString user, QString password) : FUser(std::move(user)), FPassword(std::move(password)) {}
 
-    SendEngine* Engine = nullptr;
+    SendEngine* engine = nullptr;
     bool TimerPending = false;
     bool StopAsked = false;
     QString LastMessage;
@@ -62,9 +62,9 @@ public:
     void processEvents() override
     {
         QCoreApplication::processEvents();
-        if (GInterrupted && !StopAsked && Engine) {
+        if (GInterrupted && !StopAsked && engine) {
             StopAsked = true;
-            Engine->EngStatusStateChanged(0);
+            engine->EngStatusStateChanged(0);
         }
     }
     void showMessage(const QString& text, MessageKind kind) override
@@ -73,11 +73,11 @@ public:
         LastKind = kind;
         endBar();
         if (kind != MessageKind::Information)
-            CliErr(text);
+            cliErr(text);
     }
     // Yes to the stop question (the user pressed Ctrl+C); the unsent rows are written by the
     // command itself, so the Excel question is answered No.
-    bool confirm(const QString& text) override { return text == SMSTexts::MsgConfirmStop(); }
+    bool confirm(const QString& text) override { return text == SMSTexts::msgConfirmStop(); }
     void exportUnsent(const SMSQueue&) override {}
 
     void endBar()
@@ -110,13 +110,13 @@ private:
     bool FBarShown = false;
 };
 
-bool loadDocument(TableCore& table, const QString& path)
+bool loadOrReport(TableCore& table, const QString& path)
 {
     try {
-        LoadDocument(table, path);
+        loadDocument(table, path);
         return true;
     } catch (const std::exception& e) {
-        CliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+        cliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
         return false;
     }
 }
@@ -124,7 +124,7 @@ bool loadDocument(TableCore& table, const QString& path)
 // A column named by its field name or by its title.
 QString resolveField(TableCore& table, const QString& nameOrTitle)
 {
-    DataTable* s = table.GetSettingTable();
+    DataTable* s = table.getSettingTable();
     DataField* name = s->FieldByName(QStringLiteral("FieldName"));
     DataField* title = s->FieldByName(QStringLiteral("FieldTitle"));
     for (RecordId id : s->Order())
@@ -141,44 +141,44 @@ bool writeUnsent(const QString& path, const SMSQueue& queue)
 {
     SheetSource source;
     source.Headings = {QStringLiteral("Mobile"), QStringLiteral("SMS")};
-    source.RowCount = queue.count();
+    source.rowCount = queue.count();
     source.ReadRow = [&queue](std::int64_t row, std::vector<QVariant>& cells) {
         cells[0] = queue.at(qsizetype(row)).Mobile;
         cells[1] = queue.at(qsizetype(row)).SMS;
     };
     SheetFormat format = SheetFormat::Csv;
-    SheetFormatFromPath(path, &format);
+    sheetFormatFromPath(path, &format);
     SheetWriteOptions options;
     options.Csv.Encoding = TextEncoding::Utf8;
     try {
-        WriteSheetFile(format, path, source, options);
+        writeSheetFile(format, path, source, options);
         return true;
     } catch (const std::exception& e) {
-        CliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+        cliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
         return false;
     }
 }
 
 void sendUsage()
 {
-    CliErr(QStringLiteral("usage: velmora-cli send column DOC.VDC COLUMN --text TEXT [--ticked]"));
-    CliErr(QStringLiteral("       velmora-cli send range FROM TO --text TEXT [--random N] [--plus98]"));
-    CliErr(QStringLiteral("       velmora-cli send rows DOC.VDC NUMBER-COLUMN TEXT-COLUMN [--ticked]"));
-    CliErr(QStringLiteral("  --text-file FILE   the text from a UTF-8 file instead of --text"));
-    CliErr(QStringLiteral("  --unsent FILE      on a stop, a refusal or a failure, write the unsent rows (Mobile, SMS)"));
-    CliErr(QStringLiteral("                     to FILE: Excel 97-2003 when it ends in .xls, else CSV (UTF-8, ';')"));
-    CliErr(QStringLiteral("exit status: 0 all sent, 2 service failure, 3 refused, 6 stopped (Ctrl+C)"));
+    cliErr(QStringLiteral("usage: velmora-cli send column DOC.VDC COLUMN --text TEXT [--ticked]"));
+    cliErr(QStringLiteral("       velmora-cli send range FROM TO --text TEXT [--random N] [--plus98]"));
+    cliErr(QStringLiteral("       velmora-cli send rows DOC.VDC NUMBER-COLUMN TEXT-COLUMN [--ticked]"));
+    cliErr(QStringLiteral("  --text-file FILE   the text from a UTF-8 file instead of --text"));
+    cliErr(QStringLiteral("  --unsent FILE      on a stop, a refusal or a failure, write the unsent rows (Mobile, SMS)"));
+    cliErr(QStringLiteral("                     to FILE: Excel 97-2003 when it ends in .xls, else CSV (UTF-8, ';')"));
+    cliErr(QStringLiteral("exit status: 0 all sent, 2 service failure, 3 refused, 6 stopped (Ctrl+C)"));
 }
 
 } // namespace
 
-int CmdSend(CliContext& ctx)
+int cmdSend(CliContext& ctx)
 {
     std::optional<QString> text = ctx.takeOption(QStringLiteral("text"));
     if (const auto file = ctx.takeOption(QStringLiteral("text-file"))) {
         QFile f(*file);
         if (!f.open(QIODevice::ReadOnly)) {
-            CliErr(QStringLiteral("cannot read %1").arg(*file));
+            cliErr(QStringLiteral("cannot read %1").arg(*file));
             return ExitUsage;
         }
         text = QString::fromUtf8(f.readAll());
@@ -199,29 +199,29 @@ int CmdSend(CliContext& ctx)
     SMSQueue queue;
     const QString mode = a.at(0);
     if (mode == QLatin1String("column") && a.size() == 3) {
-        if (!loadDocument(table, a.at(1)))
+        if (!loadOrReport(table, a.at(1)))
             return ExitUsage;
         Mode0Input in;
         in.Text = text.value_or(QString());
         in.Recipient = ticked ? Mode0Input::Recipients::Ticked : Mode0Input::Recipients::Table;
         in.NumberField = resolveField(table, a.at(2));
         if (in.NumberField.isEmpty()) {
-            CliErr(QStringLiteral("no column %1 in %2").arg(a.at(2), a.at(1)));
+            cliErr(QStringLiteral("no column %1 in %2").arg(a.at(2), a.at(1)));
             return ExitUsage;
         }
         source = std::make_unique<TableQueueSource>(table);
-        built = BuildQueueMode0(in, source.get(), queue);
+        built = buildQueueMode0(in, source.get(), queue);
     } else if (mode == QLatin1String("range") && a.size() == 3) {
         Mode1Input in;
         in.Text = text.value_or(QString());
-        in.FromNum = a.at(1);
-        in.ToNum = a.at(2);
+        in.fromNum = a.at(1);
+        in.toNum = a.at(2);
         in.Random = random.has_value();
         in.RandomNum = random.value_or(QString());
         in.NotSendNotValidNums = !plus98;
-        built = BuildQueueMode1(in, queue);
+        built = buildQueueMode1(in, queue);
     } else if (mode == QLatin1String("rows") && a.size() == 4) {
-        if (!loadDocument(table, a.at(1)))
+        if (!loadOrReport(table, a.at(1)))
             return ExitUsage;
         Mode2Input in;
         in.NumberField = resolveField(table, a.at(2));
@@ -229,34 +229,34 @@ int CmdSend(CliContext& ctx)
         in.TextFromColumn = true;
         in.TickedOnly = ticked;
         if (in.NumberField.isEmpty() || in.TextField.isEmpty()) {
-            CliErr(QStringLiteral("no such column in %1").arg(a.at(1)));
+            cliErr(QStringLiteral("no such column in %1").arg(a.at(1)));
             return ExitUsage;
         }
         source = std::make_unique<TableQueueSource>(table);
-        built = BuildQueueMode2(in, source.get(), queue);
+        built = buildQueueMode2(in, source.get(), queue);
     } else {
         sendUsage();
         return ExitUsage;
     }
     source.reset();
     if (!built.built()) {
-        CliErr(built.Message.isEmpty() ? QStringLiteral("nothing to send") : built.Message);
+        cliErr(built.Message.isEmpty() ? QStringLiteral("nothing to send") : built.Message);
         return ExitUsage;
     }
     if (queue.isEmpty()) {
-        CliOut(QStringLiteral("nothing to send: no row has a number"));
+        cliOut(QStringLiteral("nothing to send: no row has a number"));
         return ExitOk;
     }
 
-    const auto user = CliUserName(ctx);
+    const auto user = cliUserName(ctx);
     if (!user)
         return ExitInput;
-    const auto password = CliPassword(ctx);
+    const auto password = cliPassword(ctx);
     if (!password)
         return ExitInput;
     auto host = std::make_unique<CliHost>(user->trimmed(), password->trimmed());
-    SendEngine engine(*host, MainServiceSender(ctx.services(), true));
-    host->Engine = &engine;
+    SendEngine engine(*host, mainServiceSender(ctx.services(), true));
+    host->engine = &engine;
     for (qsizetype i = 0; i < queue.count(); ++i)
         engine.queue().append(queue.at(i).Mobile, queue.at(i).SMS);
     engine.setSendType(built.SendType);
@@ -273,18 +273,18 @@ int CmdSend(CliContext& ctx)
     host->endBar();
 
     const qint64 left = engine.queue().count();
-    CliOut(QStringLiteral("sent %1 of %2").arg(total - left).arg(total));
+    cliOut(QStringLiteral("sent %1 of %2").arg(total - left).arg(total));
     if (left == 0)
         return ExitOk;
     if (!unsentPath.isEmpty()) {
         if (writeUnsent(unsentPath, engine.queue()))
-            CliOut(QStringLiteral("unsent rows: %1 (%2)").arg(left).arg(unsentPath));
+            cliOut(QStringLiteral("unsent rows: %1 (%2)").arg(left).arg(unsentPath));
         else
-            CliErr(QStringLiteral("the unsent rows could not be written to %1").arg(unsentPath));
+            cliErr(QStringLiteral("the unsent rows could not be written to %1").arg(unsentPath));
     }
     if (host->StopAsked)
         return ExitStopped;
-    if (host->LastMessage == SMSTexts::MsgConnectionError())
+    if (host->LastMessage == SMSTexts::msgConnectionError())
         return ExitService;
     return ExitRefused;
 }

@@ -12,15 +12,15 @@
 
 // A table as the program holds it, read from a document: the empty row the grid appends when a
 // table is initialised is removed again, so the rows are the document's rows.
-void LoadDocument(TableCore& table, const QString& path)
+void loadDocument(TableCore& table, const QString& path)
 {
-    const std::optional<GridLayout> layout = TableDocument::Load(path, *table.GetDataTable(), *table.GetSettingTable());
+    const std::optional<GridLayout> layout = TableDocument::Load(path, *table.getDataTable(), *table.getSettingTable());
     table.InitTable(false);
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     data->Last();
     data->Delete();
     if (layout)
-        ApplyGridLayout(table, *layout);
+        applyGridLayout(table, *layout);
 }
 
 namespace {
@@ -34,11 +34,11 @@ bool IsReadable(SheetFormat format)
 int Info(const QString& path)
 {
     TableCore table;
-    LoadDocument(table, path);
-    DataTable* setting = table.GetSettingTable();
-    CliOut(QStringLiteral("file: %1").arg(QFileInfo(path).absoluteFilePath()));
-    CliOut(QStringLiteral("rows: %1").arg(table.GetDataTable()->RecordCount()));
-    CliOut(QStringLiteral("columns: %1").arg(setting->RecordCount()));
+    loadDocument(table, path);
+    DataTable* setting = table.getSettingTable();
+    cliOut(QStringLiteral("file: %1").arg(QFileInfo(path).absoluteFilePath()));
+    cliOut(QStringLiteral("rows: %1").arg(table.getDataTable()->RecordCount()));
+    cliOut(QStringLiteral("columns: %1").arg(setting->RecordCount()));
     DataField* name = setting->FieldByName(QStringLiteral("FieldName"));
     DataField* title = setting->FieldByName(QStringLiteral("FieldTitle"));
     DataField* kind = setting->FieldByName(QStringLiteral("FieldType"));
@@ -47,7 +47,7 @@ int Info(const QString& path)
         QString line = QStringLiteral("  %1\t%2\t%3").arg(name->StringAt(id), kind->StringAt(id), title->StringAt(id));
         if (!formula->IsNullAt(id))
             line += QStringLiteral("\t= %1").arg(formula->StringAt(id));
-        CliOut(line);
+        cliOut(line);
     }
     return ExitOk;
 }
@@ -57,34 +57,34 @@ int Info(const QString& path)
 int ToCsv(const QString& in, const QString& out)
 {
     TableCore table;
-    LoadDocument(table, in);
+    loadDocument(table, in);
     std::vector<GridColumn> columns;
     for (const GridColumn& c : table.Columns())
-        if (!c.IsTick())
+        if (!c.isTick())
             columns.push_back(c);
     SheetSource source;
     for (const GridColumn& c : columns)
         source.Headings.append(c.Caption);
-    const std::vector<RecordId>& order = table.GetDataTable()->Order();
-    source.RowCount = std::int64_t(order.size());
+    const std::vector<RecordId>& order = table.getDataTable()->Order();
+    source.rowCount = std::int64_t(order.size());
     source.ReadRow = [&](std::int64_t row, std::vector<QVariant>& cells) {
         const RecordId id = order[std::size_t(row)];
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            const QString text = table.Formula().FieldTextAt(columns[i].FieldName, id, true);
+            const QString text = table.Formula().fieldTextAt(columns[i].FieldName, id, true);
             cells[i] = text.isEmpty() ? QVariant() : QVariant(text);
         }
     };
     SheetFormat format = SheetFormat::Csv;
-    SheetFormatFromPath(out, &format);
+    sheetFormatFromPath(out, &format);
     if (format == SheetFormat::Csv) {
         CsvOptions options;
         options.Delimiter = QLatin1Char(',');
         options.Encoding = TextEncoding::Utf8;
-        WriteCsvFile(out, source, options);
+        writeCsvFile(out, source, options);
     } else {
-        WriteSheetFile(format, out, source);
+        writeSheetFile(format, out, source);
     }
-    CliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(order.size()).arg(columns.size()).arg(out));
+    cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(order.size()).arg(columns.size()).arg(out));
     return ExitOk;
 }
 
@@ -92,7 +92,7 @@ int ToCsv(const QString& in, const QString& out)
 int ToDocument(const QString& in, const QString& out)
 {
     SheetFormat format = SheetFormat::Csv;
-    SheetFormatFromPath(in, &format);
+    sheetFormatFromPath(in, &format);
     Sheet sheet;
     if (format == SheetFormat::Csv) {
         QFile probe(in);
@@ -100,19 +100,19 @@ int ToDocument(const QString& in, const QString& out)
         if (probe.open(QIODevice::ReadOnly))
             head = probe.read(64 * 1024);
         CsvOptions options;
-        options.Delimiter = GuessCsvDelimiter(head);
-        sheet = ReadCsvFile(in, options);
+        options.Delimiter = guessCsvDelimiter(head);
+        sheet = readCsvFile(in, options);
     } else {
-        sheet = ReadSheetFile(format, in);
+        sheet = readSheetFile(format, in);
     }
 
     TableCore table;
     table.InitTable(false);
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     data->Last();
     data->Delete();
     std::vector<DataField*> fields;
-    for (int c = 0; c < sheet.ColumnCount(); ++c) {
+    for (int c = 0; c < sheet.columnCount(); ++c) {
         const QString title = c < sheet.Headings.size() ? sheet.Headings.at(c) : QString();
         fields.push_back(data->FieldByName(table.AddNewCol(QString(), title, ColumnKind::String, true)));
     }
@@ -123,15 +123,15 @@ int ToDocument(const QString& in, const QString& out)
             fields[c]->SetStringAt(id, sheet.Text(r, int(c)));
     }
     data->EnableControls();
-    const QString target = TableDocument::WithExtension(out);
-    TableDocument::Save(target, *data, *table.GetSettingTable(), GridLayoutOf(table));
-    CliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(sheet.Rows.size()).arg(fields.size()).arg(target));
+    const QString target = TableDocument::withExtension(out);
+    TableDocument::Save(target, *data, *table.getSettingTable(), gridLayoutOf(table));
+    cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(sheet.Rows.size()).arg(fields.size()).arg(target));
     return ExitOk;
 }
 
 } // namespace
 
-int CmdTable(CliContext& ctx)
+int cmdTable(CliContext& ctx)
 {
     const QString sub = ctx.args.value(0);
     try {
@@ -141,25 +141,25 @@ int CmdTable(CliContext& ctx)
             const QString in = ctx.args.at(1);
             const QString out = ctx.args.at(2);
             SheetFormat outFormat, inFormat;
-            if (TableDocument::HasExtension(in) && SheetFormatFromPath(out, &outFormat))
+            if (TableDocument::hasExtension(in) && sheetFormatFromPath(out, &outFormat))
                 return ToCsv(in, out);
-            if (SheetFormatFromPath(in, &inFormat) && IsReadable(inFormat)
-                && (TableDocument::HasExtension(out) || QFileInfo(out).suffix().isEmpty()))
+            if (sheetFormatFromPath(in, &inFormat) && IsReadable(inFormat)
+                && (TableDocument::hasExtension(out) || QFileInfo(out).suffix().isEmpty()))
                 return ToDocument(in, out);
-            CliErr(QStringLiteral("table convert goes from a .VDC document to .csv, .xls, .xlsx, .html, .xml, .json, "
+            cliErr(QStringLiteral("table convert goes from a .VDC document to .csv, .xls, .xlsx, .html, .xml, .json, "
                                   ".sql or .sqlite, or from .csv, .xls, .xlsx or .ods to a .VDC document"));
             return ExitUsage;
         }
     } catch (const SheetError& e) {
-        CliErr(QString::fromUtf8(e.what()));
+        cliErr(QString::fromUtf8(e.what()));
         return ExitInput;
     } catch (const FileFormatError& e) {
-        CliErr(QStringLiteral("cannot read the document: %1").arg(QString::fromUtf8(e.what())));
+        cliErr(QStringLiteral("cannot read the document: %1").arg(QString::fromUtf8(e.what())));
         return ExitInput;
     } catch (const std::exception& e) {
-        CliErr(QString::fromUtf8(e.what()));
+        cliErr(QString::fromUtf8(e.what()));
         return ExitInput;
     }
-    CliErr(QStringLiteral("usage: velmora-cli table info FILE.VDC | table convert IN OUT"));
+    cliErr(QStringLiteral("usage: velmora-cli table info FILE.VDC | table convert IN OUT"));
     return ExitUsage;
 }

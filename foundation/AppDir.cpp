@@ -32,28 +32,28 @@ bool isWritableFolder(const QString& dir)
 
 } // namespace
 
-void SetAppDir(const QString& dir)
+void setAppDir(const QString& dir)
 {
     overrideDir() = dir.isEmpty() ? QString() : withSlash(dir);
     if (!overrideDir().isEmpty())
         QDir().mkpath(overrideDir());
 }
 
-void InitAppDirFromArguments(const QStringList& arguments)
+void initAppDirFromArguments(const QStringList& arguments)
 {
     const QString env = qEnvironmentVariable("VELMORA_APPDIR");
     if (!env.isEmpty())
-        SetAppDir(env);
+        setAppDir(env);
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments.at(i);
         if (a == QLatin1String("--appdir") && i + 1 < arguments.size())
-            SetAppDir(arguments.at(i + 1));
+            setAppDir(arguments.at(i + 1));
         else if (a.startsWith(QLatin1String("--appdir=")))
-            SetAppDir(a.mid(9));
+            setAppDir(a.mid(9));
     }
 }
 
-QStringList WithoutAppDirOption(const QStringList& arguments)
+QStringList withoutAppDirOption(const QStringList& arguments)
 {
     QStringList rest;
     for (qsizetype i = 0; i < arguments.size(); ++i) {

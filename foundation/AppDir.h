@@ -9,9 +9,9 @@
 QString AppDir();
 
 // Overrides AppDir for the rest of the run (tests, --appdir). An empty value clears it.
-void SetAppDir(const QString& dir);
+void setAppDir(const QString& dir);
 
 // Reads "--appdir DIR" / "--appdir=DIR" from the arguments, and VELMORA_APPDIR.
-void InitAppDirFromArguments(const QStringList& arguments);
+void initAppDirFromArguments(const QStringList& arguments);
 // The arguments without "--appdir DIR" / "--appdir=DIR" (the parameters the program acts on).
-QStringList WithoutAppDirOption(const QStringList& arguments);
+QStringList withoutAppDirOption(const QStringList& arguments);

@@ -136,27 +136,27 @@ void writeBool(const QString& path, const QString& section, const QString& key, 
 
 } // namespace Ini
 
-QString DataIniPath()
+QString dataIniPath()
 {
     return AppDir() + QStringLiteral("Data.ini");
 }
 
 void IniWriteString(const QString& section, const QString& key, const QString& value)
 {
-    Ini::writeString(DataIniPath(), section, key, value);
+    Ini::writeString(dataIniPath(), section, key, value);
 }
 
 void IniWriteBool(const QString& section, const QString& key, bool value)
 {
-    Ini::writeBool(DataIniPath(), section, key, value);
+    Ini::writeBool(dataIniPath(), section, key, value);
 }
 
 QString IniReadString(const QString& section, const QString& key)
 {
-    return Ini::readString(DataIniPath(), section, key, QString());
+    return Ini::readString(dataIniPath(), section, key, QString());
 }
 
 bool IniReadBool(const QString& section, const QString& key)
 {
-    return Ini::readBool(DataIniPath(), section, key, false);
+    return Ini::readBool(dataIniPath(), section, key, false);
 }

@@ -26,7 +26,7 @@ bool hasKey(const QString& path, const QString& section, const QString& key);
 } // namespace Ini
 
 // The helpers over AppDir() + "Data.ini".
-QString DataIniPath();
+QString dataIniPath();
 void IniWriteString(const QString& section, const QString& key, const QString& value);
 void IniWriteBool(const QString& section, const QString& key, bool value);
 QString IniReadString(const QString& section, const QString& key);

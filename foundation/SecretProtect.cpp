@@ -41,7 +41,7 @@ bool readKey(const QString& path, QByteArray* key)
 QByteArray loadOrCreateKey(bool create)
 {
     ensureSodium();
-    const QString path = SecretKeyFilePath();
+    const QString path = secretKeyFilePath();
     QByteArray key;
     if (readKey(path, &key))
         return key;
@@ -70,7 +70,7 @@ QByteArray loadOrCreateKey(bool create)
 
 } // namespace
 
-QString SecretKeyFilePath()
+QString secretKeyFilePath()
 {
     if (!keyFileOverride().isEmpty())
         return keyFileOverride();
@@ -83,19 +83,19 @@ QString SecretKeyFilePath()
     return base + QStringLiteral("/velmora/secret.key");
 }
 
-void SetSecretKeyFile(const QString& path)
+void setSecretKeyFile(const QString& path)
 {
     keyFileOverride() = path;
 }
 
-SecretForm ClassifySecret(const QString& stored)
+SecretForm classifySecret(const QString& stored)
 {
     if (stored.isEmpty())
         return SecretForm::Empty;
     return stored.startsWith(QLatin1String(ProtectedSecretMarker)) ? SecretForm::Protected : SecretForm::Plain;
 }
 
-QString ProtectSecret(const QString& plain)
+QString protectSecret(const QString& plain)
 {
     const QByteArray key = loadOrCreateKey(true);
     const QByteArray message = plain.toUtf8();
@@ -108,9 +108,9 @@ QString ProtectSecret(const QString& plain)
     return QLatin1String(ProtectedSecretMarker) + QString::fromLatin1(out.toBase64());
 }
 
-std::optional<QString> UnprotectSecret(const QString& stored)
+std::optional<QString> unprotectSecret(const QString& stored)
 {
-    switch (ClassifySecret(stored)) {
+    switch (classifySecret(stored)) {
     case SecretForm::Empty:
         return QString();
     case SecretForm::Plain:

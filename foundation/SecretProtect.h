@@ -19,13 +19,13 @@ public:
 enum class SecretForm { Empty, Plain, Protected };
 
 // Raises SecretProtectError when the key file can be neither read nor created.
-QString ProtectSecret(const QString& plain);
+QString protectSecret(const QString& plain);
 // The plain text of a protected value; nullopt when it cannot be unprotected (another
 // user's key, a damaged value). A value that is not in the protected form is returned as it is.
-std::optional<QString> UnprotectSecret(const QString& stored);
-SecretForm ClassifySecret(const QString& stored);
+std::optional<QString> unprotectSecret(const QString& stored);
+SecretForm classifySecret(const QString& stored);
 
 // The key file: $VELMORA_KEYFILE, else the user's configuration folder + "velmora/secret.key".
-QString SecretKeyFilePath();
+QString secretKeyFilePath();
 // Tests point the key file elsewhere; an empty path restores the default.
-void SetSecretKeyFile(const QString& path);
+void setSecretKeyFile(const QString& path);

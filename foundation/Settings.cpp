@@ -42,7 +42,7 @@ const Field kFields[] = {
 AppSettings load()
 {
     AppSettings s = AppSettings::defaults();
-    const QString path = SettingsPath();
+    const QString path = settingsPath();
     for (const Field& f : kFields) {
         const QString key = QString::fromLatin1(f.key);
         if (Ini::hasKey(path, kSection, key))
@@ -83,7 +83,7 @@ AppSettings AppSettings::defaults(int port)
     return s;
 }
 
-QString SettingsPath()
+QString settingsPath()
 {
     return AppDir() + QStringLiteral("Settings.ini");
 }

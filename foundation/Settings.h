@@ -37,6 +37,6 @@ void reloadSettings();
 // Tests and the operator's launcher replace the values for the rest of the run.
 void setSettings(const AppSettings& settings);
 // The settings file path: AppDir() + "Settings.ini".
-QString SettingsPath();
+QString settingsPath();
 // Writes every value to the settings file (used by scripts/run and tests).
-void saveSettings(const AppSettings& settings, const QString& path = SettingsPath());
+void saveSettings(const AppSettings& settings, const QString& path = settingsPath());

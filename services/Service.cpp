@@ -17,7 +17,7 @@ const SoapReplyPart* findResult(const SoapReply& reply)
     if (reply.parts.size() == 1)
         return &reply.parts.first();
     for (const SoapReplyPart& p : reply.parts)
-        for (const QString& n : ServiceSoapResultNames())
+        for (const QString& n : serviceSoapResultNames())
             if (p.name.compare(n, Qt::CaseInsensitive) == 0)
                 return &p;
     return nullptr;
@@ -28,7 +28,7 @@ int intResult(const SoapReply& reply, const QString& operation)
     const SoapReplyPart* p = findResult(reply);
     if (!p)
         noResult(operation);
-    return SoapPartToInt(*p);
+    return soapPartToInt(*p);
 }
 
 // A missing or nil array is an empty one (the service leaves out a null result).
@@ -222,7 +222,7 @@ private:
 
 } // namespace
 
-const QStringList& ServiceSoapResultNames()
+const QStringList& serviceSoapResultNames()
 {
     static const QStringList names = {
         QStringLiteral("HagigiRegisterNewUserResult"), QStringLiteral("HogogiRegisterNewUserResult"),
@@ -241,7 +241,7 @@ std::unique_ptr<ServiceSoap> GetServiceSoap(bool useWsdl, const QString& addr, S
         address = useWsdl ? s.MainServiceWsdl : s.MainServiceUrl;
     // The proxy owns a fresh transport from here on, so it is released also when binding fails.
     auto proxy = std::make_unique<ServiceSoapProxy>(transport, s.MainServiceNamespace);
-    PointProxyAt(proxy->transport(), proxy->client(), useWsdl, address, QStringLiteral("Service"),
+    pointProxyAt(proxy->transport(), proxy->client(), useWsdl, address, QStringLiteral("Service"),
                  QStringLiteral("ServiceSoap12"));
     return proxy;
 }

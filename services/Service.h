@@ -55,4 +55,4 @@ std::unique_ptr<ServiceSoap> GetServiceSoap(bool useWsdl = false, const QString&
 
 // Names of the main service's result elements; a reply whose element has several children
 // takes the first child with one of these names (ignoring case) as the result.
-const QStringList& ServiceSoapResultNames();
+const QStringList& serviceSoapResultNames();

@@ -19,26 +19,26 @@ SoapReply SoapClient::call(const QString& operation, SoapRequestWriter& request)
     // A fault is raised by the parser whatever the status; any other failure status is an HTTP error.
     if (r.httpStatus != 200) {
         try {
-            ParseSoapReply(r.body, operation);
+            parseSoapReply(r.body, operation);
         } catch (const ServiceError& e) {
             if (e.kind() == ServiceError::Kind::Fault)
                 throw ServiceError(ServiceError::Kind::Fault, e.detail(), r.httpStatus, e.faultCode());
         }
         throw ServiceError(ServiceError::Kind::Http, QStringLiteral("HTTP status %1").arg(r.httpStatus), r.httpStatus);
     }
-    return ParseSoapReply(r.body, operation);
+    return parseSoapReply(r.body, operation);
 }
 
-WsdlBinding BindThroughWsdl(SoapTransport& transport, const QString& wsdlUrl, const QString& service,
+WsdlBinding bindThroughWsdl(SoapTransport& transport, const QString& wsdlUrl, const QString& service,
                             const QString& port)
 {
-    WsdlBinding b = ParseWsdlBinding(transport.get(wsdlUrl), service, port);
+    WsdlBinding b = parseWsdlBinding(transport.get(wsdlUrl), service, port);
     // A relative location is taken against the description's own address.
     b.endpoint = QUrl(wsdlUrl).resolved(QUrl(b.endpoint)).toString();
     return b;
 }
 
-WsdlBinding ParseWsdlBinding(const QByteArray& wsdl, const QString& service, const QString& port)
+WsdlBinding parseWsdlBinding(const QByteArray& wsdl, const QString& service, const QString& port)
 {
     static const QString soap12Ns = QStringLiteral("http://schemas.xmlsoap.org/wsdl/soap12/");
     WsdlBinding b;
@@ -79,14 +79,14 @@ WsdlBinding ParseWsdlBinding(const QByteArray& wsdl, const QString& service, con
     return b;
 }
 
-void PointProxyAt(SoapTransport& transport, SoapClient& client, bool useWsdl, const QString& address,
+void pointProxyAt(SoapTransport& transport, SoapClient& client, bool useWsdl, const QString& address,
                   const QString& service, const QString& port)
 {
     if (!useWsdl) {
         transport.setUrl(address);
         return;
     }
-    const WsdlBinding b = BindThroughWsdl(transport, address, service, port);
+    const WsdlBinding b = bindThroughWsdl(transport, address, service, port);
     transport.setUrl(b.endpoint);
     if (!b.targetNamespace.isEmpty())
         client.setServiceNamespace(b.targetNamespace);

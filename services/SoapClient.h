@@ -35,11 +35,11 @@ struct WsdlBinding
 
 // Loads the description at wsdlUrl and finds the SOAP 1.2 address of the port. Raises
 // ServiceError when it cannot be loaded or holds no such service and port.
-WsdlBinding BindThroughWsdl(SoapTransport& transport, const QString& wsdlUrl, const QString& service,
+WsdlBinding bindThroughWsdl(SoapTransport& transport, const QString& wsdlUrl, const QString& service,
                             const QString& port);
 // Points a proxy's transport at its endpoint: through the service description at address (the
 // description's namespace replacing the client's when it names one), or straight at address.
-void PointProxyAt(SoapTransport& transport, SoapClient& client, bool useWsdl, const QString& address,
+void pointProxyAt(SoapTransport& transport, SoapClient& client, bool useWsdl, const QString& address,
                   const QString& service, const QString& port);
 // The same on a description already loaded.
-WsdlBinding ParseWsdlBinding(const QByteArray& wsdl, const QString& service, const QString& port);
+WsdlBinding parseWsdlBinding(const QByteArray& wsdl, const QString& service, const QString& port);

@@ -151,7 +151,7 @@ const SoapReplyPart* SoapReply::part(const QString& name) const
     return nullptr;
 }
 
-SoapReply ParseSoapReply(const QByteArray& body, const QString& operation)
+SoapReply parseSoapReply(const QByteArray& body, const QString& operation)
 {
     // Decoding a UTF-8 reply at once is much cheaper than the reader's incremental decoder;
     // a reply in another encoding is left to the reader.
@@ -232,7 +232,7 @@ SoapReply ParseSoapReply(const QByteArray& body, const QString& operation)
     return reply;
 }
 
-int SoapPartToInt(const SoapReplyPart& part)
+int soapPartToInt(const SoapReplyPart& part)
 {
     bool ok = false;
     const int v = part.text.trimmed().toInt(&ok);
@@ -241,7 +241,7 @@ int SoapPartToInt(const SoapReplyPart& part)
     return v;
 }
 
-bool SoapPartToBool(const SoapReplyPart& part)
+bool soapPartToBool(const SoapReplyPart& part)
 {
     const QString t = part.text.trimmed();
     if (t == QLatin1String("true") || t == QLatin1String("1"))

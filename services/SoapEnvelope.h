@@ -51,9 +51,9 @@ struct SoapReply
 
 // Reads the reply to an operation. Raises ServiceError: Kind::Fault for a SOAP fault,
 // Kind::BadReply for anything that is not a reply element named operation + "Response".
-SoapReply ParseSoapReply(const QByteArray& body, const QString& operation);
+SoapReply parseSoapReply(const QByteArray& body, const QString& operation);
 
 // Readers of the values of a part; they raise ServiceError(Kind::BadReply) for a value that
 // is not of the type.
-int SoapPartToInt(const SoapReplyPart& part);
-bool SoapPartToBool(const SoapReplyPart& part);
+int soapPartToInt(const SoapReplyPart& part);
+bool soapPartToBool(const SoapReplyPart& part);

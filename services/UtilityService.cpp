@@ -44,7 +44,7 @@ public:
         w.add(QStringLiteral("Mobile"), Mobile);
         w.add(QStringLiteral("CodeMelli"), CodeMelli);
         w.add(QStringLiteral("EMail"), EMail);
-        return SoapPartToBool(onlyChild(FClient.call(op, w), op));
+        return soapPartToBool(onlyChild(FClient.call(op, w), op));
     }
 
     bool GetUserNamePasswordHogogi(const QString& Mobile, const QString& CompanyCode, const QString& EMail) override
@@ -54,7 +54,7 @@ public:
         w.add(QStringLiteral("Mobile"), Mobile);
         w.add(QStringLiteral("CompanyCode"), CompanyCode);
         w.add(QStringLiteral("EMail"), EMail);
-        return SoapPartToBool(onlyChild(FClient.call(op, w), op));
+        return soapPartToBool(onlyChild(FClient.call(op, w), op));
     }
 
     bool SaveUsersOpinions(const QString& UserName, const QString& Text) override
@@ -63,7 +63,7 @@ public:
         SoapRequestWriter w(FClient.serviceNamespace(), op);
         w.add(QStringLiteral("UserName"), UserName);
         w.add(QStringLiteral("Text"), Text);
-        return SoapPartToBool(onlyChild(FClient.call(op, w), op));
+        return soapPartToBool(onlyChild(FClient.call(op, w), op));
     }
 
     bool ChangePassword(const QString& Username, const QString& OldPass, const QString& NewPass) override
@@ -73,7 +73,7 @@ public:
         w.add(QStringLiteral("Username"), Username);
         w.add(QStringLiteral("OldPass"), OldPass);
         w.add(QStringLiteral("NewPass"), NewPass);
-        return SoapPartToBool(onlyChild(FClient.call(op, w), op));
+        return soapPartToBool(onlyChild(FClient.call(op, w), op));
     }
 
     bool SendSMSCodePosti(const QString& Username, int SMSCount, const QString& SMSText, const QString& CodePosti,
@@ -87,7 +87,7 @@ public:
         w.add(QStringLiteral("CodePosti"), CodePosti);
         w.add(QStringLiteral("City"), City);
         w.add(QStringLiteral("Ostan"), Ostan);
-        return SoapPartToBool(onlyChild(FClient.call(op, w), op));
+        return soapPartToBool(onlyChild(FClient.call(op, w), op));
     }
 
     int ConnectToWebsite(const QString& UserName, const QString& Password, const QString& LogPass) override
@@ -97,14 +97,14 @@ public:
         w.add(QStringLiteral("UserName"), UserName);
         w.add(QStringLiteral("Password"), Password);
         w.add(QStringLiteral("LogPass"), LogPass);
-        return SoapPartToInt(onlyChild(FClient.call(op, w), op));
+        return soapPartToInt(onlyChild(FClient.call(op, w), op));
     }
 
     int GetActiveProgrammVersion() override
     {
         const QString op = QStringLiteral("GetActiveProgrammVersion");
         SoapRequestWriter w(FClient.serviceNamespace(), op);
-        return SoapPartToInt(onlyChild(FClient.call(op, w), op));
+        return soapPartToInt(onlyChild(FClient.call(op, w), op));
     }
 
 private:
@@ -120,7 +120,7 @@ std::unique_ptr<UtilityServiceSoap> GetUtilityServiceSoap(bool useWsdl, const QS
     if (address.isEmpty())
         address = useWsdl ? s.UtilityServiceWsdl : s.UtilityServiceUrl;
     auto proxy = std::make_unique<UtilityServiceSoapProxy>(transport, s.UtilityServiceNamespace);
-    PointProxyAt(proxy->transport(), proxy->client(), useWsdl, address, QStringLiteral("UtilityService"),
+    pointProxyAt(proxy->transport(), proxy->client(), useWsdl, address, QStringLiteral("UtilityService"),
                  QStringLiteral("UtilityServiceSoap12"));
     return proxy;
 }

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-void SetupApplicationLook(QApplication& app)
+void setupApplicationLook(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
@@ -19,7 +19,7 @@ void SetupApplicationLook(QApplication& app)
     app.setFont(font);
 }
 
-void PrepareEmbeddedBrowser()
+void prepareEmbeddedBrowser()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

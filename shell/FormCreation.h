@@ -10,12 +10,12 @@
 // Creates a window. A window whose creation fails is reported in the platform's standard error
 // box with its own text and left out (nullptr); the caller goes on without it.
 template <typename T, typename... Args>
-std::unique_ptr<T> CreateForm(Args&&... args)
+std::unique_ptr<T> createForm(Args&&... args)
 {
     try {
         return std::make_unique<T>(std::forward<Args>(args)...);
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()));
+        showStandardError(QString::fromUtf8(e.what()));
         return nullptr;
     }
 }

@@ -39,12 +39,12 @@ int bitIndex(int bit)
 
 } // namespace
 
-void SetMessageDlgResponder(MessageDlgResponder r)
+void setMessageDlgResponder(MessageDlgResponder r)
 {
     responder() = std::move(r);
 }
 
-QString MessageDlgTitle(int kind)
+QString messageDlgTitle(int kind)
 {
     switch (kind) {
     case mtWarning:
@@ -56,7 +56,7 @@ QString MessageDlgTitle(int kind)
     }
 }
 
-QString MessageDlgCaption(int buttonBit)
+QString messageDlgCaption(int buttonBit)
 {
     const int i = bitIndex(buttonBit);
     if (i >= 0 && i < 12)
@@ -64,13 +64,13 @@ QString MessageDlgCaption(int buttonBit)
     return QStringLiteral("تائيد");
 }
 
-int MessageDlgResult(int buttonBit)
+int messageDlgResult(int buttonBit)
 {
     const int i = bitIndex(buttonBit);
     return (i >= 0 && i < 12) ? kButtons[i].result : mrNone;
 }
 
-int MessageDlgDefaultButton(int buttons)
+int messageDlgDefaultButton(int buttons)
 {
     for (int b : {int(mbOK), int(mbYes), int(mbRetry)})
         if (buttons & b)
@@ -78,7 +78,7 @@ int MessageDlgDefaultButton(int buttons)
     return 0;
 }
 
-int MessageDlgCancelButton(int buttons)
+int messageDlgCancelButton(int buttons)
 {
     for (int b : {int(mbCancel), int(mbNo), int(mbOK)})
         if (buttons & b)
@@ -122,7 +122,7 @@ protected:
 
 } // namespace
 
-std::unique_ptr<QMessageBox> CreateMessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent)
+std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent)
 {
     auto form = std::make_unique<MessageForm>(parent ? parent : QApplication::activeWindow());
     MessageForm& dlg = *form;
@@ -130,7 +130,7 @@ std::unique_ptr<QMessageBox> CreateMessageDlgFa(const QString& text, int kind, i
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(9);
     dlg.setFont(font);
-    dlg.setWindowTitle(MessageDlgTitle(kind));
+    dlg.setWindowTitle(messageDlgTitle(kind));
     dlg.setText(text);
     switch (kind) {
     case mtWarning:
@@ -150,15 +150,15 @@ std::unique_ptr<QMessageBox> CreateMessageDlgFa(const QString& text, int kind, i
         break;
     }
 
-    const int defBit = MessageDlgDefaultButton(buttons);
-    const int cancelBit = MessageDlgCancelButton(buttons);
+    const int defBit = messageDlgDefaultButton(buttons);
+    const int cancelBit = messageDlgCancelButton(buttons);
     QPushButton* cancelButton = nullptr;
     for (int i = 0; i < 16; ++i) {
         const int bit = 1 << i;
         if (!(buttons & bit))
             continue;
-        auto* b = new QPushButton(MessageDlgCaption(bit), &dlg);
-        const int result = MessageDlgResult(bit);
+        auto* b = new QPushButton(messageDlgCaption(bit), &dlg);
+        const int result = messageDlgResult(bit);
         // One role for all keeps the buttons in the order of their bits.
         dlg.addButton(b, QMessageBox::AcceptRole);
         b->disconnect();
@@ -172,7 +172,7 @@ std::unique_ptr<QMessageBox> CreateMessageDlgFa(const QString& text, int kind, i
     }
     if (cancelButton) {
         dlg.FHasCancel = true;
-        dlg.FCancelResult = MessageDlgResult(cancelBit);
+        dlg.FCancelResult = messageDlgResult(cancelBit);
     }
     return form;
 }
@@ -182,11 +182,11 @@ int MessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent)
     if (responder())
         return responder()(text, kind, buttons);
     // Destroyed on every path before returning.
-    const std::unique_ptr<QMessageBox> dlg = CreateMessageDlgFa(text, kind, buttons, parent);
+    const std::unique_ptr<QMessageBox> dlg = createMessageDlgFa(text, kind, buttons, parent);
     return dlg->exec();
 }
 
-void ShowStandardError(const QString& text, QWidget* parent)
+void showStandardError(const QString& text, QWidget* parent)
 {
     if (responder()) {
         responder()(text, mtError, mbOK);

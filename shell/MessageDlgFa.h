@@ -29,19 +29,19 @@ enum ModalResult : int {
 int MessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent = nullptr);
 
 // The dialog MessageDlgFa shows, built but not shown (tests look at it).
-std::unique_ptr<QMessageBox> CreateMessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent = nullptr);
+std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent = nullptr);
 
 // Tests install a responder that sees every call and answers in place of a user.
 using MessageDlgResponder = std::function<int(const QString& text, int kind, int buttons)>;
-void SetMessageDlgResponder(MessageDlgResponder responder);
+void setMessageDlgResponder(MessageDlgResponder responder);
 
 // Pieces of the dialog, exposed so tests can check them without showing it.
-QString MessageDlgTitle(int kind);
-QString MessageDlgCaption(int buttonBit);
-int MessageDlgResult(int buttonBit);
-int MessageDlgDefaultButton(int buttons);   // a single button bit, or 0
-int MessageDlgCancelButton(int buttons);    // a single button bit, or 0
+QString messageDlgTitle(int kind);
+QString messageDlgCaption(int buttonBit);
+int messageDlgResult(int buttonBit);
+int messageDlgDefaultButton(int buttons);   // a single button bit, or 0
+int messageDlgCancelButton(int buttons);    // a single button bit, or 0
 
 // Shows the platform's standard error box with the error's own text (window creation errors,
 // "Unable to write to ...").
-void ShowStandardError(const QString& text, QWidget* parent = nullptr);
+void showStandardError(const QString& text, QWidget* parent = nullptr);

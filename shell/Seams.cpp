@@ -29,19 +29,19 @@ QuitNowHandler& quitHandler()
 
 } // namespace
 
-void SetFileDialogResponder(FileDialogResponder responder)
+void setFileDialogResponder(FileDialogResponder responder)
 {
     fileResponder() = std::move(responder);
 }
 
-QString GetOpenFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString getOpenFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     if (fileResponder())
         return fileResponder()(FileDialogKind::Open, caption, filter);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString GetSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                           const QString& defaultSuffix)
 {
     if (fileResponder())
@@ -55,19 +55,19 @@ QString GetSaveFileNameFa(QWidget* parent, const QString& caption, const QString
     return dlg.selectedFiles().constFirst();
 }
 
-void SetShellOpenHandler(ShellOpenHandler handler)
+void setShellOpenHandler(ShellOpenHandler handler)
 {
     shellHandler() = std::move(handler);
 }
 
-bool ShellOpen(const QString& url)
+bool shellOpen(const QString& url)
 {
     if (shellHandler())
         return shellHandler()(url);
     return QDesktopServices::openUrl(QUrl(url));
 }
 
-void SetQuitNowHandler(QuitNowHandler handler)
+void setQuitNowHandler(QuitNowHandler handler)
 {
     quitHandler() = std::move(handler);
 }

@@ -9,23 +9,23 @@ class QWidget;
 
 // File open and save dialogs. A responder returns the path a user would pick, or an empty
 // string for cancel. filter uses Qt's form: "Table (*.VDC);;All (*)".
-QString GetOpenFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-QString GetSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+QString getOpenFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                           const QString& defaultSuffix = {});
 enum class FileDialogKind { Open, Save };
 using FileDialogResponder = std::function<QString(FileDialogKind kind, const QString& caption, const QString& filter)>;
-void SetFileDialogResponder(FileDialogResponder responder);
+void setFileDialogResponder(FileDialogResponder responder);
 
 // The shell's "Open" of a web address (the default browser). Returns false when it failed.
-bool ShellOpen(const QString& url);
+bool shellOpen(const QString& url);
 using ShellOpenHandler = std::function<bool(const QString& url)>;
-void SetShellOpenHandler(ShellOpenHandler handler);
+void setShellOpenHandler(ShellOpenHandler handler);
 
 // Ends the program at once: no windows are closed and nothing is asked.
 [[noreturn]] void quitNow(int exitCode = 0);
 // A test handler must not return normally: it throws QuitNowCalled (or its own exception).
 using QuitNowHandler = std::function<void(int exitCode)>;
-void SetQuitNowHandler(QuitNowHandler handler);
+void setQuitNowHandler(QuitNowHandler handler);
 struct QuitNowCalled
 {
     int exitCode = 0;

@@ -40,17 +40,17 @@ void CapacityBar::setFreeDescription(const QString& text) { FFreeDescription = t
 
 QString CapacityBar::capacityText() const
 {
-    return FormatPrintf(FCapacityFormat, FTotal);
+    return formatPrintf(FCapacityFormat, FTotal);
 }
 
 QString CapacityBar::legendText() const
 {
-    return FormatPrintf(FLegendFormat, FValue);
+    return formatPrintf(FLegendFormat, FValue);
 }
 
 QString CapacityBar::freeText() const
 {
-    return FormatPrintf(FFreeFormat, qMax(0.0, FTotal - FValue));
+    return formatPrintf(FFreeFormat, qMax(0.0, FTotal - FValue));
 }
 
 double CapacityBar::fraction() const

@@ -3,7 +3,7 @@
 #include <QtMath>
 #include <cmath>
 
-QString FormatPrintf(const QString& format, double value)
+QString formatPrintf(const QString& format, double value)
 {
     QString out;
     out.reserve(format.size() + 16);
@@ -65,7 +65,7 @@ QString FormatPrintf(const QString& format, double value)
     return out;
 }
 
-QString FormatPicture(const QString& picture, double value)
+QString formatPicture(const QString& picture, double value)
 {
     auto isPictureChar = [](QChar c) { return c == u'0' || c == u'#' || c == u'.' || c == u','; };
     qsizetype first = 0;

@@ -6,9 +6,9 @@
 // precision) receives the same value; "%%" is a percent sign; anything else is kept as written.
 // Formats come from the program's own texts, but are parsed here rather than handed to printf so a
 // stray conversion can never read a missing argument.
-QString FormatPrintf(const QString& format, double value);
+QString formatPrintf(const QString& format, double value);
 
 // A picture format such as "000.00" or "#,##0.0": '0' is a digit always shown, '#' a digit shown
 // when significant, '.' the decimal point, ',' anywhere in the integer part groups by thousands.
 // Text before and after the picture is kept.
-QString FormatPicture(const QString& picture, double value);
+QString formatPicture(const QString& picture, double value);

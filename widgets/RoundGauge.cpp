@@ -49,7 +49,7 @@ void RoundGauge::setValueFormat(const QString& picture)
 
 QString RoundGauge::valueText() const
 {
-    return FormatPicture(FValueFormat, FValue);
+    return formatPicture(FValueFormat, FValue);
 }
 
 void RoundGauge::addBand(double from, double to, const QColor& color)

@@ -13,7 +13,7 @@ QString fillRequest()
 
 } // namespace
 
-std::optional<CheckFailure> CheckRecovery(const RecoveryForm& f)
+std::optional<CheckFailure> checkRecovery(const RecoveryForm& f)
 {
     if (f.Mob.trimmed().isEmpty() || f.EMail.trimmed().isEmpty())
         return CheckFailure{fillRequest(), {}};
@@ -22,27 +22,27 @@ std::optional<CheckFailure> CheckRecovery(const RecoveryForm& f)
     return std::nullopt;
 }
 
-MessageOutcome RecoveryOutcome(bool result)
+MessageOutcome recoveryOutcome(bool result)
 {
     if (result)
         return {QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."), 2, true};
     return {QStringLiteral("اطلاعات وارد شده صحیح نمیباشد ."), 0, false};
 }
 
-RecoveryFlow SubmitRecovery(UtilityServiceSoap& service, const RecoveryForm& f)
+RecoveryFlow submitRecovery(UtilityServiceSoap& service, const RecoveryForm& f)
 {
     RecoveryFlow flow;
-    flow.failure = CheckRecovery(f);
+    flow.failure = checkRecovery(f);
     if (flow.failure)
         return flow;
     const bool ok = f.hagigi
         ? service.GetUserNamePasswordHagigi(f.Mob.trimmed(), f.CodeMelli.trimmed(), f.EMail.trimmed())
         : service.GetUserNamePasswordHogogi(f.Mob.trimmed(), f.CompanyReg.trimmed(), f.EMail.trimmed());
-    flow.outcome = RecoveryOutcome(ok);
+    flow.outcome = recoveryOutcome(ok);
     return flow;
 }
 
-std::optional<CheckFailure> CheckChangePassword(const ChangePasswordForm& f)
+std::optional<CheckFailure> checkChangePassword(const ChangePasswordForm& f)
 {
     if (f.UserName.trimmed().isEmpty())
         return CheckFailure{QStringLiteral("لطفا نام کاربری خود را وارد نمائید ."), QStringLiteral("edtUserName")};
@@ -53,28 +53,28 @@ std::optional<CheckFailure> CheckChangePassword(const ChangePasswordForm& f)
     return std::nullopt;
 }
 
-QString ChangePasswordConfirmText()
+QString changePasswordConfirmText()
 {
     return QStringLiteral("بعد از تائید این پیغام و تغییر رمز عبور برنامه به صورت اتوماتیک بسته خواهد شد ف آیا مطمئن هستید ؟");
 }
 
-MessageOutcome ChangePasswordOutcome(bool result)
+MessageOutcome changePasswordOutcome(bool result)
 {
     if (result)
         return {QStringLiteral("اطلاعات با موفقیت به سرور ارسال شد ، در صورت صحت اطلاعات وارد شده ، رمز عبور شما تغییر خواهد کرد ."), 2, true};
     return {QStringLiteral("عملیات با خطا مواجه شد ."), 1, false};
 }
 
-bool SendChangePassword(UtilityServiceSoap& service, const ChangePasswordForm& f)
+bool sendChangePassword(UtilityServiceSoap& service, const ChangePasswordForm& f)
 {
     return service.ChangePassword(f.UserName.trimmed(), f.Password.trimmed(), f.NewPass.trimmed());
 }
 
-QString CreditText(int credit)
+QString creditText(int credit)
 {
     if (credit >= -1000)
         return QString::number(credit) + QStringLiteral(" تومان");
-    return ErrorFigureText();
+    return errorFigureText();
 }
 
 QStringList UserInfoTexts::all() const
@@ -82,13 +82,13 @@ QStringList UserInfoTexts::all() const
     return {lblSendSMS, lblRecSMS, lblNum, lblLastCon, lblregDate, lblFarSMS, lblEngSMS, lblAccType};
 }
 
-UserInfoTexts UserInfoLabels(int result, const QString& InternetLineNumber, const QString& LastConnect,
+UserInfoTexts userInfoLabels(int result, const QString& InternetLineNumber, const QString& LastConnect,
                              const QString& RegisterDate, const QString& Shared, const QString& FarsiSMSPrice,
                              const QString& EnglishSMSPrice, const QString& SendedSMSCount,
                              const QString& RecivedSMSCount)
 {
     if (result != 1) {
-        const QString e = ErrorFigureText();
+        const QString e = errorFigureText();
         return {e, e, e, e, e, e, e, e};
     }
     const QString count = QStringLiteral(" عدد");
@@ -97,20 +97,20 @@ UserInfoTexts UserInfoLabels(int result, const QString& InternetLineNumber, cons
             FarsiSMSPrice + toman,  EnglishSMSPrice + toman,  Shared};
 }
 
-QString LoadCreditText(ServiceSoap& service, const QString& userName, const QString& password)
+QString loadCreditText(ServiceSoap& service, const QString& userName, const QString& password)
 {
-    return CreditText(service.GetRemainingCredit(userName.trimmed(), password.trimmed()));
+    return creditText(service.GetRemainingCredit(userName.trimmed(), password.trimmed()));
 }
 
-UserInfoTexts LoadUserInfoTexts(ServiceSoap& service, const QString& userName, const QString& password)
+UserInfoTexts loadUserInfoTexts(ServiceSoap& service, const QString& userName, const QString& password)
 {
     QString line, last, reg, charge, shared, farsi, english, sent, received;
     const int r = service.GetUserInfo(userName.trimmed(), password.trimmed(), line, last, reg, charge, shared, farsi,
                                       english, sent, received);
-    return UserInfoLabels(r, line, last, reg, shared, farsi, english, sent, received);
+    return userInfoLabels(r, line, last, reg, shared, farsi, english, sent, received);
 }
 
-std::optional<QString> ControlCentreUrl(const QString& siteUrl, int code, const QString& rtype)
+std::optional<QString> controlCentreUrl(const QString& siteUrl, int code, const QString& rtype)
 {
     if (code <= 1000)
         return std::nullopt;
@@ -118,20 +118,20 @@ std::optional<QString> ControlCentreUrl(const QString& siteUrl, int code, const 
            + rtype;
 }
 
-std::optional<QString> ConnectControlCentre(UtilityServiceSoap& service, const QString& userName,
+std::optional<QString> connectControlCentre(UtilityServiceSoap& service, const QString& userName,
                                             const QString& password, const QString& passPhrase,
                                             const QString& siteUrl, const QString& rtype)
 {
     const int code = service.ConnectToWebsite(userName.trimmed(), password.trimmed(), passPhrase);
-    return ControlCentreUrl(siteUrl, code, rtype);
+    return controlCentreUrl(siteUrl, code, rtype);
 }
 
-QString ChargePageUrl(const QString& siteUrl)
+QString chargePageUrl(const QString& siteUrl)
 {
     return siteUrl + QStringLiteral("echarge.aspx");
 }
 
-NewsEntry ParseNewsEntry(const QString& entry)
+NewsEntry parseNewsEntry(const QString& entry)
 {
     const qsizetype semi = entry.indexOf(u';');
     if (semi < 0)
@@ -139,25 +139,25 @@ NewsEntry ParseNewsEntry(const QString& entry)
     return {entry.left(semi), entry.mid(semi + 1)};
 }
 
-QList<NewsItem> BuildNewsItems(const ArrayOfString& news)
+QList<NewsItem> buildNewsItems(const ArrayOfString& news)
 {
     QList<NewsItem> items;
     for (qsizetype i = 0; i < news.size(); ++i) {
         if (news[i].trimmed().isEmpty())
             continue;
-        items.append({ParseNewsEntry(news[i]).title, int(i)});
+        items.append({parseNewsEntry(news[i]).title, int(i)});
     }
     return items;
 }
 
-MessageOutcome FeedbackOutcome(bool result)
+MessageOutcome feedbackOutcome(bool result)
 {
     if (result)
         return {QStringLiteral("با تشکر از ارسال نظرات خود به ما ، عملیات با موفقیت انجام شد ."), 2, true};
     return {QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."), 1, false};
 }
 
-bool SendFeedback(UtilityServiceSoap& service, const QString& userName, const QString& text)
+bool sendFeedback(UtilityServiceSoap& service, const QString& userName, const QString& text)
 {
     return service.SaveUsersOpinions(userName.trimmed(), text);
 }

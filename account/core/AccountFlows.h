@@ -25,50 +25,50 @@ struct RecoveryForm
     bool hagigi = true;
     QString Mob, EMail, CodeMelli, CompanyReg;
 };
-std::optional<CheckFailure> CheckRecovery(const RecoveryForm& f);
-MessageOutcome RecoveryOutcome(bool result);
+std::optional<CheckFailure> checkRecovery(const RecoveryForm& f);
+MessageOutcome recoveryOutcome(bool result);
 struct RecoveryFlow
 {
     std::optional<CheckFailure> failure;
     MessageOutcome outcome;
 };
 // Checks, then calls the operation of the chosen kind with trimmed values. ServiceError passes.
-RecoveryFlow SubmitRecovery(UtilityServiceSoap& service, const RecoveryForm& f);
+RecoveryFlow submitRecovery(UtilityServiceSoap& service, const RecoveryForm& f);
 
 // Password change.
 struct ChangePasswordForm
 {
     QString UserName, Password, NewPass;
 };
-std::optional<CheckFailure> CheckChangePassword(const ChangePasswordForm& f);
-QString ChangePasswordConfirmText();
+std::optional<CheckFailure> checkChangePassword(const ChangePasswordForm& f);
+QString changePasswordConfirmText();
 // done: the change was sent and the program ends once the message is closed.
-MessageOutcome ChangePasswordOutcome(bool result);
-bool SendChangePassword(UtilityServiceSoap& service, const ChangePasswordForm& f);
+MessageOutcome changePasswordOutcome(bool result);
+bool sendChangePassword(UtilityServiceSoap& service, const ChangePasswordForm& f);
 
 // Account report.
-QString CreditText(int credit);
+QString creditText(int credit);
 struct UserInfoTexts
 {
     QString lblSendSMS, lblRecSMS, lblNum, lblLastCon, lblregDate, lblFarSMS, lblEngSMS, lblAccType;
     QStringList all() const;
 };
-UserInfoTexts UserInfoLabels(int result, const QString& InternetLineNumber, const QString& LastConnect,
+UserInfoTexts userInfoLabels(int result, const QString& InternetLineNumber, const QString& LastConnect,
                              const QString& RegisterDate, const QString& Shared, const QString& FarsiSMSPrice,
                              const QString& EnglishSMSPrice, const QString& SendedSMSCount,
                              const QString& RecivedSMSCount);
 // The report's two loading calls; user name and password are trimmed here.
-QString LoadCreditText(ServiceSoap& service, const QString& userName, const QString& password);
-UserInfoTexts LoadUserInfoTexts(ServiceSoap& service, const QString& userName, const QString& password);
+QString loadCreditText(ServiceSoap& service, const QString& userName, const QString& password);
+UserInfoTexts loadUserInfoTexts(ServiceSoap& service, const QString& userName, const QString& password);
 
 // The operator's control centre: the address for an admission code, or nothing when the
 // code is 1000 or less. rtype is "SMSList" or "Post".
-std::optional<QString> ControlCentreUrl(const QString& siteUrl, int code, const QString& rtype);
+std::optional<QString> controlCentreUrl(const QString& siteUrl, int code, const QString& rtype);
 // Asks ConnectToWebsite for a code (trimmed credentials) and builds the address.
-std::optional<QString> ConnectControlCentre(UtilityServiceSoap& service, const QString& userName,
+std::optional<QString> connectControlCentre(UtilityServiceSoap& service, const QString& userName,
                                             const QString& password, const QString& passPhrase,
                                             const QString& siteUrl, const QString& rtype);
-QString ChargePageUrl(const QString& siteUrl);
+QString chargePageUrl(const QString& siteUrl);
 
 // News: "title;text" entries.
 inline constexpr int NumberOfNews = 20;
@@ -77,15 +77,15 @@ struct NewsEntry
     QString title;
     QString text;
 };
-NewsEntry ParseNewsEntry(const QString& entry);
+NewsEntry parseNewsEntry(const QString& entry);
 // One list item: its caption and the index of the entry it was made from.
 struct NewsItem
 {
     QString caption;
     int entry = -1;
 };
-QList<NewsItem> BuildNewsItems(const ArrayOfString& news);
+QList<NewsItem> buildNewsItems(const ArrayOfString& news);
 
 // Feedback from the about window.
-MessageOutcome FeedbackOutcome(bool result);
-bool SendFeedback(UtilityServiceSoap& service, const QString& userName, const QString& text);
+MessageOutcome feedbackOutcome(bool result);
+bool sendFeedback(UtilityServiceSoap& service, const QString& userName, const QString& text);

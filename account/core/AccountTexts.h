@@ -5,19 +5,19 @@
 // Texts shared by the account windows.
 
 // Shown by every handler whose service call failed.
-inline QString ConnectionErrorText()
+inline QString connectionErrorText()
 {
     return QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و");
 }
 
 // Shown when ConnectToWebsite gives no admission code.
-inline QString WebsiteConnectFailedText()
+inline QString websiteConnectFailedText()
 {
     return QStringLiteral("در اتصال به سرور خطایی رخ داده است .");
 }
 
 // A value label whose figure could not be had.
-inline QString ErrorFigureText()
+inline QString errorFigureText()
 {
     return QStringLiteral("خطا");
 }

@@ -58,7 +58,7 @@ bool PersianIsLeapYear(quint16 year)
     return ((31 * qint64(year) + 1178) % 128) <= 30;
 }
 
-PersianTimeStamp PersianDateTimeToTimeStamp(const PersianSystemTime& st)
+PersianTimeStamp persianDateTimeToTimeStamp(const PersianSystemTime& st)
 {
     if (!validDate(st.wYear, st.wMonth, st.wDay) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59
         || st.wMilliseconds > 999)
@@ -73,9 +73,9 @@ PersianTimeStamp PersianDateTimeToTimeStamp(const PersianSystemTime& st)
     return ts;
 }
 
-double PersianEncodeDateTime(const PersianSystemTime& st)
+double persianEncodeDateTime(const PersianSystemTime& st)
 {
-    const PersianTimeStamp ts = PersianDateTimeToTimeStamp(st);
+    const PersianTimeStamp ts = persianDateTimeToTimeStamp(st);
     const double whole = double(ts.Date - PersianSerialOffset);
     const double frac = double(ts.Time) / 86400000.0;
     return whole < 0 ? whole - frac : whole + frac;
@@ -89,11 +89,11 @@ bool PersianTryEncodeDate(quint16 year, quint16 month, quint16 day, double& date
     st.wYear = year;
     st.wMonth = month;
     st.wDay = day;
-    date = PersianEncodeDateTime(st);
+    date = persianEncodeDateTime(st);
     return true;
 }
 
-PersianSystemTime PersianDecodeDateTime(double date)
+PersianSystemTime persianDecodeDateTime(double date)
 {
     const double whole = std::trunc(date);
     const qint64 dayNumber = qint64(std::llround(whole)) + PersianSerialOffset;
@@ -139,7 +139,7 @@ PersianSystemTime PersianDecodeDateTime(double date)
 
 void PersianDecodeDate(double date, quint16& year, quint16& month, quint16& day)
 {
-    const PersianSystemTime st = PersianDecodeDateTime(date);
+    const PersianSystemTime st = persianDecodeDateTime(date);
     year = st.wYear;
     month = st.wMonth;
     day = st.wDay;
@@ -157,7 +157,7 @@ QString PersianDateToStr(double date)
 
 quint16 PersianCurrentYear()
 {
-    return PersianDecodeDateTime(NowSerial()).wYear;
+    return persianDecodeDateTime(nowSerial()).wYear;
 }
 
 bool PersianTryStrToDate(const QString& s, double& date)
@@ -209,31 +209,31 @@ double PersianStrToDate(const QString& s)
     return d;
 }
 
-double DateToSerial(const QDate& d)
+double dateToSerial(const QDate& d)
 {
     return double(kSerialEpoch.daysTo(d));
 }
 
-double DateTimeToSerial(const QDateTime& dt)
+double dateTimeToSerial(const QDateTime& dt)
 {
-    const double whole = DateToSerial(dt.date());
+    const double whole = dateToSerial(dt.date());
     const double frac = double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
     return whole < 0 ? whole - frac : whole + frac;
 }
 
-QDate SerialToDate(double serial)
+QDate serialToDate(double serial)
 {
     return kSerialEpoch.addDays(qint64(std::trunc(serial)));
 }
 
-double NowSerial()
+double nowSerial()
 {
     if (nowHook())
         return nowHook()();
-    return DateTimeToSerial(QDateTime::currentDateTime());
+    return dateTimeToSerial(QDateTime::currentDateTime());
 }
 
-void SetPersianNowForTest(std::function<double()> now)
+void setPersianNowForTest(std::function<double()> now)
 {
     nowHook() = std::move(now);
 }

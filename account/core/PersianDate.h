@@ -43,21 +43,21 @@ inline constexpr char PersianDateSeparator = '/';
 bool PersianIsLeapYear(quint16 year);
 bool PersianTryEncodeDate(quint16 year, quint16 month, quint16 day, double& date);
 // Raises DateConvertError on an invalid date or time.
-double PersianEncodeDateTime(const PersianSystemTime& st);
-PersianTimeStamp PersianDateTimeToTimeStamp(const PersianSystemTime& st);
+double persianEncodeDateTime(const PersianSystemTime& st);
+PersianTimeStamp persianDateTimeToTimeStamp(const PersianSystemTime& st);
 // Raises DateConvertError for a serial before 1/1/1.
 void PersianDecodeDate(double date, quint16& year, quint16& month, quint16& day);
-PersianSystemTime PersianDecodeDateTime(double date);
+PersianSystemTime persianDecodeDateTime(double date);
 QString PersianDateToStr(double date);
 quint16 PersianCurrentYear();
 bool PersianTryStrToDate(const QString& s, double& date);
 double PersianStrToDate(const QString& s);
 
 // Conversions between serials and Qt's Gregorian values.
-double DateTimeToSerial(const QDateTime& dt);
-double DateToSerial(const QDate& d);
-QDate SerialToDate(double serial);
-double NowSerial();
+double dateTimeToSerial(const QDateTime& dt);
+double dateToSerial(const QDate& d);
+QDate serialToDate(double serial);
+double nowSerial();
 
 // Tests fix "now" (a serial); an empty function restores the clock.
-void SetPersianNowForTest(std::function<double()> now);
+void setPersianNowForTest(std::function<double()> now);

@@ -49,7 +49,7 @@ QString duplicate(const char* head)
 
 } // namespace
 
-const QStringList& RegisterProvinces()
+const QStringList& registerProvinces()
 {
     static const QStringList list = [] {
         QStringList out;
@@ -61,7 +61,7 @@ const QStringList& RegisterProvinces()
     return list;
 }
 
-QList<ShahrRow> ParseShahrTable(const QByteArray& text)
+QList<ShahrRow> parseShahrTable(const QByteArray& text)
 {
     QList<ShahrRow> rows;
     const QStringList lines = QString::fromUtf8(text).split(u'\n');
@@ -83,26 +83,26 @@ QList<ShahrRow> ParseShahrTable(const QByteArray& text)
     return rows;
 }
 
-const QList<ShahrRow>& ShahrTable()
+const QList<ShahrRow>& shahrTable()
 {
-    static const QList<ShahrRow> table = ParseShahrTable(readResource(QStringLiteral(":/account/shahr.tsv")));
+    static const QList<ShahrRow> table = parseShahrTable(readResource(QStringLiteral(":/account/shahr.tsv")));
     return table;
 }
 
-QStringList CitiesOfProvince(int provinceIndex)
+QStringList citiesOfProvince(int provinceIndex)
 {
     QStringList out;
     if (provinceIndex < 0)
         return out;
-    for (const ShahrRow& r : ShahrTable())
+    for (const ShahrRow& r : shahrTable())
         if (r.PK_Ostan == provinceIndex + 1)
             out << r.Title;
     return out;
 }
 
-std::optional<CheckFailure> CheckHagigi(const HagigiForm& f)
+std::optional<CheckFailure> checkHagigi(const HagigiForm& f)
 {
-    if (blank(f.Name))
+    if (blank(f.name))
         return fail("لطفا نام خود را وارد نمائید .", "edtHagigiName");
     if (blank(f.LastName))
         return fail("لطفا نام خانوادگی خود را وارد نمائید .", "edtHagigiLastName");
@@ -141,9 +141,9 @@ std::optional<CheckFailure> CheckHagigi(const HagigiForm& f)
     return std::nullopt;
 }
 
-std::optional<CheckFailure> CheckHogogi(const HogogiForm& f)
+std::optional<CheckFailure> checkHogogi(const HogogiForm& f)
 {
-    if (blank(f.Name))
+    if (blank(f.name))
         return fail("لطفا نام خود را وارد نمائید .", "edtHogogiName");
     if (blank(f.LastName))
         return fail("لطفا نام خانوادگی خود را وارد نمائید .", "edtHogogiLastName");
@@ -184,17 +184,17 @@ std::optional<CheckFailure> CheckHogogi(const HogogiForm& f)
     return std::nullopt;
 }
 
-std::optional<QString> BirthDateToBDate(const QString& year, const QString& mon, const QString& day)
+std::optional<QString> birthDateToBDate(const QString& year, const QString& mon, const QString& day)
 {
     try {
-        const QDate d = SerialToDate(PersianStrToDate(year + u'/' + mon + u'/' + day));
+        const QDate d = serialToDate(PersianStrToDate(year + u'/' + mon + u'/' + day));
         return QStringLiteral("%1/%2/%3").arg(d.year()).arg(d.month()).arg(d.day());
     } catch (const DateConvertError&) {
         return std::nullopt;
     }
 }
 
-QString ActivationMessage(int code, const QString& activationNumber)
+QString activationMessage(int code, const QString& activationNumber)
 {
     const QString breakLfCr = QStringLiteral("\n\r");
     return QStringLiteral("کاربر گرامی ثبت نام شما انجام شد ، لطفا برای فعال سازی حساب کاربری خود کد ") + breakLfCr
@@ -203,7 +203,7 @@ QString ActivationMessage(int code, const QString& activationNumber)
            + QStringLiteral(" ارسال کنید ، با تشکر .");
 }
 
-RegisterOutcome RegisterResultOutcome(int result, bool legal, const QString& activationNumber)
+RegisterOutcome registerResultOutcome(int result, bool legal, const QString& activationNumber)
 {
     RegisterOutcome o;
     auto error = [&o](const QString& text) {
@@ -244,7 +244,7 @@ RegisterOutcome RegisterResultOutcome(int result, bool legal, const QString& act
     if (result >= 10000) {
         o.show = true;
         o.kind = 2;
-        o.message = ActivationMessage(result, activationNumber);
+        o.message = activationMessage(result, activationNumber);
         o.closeOk = true;
     }
     return o;
@@ -261,38 +261,38 @@ RegisterFlow dateFailure(const char* focus)
 
 } // namespace
 
-RegisterFlow SubmitHagigi(ServiceSoap& service, const HagigiForm& f, const QString& activationNumber)
+RegisterFlow submitHagigi(ServiceSoap& service, const HagigiForm& f, const QString& activationNumber)
 {
     RegisterFlow flow;
-    flow.failure = CheckHagigi(f);
+    flow.failure = checkHagigi(f);
     if (flow.failure)
         return flow;
-    const std::optional<QString> bdate = BirthDateToBDate(f.Year, f.Mon, f.Day);
+    const std::optional<QString> bdate = birthDateToBDate(f.Year, f.Mon, f.Day);
     if (!bdate)
         return dateFailure("cbHagigiYear");
     flow.result = service.HagigiRegisterNewUser(
-        f.Name.trimmed(), f.LastName.trimmed(), *bdate, f.CodeMelli.trimmed(), f.EMail.trimmed(), f.Mob.trimmed(),
+        f.name.trimmed(), f.LastName.trimmed(), *bdate, f.CodeMelli.trimmed(), f.EMail.trimmed(), f.Mob.trimmed(),
         f.CityCode.trimmed(), f.Tel.trimmed(), f.Fax.trimmed(), f.Male ? 1 : 0, f.Ostan.trimmed(), f.City.trimmed(),
         f.Address.trimmed(), f.Codeposti.trimmed(), f.Job.trimmed(), f.JobName.trimmed(), f.UserName.trimmed(),
         f.Password.trimmed());
-    flow.outcome = RegisterResultOutcome(flow.result, false, activationNumber);
+    flow.outcome = registerResultOutcome(flow.result, false, activationNumber);
     return flow;
 }
 
-RegisterFlow SubmitHogogi(ServiceSoap& service, const HogogiForm& f, const QString& activationNumber)
+RegisterFlow submitHogogi(ServiceSoap& service, const HogogiForm& f, const QString& activationNumber)
 {
     RegisterFlow flow;
-    flow.failure = CheckHogogi(f);
+    flow.failure = checkHogogi(f);
     if (flow.failure)
         return flow;
-    const std::optional<QString> bdate = BirthDateToBDate(f.Year, f.Mon, f.Day);
+    const std::optional<QString> bdate = birthDateToBDate(f.Year, f.Mon, f.Day);
     if (!bdate)
         return dateFailure("cbHogogiYear");
     flow.result = service.HogogiRegisterNewUser(
-        f.Name.trimmed(), f.LastName.trimmed(), *bdate, f.EMail.trimmed(), f.Mob.trimmed(), f.Male ? 1 : 0,
+        f.name.trimmed(), f.LastName.trimmed(), *bdate, f.EMail.trimmed(), f.Mob.trimmed(), f.Male ? 1 : 0,
         f.CompanyName.trimmed(), f.CompanyWork.trimmed(), f.CompanyCode.trimmed(), f.WebSite.trimmed(),
         f.CityCode.trimmed(), f.Tel.trimmed(), f.Fax.trimmed(), f.Ostan.trimmed(), f.City.trimmed(),
         f.Address.trimmed(), f.Codeposti.trimmed(), f.Username.trimmed(), f.Password.trimmed());
-    flow.outcome = RegisterResultOutcome(flow.result, true, activationNumber);
+    flow.outcome = registerResultOutcome(flow.result, true, activationNumber);
     return flow;
 }

@@ -24,19 +24,19 @@ struct ShahrRow
 };
 
 // The 30 provinces of the registration window, in list order (province number = index + 1).
-const QStringList& RegisterProvinces();
+const QStringList& registerProvinces();
 // The 340 rows of vtShahr, in table order.
-const QList<ShahrRow>& ShahrTable();
+const QList<ShahrRow>& shahrTable();
 // Parses the city table's text form (header line, then ID, PK_Ostan, Title separated by tabs).
 // Raises std::runtime_error on a malformed line.
-QList<ShahrRow> ParseShahrTable(const QByteArray& text);
+QList<ShahrRow> parseShahrTable(const QByteArray& text);
 // The titles of a province (its list position, -1 for none), in table order.
-QStringList CitiesOfProvince(int provinceIndex);
+QStringList citiesOfProvince(int provinceIndex);
 
 // The entries of the natural-person page, as the controls hold them (not trimmed).
 struct HagigiForm
 {
-    QString Name, LastName;
+    QString name, LastName;
     QString Year = QStringLiteral("1300"), Mon = QStringLiteral("01"), Day = QStringLiteral("01");
     QString CodeMelli, EMail, Mob, CityCode, Tel, Fax;
     bool Male = true;
@@ -46,7 +46,7 @@ struct HagigiForm
 // The entries of the legal-person page.
 struct HogogiForm
 {
-    QString Name, LastName;
+    QString name, LastName;
     QString Year = QStringLiteral("1300"), Mon = QStringLiteral("01"), Day = QStringLiteral("01");
     QString EMail, Mob;
     bool Male = true;
@@ -54,12 +54,12 @@ struct HogogiForm
     QString Ostan, City, Address, Codeposti, CityCode, Tel, Fax, Username, Password;
 };
 
-std::optional<CheckFailure> CheckHagigi(const HagigiForm& f);
-std::optional<CheckFailure> CheckHogogi(const HogogiForm& f);
+std::optional<CheckFailure> checkHagigi(const HagigiForm& f);
+std::optional<CheckFailure> checkHogogi(const HogogiForm& f);
 
 // The Persian birth date year/month/day as the Gregorian "Y/M/D" without leading zeros, or
 // nothing when the date does not exist.
-std::optional<QString> BirthDateToBDate(const QString& year, const QString& mon, const QString& day);
+std::optional<QString> birthDateToBDate(const QString& year, const QString& mon, const QString& day);
 
 // What the window does with a registration result.
 struct RegisterOutcome
@@ -69,8 +69,8 @@ struct RegisterOutcome
     int kind = 0;           // MessageDlgFa kind
     bool closeOk = false;   // close the window with the OK modal result
 };
-RegisterOutcome RegisterResultOutcome(int result, bool legal, const QString& activationNumber);
-QString ActivationMessage(int code, const QString& activationNumber);
+RegisterOutcome registerResultOutcome(int result, bool legal, const QString& activationNumber);
+QString activationMessage(int code, const QString& activationNumber);
 
 // A whole submit after the window has read its controls: the checks, the birth date, the
 // call and the outcome. A failed check or date comes back as failure (no call made); a
@@ -81,5 +81,5 @@ struct RegisterFlow
     RegisterOutcome outcome;
     int result = 0;
 };
-RegisterFlow SubmitHagigi(ServiceSoap& service, const HagigiForm& f, const QString& activationNumber);
-RegisterFlow SubmitHogogi(ServiceSoap& service, const HogogiForm& f, const QString& activationNumber);
+RegisterFlow submitHagigi(ServiceSoap& service, const HagigiForm& f, const QString& activationNumber);
+RegisterFlow submitHogogi(ServiceSoap& service, const HogogiForm& f, const QString& activationNumber);

@@ -21,15 +21,15 @@ class Session final
 {
 public:
     Session(const CredentialSource& credentials, const ServiceFactory& services)
-        : FCredentials(credentials), FServices(services)
+        : fCredentials(credentials), FServices(services)
     {
     }
 
-    QString userName() const { return FCredentials.userName(); }
-    QString password() const { return FCredentials.password(); }
+    QString userName() const { return fCredentials.userName(); }
+    QString password() const { return fCredentials.password(); }
     const ServiceFactory& services() const { return FServices; }
 
 private:
-    const CredentialSource& FCredentials;
+    const CredentialSource& fCredentials;
     const ServiceFactory& FServices;
 };

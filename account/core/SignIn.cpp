@@ -18,7 +18,7 @@ const QString kToman = QStringLiteral(" تومان");
 
 } // namespace
 
-SignInOutcome SignInResult(int result, const QString& description)
+SignInOutcome signInResult(int result, const QString& description)
 {
     SignInOutcome o;
     o.result = result;
@@ -55,10 +55,10 @@ SignInOutcome SignInResult(int result, const QString& description)
     return o;
 }
 
-SignInOutcome SignIn(UtilityServiceSoap& utility, ServiceSoap& main, const QString& user, const QString& password)
+SignInOutcome signIn(UtilityServiceSoap& utility, ServiceSoap& main, const QString& user, const QString& password)
 {
     const int version = utility.GetActiveProgrammVersion();
-    if (IsNewerProgramVersion(version)) {
+    if (isNewerProgramVersion(version)) {
         SignInOutcome o;
         o.step = SignInOutcome::NewerVersion;
         o.serviceVersion = version;
@@ -67,28 +67,28 @@ SignInOutcome SignIn(UtilityServiceSoap& utility, ServiceSoap& main, const QStri
         return o;
     }
     QString description;
-    SignInOutcome o = SignInResult(main.UserLogIn(user, password, description), description);
+    SignInOutcome o = signInResult(main.UserLogIn(user, password, description), description);
     o.serviceVersion = version;
     if (o.step == SignInOutcome::SignedIn) {
         o.credit = main.GetRemainingCredit(user, password);
-        o.lowCreditPrompt = LowCreditPrompt(o.credit);
+        o.lowCreditPrompt = lowCreditPrompt(o.credit);
     }
     return o;
 }
 
-bool IsNewerProgramVersion(int serviceVersion)
+bool isNewerProgramVersion(int serviceVersion)
 {
     return serviceVersion > ClientBuildNumber;
 }
 
-std::optional<QString> LowCreditPrompt(int credit)
+std::optional<QString> lowCreditPrompt(int credit)
 {
     if (credit >= LowCreditLimit)
         return std::nullopt;
     return kLowCredit + QStringLiteral("\n\r") + kRemaining + QString::number(credit) + kToman;
 }
 
-QString DownloadPageUrl(const QString& siteUrl)
+QString downloadPageUrl(const QString& siteUrl)
 {
     return siteUrl + QStringLiteral("Download.aspx");
 }

@@ -33,16 +33,16 @@ struct SignInOutcome
 };
 
 // The result table of UserLogIn: messages, reason and step for one result and description.
-SignInOutcome SignInResult(int result, const QString& description);
+SignInOutcome signInResult(int result, const QString& description);
 
 // The whole sign-in: the program version first (a newer one ends here, no sign-in call), then
 // UserLogIn and, after result 1, the remaining credit. user and password are sent as given
 // (callers trim). ServiceError passes.
-SignInOutcome SignIn(UtilityServiceSoap& utility, ServiceSoap& main, const QString& user, const QString& password);
+SignInOutcome signIn(UtilityServiceSoap& utility, ServiceSoap& main, const QString& user, const QString& password);
 
 // True when the service's program version is newer than this build.
-bool IsNewerProgramVersion(int serviceVersion);
+bool isNewerProgramVersion(int serviceVersion);
 // The low-credit question for a credit below LowCreditLimit, else nothing.
-std::optional<QString> LowCreditPrompt(int credit);
-// The page a newer program is downloaded from (the charge page is ChargePageUrl).
-QString DownloadPageUrl(const QString& siteUrl);
+std::optional<QString> lowCreditPrompt(int credit);
+// The page a newer program is downloaded from (the charge page is chargePageUrl).
+QString downloadPageUrl(const QString& siteUrl);

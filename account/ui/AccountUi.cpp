@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-void ShowCheckFailure(QWidget* root, const CheckFailure& failure)
+void showCheckFailure(QWidget* root, const CheckFailure& failure)
 {
     MessageDlgFa(failure.message, mtWarning, mbOKOnly, root);
     if (failure.focus.isEmpty())
@@ -19,12 +19,12 @@ void ShowCheckFailure(QWidget* root, const CheckFailure& failure)
         w->setFocus(Qt::OtherFocusReason);
 }
 
-void ShowConnectionError(QWidget* parent)
+void showConnectionError(QWidget* parent)
 {
-    MessageDlgFa(ConnectionErrorText(), mtError, mbOKOnly, parent);
+    MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, parent);
 }
 
-QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength, bool password)
+QLineEdit* newEdit(QWidget* parent, const char* name, int maxLength, bool password)
 {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
@@ -34,7 +34,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength, bool passwo
     return e;
 }
 
-QComboBox* NewPickList(QWidget* parent, const char* name, const QStringList& items)
+QComboBox* newPickList(QWidget* parent, const char* name, const QStringList& items)
 {
     auto* c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
@@ -43,7 +43,7 @@ QComboBox* NewPickList(QWidget* parent, const char* name, const QStringList& ite
     return c;
 }
 
-QComboBox* NewEditableList(QWidget* parent, const char* name, int maxLength)
+QComboBox* newEditableList(QWidget* parent, const char* name, int maxLength)
 {
     auto* c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
@@ -53,7 +53,7 @@ QComboBox* NewEditableList(QWidget* parent, const char* name, int maxLength)
     return c;
 }
 
-QLabel* NewLabel(QWidget* parent, const QString& text)
+QLabel* newLabel(QWidget* parent, const QString& text)
 {
     return new QLabel(text, parent);
 }
@@ -65,7 +65,7 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
-ClickLabel* NewLinkLabel(QWidget* parent, const char* name, const QString& text)
+ClickLabel* newLinkLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* l = new ClickLabel(text, parent);
     l->setObjectName(QLatin1String(name));
@@ -77,13 +77,13 @@ ClickLabel* NewLinkLabel(QWidget* parent, const char* name, const QString& text)
     return l;
 }
 
-void MakeFixedNoButtons(QWidget* window)
+void makeFixedNoButtons(QWidget* window)
 {
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     window->setLayoutDirection(Qt::RightToLeft);
 }
 
-void MakeFixedCloseOnly(QWidget* window)
+void makeFixedCloseOnly(QWidget* window)
 {
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint);

@@ -12,14 +12,14 @@ struct CheckFailure;
 // Small pieces the account windows share.
 
 // Shows the failure as a warning with OK and moves the focus to the named child of root.
-void ShowCheckFailure(QWidget* root, const CheckFailure& failure);
+void showCheckFailure(QWidget* root, const CheckFailure& failure);
 // The connection-error message (error, OK).
-void ShowConnectionError(QWidget* parent);
+void showConnectionError(QWidget* parent);
 
-QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength, bool password = false);
-QComboBox* NewPickList(QWidget* parent, const char* name, const QStringList& items);
-QComboBox* NewEditableList(QWidget* parent, const char* name, int maxLength);
-QLabel* NewLabel(QWidget* parent, const QString& text);
+QLineEdit* newEdit(QWidget* parent, const char* name, int maxLength, bool password = false);
+QComboBox* newPickList(QWidget* parent, const char* name, const QStringList& items);
+QComboBox* newEditableList(QWidget* parent, const char* name, int maxLength);
+QLabel* newLabel(QWidget* parent, const QString& text);
 // A label that reports clicks (links, logos).
 class ClickLabel final : public QLabel
 {
@@ -37,9 +37,9 @@ protected:
 };
 
 // A label drawn as a link: underlined, blue, hand cursor.
-ClickLabel* NewLinkLabel(QWidget* parent, const char* name, const QString& text);
+ClickLabel* newLinkLabel(QWidget* parent, const char* name, const QString& text);
 
 // Window flags of a fixed-size window without system buttons.
-void MakeFixedNoButtons(QWidget* window);
+void makeFixedNoButtons(QWidget* window);
 // Fixed size with only the system menu and close box.
-void MakeFixedCloseOnly(QWidget* window);
+void makeFixedCloseOnly(QWidget* window);

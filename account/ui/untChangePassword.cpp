@@ -18,7 +18,7 @@ TfrmChangePassword::TfrmChangePassword(const ServiceFactory& services, QWidget* 
     , FServices(services)
 {
     setObjectName(QStringLiteral("frmChangePassword"));
-    MakeFixedNoButtons(this);
+    makeFixedNoButtons(this);
     setWindowTitle(QStringLiteral("تغییر رمز عبور"));
 
     auto* root = new QVBoxLayout(this);
@@ -26,9 +26,9 @@ TfrmChangePassword::TfrmChangePassword(const ServiceFactory& services, QWidget* 
     frame->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     root->addWidget(frame);
     auto* form = new QFormLayout(frame);
-    edtUserName = NewEdit(frame, "edtUserName", 20);
-    edtPassword = NewEdit(frame, "edtPassword", 20, true);
-    edtNewPass = NewEdit(frame, "edtNewPass", 20, true);
+    edtUserName = newEdit(frame, "edtUserName", 20);
+    edtPassword = newEdit(frame, "edtPassword", 20, true);
+    edtNewPass = newEdit(frame, "edtNewPass", 20, true);
     for (QLineEdit* e : {edtUserName, edtPassword, edtNewPass})
         e->setMinimumWidth(180);
     form->addRow(QStringLiteral("نام کاربری :"), edtUserName);
@@ -61,21 +61,21 @@ ChangePasswordForm TfrmChangePassword::form() const
 void TfrmChangePassword::cxButton1Click()
 {
     const ChangePasswordForm f = form();
-    if (const std::optional<CheckFailure> failure = CheckChangePassword(f)) {
-        ShowCheckFailure(this, *failure);
+    if (const std::optional<CheckFailure> failure = checkChangePassword(f)) {
+        showCheckFailure(this, *failure);
         return;
     }
-    if (MessageDlgFa(ChangePasswordConfirmText(), mtInformation, mbYesNo, this) == mrNo)
+    if (MessageDlgFa(changePasswordConfirmText(), mtInformation, mbYesNo, this) == mrNo)
         return;
     bool sent = false;
     try {
         std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService();
-        sent = SendChangePassword(*service, f);
+        sent = sendChangePassword(*service, f);
     } catch (...) {
-        ShowConnectionError(this);
+        showConnectionError(this);
         return;
     }
-    const MessageOutcome outcome = ChangePasswordOutcome(sent);
+    const MessageOutcome outcome = changePasswordOutcome(sent);
     MessageDlgFa(outcome.message, outcome.kind, mbOKOnly, this);
     if (outcome.done)
         quitNow(0);

@@ -18,7 +18,7 @@ TfrmGetUsername::TfrmGetUsername(const ServiceFactory& services, QWidget* parent
     , FServices(services)
 {
     setObjectName(QStringLiteral("frmGetUsername"));
-    MakeFixedNoButtons(this);
+    makeFixedNoButtons(this);
     setWindowTitle(QStringLiteral("بازیابی رمز عبور"));
 
     auto* root = new QVBoxLayout(this);
@@ -38,10 +38,10 @@ TfrmGetUsername::TfrmGetUsername(const ServiceFactory& services, QWidget* parent
     kinds->addStretch();
     form->addRow(kinds);
 
-    edtMob = NewEdit(frame, "edtMob", 12);
-    edtEMail = NewEdit(frame, "edtEMail", 40);
-    edtCodeMelli = NewEdit(frame, "edtCodeMelli", 12);
-    edtCompanyReg = NewEdit(frame, "edtCompanyReg", 20);
+    edtMob = newEdit(frame, "edtMob", 12);
+    edtEMail = newEdit(frame, "edtEMail", 40);
+    edtCodeMelli = newEdit(frame, "edtCodeMelli", 12);
+    edtCompanyReg = newEdit(frame, "edtCompanyReg", 20);
     edtCompanyReg->setEnabled(false);
     for (QLineEdit* e : {edtMob, edtEMail, edtCodeMelli, edtCompanyReg})
         e->setMinimumWidth(200);
@@ -85,13 +85,13 @@ void TfrmGetUsername::cxButton1Click()
     RecoveryFlow flow;
     try {
         std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService(&FHTTPRIO);
-        flow = SubmitRecovery(*service, form());
+        flow = submitRecovery(*service, form());
     } catch (...) {
-        ShowConnectionError(this);
+        showConnectionError(this);
         return;
     }
     if (flow.failure) {
-        ShowCheckFailure(this, *flow.failure);
+        showCheckFailure(this, *flow.failure);
         return;
     }
     MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);

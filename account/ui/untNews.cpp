@@ -17,7 +17,7 @@ TfrmNews::TfrmNews(const ServiceFactory& services, TfrmNewsDet* detail, QWidget*
     , FDetail(detail)
 {
     setObjectName(QStringLiteral("frmNews"));
-    MakeFixedCloseOnly(this);
+    makeFixedCloseOnly(this);
     setWindowTitle(QStringLiteral("نورویک"));
 
     auto* root = new QVBoxLayout(this);
@@ -57,10 +57,10 @@ void TfrmNews::FormShow()
         std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService(&FHTTPRIO);
         FNews = service->GetLastNews(NumberOfNews);
     } catch (...) {
-        ShowConnectionError(this);
+        showConnectionError(this);
         return;
     }
-    for (const NewsItem& n : BuildNewsItems(FNews)) {
+    for (const NewsItem& n : buildNewsItems(FNews)) {
         AdvSmoothListBox->addItem(n.caption, {}, n.entry);
         FItemEntries.append(n.entry);
     }
@@ -70,6 +70,6 @@ void TfrmNews::AdvSmoothListBoxItemClick(int index)
 {
     if (index < 0 || index >= FItemEntries.size() || !FDetail)
         return;
-    FDetail->Label4->setText(ParseNewsEntry(FNews.value(FItemEntries[index])).text);
+    FDetail->Label4->setText(parseNewsEntry(FNews.value(FItemEntries[index])).text);
     FDetail->exec();
 }

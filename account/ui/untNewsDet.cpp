@@ -13,7 +13,7 @@ TfrmNewsDet::TfrmNewsDet(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmNewsDet"));
-    MakeFixedCloseOnly(this);
+    makeFixedCloseOnly(this);
     setWindowTitle(QStringLiteral("اخبار و اطلاعیه ها"));
 
     auto* root = new QVBoxLayout(this);

@@ -51,7 +51,7 @@ QPixmap makerLogo()
 
 } // namespace
 
-QString TfrmNorvik::VideoPath()
+QString TfrmNorvik::videoPath()
 {
     return AppDir() + QStringLiteral("Norvik.mpg");
 }
@@ -62,7 +62,7 @@ TfrmNorvik::TfrmNorvik(const Session& session, QWidget* parent)
 {
     setObjectName(QStringLiteral("frmNorvik"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    MakeFixedNoButtons(this);
+    makeFixedNoButtons(this);
     setWindowTitle(QStringLiteral("شرکت مهندسی نرم افزار نورویک"));
 
     auto* root = new QVBoxLayout(this);
@@ -147,7 +147,7 @@ void TfrmNorvik::showEvent(QShowEvent* event)
 
 void TfrmNorvik::FormShow()
 {
-    if (QFile::exists(VideoPath())) {
+    if (QFile::exists(videoPath())) {
         FPlayer = new QMediaPlayer(this);
         FAudio = new QAudioOutput(this);
         FPlayer->setAudioOutput(FAudio);
@@ -163,7 +163,7 @@ void TfrmNorvik::FormShow()
         FPlaying = true;
         FVideo->show();
         FVideo->raise();
-        FPlayer->setSource(QUrl::fromLocalFile(VideoPath()));
+        FPlayer->setSource(QUrl::fromLocalFile(videoPath()));
         FPlayer->play();
         // The player may refuse at once (no backend): then the feedback shows now.
         if (FPlayer->error() != QMediaPlayer::NoError)
@@ -204,11 +204,11 @@ void TfrmNorvik::Button2Click()
     bool ok = false;
     try {
         std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService(&FHTTPRIO);
-        ok = SendFeedback(*service, FSession.userName(), Memo1->toPlainText());
+        ok = sendFeedback(*service, FSession.userName(), Memo1->toPlainText());
     } catch (...) {
-        ShowConnectionError(this);
+        showConnectionError(this);
         return;
     }
-    const MessageOutcome outcome = FeedbackOutcome(ok);
+    const MessageOutcome outcome = feedbackOutcome(ok);
     MessageDlgFa(outcome.message, outcome.kind, mbOKOnly, this);
 }

@@ -27,7 +27,7 @@ public:
     ~TfrmNorvik() override;
 
     // The video file: AppDir() + "Norvik.mpg".
-    static QString VideoPath();
+    static QString videoPath();
 
     void FormShow();
     void Timer1Timer();

@@ -36,9 +36,9 @@ QWidget* dateRow(QWidget* parent, QComboBox*& y, QComboBox*& m, QComboBox*& d, c
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     // Read year / month / day from right to left.
-    y = NewPickList(w, yn, numbered(1300, 1390, 4));
-    m = NewPickList(w, mn, numbered(1, 12, 2));
-    d = NewPickList(w, dn, numbered(1, 31, 2));
+    y = newPickList(w, yn, numbered(1300, 1390, 4));
+    m = newPickList(w, mn, numbered(1, 12, 2));
+    d = newPickList(w, dn, numbered(1, 31, 2));
     h->addWidget(y);
     h->addWidget(new QLabel(QStringLiteral("/"), w));
     h->addWidget(m);
@@ -73,8 +73,8 @@ void put(QGridLayout* g, int row, int col, const QString& label, QWidget* w)
 
 QComboBox* provinceList(QWidget* parent, const char* name, int maxLength)
 {
-    QComboBox* c = NewEditableList(parent, name, maxLength);
-    c->addItems(RegisterProvinces());
+    QComboBox* c = newEditableList(parent, name, maxLength);
+    c->addItems(registerProvinces());
     c->setCurrentIndex(-1);
     c->setEditText(QString());
     return c;
@@ -106,7 +106,7 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
     , FServices(services)
 {
     setObjectName(QStringLiteral("frmRegister"));
-    MakeFixedNoButtons(this);
+    makeFixedNoButtons(this);
     setWindowTitle(QStringLiteral("ثبت نام در سیستم"));
 
     auto* root = new QVBoxLayout(this);
@@ -135,7 +135,7 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
     for (const QString& line : Settings().OperatorContactText.split(u'\n'))
         if (line.contains(QStringLiteral("تلفن")))
             phone = line.trimmed();
-    Label3 = NewLinkLabel(this, "Label3", phone + u'\n' + Settings().OperatorSiteText);
+    Label3 = newLinkLabel(this, "Label3", phone + u'\n' + Settings().OperatorSiteText);
     bottom->addWidget(B);
     bottom->addWidget(cxButton2);
     bottom->addStretch();
@@ -170,22 +170,22 @@ QWidget* TfrmRegister::buildHagigiPage()
     auto* v = new QVBoxLayout(page);
     auto* g = new QGridLayout;
     v->addLayout(g);
-    edtHagigiName = NewEdit(page, "edtHagigiName", 20);
-    edtHagigiLastName = NewEdit(page, "edtHagigiLastName", 20);
+    edtHagigiName = newEdit(page, "edtHagigiName", 20);
+    edtHagigiLastName = newEdit(page, "edtHagigiLastName", 20);
     QWidget* date = dateRow(page, cbHagigiYear, cbHagigiMon, cbHagigiDay, "cbHagigiYear", "cbHagigiMon", "cbHagigiDay");
-    edtHagigiCodeMelli = NewEdit(page, "edtHagigiCodeMelli", 12);
-    edtHagigiEMail = NewEdit(page, "edtHagigiEMail", 40);
-    edtHagigiMob = NewEdit(page, "edtHagigiMob", 12);
-    edtHagigiCityCode = NewEdit(page, "edtHagigiCityCode", 7);
-    edtHagigiTel = NewEdit(page, "edtHagigiTel", 12);
-    edtHagigiFax = NewEdit(page, "edtHagigiFax", 12);
+    edtHagigiCodeMelli = newEdit(page, "edtHagigiCodeMelli", 12);
+    edtHagigiEMail = newEdit(page, "edtHagigiEMail", 40);
+    edtHagigiMob = newEdit(page, "edtHagigiMob", 12);
+    edtHagigiCityCode = newEdit(page, "edtHagigiCityCode", 7);
+    edtHagigiTel = newEdit(page, "edtHagigiTel", 12);
+    edtHagigiFax = newEdit(page, "edtHagigiFax", 12);
     QWidget* sex = sexRow(page, rbHagigiMale, rbHagigiFMale, "rbHagigiMale", "rbHagigiFMale");
     cbHagigiOstan = provinceList(page, "cbHagigiOstan", 30);
-    cbHagigiCity = NewEditableList(page, "cbHagigiCity", 25);
-    edtHagigiAddress = NewEdit(page, "edtHagigiAddress", 80);
-    edtHagigiCodeposti = NewEdit(page, "edtHagigiCodeposti", 12);
-    edtHagigiJob = NewEdit(page, "edtHagigiJob", 20);
-    edtHagigijobName = NewEditableList(page, "edtHagigijobName", 30);
+    cbHagigiCity = newEditableList(page, "cbHagigiCity", 25);
+    edtHagigiAddress = newEdit(page, "edtHagigiAddress", 80);
+    edtHagigiCodeposti = newEdit(page, "edtHagigiCodeposti", 12);
+    edtHagigiJob = newEdit(page, "edtHagigiJob", 20);
+    edtHagigijobName = newEditableList(page, "edtHagigijobName", 30);
 
     int r = 0;
     put(g, r++, 0, QStringLiteral("نام :"), edtHagigiName);
@@ -211,8 +211,8 @@ QWidget* TfrmRegister::buildHagigiPage()
     auto* av = new QVBoxLayout(account);
     auto* ag = new QGridLayout;
     av->addLayout(ag);
-    edtHagigiUserName = NewEdit(account, "edtHagigiUserName", 20);
-    edtHagigiPassword = NewEdit(account, "edtHagigiPassword", 20, true);
+    edtHagigiUserName = newEdit(account, "edtHagigiUserName", 20);
+    edtHagigiPassword = newEdit(account, "edtHagigiPassword", 20, true);
     put(ag, 0, 0, QStringLiteral("نام کاربری شما :"), edtHagigiUserName);
     put(ag, 0, 1, QStringLiteral("رمز عبور شما :"), edtHagigiPassword);
     av->addWidget(note(account, userNameNote()));
@@ -231,11 +231,11 @@ QWidget* TfrmRegister::buildHogogiPage()
     auto* right = new QVBoxLayout;
     QGroupBox* director = titledFrame(page, QStringLiteral("مشخصات مدیر عامل"));
     auto* dg = new QGridLayout(director);
-    edtHogogiName = NewEdit(director, "edtHogogiName", 20);
-    edtHogogiLastName = NewEdit(director, "edtHogogiLastName", 20);
+    edtHogogiName = newEdit(director, "edtHogogiName", 20);
+    edtHogogiLastName = newEdit(director, "edtHogogiLastName", 20);
     QWidget* date = dateRow(director, cbHogogiYear, cbHogogiMon, cbHogogiDay, "cbHogogiYear", "cbHogogiMon", "cbHogogiDay");
-    edtHogogiEMail = NewEdit(director, "edtHogogiEMail", 40);
-    edtHogogiMob = NewEdit(director, "edtHogogiMob", 12);
+    edtHogogiEMail = newEdit(director, "edtHogogiEMail", 40);
+    edtHogogiMob = newEdit(director, "edtHogogiMob", 12);
     QWidget* sex = sexRow(director, rbHogogiMale, rbHogogiFMale, "rbHogogiMale", "rbHogogiFMale");
     int r = 0;
     put(dg, r++, 0, QStringLiteral("نام :"), edtHogogiName);
@@ -247,22 +247,22 @@ QWidget* TfrmRegister::buildHogogiPage()
     right->addWidget(director);
     QGroupBox* company = titledFrame(page, QStringLiteral("مشخصات شرکت"));
     auto* cg = new QGridLayout(company);
-    edtHogogiCompanyName = NewEdit(company, "edtHogogiCompanyName", 30);
+    edtHogogiCompanyName = newEdit(company, "edtHogogiCompanyName", 30);
     put(cg, 0, 0, QStringLiteral("نام شرکت :"), edtHogogiCompanyName);
     right->addWidget(company);
     right->addStretch();
     columns->addLayout(right);
 
     auto* lg = new QGridLayout;
-    edtHogogiCompanyWork = NewEdit(page, "edtHogogiCompanyWork", 30);
-    edtHogogiCompanyCode = NewEdit(page, "edtHogogiCompanyCode", 20);
+    edtHogogiCompanyWork = newEdit(page, "edtHogogiCompanyWork", 30);
+    edtHogogiCompanyCode = newEdit(page, "edtHogogiCompanyCode", 20);
     cbHogogiOstan = provinceList(page, "cbHogogiOstan", 30);
-    cbHogogiCity = NewEditableList(page, "cbHogogiCity", 30);
-    edtHogogiAddress = NewEdit(page, "edtHogogiAddress", 80);
-    edtHogogiCodeposti = NewEdit(page, "edtHogogiCodeposti", 12);
-    edtHogogiCityCode = NewEdit(page, "edtHogogiCityCode", 7);
-    edtHogogiTel = NewEdit(page, "edtHogogiTel", 12);
-    edtHogogiFax = NewEdit(page, "edtHogogiFax", 12);
+    cbHogogiCity = newEditableList(page, "cbHogogiCity", 30);
+    edtHogogiAddress = newEdit(page, "edtHogogiAddress", 80);
+    edtHogogiCodeposti = newEdit(page, "edtHogogiCodeposti", 12);
+    edtHogogiCityCode = newEdit(page, "edtHogogiCityCode", 7);
+    edtHogogiTel = newEdit(page, "edtHogogiTel", 12);
+    edtHogogiFax = newEdit(page, "edtHogogiFax", 12);
     r = 0;
     put(lg, r++, 0, QStringLiteral("زمینه فعالیت :"), edtHogogiCompanyWork);
     put(lg, r++, 0, QStringLiteral("شماره ثبت شرکت :"), edtHogogiCompanyCode);
@@ -277,7 +277,7 @@ QWidget* TfrmRegister::buildHogogiPage()
     columns->addLayout(lg);
 
     auto* web = new QGridLayout;
-    edtHogogiWebSite = NewEdit(page, "edtHogogiWebSite", 30);
+    edtHogogiWebSite = newEdit(page, "edtHogogiWebSite", 30);
     put(web, 0, 0, QStringLiteral("آدرس وب سایت :"), edtHogogiWebSite);
     web->setColumnStretch(1, 1);
     v->addLayout(web);
@@ -287,8 +287,8 @@ QWidget* TfrmRegister::buildHogogiPage()
     av->addWidget(note(account, userNameNote()));
     auto* ag = new QGridLayout;
     av->addLayout(ag);
-    edtHogogiUsername = NewEdit(account, "edtHogogiUsername", 20);
-    edtHogogiPassword = NewEdit(account, "edtHogogiPassword", 20, true);
+    edtHogogiUsername = newEdit(account, "edtHogogiUsername", 20);
+    edtHogogiPassword = newEdit(account, "edtHogogiPassword", 20, true);
     put(ag, 0, 0, QStringLiteral("نام کاربری شما :"), edtHogogiUsername);
     put(ag, 0, 1, QStringLiteral("رمز عبور شما :"), edtHogogiPassword);
     v->addWidget(account);
@@ -299,7 +299,7 @@ void TfrmRegister::fillCities(QComboBox* ostan, QComboBox* city)
 {
     city->clear();
     city->setEditText(QString());
-    const QStringList titles = CitiesOfProvince(ostan->currentIndex());
+    const QStringList titles = citiesOfProvince(ostan->currentIndex());
     if (titles.isEmpty())
         return;
     city->addItems(titles);
@@ -318,13 +318,13 @@ void TfrmRegister::cbHogogiOstanChange()
 
 void TfrmRegister::Label3Click()
 {
-    ShellOpen(Settings().OperatorSiteUrl);
+    shellOpen(Settings().OperatorSiteUrl);
 }
 
 HagigiForm TfrmRegister::hagigiForm() const
 {
     HagigiForm f;
-    f.Name = edtHagigiName->text();
+    f.name = edtHagigiName->text();
     f.LastName = edtHagigiLastName->text();
     f.Year = cbHagigiYear->currentText();
     f.Mon = cbHagigiMon->currentText();
@@ -350,7 +350,7 @@ HagigiForm TfrmRegister::hagigiForm() const
 HogogiForm TfrmRegister::hogogiForm() const
 {
     HogogiForm f;
-    f.Name = edtHogogiName->text();
+    f.name = edtHogogiName->text();
     f.LastName = edtHogogiLastName->text();
     f.Year = cbHogogiYear->currentText();
     f.Mon = cbHogogiMon->currentText();
@@ -381,14 +381,14 @@ void TfrmRegister::BClick()
     try {
         std::unique_ptr<ServiceSoap> service = FServices.mainService(&FHTTPRIO);
         const QString activation = Settings().ActivationNumber;
-        flow = legal ? SubmitHogogi(*service, hogogiForm(), activation)
-                     : SubmitHagigi(*service, hagigiForm(), activation);
+        flow = legal ? submitHogogi(*service, hogogiForm(), activation)
+                     : submitHagigi(*service, hagigiForm(), activation);
     } catch (...) {
-        ShowConnectionError(this);
+        showConnectionError(this);
         return;
     }
     if (flow.failure) {
-        ShowCheckFailure(this, *flow.failure);
+        showCheckFailure(this, *flow.failure);
         return;
     }
     if (flow.outcome.show)

@@ -43,7 +43,7 @@ TfrmReports::TfrmReports(const Session& session, TfrmChangePassword* changePassw
     , FChangePassword(changePassword)
 {
     setObjectName(QStringLiteral("frmReports"));
-    MakeFixedNoButtons(this);
+    makeFixedNoButtons(this);
     setWindowTitle(QStringLiteral("گزارشات"));
 
     auto* root = new QVBoxLayout(this);
@@ -123,8 +123,8 @@ void TfrmReports::FormShow()
     const QString pass = FSession.password();
     try {
         std::unique_ptr<ServiceSoap> service = FSession.services().mainService(&FHTTPRIO);
-        lblRemCridet->setText(LoadCreditText(*service, user, pass));
-        const UserInfoTexts t = LoadUserInfoTexts(*service, user, pass);
+        lblRemCridet->setText(loadCreditText(*service, user, pass));
+        const UserInfoTexts t = loadUserInfoTexts(*service, user, pass);
         lblSendSMS->setText(t.lblSendSMS);
         lblRecSMS->setText(t.lblRecSMS);
         lblNum->setText(t.lblNum);
@@ -134,13 +134,13 @@ void TfrmReports::FormShow()
         lblEngSMS->setText(t.lblEngSMS);
         lblAccType->setText(t.lblAccType);
     } catch (...) {
-        ShowConnectionError(this);
+        showConnectionError(this);
     }
 }
 
 void TfrmReports::Button4Click()
 {
-    ShellOpen(ChargePageUrl(Settings().OperatorSiteUrl));
+    shellOpen(chargePageUrl(Settings().OperatorSiteUrl));
 }
 
 void TfrmReports::openControlCentre(const QString& rtype)
@@ -148,17 +148,17 @@ void TfrmReports::openControlCentre(const QString& rtype)
     std::optional<QString> url;
     try {
         std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
-        url = ConnectControlCentre(*service, FSession.userName(), FSession.password(), Settings().ClientPassPhrase,
+        url = connectControlCentre(*service, FSession.userName(), FSession.password(), Settings().ClientPassPhrase,
                                    Settings().OperatorSiteUrl, rtype);
     } catch (...) {
-        ShowConnectionError(this);
+        showConnectionError(this);
         return;
     }
     if (!url) {
-        MessageDlgFa(WebsiteConnectFailedText(), mtWarning, mbOKOnly, this);
+        MessageDlgFa(websiteConnectFailedText(), mtWarning, mbOKOnly, this);
         return;
     }
-    ShellOpen(*url);
+    shellOpen(*url);
 }
 
 void TfrmReports::Button5Click()

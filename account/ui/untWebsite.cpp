@@ -130,7 +130,7 @@ TfrmWebsite::TfrmWebsite(QWidget* parent)
 
 TfrmWebsite::~TfrmWebsite() = default;
 
-void TfrmWebsite::LoadUrl(const QString& url)
+void TfrmWebsite::loadUrl(const QString& url)
 {
     Chromium1->load(QUrl(url));
 }
@@ -142,10 +142,10 @@ QString TfrmWebsite::pageTitle() const
 
 void TfrmWebsite::Label1Click()
 {
-    ShellOpen(Settings().OperatorSiteUrl);
+    shellOpen(Settings().OperatorSiteUrl);
 }
 
 void TfrmWebsite::Label2Click()
 {
-    ShellOpen(Settings().OperatorSocialPageUrl);
+    shellOpen(Settings().OperatorSocialPageUrl);
 }

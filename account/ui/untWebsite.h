@@ -18,7 +18,7 @@ public:
     ~TfrmWebsite() override;
 
     // Loads an address into the browser's main frame.
-    void LoadUrl(const QString& url);
+    void loadUrl(const QString& url);
     // The title of the page on show (empty without an embedded browser).
     QString pageTitle() const;
 

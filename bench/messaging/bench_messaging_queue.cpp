@@ -51,7 +51,7 @@ public:
     ColumnTable(QList<FieldInfo> fields, qsizetype rows) : FFields(std::move(fields)), FColumns(FFields.size())
     {
         for (qsizetype c = 0; c < FFields.size(); ++c)
-            FIndex.insert(FFields[c].Name, c);
+            FIndex.insert(FFields[c].name, c);
         for (auto& col : FColumns)
             col.resize(rows);
     }
@@ -81,7 +81,7 @@ int main(int argc, char* argv[])
     {
         SMSQueue q;
         Mode1Input in{text, QStringLiteral("9120000000"), QStringLiteral("9120999999"), false, {}, true};
-        const double ms = Millis([&] { BuildQueueMode1(in, q); });
+        const double ms = Millis([&] { buildQueueMode1(in, q); });
         if (q.count() != 1000000)
             return 1;
         QStringList plain;
@@ -98,7 +98,7 @@ int main(int argc, char* argv[])
         SMSQueue q;
         Mode1Input in{text, QStringLiteral("9120000000"), QStringLiteral("9129999999"), true,
                       QStringLiteral("100000"), true};
-        const double ms = Millis([&] { BuildQueueMode1(in, q); });
+        const double ms = Millis([&] { buildQueueMode1(in, q); });
         if (q.count() != 100000)
             return 1;
         // The direct way: every candidate in a list, then a partial shuffle.
@@ -127,7 +127,7 @@ int main(int argc, char* argv[])
         }
         const QString templ = QStringLiteral("C2 عزیز ، حق بیمه شما C3 ریال است و تا تاریخ C4 باید پرداخت شود .");
         SMSQueue q;
-        const double ms = Millis([&] { BuildQueueMode2({QStringLiteral("C1"), false, {}, templ, false}, &table, q); });
+        const double ms = Millis([&] { buildQueueMode2({QStringLiteral("C1"), false, {}, templ, false}, &table, q); });
         if (q.count() != 100000)
             return 1;
         QStringList plain;
@@ -148,7 +148,7 @@ int main(int argc, char* argv[])
         qint64 parts = 0;
         const double ms = Millis([&] {
                               for (int i = 0; i < rounds; ++i)
-                                  parts += CountSMS(longText).Parts;
+                                  parts += countSMS(longText).Parts;
                           })
             / rounds;
         qint64 sum = 0;

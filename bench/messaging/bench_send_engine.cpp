@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
     }
 
     QuietHost host;
-    SendEngine engine(host, MainServiceSender(ServiceFactory(60000), true));
+    SendEngine engine(host, mainServiceSender(ServiceFactory(60000), true));
     for (int i = 0; i < rows; ++i)
         engine.queue().append(QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')), Text);
     engine.setSendType(1);

@@ -98,7 +98,7 @@ int main()
 
     const double build = microsPerCall(N, [&] { sink += buildEnvelope(mobiles).size(); });
     const double parse = microsPerCall(N, [&] {
-        const SoapReply rep = ParseSoapReply(r, QStringLiteral("SendBulkSMS"));
+        const SoapReply rep = parseSoapReply(r, QStringLiteral("SendBulkSMS"));
         sink += rep.parts.first().items.size();
     });
     const double baseBuild = microsPerCall(N, [&] { sink += baselineEnvelope(mobiles).size(); });

@@ -130,7 +130,7 @@ int main(int argc, char** argv)
     QStringList names;
     for (int c = 0; c < columns; ++c)
         names << table.AddNewCol({}, {}, ColumnKind::String, true);
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     std::vector<DataField*> fields;
     for (const QString& n : names)
         fields.push_back(data->FieldByName(n));
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
 
     // Baseline for the loops: one pass reading every tick.
     t.restart();
-    const int ticked0 = table.TickedCount();
+    const int ticked0 = table.tickedCount();
     const double countMs = Ms(t);
     t.restart();
     table.CheckTicks();
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
     Report(found ? "search (unexpected hit!)" : "search that finds nothing", searchMs, 500, "Qt contains() scan", baseMs);
 
     t.restart();
-    table.View().SetSort(names[0], Qt::AscendingOrder);
+    table.view().setSort(names[0], Qt::AscendingOrder);
     const double sortMs = Ms(t);
     const double sortMsCpu = LastCpu;
     std::vector<QString> keys;
@@ -221,9 +221,9 @@ int main(int argc, char** argv)
     LastCpu = sortMsCpu;
     Report("sort by one Persian text column", sortMs, 2000, "std::sort of QStrings", baseSortMs);
     t.restart();
-    table.View().SetSort(names[2], Qt::DescendingOrder);
+    table.view().setSort(names[2], Qt::DescendingOrder);
     Report("sort by the mobile column, descending", Ms(t), 2000);
-    table.View().ClearSort();
+    table.view().clearSort();
 
     // Per-cell cost of the grid model: the same 10,000 cells near the end of 1M rows and of 1,000 rows.
     {
@@ -239,7 +239,7 @@ int main(int argc, char** argv)
         for (int c = 0; c < columns; ++c)
             small.AddNewCol({}, {}, ColumnKind::String, true);
         for (int i = 1; i < 1000; ++i)
-            small.GetDataTable()->AppendRecordDirect();
+            small.getDataTable()->AppendRecordDirect();
         TableGridModel smallModel(&small);
         t.restart();
         for (int i = 0; i < 10000; ++i)
@@ -249,12 +249,12 @@ int main(int argc, char** argv)
         std::printf("%-46s %9.1f ms (cpu %7.1f)  1,000-row table %.1f ms (cpu %.1f)\n", "grid model: 10,000 cells of a 1M-row table",
                     bigMs, bigCpu, smallMs, LastCpu);
         // With a sort and a filter the view is a vector: still per cell.
-        table.View().SetSort(names[3], Qt::AscendingOrder);
+        table.view().setSort(names[3], Qt::AscendingOrder);
         t.restart();
         for (int i = 0; i < 10000; ++i)
             chars += model.data(model.index(rows / 2 + (i % 40), 1 + i % columns)).toString().size();
         std::printf("%-46s %9.1f ms\n", "grid model: 10,000 cells, sorted view", Ms(t));
-        table.View().ClearSort();
+        table.view().clearSort();
     }
 
     // Formula column with two references over 100,000 rows.
@@ -263,12 +263,12 @@ int main(int argc, char** argv)
         f.InitTable(false);
         const QString a = f.AddNewCol({}, QStringLiteral("Name"), ColumnKind::String, true);
         const QString b = f.AddNewCol({}, QStringLiteral("Mobile"), ColumnKind::String, true);
-        DataTable* d = f.GetDataTable();
+        DataTable* d = f.getDataTable();
         d->AddField(QStringLiteral("F"), DataFieldType::AutoInc);
         std::vector<GridColumn> cols = f.Columns();
         cols.push_back({QStringLiteral("F"), QStringLiteral("Calc"), ColumnKind::AutoInc,
                         QStringLiteral("[Name] & \" - \" & [Mobile]"), 100, true});
-        f.SetColumns(cols);
+        f.setColumns(cols);
         for (int i = 1; i < 100000; ++i)
             d->AppendRecordDirect();
         for (RecordId id : d->Order()) {

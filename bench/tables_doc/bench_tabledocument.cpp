@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
-    SetAppDir(dir.path());
+    setAppDir(dir.path());
 
     TableCore table;
     table.InitTable(false);
@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     const QString name = table.AddNewCol(QString(), QStringLiteral("نام"), ColumnKind::String, true);
     const QString family = table.AddNewCol(QString(), QStringLiteral("نام خانوادگی"), ColumnKind::String, true);
     const QString amount = table.AddNewCol(QString(), QStringLiteral("مبلغ"), ColumnKind::String, true);
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     data->Last();
     data->Delete();
     // An amount column of numbers and a formula column instead of the fourth text column.
@@ -97,12 +97,12 @@ int main(int argc, char* argv[])
     const QString path = dir.filePath(QStringLiteral("bench.vdc"));
     QElapsedTimer t;
     t.start();
-    TableDocument::Save(path, *data, *table.GetSettingTable(), GridLayoutOf(table));
+    TableDocument::Save(path, *data, *table.getSettingTable(), gridLayoutOf(table));
     const double save = Ms(t);
 
     // The same bytes through zlib alone.
     const QByteArray dataBytes = TableFile::Write(*data);
-    const QByteArray settingBytes = TableFile::Write(*table.GetSettingTable());
+    const QByteArray settingBytes = TableFile::Write(*table.getSettingTable());
     t.restart();
     const QByteArray deflated = Deflate(dataBytes);
     const QByteArray deflatedSetting = Deflate(settingBytes);
@@ -119,7 +119,7 @@ int main(int argc, char* argv[])
     const QByteArray again = TableFile::Write(*data);
     const double writeMs = Ms(t);
     t.restart();
-    const QByteArray archive = TableDocument::BuildArchive({again, settingBytes, std::nullopt}, dir.path());
+    const QByteArray archive = TableDocument::buildArchive({again, settingBytes, std::nullopt}, dir.path());
     const double archiveMs = Ms(t);
     std::printf("  table file writing %.1f ms, archive building %.1f ms\n", writeMs, archiveMs);
 
@@ -133,7 +133,7 @@ int main(int argc, char* argv[])
         f.open(QIODevice::ReadOnly);
         const QByteArray bytes = f.readAll();
         t.restart();
-        const TableDocument::DocumentParts parts = TableDocument::ReadArchive(bytes);
+        const TableDocument::DocumentParts parts = TableDocument::readArchive(bytes);
         const double unzipMs = Ms(t);
         t.restart();
         DataTable parsed;

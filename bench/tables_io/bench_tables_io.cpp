@@ -101,9 +101,9 @@ int main(int argc, char** argv)
     const QString xlsx = dir + QStringLiteral("/in.xlsx");
     const QString xls = dir + QStringLiteral("/in.xls");
     const QString csv = dir + QStringLiteral("/in.csv");
-    WriteXlsxFile(xlsx, SheetSource::FromSheet(sample));
-    WriteXlsFile(xls, SheetSource::FromSheet(sample));
-    WriteCsvFile(csv, SheetSource::FromSheet(sample));
+    writeXlsxFile(xlsx, SheetSource::fromSheet(sample));
+    writeXlsFile(xls, SheetSource::fromSheet(sample));
+    writeCsvFile(csv, SheetSource::fromSheet(sample));
     std::printf("files: xlsx %lld KB, xls %lld KB, csv %lld KB\n", QFileInfo(xlsx).size() / 1024,
                 QFileInfo(xls).size() / 1024, QFileInfo(csv).size() / 1024);
 
@@ -112,17 +112,17 @@ int main(int argc, char** argv)
         TableCore table;
         table.InitTable(false);
         if (phase == QLatin1String("xlsx"))
-            std::printf("xlsx read %.3f s\n", Time([&] { ReadXlsxFile(xlsx); }));
+            std::printf("xlsx read %.3f s\n", Time([&] { readXlsxFile(xlsx); }));
         else if (phase == QLatin1String("xls"))
-            std::printf("xls read %.3f s\n", Time([&] { ReadXlsFile(xls); }));
+            std::printf("xls read %.3f s\n", Time([&] { readXlsFile(xls); }));
         else if (phase == QLatin1String("exportxls")) {
-            ImportSheetAsNewColumns(table, sample, true);
-            std::printf("xls export %.3f s\n", Time([&] { ExportTableToXls(table, dir + "/out.xls"); }));
+            importSheetAsNewColumns(table, sample, true);
+            std::printf("xls export %.3f s\n", Time([&] { exportTableToXls(table, dir + "/out.xls"); }));
         } else if (phase == QLatin1String("csv")) {
-            ImportSheetAsNewColumns(table, sample, true);
+            importSheetAsNewColumns(table, sample, true);
             std::printf("csv export %.3f s\n", Time([&] {
-                ExportTableToFile(table, SheetFormat::Csv, dir + "/out.csv", table.GetDataTable()->FieldNames(),
-                                  table.GetDataTable()->FieldNames(), {});
+                exportTableToFile(table, SheetFormat::Csv, dir + "/out.csv", table.getDataTable()->FieldNames(),
+                                  table.getDataTable()->FieldNames(), {});
             }));
         }
         return 0;
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
     {
         Sheet one;
         one.Headings = {"a"};
-        WriteCsvFile(dir + "/lo0/tiny.csv", SheetSource::FromSheet(one));
+        writeCsvFile(dir + "/lo0/tiny.csv", SheetSource::fromSheet(one));
     }
     const double loStart = LibreOffice(dir + "/lo0/tiny.csv", QStringLiteral("xls"), dir + "/lo0", QStringLiteral("CSV:59,34,76,1"));
     if (loStart > 0) {
@@ -146,18 +146,18 @@ int main(int argc, char** argv)
         TableCore table;
         table.InitTable(true);
         const Sheet sheet = read();
-        ImportSheetAsNewColumns(table, sheet, false);
-        imported = table.GetDataTable()->RecordCount() - 1;
+        importSheetAsNewColumns(table, sheet, false);
+        imported = table.getDataTable()->RecordCount() - 1;
     };
 
-    double readOnly = Time([&] { ReadXlsxFile(xlsx); });
-    double ours = Time([&] { importInto([&] { return ReadExcelWorkbook(xlsx); }); });
+    double readOnly = Time([&] { readXlsxFile(xlsx); });
+    double ours = Time([&] { importInto([&] { return readExcelWorkbook(xlsx); }); });
     QDir().mkpath(dir + "/lo1");
     Report("import .xlsx (into a table)", ours, 3.0, LibreOffice(xlsx, QStringLiteral("csv"), dir + "/lo1"));
     std::printf("%-28s %7.3f s   (%d rows)\n", "  reading alone", readOnly, imported);
 
-    readOnly = Time([&] { ReadXlsFile(xls); });
-    ours = Time([&] { importInto([&] { return ReadExcelWorkbook(xls); }); });
+    readOnly = Time([&] { readXlsFile(xls); });
+    ours = Time([&] { importInto([&] { return readExcelWorkbook(xls); }); });
     QDir().mkpath(dir + "/lo2");
     Report("import .xls (into a table)", ours, 2.0, LibreOffice(xls, QStringLiteral("csv"), dir + "/lo2"));
     std::printf("%-28s %7.3f s   (%d rows: an .xls sheet holds 65,535 below its captions; the rest are on Sheet 2)\n",
@@ -166,24 +166,24 @@ int main(int argc, char** argv)
     // Exports start from a table of the same rows, every value through GetFieldAsString.
     TableCore table;
     table.InitTable(false);
-    ImportSheetAsNewColumns(table, sample, true);
-    ours = Time([&] { ExportTableToXls(table, dir + "/out.xls"); });
+    importSheetAsNewColumns(table, sample, true);
+    ours = Time([&] { exportTableToXls(table, dir + "/out.xls"); });
     QDir().mkpath(dir + "/lo3");
     Report("export .xls (from a table)", ours, 2.0,
            LibreOffice(csv, QStringLiteral("xls"), dir + "/lo3", QStringLiteral("CSV:59,34,76,1")));
     std::printf("%-28s %7.3f s\n", "  .xls writer alone",
-                Time([&] { WriteXlsFile(dir + "/plain.xls", SheetSource::FromSheet(sample)); }));
+                Time([&] { writeXlsFile(dir + "/plain.xls", SheetSource::fromSheet(sample)); }));
 
     SheetWriteOptions options;
-    ours = Time([&] { ExportTableToFile(table, SheetFormat::Csv, dir + "/out.csv", table.GetDataTable()->FieldNames(),
-                                        table.GetDataTable()->FieldNames(), options); });
+    ours = Time([&] { exportTableToFile(table, SheetFormat::Csv, dir + "/out.csv", table.getDataTable()->FieldNames(),
+                                        table.getDataTable()->FieldNames(), options); });
     QDir().mkpath(dir + "/lo4");
     Report("export CSV (from a table)", ours, 1.0, LibreOffice(xls, QStringLiteral("csv"), dir + "/lo4"));
     std::printf("%-28s %7.3f s\n", "  CSV writer alone",
-                Time([&] { WriteCsvFile(dir + "/plain.csv", SheetSource::FromSheet(sample)); }));
+                Time([&] { writeCsvFile(dir + "/plain.csv", SheetSource::fromSheet(sample)); }));
     std::printf("%-28s %7.3f s\n", "export .xlsx (from a table)",
-                Time([&] { ExportTableToFile(table, SheetFormat::Xlsx, dir + "/out.xlsx", table.GetDataTable()->FieldNames(),
-                                             table.GetDataTable()->FieldNames(), options); }));
+                Time([&] { exportTableToFile(table, SheetFormat::Xlsx, dir + "/out.xlsx", table.getDataTable()->FieldNames(),
+                                             table.getDataTable()->FieldNames(), options); }));
     std::printf("LibreOffice figures include its start-up; its CSV export is measured from the .xls file.\n");
     return 0;
 }

@@ -42,14 +42,14 @@ int main()
     std::vector<int> range(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         range[size_t(i)] = i + 1;
-    const std::vector<int> ticked = FindDuplicatesToTick(keys, std::vector<bool>(size_t(n), false), range, n);
+    const std::vector<int> ticked = findDuplicatesToTick(keys, std::vector<bool>(size_t(n), false), range, n);
     const double selectMs = double(t.nsecsElapsed()) / 1e6;
 
     t.restart();
     DuplicateKeys keys2;
     for (const QString& v : values)
         keys2.Add(v);
-    const std::vector<int> deleted = FindDuplicatesToDelete(keys2, range, n);
+    const std::vector<int> deleted = findDuplicatesToDelete(keys2, range, n);
     const double deleteMs = double(t.nsecsElapsed()) / 1e6;
 
     std::printf("rows %d, repeats %d (plain hash set: %d)\n", n, int(ticked.size()), plainRepeats);

@@ -24,7 +24,7 @@ QStringList build(TableCore& t, int n)
     QStringList names;
     for (const char* title : {"mobile", "name", "family"})
         names << t.AddNewCol({}, QString::fromLatin1(title), ColumnKind::String, true);
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     d->EmptyTable();
     DataField* mobile = d->FieldByName(names[0]);
     DataField* name = d->FieldByName(names[1]);
@@ -58,8 +58,8 @@ int main(int argc, char** argv)
         timer.start();
         QSet<QString> seen;
         int repeats = 0;
-        DataField* mobile = t.GetDataTable()->FieldByName(names[0]);
-        for (RecordId id : t.GetDataTable()->Order()) {
+        DataField* mobile = t.getDataTable()->FieldByName(names[0]);
+        for (RecordId id : t.getDataTable()->Order()) {
             const QString k = mobile->StringAt(id);
             if (seen.contains(k))
                 ++repeats;
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         t.CheckTicks();
         std::printf("tick all                           %8.1f ms\n", ms(timer));
         timer.restart();
-        const QString text = CopyCheckedRowsText(t);
+        const QString text = copyCheckedRowsText(t);
         std::printf("copy 1,000,000 ticked rows         %8.1f ms (%lld characters)\n", ms(timer),
                     qlonglong(text.size()));
     }
@@ -98,9 +98,9 @@ int main(int argc, char** argv)
             clip += QStringLiteral("0912%1\tعلی\tرضایی\r\n").arg(1000000 + i);
         QElapsedTimer timer;
         timer.start();
-        PasteText(t, clip, 0, 1);
+        pasteText(t, clip, 0, 1);
         std::printf("paste 100,000 lines of three cells %8.1f ms (%d rows)\n", ms(timer),
-                    t.GetDataTable()->RecordCount());
+                    t.getDataTable()->RecordCount());
     }
     return 0;
 }

@@ -7,17 +7,17 @@
 #include <unordered_map>
 #include <vector>
 
-bool IsRecipientFieldKind(const QString& kind)
+bool isRecipientFieldKind(const QString& kind)
 {
     return kind == QLatin1String("ftString") || kind == QLatin1String("ftFloat")
         || kind == QLatin1String("ftAutoInc");
 }
 
-QList<FieldInfo> RecipientFields(const QList<FieldInfo>& fields)
+QList<FieldInfo> recipientFields(const QList<FieldInfo>& fields)
 {
     QList<FieldInfo> result;
     for (const FieldInfo& field : fields) {
-        if (IsRecipientFieldKind(field.Kind) && field.Name != QLatin1String("SelCol"))
+        if (isRecipientFieldKind(field.Kind) && field.name != QLatin1String("SelCol"))
             result.append(field);
     }
     return result;
@@ -40,7 +40,7 @@ QueueBuildResult QueueBuildResult::builtWith(int sendType)
     return r;
 }
 
-bool IsQueueableNumber(const QString& trimmedNumber)
+bool isQueueableNumber(const QString& trimmedNumber)
 {
     return trimmedNumber.size() > 8;
 }
@@ -48,22 +48,22 @@ bool IsQueueableNumber(const QString& trimmedNumber)
 // ---------------------------------------------------------------------------------------------
 // Mode 0
 
-QueueBuildResult BuildQueueMode0(const Mode0Input& input, const QueueSourceTable* table, SMSQueue& queue)
+QueueBuildResult buildQueueMode0(const Mode0Input& input, const QueueSourceTable* table, SMSQueue& queue)
 {
     using R = Mode0Input::Recipients;
     if (input.Text.isEmpty())
-        return QueueBuildResult::refused(SMSTexts::MsgEnterText(), QueueFocus::ActiveText);
+        return QueueBuildResult::refused(SMSTexts::msgEnterText(), QueueFocus::ActiveText);
 
     if (input.Recipient == R::One) {
         if (input.Number.trimmed().isEmpty())
-            return QueueBuildResult::refused(SMSTexts::MsgEnterNumber(), QueueFocus::cbNumber1);
+            return QueueBuildResult::refused(SMSTexts::msgEnterNumber(), QueueFocus::cbNumber1);
         queue.clear();
         queue.append(input.Number, input.Text);
         return QueueBuildResult::builtWith(1);
     }
 
     if (input.NumberField.isEmpty()) {
-        return QueueBuildResult::refused(SMSTexts::MsgChooseNumberColumn(), input.Recipient == R::Table
+        return QueueBuildResult::refused(SMSTexts::msgChooseNumberColumn(), input.Recipient == R::Table
                                                                                 ? QueueFocus::cbNumCol
                                                                                 : QueueFocus::cbNumColTick);
     }
@@ -77,7 +77,7 @@ QueueBuildResult BuildQueueMode0(const Mode0Input& input, const QueueSourceTable
         if (tickedOnly && !table->ticked(row))
             continue;
         const QString number = table->fieldAsString(row, input.NumberField).trimmed();
-        if (IsQueueableNumber(number))
+        if (isQueueableNumber(number))
             queue.append(number, input.Text);
     }
     return QueueBuildResult::builtWith(1);
@@ -86,7 +86,7 @@ QueueBuildResult BuildQueueMode0(const Mode0Input& input, const QueueSourceTable
 // ---------------------------------------------------------------------------------------------
 // Mode 1
 
-quint64 SystemRandom(quint64 upperInclusive)
+quint64 systemRandom(quint64 upperInclusive)
 {
     QRandomGenerator* gen = QRandomGenerator::global();
     if (upperInclusive == std::numeric_limits<quint64>::max())
@@ -101,13 +101,13 @@ quint64 SystemRandom(quint64 upperInclusive)
     }
 }
 
-QList<quint64> SampleWithoutRepeats(quint64 upperInclusive, qsizetype count, const RandomBelow& random)
+QList<quint64> sampleWithoutRepeats(quint64 upperInclusive, qsizetype count, const RandomBelow& random)
 {
     QList<quint64> result;
     if (count <= 0)
         return result;
     Q_ASSERT(quint64(count) - 1 <= upperInclusive);
-    const RandomBelow& draw = random ? random : RandomBelow(SystemRandom);
+    const RandomBelow& draw = random ? random : RandomBelow(systemRandom);
     result.reserve(count);
 
     // A Fisher-Yates shuffle stopped after count steps: step i draws uniformly among the offsets
@@ -143,20 +143,20 @@ QList<quint64> SampleWithoutRepeats(quint64 upperInclusive, qsizetype count, con
     return result;
 }
 
-QueueBuildResult BuildQueueMode1(const Mode1Input& input, SMSQueue& queue, const RandomBelow& random)
+QueueBuildResult buildQueueMode1(const Mode1Input& input, SMSQueue& queue, const RandomBelow& random)
 {
     if (input.Text.isEmpty())
-        return QueueBuildResult::refused(SMSTexts::MsgEnterText(), QueueFocus::ActiveText);
+        return QueueBuildResult::refused(SMSTexts::msgEnterText(), QueueFocus::ActiveText);
 
     bool ok = false;
-    const qint64 from = input.FromNum.trimmed().toLongLong(&ok, 10);
+    const qint64 from = input.fromNum.trimmed().toLongLong(&ok, 10);
     if (!ok)
-        return QueueBuildResult::refused(SMSTexts::MsgEnterRangeStart(), QueueFocus::edtFromNum);
-    const qint64 to = input.ToNum.trimmed().toLongLong(&ok, 10);
+        return QueueBuildResult::refused(SMSTexts::msgEnterRangeStart(), QueueFocus::edtFromNum);
+    const qint64 to = input.toNum.trimmed().toLongLong(&ok, 10);
     if (!ok)
-        return QueueBuildResult::refused(SMSTexts::MsgEnterRangeEnd(), QueueFocus::edtToNum);
+        return QueueBuildResult::refused(SMSTexts::msgEnterRangeEnd(), QueueFocus::edtToNum);
     if (from > to)
-        return QueueBuildResult::refused(SMSTexts::MsgRangeReversed(), QueueFocus::edtFromNum);
+        return QueueBuildResult::refused(SMSTexts::msgRangeReversed(), QueueFocus::edtFromNum);
 
     // To − From, exact in unsigned arithmetic even across the whole 64-bit range.
     const quint64 span = quint64(to) - quint64(from);
@@ -164,20 +164,20 @@ QueueBuildResult BuildQueueMode1(const Mode1Input& input, SMSQueue& queue, const
     if (input.Random) {
         const int n = input.RandomNum.trimmed().toInt(&ok, 10);
         if (!ok)
-            return QueueBuildResult::refused(SMSTexts::MsgEnterRandomCount(), QueueFocus::edtRandomNum);
+            return QueueBuildResult::refused(SMSTexts::msgEnterRandomCount(), QueueFocus::edtRandomNum);
         if (n > 0 && quint64(n) - 1 > span) {
-            return QueueBuildResult::refused(SMSTexts::MsgRandomCountPrefix() + input.RandomNum
-                                                 + SMSTexts::MsgRandomCountSuffix(),
+            return QueueBuildResult::refused(SMSTexts::msgRandomCountPrefix() + input.RandomNum
+                                                 + SMSTexts::msgRandomCountSuffix(),
                                              QueueFocus::edtRandomNum);
         }
         if (n > MaxRangeCount) {
-            return QueueBuildResult::refused(SMSTexts::MsgRandomCountTooLarge(MaxRangeCount),
+            return QueueBuildResult::refused(SMSTexts::msgRandomCountTooLarge(MaxRangeCount),
                                              QueueFocus::edtRandomNum);
         }
         count = qMax(n, 0);
     } else {
         if (span >= quint64(MaxRangeCount))
-            return QueueBuildResult::refused(SMSTexts::MsgRangeTooLarge(MaxRangeCount), QueueFocus::edtToNum);
+            return QueueBuildResult::refused(SMSTexts::msgRangeTooLarge(MaxRangeCount), QueueFocus::edtToNum);
         count = qint64(span) + 1;
     }
 
@@ -203,7 +203,7 @@ QueueBuildResult BuildQueueMode1(const Mode1Input& input, SMSQueue& queue, const
 
     queue.clear();
     if (input.Random) {
-        for (const quint64 offset : SampleWithoutRepeats(span, count, random))
+        for (const quint64 offset : sampleWithoutRepeats(span, count, random))
             queue.append(candidate(offset), input.Text);
     } else {
         for (quint64 offset = 0; offset <= span; ++offset)
@@ -220,8 +220,8 @@ TemplateText::TemplateText(const QString& templateText, const QList<FieldInfo>& 
 {
     for (const FieldInfo& field : fields) {
         // An empty name would match between every two characters.
-        if (IsRecipientFieldKind(field.Kind) && !field.Name.isEmpty())
-            FNames.append(field.Name);
+        if (isRecipientFieldKind(field.Kind) && !field.name.isEmpty())
+            FNames.append(field.name);
     }
 }
 
@@ -236,17 +236,17 @@ QString TemplateText::expand(const std::function<QString(const QString&)>& value
     return text;
 }
 
-QueueBuildResult BuildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, SMSQueue& queue)
+QueueBuildResult buildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, SMSQueue& queue)
 {
     if (!table)
         return {};
     if (input.NumberField.isEmpty())
-        return QueueBuildResult::refused(SMSTexts::MsgChooseRecipientColumn(), QueueFocus::cbNumCol2);
+        return QueueBuildResult::refused(SMSTexts::msgChooseRecipientColumn(), QueueFocus::cbNumCol2);
     if (input.TextFromColumn) {
         if (input.TextField.isEmpty())
-            return QueueBuildResult::refused(SMSTexts::MsgChooseTextColumn(), QueueFocus::cbSMSCol);
+            return QueueBuildResult::refused(SMSTexts::msgChooseTextColumn(), QueueFocus::cbSMSCol);
     } else if (input.Template.isEmpty()) {
-        return QueueBuildResult::refused(SMSTexts::MsgEnterText(), QueueFocus::ActiveText);
+        return QueueBuildResult::refused(SMSTexts::msgEnterText(), QueueFocus::ActiveText);
     }
 
     queue.clear();
@@ -256,7 +256,7 @@ QueueBuildResult BuildQueueMode2(const Mode2Input& input, const QueueSourceTable
         if (input.TickedOnly && !table->ticked(row))
             continue;
         const QString number = table->fieldAsString(row, input.NumberField).trimmed();
-        if (!IsQueueableNumber(number))
+        if (!isQueueableNumber(number))
             continue;
         const QString text = input.TextFromColumn
             ? table->fieldAsString(row, input.TextField)
@@ -267,7 +267,7 @@ QueueBuildResult BuildQueueMode2(const Mode2Input& input, const QueueSourceTable
     return QueueBuildResult::builtWith(2);
 }
 
-QString InsertFieldName(const QString& text, qsizetype caret, const QString& fieldName)
+QString insertFieldName(const QString& text, qsizetype caret, const QString& fieldName)
 {
     caret = qBound<qsizetype>(0, caret, text.size());
     return text.left(caret) + fieldName + text.mid(caret);

@@ -14,7 +14,7 @@
 // One column of a table's schema, in schema order.
 struct FieldInfo
 {
-    QString Name;   // FieldName, e.g. "C1"
+    QString name;   // FieldName, e.g. "C1"
     QString Title;  // FieldTitle, shown in the column lists
     QString Kind;   // "ftString", "ftBoolean", "ftFloat", "ftCurrency", "ftDate", "ftAutoInc"
 };
@@ -34,9 +34,9 @@ public:
 };
 
 // Kinds offered in the column lists and usable as template variables: text, number, formula.
-bool IsRecipientFieldKind(const QString& kind);
+bool isRecipientFieldKind(const QString& kind);
 // The columns offered in the column lists, in schema order.
-QList<FieldInfo> RecipientFields(const QList<FieldInfo>& fields);
+QList<FieldInfo> recipientFields(const QList<FieldInfo>& fields);
 
 // The control a failed check moves the focus to.
 enum class QueueFocus {
@@ -70,7 +70,7 @@ struct QueueBuildResult
 };
 
 // A number read from a table qualifies when, trimmed, it is longer than 8 characters.
-bool IsQueueableNumber(const QString& trimmedNumber);
+bool isQueueableNumber(const QString& trimmedNumber);
 
 struct Mode0Input
 {
@@ -80,28 +80,28 @@ struct Mode0Input
     QString Number;                             // cbNumber1 as typed
     QString NumberField;                        // field chosen in cbNumCol or cbNumColTick; empty: no choice
 };
-QueueBuildResult BuildQueueMode0(const Mode0Input& input, const QueueSourceTable* table, SMSQueue& queue);
+QueueBuildResult buildQueueMode0(const Mode0Input& input, const QueueSourceTable* table, SMSQueue& queue);
 
 // Uniform random integer in [0, upperInclusive]; injectable so tests can script the draws.
 using RandomBelow = std::function<quint64(quint64 upperInclusive)>;
-quint64 SystemRandom(quint64 upperInclusive);
+quint64 systemRandom(quint64 upperInclusive);
 
 struct Mode1Input
 {
     QString Text;                       // SMSText2
-    QString FromNum;                    // edtFromNum
-    QString ToNum;                      // edtToNum
+    QString fromNum;                    // edtFromNum
+    QString toNum;                      // edtToNum
     bool Random = false;                // cbRandom
     QString RandomNum;                  // edtRandomNum
     bool NotSendNotValidNums = true;    // cbNotSendNotValidNums: "0" prefix when ticked, "+98" when not
 };
 // The most numbers one range (or one random sample) may queue.
 inline constexpr qint64 MaxRangeCount = 1000000;
-QueueBuildResult BuildQueueMode1(const Mode1Input& input, SMSQueue& queue, const RandomBelow& random = {});
+QueueBuildResult buildQueueMode1(const Mode1Input& input, SMSQueue& queue, const RandomBelow& random = {});
 
 // Draws count distinct offsets from [0, upperInclusive], each draw uniform among the offsets not
 // yet drawn, in draw order; needs memory for count offsets only, not for the whole range.
-QList<quint64> SampleWithoutRepeats(quint64 upperInclusive, qsizetype count, const RandomBelow& random);
+QList<quint64> sampleWithoutRepeats(quint64 upperInclusive, qsizetype count, const RandomBelow& random);
 
 struct Mode2Input
 {
@@ -111,7 +111,7 @@ struct Mode2Input
     QString Template;           // SMSText3
     bool TickedOnly = false;    // cbTickSend
 };
-QueueBuildResult BuildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, SMSQueue& queue);
+QueueBuildResult buildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, SMSQueue& queue);
 
 // A template whose variables are field names written bare. Each eligible column, in schema order,
 // replaces every occurrence of its name in the text the previous columns produced, left to right
@@ -129,4 +129,4 @@ private:
 };
 
 // Inserting a variable at the caret (moColList): returns the new text; the caret goes to its end.
-QString InsertFieldName(const QString& text, qsizetype caret, const QString& fieldName);
+QString insertFieldName(const QString& text, qsizetype caret, const QString& fieldName);

@@ -79,7 +79,7 @@ SMSBank SMSBank::bundled()
 
 SMSBank SMSBank::load(QString* warning)
 {
-    QFile f(AppDir() + OverrideFileName());
+    QFile f(AppDir() + overrideFileName());
     if (f.exists()) {
         try {
             if (!f.open(QIODevice::ReadOnly))
@@ -113,7 +113,7 @@ const SMSBankRow* SMSBank::find(const QString& ostan, const QString& city) const
     return nullptr;
 }
 
-const QStringList& RegionalProvinces()
+const QStringList& regionalProvinces()
 {
     static const QStringList list = [] {
         QStringList out;
@@ -125,26 +125,26 @@ const QStringList& RegionalProvinces()
     return list;
 }
 
-QStringList RegionalSimTypes()
+QStringList regionalSimTypes()
 {
     return {QStringLiteral("دائمی"), QStringLiteral("اعتباری"), QStringLiteral("همه")};
 }
 
-QString UnknownSimCountText()
+QString unknownSimCountText()
 {
     return QStringLiteral("-------------");
 }
 
-QString SimCountText(const SMSBank& bank, const QString& ostan, const QString& city, int simKind)
+QString simCountText(const SMSBank& bank, const QString& ostan, const QString& city, int simKind)
 {
     const SMSBankRow* r = bank.find(ostan, city);
     if (!r)
-        return UnknownSimCountText();
+        return unknownSimCountText();
     const std::optional<qint64>& v = simKind == 0 ? r->Daemi : simKind == 1 ? r->Etebari : r->All;
-    return v ? QString::number(*v) : UnknownSimCountText();
+    return v ? QString::number(*v) : unknownSimCountText();
 }
 
-std::optional<RegionalFailure> CheckRegional(const RegionalForm& f, int* count)
+std::optional<RegionalFailure> checkRegional(const RegionalForm& f, int* count)
 {
     if (f.SMSText.isEmpty())
         return RegionalFailure{QStringLiteral("لطفا متن پیامک خود را وارد نمائید ."), QStringLiteral("SMSText4")};
@@ -173,38 +173,38 @@ std::optional<RegionalFailure> CheckRegional(const RegionalForm& f, int* count)
     return std::nullopt;
 }
 
-QString ComposeRegionalCity(const QString& ostan, const QString& city)
+QString composeRegionalCity(const QString& ostan, const QString& city)
 {
     return QStringLiteral("استان : ") + ostan + QStringLiteral(";شهر : ") + city;
 }
 
-QString ComposeRegionalOstan(const QString& simType, const QString& sendDate)
+QString composeRegionalOstan(const QString& simType, const QString& sendDate)
 {
     return QStringLiteral("نوع سیم کارت : ") + simType + QStringLiteral(";زمان : ") + sendDate;
 }
 
-RegionalOutcome RegionalResultOutcome(bool result)
+RegionalOutcome regionalResultOutcome(bool result)
 {
     if (result)
         return {QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."), 2};
     return {QStringLiteral("در انجام عملیات خطایی رخ داده است ، لطفا دوباره تلاش کنید ."), 0};
 }
 
-RegionalFlow SubmitRegional(UtilityServiceSoap& service, const QString& userName, const RegionalForm& f)
+RegionalFlow submitRegional(UtilityServiceSoap& service, const QString& userName, const RegionalForm& f)
 {
     RegionalFlow flow;
     int count = 0;
-    flow.failure = CheckRegional(f, &count);
+    flow.failure = checkRegional(f, &count);
     if (flow.failure)
         return flow;
     const bool ok = service.SendSMSCodePosti(userName.trimmed(), count, f.SMSText, f.CodePosti,
-                                             ComposeRegionalCity(f.Ostan, f.City),
-                                             ComposeRegionalOstan(f.SimType, f.SendDate));
-    flow.outcome = RegionalResultOutcome(ok);
+                                             composeRegionalCity(f.Ostan, f.City),
+                                             composeRegionalOstan(f.SimType, f.SendDate));
+    flow.outcome = regionalResultOutcome(ok);
     return flow;
 }
 
-std::optional<QString> RegionalRequestsUrl(const QString& siteUrl, int code)
+std::optional<QString> regionalRequestsUrl(const QString& siteUrl, int code)
 {
     if (code <= 1000)
         return std::nullopt;

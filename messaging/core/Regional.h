@@ -23,9 +23,9 @@ class SMSBank
 {
 public:
     // The file the operator ships to replace the bundled table.
-    static QString OverrideFileName() { return QStringLiteral("SMSBank.tsv"); }
+    static QString overrideFileName() { return QStringLiteral("SMSBank.tsv"); }
 
-    // AppDir() + OverrideFileName() when it exists and reads cleanly, else the bundled table.
+    // AppDir() + overrideFileName() when it exists and reads cleanly, else the bundled table.
     static SMSBank load(QString* warning = nullptr);
     static SMSBank bundled();
     // Tab-separated text: lines starting with "#" are comments, the first other line is the
@@ -43,13 +43,13 @@ private:
 };
 
 // The 31 provinces of the page, spelled as the table spells them.
-const QStringList& RegionalProvinces();
+const QStringList& regionalProvinces();
 // The SIM kinds of cbSimType: permanent, prepaid, all.
-QStringList RegionalSimTypes();
+QStringList regionalSimTypes();
 // "-------------": no count known.
-QString UnknownSimCountText();
+QString unknownSimCountText();
 // The count label's text for a province, city and SIM kind (0, 1, 2).
-QString SimCountText(const SMSBank& bank, const QString& ostan, const QString& city, int simKind);
+QString simCountText(const SMSBank& bank, const QString& ostan, const QString& city, int simKind);
 
 // What the page holds when its send button is pressed.
 struct RegionalForm
@@ -70,16 +70,16 @@ struct RegionalFailure
 };
 
 // The checks in order; on success *count holds the wanted number.
-std::optional<RegionalFailure> CheckRegional(const RegionalForm& f, int* count);
-QString ComposeRegionalCity(const QString& ostan, const QString& city);
-QString ComposeRegionalOstan(const QString& simType, const QString& sendDate);
+std::optional<RegionalFailure> checkRegional(const RegionalForm& f, int* count);
+QString composeRegionalCity(const QString& ostan, const QString& city);
+QString composeRegionalOstan(const QString& simType, const QString& sendDate);
 
 struct RegionalOutcome
 {
     QString message;
     int kind = 0;   // MessageDlgFa kind
 };
-RegionalOutcome RegionalResultOutcome(bool result);
+RegionalOutcome regionalResultOutcome(bool result);
 
 // Checks, then files the request. ServiceError passes to the caller.
 struct RegionalFlow
@@ -87,7 +87,7 @@ struct RegionalFlow
     std::optional<RegionalFailure> failure;
     RegionalOutcome outcome;
 };
-RegionalFlow SubmitRegional(UtilityServiceSoap& service, const QString& userName, const RegionalForm& f);
+RegionalFlow submitRegional(UtilityServiceSoap& service, const QString& userName, const RegionalForm& f);
 
 // The control-centre page of regional requests for an admission code, or nothing for 1000 or less.
-std::optional<QString> RegionalRequestsUrl(const QString& siteUrl, int code);
+std::optional<QString> regionalRequestsUrl(const QString& siteUrl, int code);

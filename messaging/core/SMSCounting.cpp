@@ -16,7 +16,7 @@ qint64 DivRoundUp(qint64 a, qint64 b)
     return (a % b) != 0 ? q + 1 : q;
 }
 
-SMSLength CountSMS(const QString& text)
+SMSLength countSMS(const QString& text)
 {
     SMSLength result;
     result.Chars = text.size();
@@ -28,8 +28,8 @@ SMSLength CountSMS(const QString& text)
     return result;
 }
 
-QString SMSCountCaption(const SMSLength& length)
+QString smsCountCaption(const SMSLength& length)
 {
-    return SMSTexts::CountCaptionChars() + QString::number(length.Chars) + SMSTexts::CountCaptionParts()
-        + QString::number(length.Parts) + SMSTexts::CountCaptionEnd();
+    return SMSTexts::countCaptionChars() + QString::number(length.Chars) + SMSTexts::countCaptionParts()
+        + QString::number(length.Parts) + SMSTexts::countCaptionEnd();
 }

@@ -18,7 +18,7 @@ struct SMSLength
 
 // The parts rule: 160 characters a part (70 for Unicode texts); a text of several parts loses
 // 7 characters a part to the concatenation header, counted once with the first estimate.
-SMSLength CountSMS(const QString& text);
+SMSLength countSMS(const QString& text);
 
 // The count label's run-time text.
-QString SMSCountCaption(const SMSLength& length);
+QString smsCountCaption(const SMSLength& length);

@@ -80,7 +80,7 @@ QStringList NumberHistory::read(const QString& path, const QStringList& current)
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
-        text = Cp1256::Decode(bytes);
+        text = Cp1256::decode(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     QStringList lines = text.split(QLatin1Char('\n'));

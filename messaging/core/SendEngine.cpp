@@ -62,7 +62,7 @@ void SendEngine::stopRequest()
 {
     if (FState == State::Idle)
         return;
-    if (!FHost.confirm(SMSTexts::MsgConfirmStop())) {
+    if (!FHost.confirm(SMSTexts::msgConfirmStop())) {
         FHost.setSwitch(true);
         return;
     }
@@ -100,7 +100,7 @@ void SendEngine::SendSMS()
     } catch (...) {
     }
     if (!service) {
-        FHost.showMessage(SMSTexts::MsgConnectionError(), ISendEngineHost::MessageKind::Error);
+        FHost.showMessage(SMSTexts::msgConnectionError(), ISendEngineHost::MessageKind::Error);
         ResetEngine();
         return;
     }
@@ -120,7 +120,7 @@ void SendEngine::SendSMS()
             return;
         }
         if (FQueue.isEmpty()) {
-            FHost.showMessage(SMSTexts::MsgAllSent(), ISendEngineHost::MessageKind::Information);
+            FHost.showMessage(SMSTexts::msgAllSent(), ISendEngineHost::MessageKind::Information);
             ResetEngine();
             return;
         }
@@ -167,17 +167,17 @@ void SendEngine::SendSMS()
         FHost.showProgress(total, total - FQueue.count());
 
         if (failed) {
-            FHost.showMessage(SMSTexts::MsgConnectionError(), ISendEngineHost::MessageKind::Error);
+            FHost.showMessage(SMSTexts::msgConnectionError(), ISendEngineHost::MessageKind::Error);
             ResetEngine();
             return;
         }
         if (error == ErrorAccountDisabled) {
-            FHost.showMessage(SMSTexts::MsgAccountDisabled(), ISendEngineHost::MessageKind::Warning);
+            FHost.showMessage(SMSTexts::msgAccountDisabled(), ISendEngineHost::MessageKind::Warning);
             ResetEngine();
             return;
         }
         if (error == ErrorNoCredit) {
-            FHost.showMessage(SMSTexts::MsgNoCredit(), ISendEngineHost::MessageKind::Warning);
+            FHost.showMessage(SMSTexts::msgNoCredit(), ISendEngineHost::MessageKind::Warning);
             ResetEngine();
             return;
         }
@@ -227,11 +227,11 @@ void SendEngine::ResetEngine()
 
 void SendEngine::offerExport()
 {
-    if (!FQueue.isEmpty() && FHost.confirm(SMSTexts::MsgSaveUnsentToExcel()))
+    if (!FQueue.isEmpty() && FHost.confirm(SMSTexts::msgSaveUnsentToExcel()))
         FHost.exportUnsent(FQueue);
 }
 
-QString UnsentExportFileName(const QString& chosenName)
+QString unsentExportFileName(const QString& chosenName)
 {
     return chosenName + QStringLiteral(".xls");
 }

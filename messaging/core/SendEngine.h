@@ -117,4 +117,4 @@ private:
 };
 
 // The file the unsent rows are exported to: the chosen name with ".xls" appended.
-QString UnsentExportFileName(const QString& chosenName);
+QString unsentExportFileName(const QString& chosenName);

@@ -14,7 +14,7 @@ QStringList ServiceSoapSender::SendBulkSMS(const QString& UserName, const QStrin
     return FProxy->SendBulkSMS(UserName, Password, MobNum, SMS, Error);
 }
 
-SendServiceFactory MainServiceSender(const ServiceFactory& services, bool processUserInput)
+SendServiceFactory mainServiceSender(const ServiceFactory& services, bool processUserInput)
 {
     return [services, processUserInput]() -> std::unique_ptr<ISendService> {
         std::unique_ptr<ServiceSoap> proxy = services.mainService();

@@ -24,4 +24,4 @@ private:
 // One proxy per run from the factory (the main service at the settings' endpoint, with the
 // factory's receive time-out). With processUserInput the window keeps answering during a call
 // (the stop switch); the transport refuses a second call while one is under way.
-SendServiceFactory MainServiceSender(const ServiceFactory& services, bool processUserInput);
+SendServiceFactory mainServiceSender(const ServiceFactory& services, bool processUserInput);

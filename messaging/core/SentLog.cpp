@@ -27,7 +27,7 @@ void exec(QSqlQuery& query, const QString& sql)
 
 } // namespace
 
-QList<qint64> ChartStartValues(const QList<qint64>& queryCounts)
+QList<qint64> chartStartValues(const QList<qint64>& queryCounts)
 {
     QList<qint64> values;
     const qsizetype n = queryCounts.size();
@@ -54,7 +54,7 @@ SentLog::~SentLog()
     close();
 }
 
-QString SentLog::DefaultPath()
+QString SentLog::defaultPath()
 {
     return AppDir() + QStringLiteral("SMSDB.sqlite");
 }
@@ -152,7 +152,7 @@ QList<qint64> SentLog::chartStartValues() const
     QList<qint64> firstRows;
     while (q.next())
         firstRows.append(q.value(0).toLongLong());
-    return ChartStartValues(firstRows);
+    return ::chartStartValues(firstRows);
 }
 
 qint64 SentLog::rowCount() const

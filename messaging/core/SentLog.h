@@ -27,10 +27,10 @@ public:
     explicit SentLog(QObject* parent = nullptr);
     ~SentLog();
 
-    static QString DefaultPath();   // AppDir() + "SMSDB.sqlite"
+    static QString defaultPath();   // AppDir() + "SMSDB.sqlite"
 
     // Opens (and creates when needed) the log; throws SentLogError.
-    void open(const QString& path = DefaultPath());
+    void open(const QString& path = defaultPath());
     void close();
     bool isOpen() const;
     QString path() const { return FPath; }
@@ -58,4 +58,4 @@ private:
 
 // The chart's start: given the view's counts in its order, walk from row 10 (or the last row)
 // back to row 1, at most ten values.
-QList<qint64> ChartStartValues(const QList<qint64>& queryCounts);
+QList<qint64> chartStartValues(const QList<qint64>& queryCounts);

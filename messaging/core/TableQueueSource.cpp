@@ -6,12 +6,12 @@
 TableQueueSource::TableQueueSource(TableCore& table)
     : FTable(table)
 {
-    FTable.GetDataTable()->DisableControls();
+    FTable.getDataTable()->DisableControls();
 }
 
 TableQueueSource::~TableQueueSource()
 {
-    DataTable* data = FTable.GetDataTable();
+    DataTable* data = FTable.getDataTable();
     try {
         if (!data->IsEmpty())
             data->Last();
@@ -23,12 +23,12 @@ TableQueueSource::~TableQueueSource()
 
 qsizetype TableQueueSource::rowCount() const
 {
-    return FTable.GetDataTable()->RecordCount();
+    return FTable.getDataTable()->RecordCount();
 }
 
 QString TableQueueSource::fieldAsString(qsizetype row, const QString& fieldName) const
 {
-    DataTable* data = FTable.GetDataTable();
+    DataTable* data = FTable.getDataTable();
     DataField* field = FFields.value(fieldName);
     if (!field) {
         field = data->FieldByName(fieldName);
@@ -36,19 +36,19 @@ QString TableQueueSource::fieldAsString(qsizetype row, const QString& fieldName)
     }
     const RecordId id = data->recordId(int(row) + 1);
     if (field->DataType() == DataFieldType::AutoInc)
-        return FTable.Formula().FieldTextAt(fieldName, id, true);
+        return FTable.Formula().fieldTextAt(fieldName, id, true);
     return field->StringAt(id);
 }
 
 bool TableQueueSource::ticked(qsizetype row) const
 {
-    return FTable.IsTicked(FTable.GetDataTable()->recordId(int(row) + 1));
+    return FTable.isTicked(FTable.getDataTable()->recordId(int(row) + 1));
 }
 
 QList<FieldInfo> TableQueueSource::fields() const
 {
     QList<FieldInfo> result;
-    DataTable* setting = FTable.GetSettingTable();
+    DataTable* setting = FTable.getSettingTable();
     DataField* name = setting->FindField(QStringLiteral("FieldName"));
     DataField* title = setting->FindField(QStringLiteral("FieldTitle"));
     DataField* type = setting->FindField(QStringLiteral("FieldType"));

@@ -68,12 +68,12 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     rbCity = named(new QRadioButton(QStringLiteral("بر اساس شهر و استان ( لطفا شهر و استان مورد نظر را وارد نمائید ) :"), way), "rbCity");
     g->addWidget(rbCity, 1, 0, 1, 5);
     CBOstan = named(new QComboBox(way), "CBOstan");
-    CBOstan->addItems(RegionalProvinces());
+    CBOstan->addItems(regionalProvinces());
     CBOstan->setCurrentIndex(-1);
     cbCity = named(new QComboBox(way), "cbCity");
     cbCity->setMinimumWidth(180);
     cbSimType = named(new QComboBox(way), "cbSimType");
-    cbSimType->addItems(RegionalSimTypes());
+    cbSimType->addItems(regionalSimTypes());
     cbSimType->setCurrentIndex(0);
     g->addWidget(new QLabel(QStringLiteral("استان :"), way), 2, 0);
     g->addWidget(CBOstan, 2, 1);
@@ -83,7 +83,7 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     g->addWidget(cbSimType, 3, 1);
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(new QLabel(QStringLiteral("تعداد شماره های فعال در این منطقه :"), way));
-    LBLSimNum = named(new QLabel(UnknownSimCountText(), way), "LBLSimNum");
+    LBLSimNum = named(new QLabel(unknownSimCountText(), way), "LBLSimNum");
     LBLSimNum->setStyleSheet(QStringLiteral("color: #1a4f8b; font-weight: bold;"));
     countRow->addWidget(LBLSimNum);
     countRow->addWidget(new QLabel(QStringLiteral("عدد"), way));
@@ -124,7 +124,7 @@ RegionalRequestPage::~RegionalRequestPage() = default;
 
 void RegionalRequestPage::updateCount()
 {
-    lblCharNum4->setText(SMSCountCaption(CountSMS(SMSText4->toPlainText())));
+    lblCharNum4->setText(smsCountCaption(countSMS(SMSText4->toPlainText())));
 }
 
 void RegionalRequestPage::rbCodePostiClick()
@@ -154,7 +154,7 @@ void RegionalRequestPage::CBOstanChange()
 
 void RegionalRequestPage::ShowSMSCount()
 {
-    LBLSimNum->setText(SimCountText(FBank, CBOstan->currentText(), cbCity->currentText(), cbSimType->currentIndex()));
+    LBLSimNum->setText(simCountText(FBank, CBOstan->currentText(), cbCity->currentText(), cbSimType->currentIndex()));
 }
 
 RegionalForm RegionalRequestPage::form() const
@@ -177,7 +177,7 @@ void RegionalRequestPage::cxButton12Click()
     RegionalFlow flow;
     try {
         std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
-        flow = SubmitRegional(*service, FSession.userName(), form());
+        flow = submitRegional(*service, FSession.userName(), form());
     } catch (...) {
         MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, this);
         return;
@@ -202,10 +202,10 @@ void RegionalRequestPage::cxButton4Click()
         MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, this);
         return;
     }
-    const std::optional<QString> url = RegionalRequestsUrl(Settings().OperatorSiteUrl, code);
+    const std::optional<QString> url = regionalRequestsUrl(Settings().OperatorSiteUrl, code);
     if (!url) {
         MessageDlgFa(QStringLiteral("در اتصال به سرور خطایی رخ داده است ."), mtWarning, mbOKOnly, this);
         return;
     }
-    ShellOpen(*url);
+    shellOpen(*url);
 }

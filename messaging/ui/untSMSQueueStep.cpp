@@ -30,29 +30,29 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     setObjectName(QStringLiteral("frmSMSQueueStep"));
     setLayoutDirection(Qt::RightToLeft);
     if (!sender)
-        sender = MainServiceSender(session.services(), true);
+        sender = mainServiceSender(session.services(), true);
     ISendEngineHost& host = *this;
     FEngine = std::make_unique<SendEngine>(host, std::move(sender));
 
     auto* root = new QVBoxLayout(this);
 
-    auto* panel = new QGroupBox(EnginePanel(), this);
+    auto* panel = new QGroupBox(enginePanel(), this);
     panel->setObjectName(QStringLiteral("Panel"));
     auto* grid = new QGridLayout(panel);
 
     EngStatus = new ToggleSwitch(panel);
     EngStatus->setObjectName(QStringLiteral("EngStatus"));
-    EngStatus->setOnCaption(SwitchOn());
-    EngStatus->setOffCaption(SwitchOff());
+    EngStatus->setOnCaption(switchOn());
+    EngStatus->setOffCaption(switchOff());
     EngStatus->setState(false);
-    grid->addWidget(new QLabel(EngineStatusLabel(), panel), 0, 0);
+    grid->addWidget(new QLabel(engineStatusLabel(), panel), 0, 0);
     grid->addWidget(EngStatus, 0, 1, Qt::AlignLeading);
 
-    lblMobile = new QLabel(NoMobile(), panel);
+    lblMobile = new QLabel(noMobile(), panel);
     lblMobile->setObjectName(QStringLiteral("lblMobile"));
     lblMobile->setLayoutDirection(Qt::LeftToRight);
     lblMobile->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(new QLabel(SendingToLabel(), panel), 1, 0);
+    grid->addWidget(new QLabel(sendingToLabel(), panel), 1, 0);
     grid->addWidget(lblMobile, 1, 1, Qt::AlignLeading);
 
     moSMS = new QPlainTextEdit(panel);
@@ -62,7 +62,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     option.setTextDirection(Qt::RightToLeft);
     option.setAlignment(Qt::AlignRight);
     moSMS->document()->setDefaultTextOption(option);
-    grid->addWidget(new QLabel(TextLabel(), panel), 2, 0, 1, 2);
+    grid->addWidget(new QLabel(textLabel(), panel), 2, 0, 1, 2);
     grid->addWidget(moSMS, 3, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
@@ -71,15 +71,15 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     SMSSpeed = new RoundGauge(speedBox);
     SMSSpeed->setObjectName(QStringLiteral("SMSSpeed"));
     SMSSpeed->setRange(0, 200);
-    SMSSpeed->setDialText(DialText());
-    SMSSpeed->setValueFormat(GaugeFormat());
+    SMSSpeed->setDialText(dialText());
+    SMSSpeed->setValueFormat(gaugeFormat());
     SMSSpeed->addBand(120, 170, QColor(255, 165, 0));
     SMSSpeed->addBand(170, 200, Qt::red);
     SMSSpeed->setMinimumSize(180, 180);
     auto* speedLabels = new QVBoxLayout;
     speedLabels->addStretch();
-    speedLabels->addWidget(new QLabel(SpeedLabel(), speedBox));
-    auto* unit = new QLabel(SpeedUnit(), speedBox);
+    speedLabels->addWidget(new QLabel(speedLabel(), speedBox));
+    auto* unit = new QLabel(speedUnit(), speedBox);
     unit->setObjectName(QStringLiteral("lblSpeedUnit"));
     speedLabels->addWidget(unit);
     speedLabels->addStretch();
@@ -94,13 +94,13 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
 
     SMSProgress = new CapacityBar(this);
     SMSProgress->setObjectName(QStringLiteral("SMSProgress"));
-    SMSProgress->setItemDescription(ProgressItem());
-    SMSProgress->setItemHint(ProgressItemHint());
-    SMSProgress->setCapacityTextFormat(CapacityFormat());
-    SMSProgress->setFreeFormat(FreeFormat());
-    SMSProgress->setLegendFormat(LegendFormat());
-    SMSProgress->setCapacityDescription(CapacityDescription());
-    SMSProgress->setFreeDescription(FreeDescription());
+    SMSProgress->setItemDescription(progressItem());
+    SMSProgress->setItemHint(progressItemHint());
+    SMSProgress->setCapacityTextFormat(capacityFormat());
+    SMSProgress->setFreeFormat(freeFormat());
+    SMSProgress->setLegendFormat(legendFormat());
+    SMSProgress->setCapacityDescription(capacityDescription());
+    SMSProgress->setFreeDescription(freeDescription());
     root->addWidget(SMSProgress);
 
     Timer = new QTimer(this);
@@ -196,7 +196,7 @@ bool TfrmSMSQueueStep::confirm(const QString& text)
 
 void TfrmSMSQueueStep::exportUnsent(const SMSQueue& queue)
 {
-    const QString chosen = GetSaveFileNameFa(this, QString(), QString(), QString());
+    const QString chosen = getSaveFileNameFa(this, QString(), QString(), QString());
     if (chosen.isEmpty())
         return;
     std::vector<QStringList> rows;
@@ -204,8 +204,8 @@ void TfrmSMSQueueStep::exportUnsent(const SMSQueue& queue)
     for (qsizetype i = 0; i < queue.count(); ++i)
         rows.push_back({queue.at(i).Mobile, queue.at(i).SMS});
     try {
-        WriteXlsFile(UnsentExportFileName(chosen), {QStringLiteral("Mobile"), QStringLiteral("SMS")}, rows);
+        writeXlsFile(unsentExportFileName(chosen), {QStringLiteral("Mobile"), QStringLiteral("SMS")}, rows);
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()), this);
+        showStandardError(QString::fromUtf8(e.what()), this);
     }
 }

@@ -30,7 +30,7 @@ public:
     bool isSending() const { return FEngine->isRunActive(); }
 
     SMSQueue& vtSMSQueue() { return FEngine->queue(); }
-    SendEngine& Engine() { return *FEngine; }
+    SendEngine& engine() { return *FEngine; }
     int SendType() const { return FEngine->SendType(); }
     void setSendType(int sendType) { FEngine->setSendType(sendType); }
     bool StopeSend() const { return FEngine->StopeSend(); }

@@ -68,10 +68,10 @@ void SetMemoText(QPlainTextEdit* box, QString text)
 QString ModeInfo(int mode)
 {
     switch (mode) {
-    case 0: return SMSStepTexts::ModeInfo0();
-    case 1: return SMSStepTexts::ModeInfo1();
-    case 2: return SMSStepTexts::ModeInfo2();
-    default: return SMSStepTexts::ModeInfo3();
+    case 0: return SMSStepTexts::modeInfo0();
+    case 1: return SMSStepTexts::modeInfo1();
+    case 2: return SMSStepTexts::modeInfo2();
+    default: return SMSStepTexts::modeInfo3();
     }
 }
 
@@ -90,24 +90,24 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
 
     auto* root = new QVBoxLayout(this);
     cxPageControl1 = named(new QStackedWidget(this), "cxPageControl1");
-    cxPageControl1->addWidget(BuildPage0());
-    cxPageControl1->addWidget(BuildPage1());
-    cxPageControl1->addWidget(BuildPage2());
-    cxPageControl1->addWidget(BuildPage3(session));
+    cxPageControl1->addWidget(buildPage0());
+    cxPageControl1->addWidget(buildPage1());
+    cxPageControl1->addWidget(buildPage2());
+    cxPageControl1->addWidget(buildPage3(session));
     cxPageControl1->setCurrentIndex(0);
     root->addWidget(cxPageControl1, 1);
 
     AdvSmoothStepControl1 = named(new StepBar(this), "AdvSmoothStepControl1");
-    AdvSmoothStepControl1->setSteps({{StepCaption0(), StepDescription0(), {}},
-                                     {StepCaption1(), StepDescription1(), {}},
-                                     {StepCaption2(), StepDescription2(), {}},
-                                     {StepCaption3(), StepDescription3(), {}}});
+    AdvSmoothStepControl1->setSteps({{stepCaption0(), stepDescription0(), {}},
+                                     {stepCaption1(), stepDescription1(), {}},
+                                     {stepCaption2(), stepDescription2(), {}},
+                                     {stepCaption3(), stepDescription3(), {}}});
     AdvSmoothStepControl1->setActiveStep(0);
     root->addWidget(AdvSmoothStepControl1);
     connect(AdvSmoothStepControl1, &StepBar::stepClicked, this, &TfrmSMSStep::AdvSmoothStepControl1StepClick);
 
     SmoothPopup = named(new InfoPopup(this), "SmoothPopup");
-    SmoothPopup->setButtonCaption(GotIt());
+    SmoothPopup->setButtonCaption(gotIt());
     lblInfo = SmoothPopup->infoLabel();
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setAlignment(Qt::AlignCenter);
@@ -126,9 +126,9 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
 
     // A saved-text file that cannot be read is reported; the step works on with an empty list.
     try {
-        FSavedTexts.load(SMSListPath());
+        FSavedTexts.load(smsListPath());
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()), this);
+        showStandardError(QString::fromUtf8(e.what()), this);
     }
 
     rbSendSMSOneClick();
@@ -138,7 +138,7 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
 
 TfrmSMSStep::~TfrmSMSStep() = default;
 
-QPlainTextEdit* TfrmSMSStep::TextBox(QWidget* page, const char* name)
+QPlainTextEdit* TfrmSMSStep::textBox(QWidget* page, const char* name)
 {
     auto* box = named(new QPlainTextEdit(page), name);
     box->setMinimumHeight(90);
@@ -150,15 +150,15 @@ QPlainTextEdit* TfrmSMSStep::TextBox(QWidget* page, const char* name)
     return box;
 }
 
-QWidget* TfrmSMSStep::SavedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
+QWidget* TfrmSMSStep::savedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
                                        const char* saveName, const char* loadName, const char* delName)
 {
     auto* row = new QWidget(page);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    save = named(new QPushButton(SMSStepTexts::SaveText(), row), saveName);
+    save = named(new QPushButton(SMSStepTexts::saveText(), row), saveName);
     load = named(new QPushButton(SMSStepTexts::SavedTexts(), row), loadName);
-    del = named(new QPushButton(SMSStepTexts::DeleteSavedTexts(), row), delName);
+    del = named(new QPushButton(SMSStepTexts::deleteSavedTexts(), row), delName);
     layout->addWidget(save);
     layout->addWidget(load);
     layout->addWidget(del);
@@ -169,16 +169,16 @@ QWidget* TfrmSMSStep::SavedTextButtons(QWidget* page, QPushButton*& save, QPushB
     return row;
 }
 
-QWidget* TfrmSMSStep::BuildPage0()
+QWidget* TfrmSMSStep::buildPage0()
 {
     using namespace SMSStepTexts;
     auto* page = named(new QWidget, "cxTabSheet1");
     auto* v = new QVBoxLayout(page);
-    SMSText1 = TextBox(page, "SMSText1");
-    lblCharNum1 = named(new QLabel(CountCaptionMode0(), page), "lblCharNum1");
+    SMSText1 = textBox(page, "SMSText1");
+    lblCharNum1 = named(new QLabel(countCaptionMode0(), page), "lblCharNum1");
     v->addWidget(SMSText1);
     v->addWidget(lblCharNum1);
-    v->addWidget(SavedTextButtons(page, SMSSaveBtn1, LoadSavedSMSBtn1, DelSavedSMS1, "SMSSaveBtn1",
+    v->addWidget(savedTextButtons(page, SMSSaveBtn1, LoadSavedSMSBtn1, DelSavedSMS1, "SMSSaveBtn1",
                                   "LoadSavedSMSBtn1", "DelSavedSMS1"));
 
     auto* grid = new QGridLayout;
@@ -208,7 +208,7 @@ QWidget* TfrmSMSStep::BuildPage0()
     grid->setColumnStretch(3, 1);
     v->addLayout(grid);
 
-    cxButton1 = named(new QPushButton(SendButton(), page), "cxButton1");
+    cxButton1 = named(new QPushButton(sendButton(), page), "cxButton1");
     connect(cxButton1, &QPushButton::clicked, this, &TfrmSMSStep::cxButton1Click);
     v->addWidget(cxButton1, 0, Qt::AlignLeft);
     v->addStretch();
@@ -219,16 +219,16 @@ QWidget* TfrmSMSStep::BuildPage0()
     return page;
 }
 
-QWidget* TfrmSMSStep::BuildPage1()
+QWidget* TfrmSMSStep::buildPage1()
 {
     using namespace SMSStepTexts;
     auto* page = named(new QWidget, "cxTabSheet2");
     auto* v = new QVBoxLayout(page);
-    SMSText2 = TextBox(page, "SMSText2");
-    lblCharNum2 = named(new QLabel(CountCaptionModeX(), page), "lblCharNum2");
+    SMSText2 = textBox(page, "SMSText2");
+    lblCharNum2 = named(new QLabel(countCaptionModeX(), page), "lblCharNum2");
     v->addWidget(SMSText2);
     v->addWidget(lblCharNum2);
-    v->addWidget(SavedTextButtons(page, cxButton6, cxButton15, cxButton7, "cxButton6", "cxButton15", "cxButton7"));
+    v->addWidget(savedTextButtons(page, cxButton6, cxButton15, cxButton7, "cxButton6", "cxButton15", "cxButton7"));
 
     auto* grid = new QGridLayout;
     edtFromNum = named(new QLineEdit(page), "edtFromNum");
@@ -239,9 +239,9 @@ QWidget* TfrmSMSStep::BuildPage1()
     cbRandom = named(new QCheckBox(CbRandom(), page), "cbRandom");
     cbNotSendNotValidNums = named(new QCheckBox(CbNotSendNotValidNums(), page), "cbNotSendNotValidNums");
     cbNotSendNotValidNums->setChecked(true);
-    grid->addWidget(new QLabel(FromNum(), page), 0, 0);
+    grid->addWidget(new QLabel(fromNum(), page), 0, 0);
     grid->addWidget(edtFromNum, 0, 1);
-    grid->addWidget(new QLabel(ToNum(), page), 0, 2);
+    grid->addWidget(new QLabel(toNum(), page), 0, 2);
     grid->addWidget(edtToNum, 0, 3);
     grid->addWidget(cbRandom, 1, 0, 1, 3);
     grid->addWidget(edtRandomNum, 1, 3);
@@ -251,14 +251,14 @@ QWidget* TfrmSMSStep::BuildPage1()
     connect(cbRandom, &QCheckBox::clicked, this, &TfrmSMSStep::cbRandomClick);
     connect(cbNotSendNotValidNums, &QCheckBox::clicked, this, &TfrmSMSStep::cbRandomClick);
 
-    cxButton2 = named(new QPushButton(SendButton(), page), "cxButton2");
+    cxButton2 = named(new QPushButton(sendButton(), page), "cxButton2");
     connect(cxButton2, &QPushButton::clicked, this, &TfrmSMSStep::cxButton2Click);
     v->addWidget(cxButton2, 0, Qt::AlignLeft);
     v->addStretch();
     return page;
 }
 
-QWidget* TfrmSMSStep::BuildPage2()
+QWidget* TfrmSMSStep::buildPage2()
 {
     using namespace SMSStepTexts;
     auto* page = named(new QWidget, "cxTabSheet3");
@@ -272,7 +272,7 @@ QWidget* TfrmSMSStep::BuildPage2()
     rbStaticSMS->setChecked(true);
     for (QComboBox* c : {cbNumCol2, cbSMSCol})
         c->setMinimumWidth(160);
-    top->addWidget(new QLabel(NumCol2Label(), page), 0, 0, 1, 2);
+    top->addWidget(new QLabel(numCol2Label(), page), 0, 0, 1, 2);
     top->addWidget(cbNumCol2, 0, 2);
     top->addWidget(rbSMSTable, 1, 0);
     top->addWidget(new QLabel(RbSMSTableBox(), page), 1, 1);
@@ -283,22 +283,22 @@ QWidget* TfrmSMSStep::BuildPage2()
     connect(rbSMSTable, &QRadioButton::clicked, this, &TfrmSMSStep::rbSMSTableClick);
     connect(rbStaticSMS, &QRadioButton::clicked, this, &TfrmSMSStep::rbStaticSMSClick);
 
-    SMSText3 = TextBox(page, "SMSText3");
+    SMSText3 = textBox(page, "SMSText3");
     SMSText3->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SMSText3, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         moColListPopup();
         moColList->exec(SMSText3->mapToGlobal(pos));
     });
-    lblCharNum3 = named(new QLabel(CountCaptionModeX(), page), "lblCharNum3");
+    lblCharNum3 = named(new QLabel(countCaptionModeX(), page), "lblCharNum3");
     v->addWidget(SMSText3);
-    v->addWidget(named(new QLabel(ColListHint(), page), "lblColListHint"));
+    v->addWidget(named(new QLabel(colListHint(), page), "lblColListHint"));
     v->addWidget(lblCharNum3);
-    v->addWidget(SavedTextButtons(page, cxButton8, cxButton14, cxButton9, "cxButton8", "cxButton14", "cxButton9"));
+    v->addWidget(savedTextButtons(page, cxButton8, cxButton14, cxButton9, "cxButton8", "cxButton14", "cxButton9"));
 
     cbTickSend = named(new QCheckBox(CbTickSend(), page), "cbTickSend");
     v->addWidget(cbTickSend);
 
-    cxButton3 = named(new QPushButton(SendButton(), page), "cxButton3");
+    cxButton3 = named(new QPushButton(sendButton(), page), "cxButton3");
     connect(cxButton3, &QPushButton::clicked, this, &TfrmSMSStep::cxButton3Click);
     v->addWidget(cxButton3, 0, Qt::AlignLeft);
     v->addStretch();
@@ -308,24 +308,24 @@ QWidget* TfrmSMSStep::BuildPage2()
     return page;
 }
 
-QWidget* TfrmSMSStep::BuildPage3(const Session& session)
+QWidget* TfrmSMSStep::buildPage3(const Session& session)
 {
     auto* page = named(new QWidget, "cxTabSheet4");
     auto* v = new QVBoxLayout(page);
     RegionalPage = named(new RegionalRequestPage(session, page), "RegionalPage");
     if (RegionalPage->lblCharNum4->text().isEmpty())
-        RegionalPage->lblCharNum4->setText(SMSStepTexts::CountCaptionModeX());
+        RegionalPage->lblCharNum4->setText(SMSStepTexts::countCaptionModeX());
     v->addWidget(RegionalPage, 1);
-    v->addWidget(SavedTextButtons(page, cxButton10, cxButton11, cxButton13, "cxButton10", "cxButton11", "cxButton13"));
+    v->addWidget(savedTextButtons(page, cxButton10, cxButton11, cxButton13, "cxButton10", "cxButton11", "cxButton13"));
     return page;
 }
 
-QString TfrmSMSStep::SMSListPath()
+QString TfrmSMSStep::smsListPath()
 {
     return AppDir() + QStringLiteral("SMSList.dat");
 }
 
-QString TfrmSMSStep::NumberListPath()
+QString TfrmSMSStep::numberListPath()
 {
     return AppDir() + QStringLiteral("NumberList.txt");
 }
@@ -372,7 +372,7 @@ void TfrmSMSStep::SmoothPopupButtonClick()
 
 void TfrmSMSStep::SMSText1PropertiesChange()
 {
-    activeCountLabel()->setText(SMSCountCaption(CountSMS(MemoText(getActiveSMSMemo()))));
+    activeCountLabel()->setText(smsCountCaption(countSMS(MemoText(getActiveSMSMemo()))));
 }
 
 // Saved texts.
@@ -380,9 +380,9 @@ void TfrmSMSStep::SMSText1PropertiesChange()
 void TfrmSMSStep::SMSSaveBtn1Click()
 {
     try {
-        FSavedTexts.add(MemoText(getActiveSMSMemo()), SMSListPath());
+        FSavedTexts.add(MemoText(getActiveSMSMemo()), smsListPath());
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()), this);
+        showStandardError(QString::fromUtf8(e.what()), this);
     }
 }
 
@@ -421,9 +421,9 @@ void TfrmSMSStep::pmLoadSMSClick(const QString& text)
 void TfrmSMSStep::pmDelSMSClick(const QString& text)
 {
     try {
-        FSavedTexts.removeFirst(text, SMSListPath());
+        FSavedTexts.removeFirst(text, smsListPath());
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()), this);
+        showStandardError(QString::fromUtf8(e.what()), this);
     }
 }
 
@@ -434,7 +434,7 @@ void TfrmSMSStep::cbNumber1Enter()
     QStringList current;
     for (int i = 0; i < cbNumber1->count(); ++i)
         current << cbNumber1->itemText(i);
-    const QStringList items = NumberHistory::read(NumberListPath(), current);
+    const QStringList items = NumberHistory::read(numberListPath(), current);
     if (items == current)
         return;
     const QString typed = cbNumber1->currentText();
@@ -455,20 +455,20 @@ void TfrmSMSStep::cbNumber1Exit()
         cbNumber1->setEditText(typed);
     }
     try {
-        NumberHistory::write(NumberListPath(), items);
+        NumberHistory::write(numberListPath(), items);
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()), this);
+        showStandardError(QString::fromUtf8(e.what()), this);
     }
 }
 
 // Column lists.
 
-TableCore* TfrmSMSStep::ActiveTableCore() const
+TableCore* TfrmSMSStep::activeTableCore() const
 {
     return FTables.activeTableCore();
 }
 
-QString TfrmSMSStep::ChosenField(const QComboBox* list)
+QString TfrmSMSStep::chosenField(const QComboBox* list)
 {
     return list->currentIndex() >= 0 ? list->currentData().toString() : QString();
 }
@@ -477,13 +477,13 @@ void TfrmSMSStep::cbNumColEnter(QComboBox* list)
 {
     list->clear();
     lbNumColName.clear();
-    TableCore* table = ActiveTableCore();
+    TableCore* table = activeTableCore();
     if (!table)
         return;
     TableQueueSource source(*table);
-    for (const FieldInfo& f : RecipientFields(source.fields())) {
-        list->addItem(f.Title, f.Name);
-        lbNumColName << f.Name;
+    for (const FieldInfo& f : recipientFields(source.fields())) {
+        list->addItem(f.Title, f.name);
+        lbNumColName << f.name;
     }
     list->setCurrentIndex(-1);
 }
@@ -540,14 +540,14 @@ void TfrmSMSStep::rbStaticSMSClick()
 void TfrmSMSStep::moColListPopup()
 {
     moColList->clear();
-    TableCore* table = ActiveTableCore();
+    TableCore* table = activeTableCore();
     if (!table)
         return;
     TableQueueSource source(*table);
-    for (const FieldInfo& f : RecipientFields(source.fields())) {
+    for (const FieldInfo& f : recipientFields(source.fields())) {
         QAction* item = moColList->addAction(f.Title);
-        item->setToolTip(f.Name);
-        const QString name = f.Name;
+        item->setToolTip(f.name);
+        const QString name = f.name;
         connect(item, &QAction::triggered, this, [this, name] { moColListClick(name); });
     }
 }
@@ -555,7 +555,7 @@ void TfrmSMSStep::moColListPopup()
 void TfrmSMSStep::moColListClick(const QString& fieldName)
 {
     const qsizetype caret = SMSText3->textCursor().position();
-    SMSText3->setPlainText(InsertFieldName(SMSText3->toPlainText(), caret, fieldName));
+    SMSText3->setPlainText(insertFieldName(SMSText3->toPlainText(), caret, fieldName));
     QTextCursor cursor = SMSText3->textCursor();
     cursor.movePosition(QTextCursor::End);
     SMSText3->setTextCursor(cursor);
@@ -563,7 +563,7 @@ void TfrmSMSStep::moColListClick(const QString& fieldName)
 
 // Send buttons.
 
-void TfrmSMSStep::Refuse(const QString& message, QueueFocus focus)
+void TfrmSMSStep::refuse(const QString& message, QueueFocus focus)
 {
     MessageDlgFa(message, mtWarning, mbOKOnly, this);
     QWidget* target = nullptr;
@@ -583,21 +583,21 @@ void TfrmSMSStep::Refuse(const QString& message, QueueFocus focus)
         target->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmSMSStep::Finish(const QueueBuildResult& result)
+void TfrmSMSStep::finish(const QueueBuildResult& result)
 {
     switch (result.Result) {
-    case QueueBuildResult::Outcome::Refused: Refuse(result.Message, result.Focus); break;
-    case QueueBuildResult::Outcome::Built: HandOver(result.SendType); break;
+    case QueueBuildResult::Outcome::Refused: refuse(result.Message, result.Focus); break;
+    case QueueBuildResult::Outcome::Built: handOver(result.SendType); break;
     case QueueBuildResult::Outcome::Nothing: break;
     }
 }
 
-void TfrmSMSStep::HandOver(int sendType)
+void TfrmSMSStep::handOver(int sendType)
 {
     try {
         FLog.append(FQueueStep.vtSMSQueue().count());
     } catch (const SentLogError& e) {
-        ShowStandardError(e.text(), this);
+        showStandardError(e.text(), this);
         return;
     }
     FQueueStep.setSendType(sendType);
@@ -612,17 +612,17 @@ void TfrmSMSStep::cxButton1Click()
                       : rbSendSMSFromTable->isChecked() ? Mode0Input::Recipients::Table
                                                         : Mode0Input::Recipients::Ticked;
     input.Number = cbNumber1->currentText();
-    input.NumberField = ChosenField(input.Recipient == Mode0Input::Recipients::Table ? cbNumCol : cbNumColTick);
+    input.NumberField = chosenField(input.Recipient == Mode0Input::Recipients::Table ? cbNumCol : cbNumColTick);
     try {
-        TableCore* core = input.Recipient == Mode0Input::Recipients::One ? nullptr : ActiveTableCore();
+        TableCore* core = input.Recipient == Mode0Input::Recipients::One ? nullptr : activeTableCore();
         std::optional<TableQueueSource> source;
         if (core)
             source.emplace(*core);
-        const QueueBuildResult r = BuildQueueMode0(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());
+        const QueueBuildResult r = buildQueueMode0(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());
         source.reset();
-        Finish(r);
+        finish(r);
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()), this);
+        showStandardError(QString::fromUtf8(e.what()), this);
     }
 }
 
@@ -630,31 +630,31 @@ void TfrmSMSStep::cxButton2Click()
 {
     Mode1Input input;
     input.Text = MemoText(getActiveSMSMemo());
-    input.FromNum = edtFromNum->text();
-    input.ToNum = edtToNum->text();
+    input.fromNum = edtFromNum->text();
+    input.toNum = edtToNum->text();
     input.Random = cbRandom->isChecked();
     input.RandomNum = edtRandomNum->text();
     input.NotSendNotValidNums = cbNotSendNotValidNums->isChecked();
-    Finish(BuildQueueMode1(input, FQueueStep.vtSMSQueue()));
+    finish(buildQueueMode1(input, FQueueStep.vtSMSQueue()));
 }
 
 void TfrmSMSStep::cxButton3Click()
 {
     Mode2Input input;
-    input.NumberField = ChosenField(cbNumCol2);
+    input.NumberField = chosenField(cbNumCol2);
     input.TextFromColumn = rbSMSTable->isChecked();
-    input.TextField = ChosenField(cbSMSCol);
+    input.TextField = chosenField(cbSMSCol);
     input.Template = MemoText(getActiveSMSMemo());
     input.TickedOnly = cbTickSend->isChecked();
     try {
-        TableCore* core = ActiveTableCore();
+        TableCore* core = activeTableCore();
         std::optional<TableQueueSource> source;
         if (core)
             source.emplace(*core);
-        const QueueBuildResult r = BuildQueueMode2(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());
+        const QueueBuildResult r = buildQueueMode2(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());
         source.reset();
-        Finish(r);
+        finish(r);
     } catch (const std::exception& e) {
-        ShowStandardError(QString::fromUtf8(e.what()), this);
+        showStandardError(QString::fromUtf8(e.what()), this);
     }
 }

@@ -68,7 +68,7 @@ public:
     void cxButton3Click();
 
     // The field name behind a column list's choice; empty without one.
-    static QString ChosenField(const QComboBox* list);
+    static QString chosenField(const QComboBox* list);
     const SavedTexts& savedTexts() const { return FSavedTexts; }
 
     StepBar* AdvSmoothStepControl1 = nullptr;
@@ -132,19 +132,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* BuildPage0();
-    QWidget* BuildPage1();
-    QWidget* BuildPage2();
-    QWidget* BuildPage3(const Session& session);
-    QWidget* SavedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
+    QWidget* buildPage0();
+    QWidget* buildPage1();
+    QWidget* buildPage2();
+    QWidget* buildPage3(const Session& session);
+    QWidget* savedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
                               const char* saveName, const char* loadName, const char* delName);
-    QPlainTextEdit* TextBox(QWidget* page, const char* name);
-    TableCore* ActiveTableCore() const;
-    void Refuse(const QString& message, QueueFocus focus);
-    void Finish(const QueueBuildResult& result);
-    void HandOver(int sendType);
-    static QString SMSListPath();
-    static QString NumberListPath();
+    QPlainTextEdit* textBox(QWidget* page, const char* name);
+    TableCore* activeTableCore() const;
+    void refuse(const QString& message, QueueFocus focus);
+    void finish(const QueueBuildResult& result);
+    void handOver(int sendType);
+    static QString smsListPath();
+    static QString numberListPath();
 
     const ActiveTableSource& FTables;
     TfrmSMSQueueStep& FQueueStep;

@@ -15,7 +15,7 @@ QStringList SplitByDelimiter(const QString& text, QChar delimiter)
     return out;
 }
 
-QStringList SplitClipboardLines(const QString& text)
+QStringList splitClipboardLines(const QString& text)
 {
     QStringList lines;
     qsizetype start = 0;
@@ -36,7 +36,7 @@ QStringList SplitClipboardLines(const QString& text)
     return lines;
 }
 
-void AppendClipboardRow(QString& out, const QStringList& cells)
+void appendClipboardRow(QString& out, const QStringList& cells)
 {
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i)

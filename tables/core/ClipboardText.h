@@ -11,7 +11,7 @@ QStringList SplitByDelimiter(const QString& text, QChar delimiter);
 
 // Lines split at CR, LF or CR LF; a final line break does not make an empty last line, and an
 // empty text gives no lines.
-QStringList SplitClipboardLines(const QString& text);
+QStringList splitClipboardLines(const QString& text);
 
 // Appends one row's cells, tab-separated.
-void AppendClipboardRow(QString& out, const QStringList& cells);
+void appendClipboardRow(QString& out, const QStringList& cells);

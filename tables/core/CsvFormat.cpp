@@ -17,7 +17,7 @@ constexpr std::int64_t MaxCsvBytes = std::int64_t(1) << 30;
     throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(what, detail));
 }
 
-QString Decode(QByteArrayView bytes, QStringConverter::Encoding encoding, const QString& what, const QString& name)
+QString decode(QByteArrayView bytes, QStringConverter::Encoding encoding, const QString& what, const QString& name)
 {
     if ((encoding == QStringConverter::Utf16LE || encoding == QStringConverter::Utf16BE) && bytes.size() % 2 != 0)
         Damaged(what, QStringLiteral("the text is not valid %1 (odd length)").arg(name));
@@ -72,13 +72,13 @@ QString DecodeText(const QByteArray& data, TextEncoding encoding, const QString&
     case TextEncoding::Auto: {
         bool le = true;
         if (bom8)
-            text = Decode(bytes.sliced(3), QStringConverter::Utf8, what, QStringLiteral("UTF-8"));
+            text = decode(bytes.sliced(3), QStringConverter::Utf8, what, QStringLiteral("UTF-8"));
         else if (bomLE)
-            text = Decode(bytes.sliced(2), QStringConverter::Utf16LE, what, QStringLiteral("UTF-16"));
+            text = decode(bytes.sliced(2), QStringConverter::Utf16LE, what, QStringLiteral("UTF-16"));
         else if (bomBE)
-            text = Decode(bytes.sliced(2), QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
+            text = decode(bytes.sliced(2), QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
         else if (LooksUtf16(bytes, &le))
-            text = Decode(bytes, le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
+            text = decode(bytes, le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
         else {
             QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
             text = utf8.decode(bytes);
@@ -89,13 +89,13 @@ QString DecodeText(const QByteArray& data, TextEncoding encoding, const QString&
     }
     case TextEncoding::Utf8:
     case TextEncoding::Utf8Bom:
-        text = Decode(bom8 ? bytes.sliced(3) : bytes, QStringConverter::Utf8, what, QStringLiteral("UTF-8"));
+        text = decode(bom8 ? bytes.sliced(3) : bytes, QStringConverter::Utf8, what, QStringLiteral("UTF-8"));
         break;
     case TextEncoding::Utf16LE:
-        text = Decode(bomLE ? bytes.sliced(2) : bytes, QStringConverter::Utf16LE, what, QStringLiteral("UTF-16"));
+        text = decode(bomLE ? bytes.sliced(2) : bytes, QStringConverter::Utf16LE, what, QStringLiteral("UTF-16"));
         break;
     case TextEncoding::Utf16BE:
-        text = Decode(bomBE ? bytes.sliced(2) : bytes, QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
+        text = decode(bomBE ? bytes.sliced(2) : bytes, QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
         break;
     case TextEncoding::Windows1256:
         text = DecodeWindows1256(bytes, what);
@@ -124,15 +124,15 @@ Sheet ParseCsv(const QString& text, const CsvOptions& options, const SheetProgre
 
     auto endField = [&]() {
         if (!rowStarted) {
-            builder.BeginRow(record);
+            builder.beginRow(record);
             rowStarted = true;
         }
-        builder.SetCell(column++, field);
+        builder.setCell(column++, field);
         field.clear();
     };
     auto endRecord = [&]() {
         endField();
-        builder.EndRow();
+        builder.endRow();
         rowStarted = false;
         column = 0;
         ++record;
@@ -140,7 +140,7 @@ Sheet ParseCsv(const QString& text, const CsvOptions& options, const SheetProgre
             throw SheetCancelled();
     };
 
-    while (p < end && !builder.Full()) {
+    while (p < end && !builder.full()) {
         if (!quote.isNull() && *p == quote && field.isEmpty()) {
             const std::int64_t startLine = line;
             ++p;
@@ -181,11 +181,11 @@ Sheet ParseCsv(const QString& text, const CsvOptions& options, const SheetProgre
             field.append(start, p - start);
         }
     }
-    if (!builder.Full() && (rowStarted || !field.isEmpty()))
+    if (!builder.full() && (rowStarted || !field.isEmpty()))
         endRecord();
     if (progress)
         progress(text.size(), text.size());
-    return builder.Finish();
+    return builder.finish();
 }
 
 QByteArray ReadWhole(const QString& path)
@@ -216,7 +216,7 @@ bool NeedsQuotes(const QString& value, QChar delimiter, QChar quote)
 
 } // namespace
 
-Sheet ReadCsvData(const QByteArray& data, const CsvOptions& options, const SheetProgress& progress)
+Sheet readCsvData(const QByteArray& data, const CsvOptions& options, const SheetProgress& progress)
 {
     if (data.size() > MaxCsvBytes)
         throw SheetError(QStringLiteral("فایل بزرگتر از آن است که خوانده شود."));
@@ -224,13 +224,13 @@ Sheet ReadCsvData(const QByteArray& data, const CsvOptions& options, const Sheet
     return ParseCsv(DecodeText(data, options.Encoding, what), options, progress, what);
 }
 
-Sheet ReadCsvFile(const QString& path, const CsvOptions& options, const SheetProgress& progress)
+Sheet readCsvFile(const QString& path, const CsvOptions& options, const SheetProgress& progress)
 {
     const QString what = QFileInfo(path).fileName();
     return ParseCsv(DecodeText(ReadWhole(path), options.Encoding, what), options, progress, what);
 }
 
-QChar GuessCsvDelimiter(const QByteArray& head)
+QChar guessCsvDelimiter(const QByteArray& head)
 {
     const QList<QByteArray> lines = head.left(64 * 1024).split('\n');
     static const char candidates[] = {';', ',', '\t', '|'};
@@ -255,7 +255,7 @@ QChar GuessCsvDelimiter(const QByteArray& head)
     return QLatin1Char(best);
 }
 
-QString TextEncodingName(TextEncoding encoding)
+QString textEncodingName(TextEncoding encoding)
 {
     switch (encoding) {
     case TextEncoding::Auto: return QStringLiteral("Auto");
@@ -268,7 +268,7 @@ QString TextEncodingName(TextEncoding encoding)
     return {};
 }
 
-void WriteCsvFile(const QString& path, const SheetSource& source, const CsvOptions& options,
+void writeCsvFile(const QString& path, const SheetSource& source, const CsvOptions& options,
                   const SheetProgress& progress)
 {
     QStringEncoder encoder;
@@ -317,7 +317,7 @@ void WriteCsvFile(const QString& path, const SheetSource& source, const CsvOptio
             lost = QStringDecoder("windows-1256", QStringConverter::Flag::Stateless).decode(bytes) != buffer;
         if (lost)
             throw SheetError(QStringLiteral("متنی در جدول هست که در کدگذاری %1 نوشته نمی شود (خط %2).")
-                                  .arg(TextEncodingName(options.Encoding)).arg(line + 1));
+                                  .arg(textEncodingName(options.Encoding)).arg(line + 1));
         if (file.write(bytes) != bytes.size())
             throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
         buffer.clear();
@@ -347,19 +347,19 @@ void WriteCsvFile(const QString& path, const SheetSource& source, const CsvOptio
         ++line;
     }
     std::vector<QVariant> cells(std::size_t(source.Headings.size()));
-    for (std::int64_t r = 0; r < source.RowCount; ++r) {
+    for (std::int64_t r = 0; r < source.rowCount; ++r) {
         source.ReadRow(r, cells);
         for (std::size_t c = 0; c < cells.size(); ++c)
-            appendField(SheetCellText(cells[c]), c == 0);
+            appendField(sheetCellText(cells[c]), c == 0);
         buffer += QLatin1String("\r\n");
         flush(false);
         ++line;
-        if (progress && (r & 1023) == 1023 && !progress(r + 1, source.RowCount))
+        if (progress && (r & 1023) == 1023 && !progress(r + 1, source.rowCount))
             throw SheetCancelled();
     }
     flush(true);
     if (!file.commit())
         throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
     if (progress)
-        progress(source.RowCount, source.RowCount);
+        progress(source.rowCount, source.rowCount);
 }

@@ -22,13 +22,13 @@ struct CsvOptions
 // Reads delimited text: quoted fields may hold delimiters, quotes ("" inside quotes) and line
 // breaks; CRLF, LF and CR end records. Empty fields are null. Throws SheetError for an unclosed
 // quote, bytes that are not text in the chosen encoding, or a file too large to hold.
-Sheet ReadCsvFile(const QString& path, const CsvOptions& options = {}, const SheetProgress& progress = {});
-Sheet ReadCsvData(const QByteArray& data, const CsvOptions& options = {}, const SheetProgress& progress = {});
+Sheet readCsvFile(const QString& path, const CsvOptions& options = {}, const SheetProgress& progress = {});
+Sheet readCsvData(const QByteArray& data, const CsvOptions& options = {}, const SheetProgress& progress = {});
 
 // Writes delimited text with CRLF line ends, quoting the fields that need it. The file is
 // replaced whole. Throws SheetError (a character the encoding cannot hold is an error too).
-void WriteCsvFile(const QString& path, const SheetSource& source, const CsvOptions& options = {},
+void writeCsvFile(const QString& path, const SheetSource& source, const CsvOptions& options = {},
                   const SheetProgress& progress = {});
 // Guess of the delimiter from the first lines (';', ',', tab or '|').
-QChar GuessCsvDelimiter(const QByteArray& head);
-QString TextEncodingName(TextEncoding encoding);
+QChar guessCsvDelimiter(const QByteArray& head);
+QString textEncodingName(TextEncoding encoding);

@@ -48,7 +48,7 @@ struct Groups
 
 } // namespace
 
-QString NormalizeKeyValue(const QString& value)
+QString normalizeKeyValue(const QString& value)
 {
     qsizetype b = 0, e = value.size();
     while (b < e && value.at(b).unicode() <= 32)
@@ -77,7 +77,7 @@ void DuplicateKeys::Reserve(int records)
 
 void DuplicateKeys::Add(const QString& value)
 {
-    AddKey(NormalizeKeyValue(value), !value.isEmpty());
+    addKey(normalizeKeyValue(value), !value.isEmpty());
 }
 
 void DuplicateKeys::Add(const QStringList& values)
@@ -91,16 +91,16 @@ void DuplicateKeys::Add(const QStringList& values)
         // Each value is preceded by its length so no two lists share a joined form.
         for (const QString& v : values) {
             hasKey = hasKey || !v.isEmpty();
-            const QString n = NormalizeKeyValue(v);
+            const QString n = normalizeKeyValue(v);
             key += QChar(ushort(n.size() & 0xFFFF));
             key += QChar(ushort((n.size() >> 16) & 0xFFFF));
             key += n;
         }
     }
-    AddKey(key, hasKey);
+    addKey(key, hasKey);
 }
 
-void DuplicateKeys::AddKey(const QString& key, bool hasKey)
+void DuplicateKeys::addKey(const QString& key, bool hasKey)
 {
     auto& index = FIndex;
     auto it = index.constFind(key);
@@ -115,7 +115,7 @@ void DuplicateKeys::AddKey(const QString& key, bool hasKey)
     FHasKey.push_back(hasKey);
 }
 
-std::vector<int> FindDuplicatesToTick(const DuplicateKeys& keys, const std::vector<bool>& ticked,
+std::vector<int> findDuplicatesToTick(const DuplicateKeys& keys, const std::vector<bool>& ticked,
                                       const std::vector<int>& range, int lastRecNo)
 {
     const int n = keys.Count();
@@ -137,7 +137,7 @@ std::vector<int> FindDuplicatesToTick(const DuplicateKeys& keys, const std::vect
     return found;
 }
 
-std::vector<int> FindDuplicatesToDelete(const DuplicateKeys& keys, const std::vector<int>& range, int lastRecNo)
+std::vector<int> findDuplicatesToDelete(const DuplicateKeys& keys, const std::vector<int>& range, int lastRecNo)
 {
     const int n = keys.Count();
     Groups groups(keys.FKeyIds, int(keys.FIndex.size()));

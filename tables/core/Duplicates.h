@@ -17,7 +17,7 @@
 // each record after R, up to lastRecNo, with R's key is a repeat.
 
 // Trims characters up to the blank from both ends and upper-cases a..z only.
-QString NormalizeKeyValue(const QString& value);
+QString normalizeKeyValue(const QString& value);
 
 class DuplicateKeys
 {
@@ -29,21 +29,21 @@ public:
     int Count() const { return int(FKeyIds.size()); }
 
 private:
-    friend std::vector<int> FindDuplicatesToTick(const DuplicateKeys&, const std::vector<bool>&,
+    friend std::vector<int> findDuplicatesToTick(const DuplicateKeys&, const std::vector<bool>&,
                                                  const std::vector<int>&, int);
-    friend std::vector<int> FindDuplicatesToDelete(const DuplicateKeys&, const std::vector<int>&, int);
+    friend std::vector<int> findDuplicatesToDelete(const DuplicateKeys&, const std::vector<int>&, int);
     std::vector<int> FKeyIds;      // per record: the id of its normalised key
     std::vector<bool> FHasKey;     // per record: not all values empty
-    void AddKey(const QString& key, bool hasKey);
+    void addKey(const QString& key, bool hasKey);
     QHash<QString, int> FIndex;    // normalised key -> id
 };
 
 // Select: ticked[recNo-1] is the record's tick before the run (null counts as not ticked).
 // Ticked records are never compared nor counted, but still anchor their key. Returns the record
 // numbers to tick, in the order they are found; its size is the count to report.
-std::vector<int> FindDuplicatesToTick(const DuplicateKeys& keys, const std::vector<bool>& ticked,
+std::vector<int> findDuplicatesToTick(const DuplicateKeys& keys, const std::vector<bool>& ticked,
                                       const std::vector<int>& range, int lastRecNo);
 
 // Delete: ticks play no part. Anchors deleted earlier in the run are not visited. Returns the
 // (pre-deletion) record numbers to delete, ascending; its size is the count to report.
-std::vector<int> FindDuplicatesToDelete(const DuplicateKeys& keys, const std::vector<int>& range, int lastRecNo);
+std::vector<int> findDuplicatesToDelete(const DuplicateKeys& keys, const std::vector<int>& range, int lastRecNo);

@@ -11,32 +11,32 @@ struct CursorGuard
 {
     TableCore& Table;
     RecordId Saved;
-    explicit CursorGuard(TableCore& table) : Table(table), Saved(table.GetDataTable()->CurrentId())
+    explicit CursorGuard(TableCore& table) : Table(table), Saved(table.getDataTable()->CurrentId())
     {
-        Table.GetDataTable()->DisableControls();
+        Table.getDataTable()->DisableControls();
     }
     ~CursorGuard()
     {
-        DataTable* data = Table.GetDataTable();
+        DataTable* data = Table.getDataTable();
         if (Saved != NoRecord && data->IsLive(Saved))
             data->GotoRecord(Saved);
-        Table.Progress().Reset();
+        Table.Progress().reset();
         data->EnableControls();
     }
 };
 
 } // namespace
 
-QString ExcelExportFileName(const QString& chosen)
+QString excelExportFileName(const QString& chosen)
 {
     if (QFileInfo(chosen).suffix().toUpper() == QLatin1String("XLS"))
         return chosen;
     return chosen + QStringLiteral(".xls");
 }
 
-SheetSource TableExportSource(TableCore& table, QStringList fieldNames, QStringList captions)
+SheetSource tableExportSource(TableCore& table, QStringList fieldNames, QStringList captions)
 {
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     data->Post();
     if (fieldNames.isEmpty()) {
         fieldNames = data->FieldNames();
@@ -46,32 +46,32 @@ SheetSource TableExportSource(TableCore& table, QStringList fieldNames, QStringL
     source.Headings = captions;
     while (source.Headings.size() < fieldNames.size())
         source.Headings.append(fieldNames[source.Headings.size()]);
-    source.RowCount = data->RecordCount();
-    table.Progress().SetMax(data->RecordCount());
+    source.rowCount = data->RecordCount();
+    table.Progress().setMax(data->RecordCount());
     source.ReadRow = [&table, fieldNames](std::int64_t row, std::vector<QVariant>& cells) {
-        DataTable* d = table.GetDataTable();
+        DataTable* d = table.getDataTable();
         d->SetRecNo(int(row) + 1);
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const QString text = table.GetFieldAsString(fieldNames[qsizetype(c)], true);
             cells[c] = text.isEmpty() ? QVariant() : QVariant(text);
         }
         if (d->RecNo() == d->RecordCount())
-            table.Progress().Reset();
+            table.Progress().reset();
         else
-            table.Progress().SetPosition(d->RecNo());
+            table.Progress().setPosition(d->RecNo());
     };
     return source;
 }
 
-XlsWriteResult ExportTableToXls(TableCore& table, const QString& fileName)
+XlsWriteResult exportTableToXls(TableCore& table, const QString& fileName)
 {
     CursorGuard guard(table);
-    return WriteXlsFile(fileName, TableExportSource(table));
+    return writeXlsFile(fileName, tableExportSource(table));
 }
 
-int ExportTableToFile(TableCore& table, SheetFormat format, const QString& fileName, const QStringList& fieldNames,
+int exportTableToFile(TableCore& table, SheetFormat format, const QString& fileName, const QStringList& fieldNames,
                       const QStringList& captions, const SheetWriteOptions& options, const SheetProgress& progress)
 {
     CursorGuard guard(table);
-    return WriteSheetFile(format, fileName, TableExportSource(table, fieldNames, captions), options, progress);
+    return writeSheetFile(format, fileName, tableExportSource(table, fieldNames, captions), options, progress);
 }

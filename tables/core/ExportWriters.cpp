@@ -119,8 +119,8 @@ QString SqlLiteral(const QVariant& value)
     if (!value.isValid())
         return QStringLiteral("NULL");
     if (value.typeId() == QMetaType::Double)
-        return SheetCellText(value);
-    QString text = SheetCellText(value);
+        return sheetCellText(value);
+    QString text = sheetCellText(value);
     // Control characters (a NUL most of all) cannot stand in a quoted literal everywhere.
     QString out = QStringLiteral("'");
     for (QChar ch : text) {
@@ -139,19 +139,19 @@ template <typename RowFn>
 void ForEachRow(const SheetSource& source, const SheetProgress& progress, RowFn fn)
 {
     std::vector<QVariant> cells(std::size_t(source.Headings.size()));
-    for (std::int64_t r = 0; r < source.RowCount; ++r) {
+    for (std::int64_t r = 0; r < source.rowCount; ++r) {
         source.ReadRow(r, cells);
         fn(r, cells);
-        if (progress && (r & 1023) == 1023 && !progress(r + 1, source.RowCount))
+        if (progress && (r & 1023) == 1023 && !progress(r + 1, source.rowCount))
             throw SheetCancelled();
     }
     if (progress)
-        progress(source.RowCount, source.RowCount);
+        progress(source.rowCount, source.rowCount);
 }
 
 } // namespace
 
-QStringList UniqueColumnNames(const QStringList& headings)
+QStringList uniqueColumnNames(const QStringList& headings)
 {
     QStringList names;
     QSet<QString> seen;
@@ -168,7 +168,7 @@ QStringList UniqueColumnNames(const QStringList& headings)
     return names;
 }
 
-void WriteHtmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
+void writeHtmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
     TextOut out(path);
     out << QLatin1String("<!DOCTYPE html>\n<html dir=\"rtl\" lang=\"fa\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -181,14 +181,14 @@ void WriteHtmlFile(const QString& path, const SheetSource& source, const SheetPr
     ForEachRow(source, progress, [&](std::int64_t, const std::vector<QVariant>& cells) {
         out << QLatin1String("<tr>");
         for (const QVariant& v : cells)
-            out << QLatin1String("<td>") << HtmlCell(SheetCellText(v)) << QLatin1String("</td>");
+            out << QLatin1String("<td>") << HtmlCell(sheetCellText(v)) << QLatin1String("</td>");
         out << QLatin1String("</tr>\n");
     });
     out << QLatin1String("</tbody>\n</table>\n</body>\n</html>\n");
     out.Commit();
 }
 
-void WriteXmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
+void writeXmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
     TextOut out(path);
     QStringList names;
@@ -202,7 +202,7 @@ void WriteXmlFile(const QString& path, const SheetSource& source, const SheetPro
             if (!cells[c].isValid())
                 out << QLatin1String(" null=\"true\"/>");
             else
-                out << QLatin1String(">") << XmlEscaped(SheetCellText(cells[c])) << QLatin1String("</Field>");
+                out << QLatin1String(">") << XmlEscaped(sheetCellText(cells[c])) << QLatin1String("</Field>");
         }
         out << QLatin1String("</Row>\n");
     });
@@ -210,11 +210,11 @@ void WriteXmlFile(const QString& path, const SheetSource& source, const SheetPro
     out.Commit();
 }
 
-void WriteJsonFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
+void writeJsonFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
     TextOut out(path);
     QStringList keys;
-    for (const QString& name : UniqueColumnNames(source.Headings))
+    for (const QString& name : uniqueColumnNames(source.Headings))
         keys.append(JsonString(name));
     out << QLatin1String("[");
     ForEachRow(source, progress, [&](std::int64_t r, const std::vector<QVariant>& cells) {
@@ -227,7 +227,7 @@ void WriteJsonFile(const QString& path, const SheetSource& source, const SheetPr
             if (!v.isValid())
                 out << QLatin1String("null");
             else
-                out << JsonString(SheetCellText(v));
+                out << JsonString(sheetCellText(v));
         }
         out << QLatin1String("}");
     });
@@ -235,11 +235,11 @@ void WriteJsonFile(const QString& path, const SheetSource& source, const SheetPr
     out.Commit();
 }
 
-void WriteSqlFile(const QString& path, const SheetSource& source, const QString& tableName, const SheetProgress& progress)
+void writeSqlFile(const QString& path, const SheetSource& source, const QString& tableName, const SheetProgress& progress)
 {
     TextOut out(path);
     QStringList columns;
-    for (const QString& name : UniqueColumnNames(source.Headings))
+    for (const QString& name : uniqueColumnNames(source.Headings))
         columns.append(SqlIdentifier(name));
     const QString table = SqlIdentifier(tableName);
     out << QLatin1String("CREATE TABLE ") << table << QLatin1String(" (");
@@ -256,7 +256,7 @@ void WriteSqlFile(const QString& path, const SheetSource& source, const QString&
     out.Commit();
 }
 
-void WriteSqliteFile(const QString& path, const SheetSource& source, const QString& tableName,
+void writeSqliteFile(const QString& path, const SheetSource& source, const QString& tableName,
                      const SheetProgress& progress)
 {
     QTemporaryDir temp;
@@ -272,7 +272,7 @@ void WriteSqliteFile(const QString& path, const SheetSource& source, const QStri
             failure = db.lastError().text();
         } else {
             QStringList columns;
-            for (const QString& name : UniqueColumnNames(source.Headings))
+            for (const QString& name : uniqueColumnNames(source.Headings))
                 columns.append(SqlIdentifier(name));
             const QString table = SqlIdentifier(tableName);
             QStringList defs, marks;
@@ -293,7 +293,7 @@ void WriteSqliteFile(const QString& path, const SheetSource& source, const QStri
                     try {
                         ForEachRow(source, progress, [&](std::int64_t, const std::vector<QVariant>& cells) {
                             for (std::size_t c = 0; c < cells.size(); ++c)
-                                ins.bindValue(int(c), cells[c].isValid() ? QVariant(SheetCellText(cells[c]))
+                                ins.bindValue(int(c), cells[c].isValid() ? QVariant(sheetCellText(cells[c]))
                                                                          : QVariant(QMetaType::fromType<QString>()));
                             if (!ins.exec())
                                 throw SheetError(ins.lastError().text());
@@ -321,37 +321,37 @@ void WriteSqliteFile(const QString& path, const SheetSource& source, const QStri
         throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
 }
 
-int WriteSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
+int writeSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
                    const SheetWriteOptions& options, const SheetProgress& progress)
 {
     switch (format) {
-    case SheetFormat::Xls: return WriteXlsFile(path, source, {}, progress).Sheets;
-    case SheetFormat::Xlsx: return WriteXlsxFile(path, source, progress);
-    case SheetFormat::Csv: WriteCsvFile(path, source, options.Csv, progress); return 1;
-    case SheetFormat::Html: WriteHtmlFile(path, source, progress); return 1;
-    case SheetFormat::Xml: WriteXmlFile(path, source, progress); return 1;
-    case SheetFormat::Json: WriteJsonFile(path, source, progress); return 1;
-    case SheetFormat::Sql: WriteSqlFile(path, source, options.TableName, progress); return 1;
-    case SheetFormat::Sqlite: WriteSqliteFile(path, source, options.TableName, progress); return 1;
+    case SheetFormat::Xls: return writeXlsFile(path, source, {}, progress).Sheets;
+    case SheetFormat::Xlsx: return writeXlsxFile(path, source, progress);
+    case SheetFormat::Csv: writeCsvFile(path, source, options.Csv, progress); return 1;
+    case SheetFormat::Html: writeHtmlFile(path, source, progress); return 1;
+    case SheetFormat::Xml: writeXmlFile(path, source, progress); return 1;
+    case SheetFormat::Json: writeJsonFile(path, source, progress); return 1;
+    case SheetFormat::Sql: writeSqlFile(path, source, options.TableName, progress); return 1;
+    case SheetFormat::Sqlite: writeSqliteFile(path, source, options.TableName, progress); return 1;
     case SheetFormat::Ods: break;
     }
-    throw SheetError(QStringLiteral("نوشتن با قالب %1 پشتیبانی نمی شود.").arg(SheetFormatName(format)));
+    throw SheetError(QStringLiteral("نوشتن با قالب %1 پشتیبانی نمی شود.").arg(sheetFormatName(format)));
 }
 
-Sheet ReadSheetFile(SheetFormat format, const QString& path, const SheetReadOptions& options, const CsvOptions& csv,
+Sheet readSheetFile(SheetFormat format, const QString& path, const SheetReadOptions& options, const CsvOptions& csv,
                      const SheetProgress& progress)
 {
     switch (format) {
-    case SheetFormat::Xls: return ReadXlsFile(path, options, progress);
-    case SheetFormat::Xlsx: return ReadXlsxFile(path, options, progress);
-    case SheetFormat::Ods: return ReadOdsFile(path, options, progress);
+    case SheetFormat::Xls: return readXlsFile(path, options, progress);
+    case SheetFormat::Xlsx: return readXlsxFile(path, options, progress);
+    case SheetFormat::Ods: return readOdsFile(path, options, progress);
     case SheetFormat::Csv: {
         CsvOptions o = csv;
         o.HeaderRow = options.FirstRowIsHeader;
         o.MaxRows = options.MaxRows;
-        return ReadCsvFile(path, o, progress);
+        return readCsvFile(path, o, progress);
     }
     default: break;
     }
-    throw SheetError(QStringLiteral("خواندن با قالب %1 پشتیبانی نمی شود.").arg(SheetFormatName(format)));
+    throw SheetError(QStringLiteral("خواندن با قالب %1 پشتیبانی نمی شود.").arg(sheetFormatName(format)));
 }

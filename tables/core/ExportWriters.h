@@ -7,21 +7,21 @@
 inline constexpr char ExportTableName[] = "EXPORT_TABLE";
 
 // An HTML page with one right-to-left table (UTF-8).
-void WriteHtmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress = {});
+void writeHtmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress = {});
 // <EXPORT_TABLE><Row><Field name="heading">value</Field>...</Row>...</EXPORT_TABLE> (UTF-8).
-void WriteXmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress = {});
+void writeXmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress = {});
 // An array of objects, one per row, keyed by the headings (made unique); null cells are null.
-void WriteJsonFile(const QString& path, const SheetSource& source, const SheetProgress& progress = {});
+void writeJsonFile(const QString& path, const SheetSource& source, const SheetProgress& progress = {});
 // CREATE TABLE and one INSERT statement per row, every column TEXT (UTF-8).
-void WriteSqlFile(const QString& path, const SheetSource& source, const QString& tableName = QLatin1String(ExportTableName),
+void writeSqlFile(const QString& path, const SheetSource& source, const QString& tableName = QLatin1String(ExportTableName),
                   const SheetProgress& progress = {});
 // A new SQLite database holding the table (replaces the file whole).
-void WriteSqliteFile(const QString& path, const SheetSource& source,
+void writeSqliteFile(const QString& path, const SheetSource& source,
                      const QString& tableName = QLatin1String(ExportTableName), const SheetProgress& progress = {});
 
 // Column names for formats that need unique, non-empty ones: empty headings become "Column<n>",
 // repeated ones gain "_2", "_3" ...
-QStringList UniqueColumnNames(const QStringList& headings);
+QStringList uniqueColumnNames(const QStringList& headings);
 
 struct SheetWriteOptions
 {
@@ -31,8 +31,8 @@ struct SheetWriteOptions
 
 // Writes source in format (the export wizard's one entry point). Returns the sheets written
 // (spreadsheets) or 1. Throws SheetError.
-int WriteSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
+int writeSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
                    const SheetWriteOptions& options = {}, const SheetProgress& progress = {});
 // Reads the first sheet of path in format (the import wizard's one entry point).
-Sheet ReadSheetFile(SheetFormat format, const QString& path, const SheetReadOptions& options = {},
+Sheet readSheetFile(SheetFormat format, const QString& path, const SheetReadOptions& options = {},
                      const CsvOptions& csv = {}, const SheetProgress& progress = {});

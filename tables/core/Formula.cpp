@@ -17,7 +17,7 @@ bool TFormulStack::AddColName(const QString& col)
     return true;
 }
 
-void TFormulStack::SetRowIdx(qint64 row)
+void TFormulStack::setRowIdx(qint64 row)
 {
     if (row != FRowIdx)
         FStack.clear();
@@ -32,12 +32,12 @@ std::unique_ptr<TFormulStack>& StackHolder()
 }
 } // namespace
 
-TFormulStack& FormulStack()
+TFormulStack& formulStack()
 {
     return *StackHolder();
 }
 
-void ResetFormulStack()
+void resetFormulStack()
 {
     StackHolder() = std::make_unique<TFormulStack>();
 }
@@ -77,7 +77,7 @@ public:
         FParser.DefineConst("False", mup::Value(false));
     }
 
-    bool Evaluate(const QString& expression, QString& result) override
+    bool evaluate(const QString& expression, QString& result) override
     {
         if (expression.size() > MaxExpressionLength)
             return false;
@@ -110,7 +110,7 @@ QString Tag(const QString& name)
 
 } // namespace
 
-FormulaEvaluator& DefaultFormulaEvaluator()
+FormulaEvaluator& defaultFormulaEvaluator()
 {
     static MuParserEvaluator evaluator;
     return evaluator;
@@ -119,16 +119,16 @@ FormulaEvaluator& DefaultFormulaEvaluator()
 // ---------------------------------------------------------------------------------- FormulaEngine
 
 FormulaEngine::FormulaEngine(DataTable* data, ColumnsFn columns)
-    : FData(data), FColumns(std::move(columns)), FEvaluator(&DefaultFormulaEvaluator())
+    : FData(data), FColumns(std::move(columns)), FEvaluator(&defaultFormulaEvaluator())
 {
 }
 
-void FormulaEngine::SetEvaluator(FormulaEvaluator* evaluator)
+void FormulaEngine::setEvaluator(FormulaEvaluator* evaluator)
 {
-    FEvaluator = evaluator ? evaluator : &DefaultFormulaEvaluator();
+    FEvaluator = evaluator ? evaluator : &defaultFormulaEvaluator();
 }
 
-const GridColumn* FormulaEngine::ColumnOfField(const QString& fieldName) const
+const GridColumn* FormulaEngine::columnOfField(const QString& fieldName) const
 {
     for (const GridColumn& c : FColumns())
         if (c.FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
@@ -136,7 +136,7 @@ const GridColumn* FormulaEngine::ColumnOfField(const QString& fieldName) const
     return nullptr;
 }
 
-int FormulaEngine::MaxDepth() const
+int FormulaEngine::maxDepth() const
 {
     // A chain of references can be no longer than the number of columns; emptying the stack on
     // plain columns can let a cycle through, so the depth is bounded as well.
@@ -146,19 +146,19 @@ int FormulaEngine::MaxDepth() const
 QString FormulaEngine::OnCalcColumnGetDataText(const GridColumn& column, RecordId record, const QString& text)
 {
     // Every drawing starts afresh, so a cell shows the same text however often it is drawn.
-    FormulStack().ClearStack();
-    return Calc(column, record, text, 0);
+    formulStack().ClearStack();
+    return calc(column, record, text, 0);
 }
 
 QString FormulaEngine::OnColumnGetDataText(const GridColumn& column, RecordId record, const QString& text)
 {
-    FormulStack().ClearStack();
-    return CellFormula(column, record, text, 0);
+    formulStack().ClearStack();
+    return cellFormula(column, record, text, 0);
 }
 
-bool FormulaEngine::Substitute(QString& formula, const GridColumn& self, RecordId record, bool cellFormula, int depth)
+bool FormulaEngine::substitute(QString& formula, const GridColumn& self, RecordId record, bool inCellFormula, int depth)
 {
-    TFormulStack& stack = FormulStack();
+    TFormulStack& stack = formulStack();
     const std::vector<GridColumn>& columns = FColumns();   // evaluation never changes the columns
     for (const GridColumn& c : columns) {
         const QString tag = Tag(c.Caption);
@@ -172,10 +172,10 @@ bool FormulaEngine::Substitute(QString& formula, const GridColumn& self, RecordI
             const bool isSelf = c.FieldName.compare(self.FieldName, Qt::CaseInsensitive) == 0;
             switch (field->DataType()) {
             case DataFieldType::String:
-                if (cellFormula && isSelf)
+                if (inCellFormula && isSelf)
                     value = self.Formula;   // the cell's own text, not evaluated again
                 else if (value.startsWith(QLatin1Char('=')))
-                    value = CellFormula(c, record, value, depth + 1);
+                    value = cellFormula(c, record, value, depth + 1);
                 else
                     stack.ClearStack();
                 value = Quoted(value);
@@ -184,8 +184,8 @@ bool FormulaEngine::Substitute(QString& formula, const GridColumn& self, RecordI
             case DataFieldType::Float:
             case DataFieldType::Currency: stack.ClearStack(); break;
             case DataFieldType::AutoInc:
-                if (cellFormula || !isSelf)
-                    value = Calc(c, record, value, depth + 1);
+                if (inCellFormula || !isSelf)
+                    value = calc(c, record, value, depth + 1);
                 break;
             }
             formula.replace(tag, value);
@@ -198,35 +198,35 @@ bool FormulaEngine::Substitute(QString& formula, const GridColumn& self, RecordI
     return true;
 }
 
-QString FormulaEngine::Calc(const GridColumn& column, RecordId record, const QString& text, int depth)
+QString FormulaEngine::calc(const GridColumn& column, RecordId record, const QString& text, int depth)
 {
-    if (depth > MaxDepth() || column.Formula.isEmpty())
+    if (depth > maxDepth() || column.Formula.isEmpty())
         return text;
-    FormulStack().SetRowIdx(qint64(record));
+    formulStack().setRowIdx(qint64(record));
     QString formula = column.Formula;
-    if (!Substitute(formula, column, record, false, depth))
+    if (!substitute(formula, column, record, false, depth))
         return text;
     QString result;
-    return FEvaluator->Evaluate(formula, result) ? result : text;
+    return FEvaluator->evaluate(formula, result) ? result : text;
 }
 
-QString FormulaEngine::CellFormula(const GridColumn& column, RecordId record, const QString& text, int depth)
+QString FormulaEngine::cellFormula(const GridColumn& column, RecordId record, const QString& text, int depth)
 {
-    if (!text.startsWith(QLatin1Char('=')) || depth > MaxDepth())
+    if (!text.startsWith(QLatin1Char('=')) || depth > maxDepth())
         return text;
-    FormulStack().SetRowIdx(qint64(record));
+    formulStack().setRowIdx(qint64(record));
     QString formula = text.mid(1);
     GridColumn self = column;
     self.Formula = text;
-    if (!Substitute(formula, self, record, true, depth))
+    if (!substitute(formula, self, record, true, depth))
         return text;
     QString result;
-    return FEvaluator->Evaluate(formula, result) ? result : text;
+    return FEvaluator->evaluate(formula, result) ? result : text;
 }
 
-bool FormulaEngine::TopLevelValue(const GridColumn& column, RecordId record, QString& result)
+bool FormulaEngine::topLevelValue(const GridColumn& column, RecordId record, QString& result)
 {
-    FormulStack().ClearStack();
+    formulStack().ClearStack();
     QString formula = column.Formula;
     const std::vector<GridColumn>& columns = FColumns();
     for (const GridColumn& c : columns) {
@@ -238,12 +238,12 @@ bool FormulaEngine::TopLevelValue(const GridColumn& column, RecordId record, QSt
         switch (field->DataType()) {
         case DataFieldType::String:
             if (value.startsWith(QLatin1Char('=')))
-                value = CellFormula(c, record, value, 1);
+                value = cellFormula(c, record, value, 1);
             value = Quoted(value);
             break;
         case DataFieldType::AutoInc:
             if (c.FieldName.compare(column.FieldName, Qt::CaseInsensitive) != 0)
-                value = Calc(c, record, value, 1);
+                value = calc(c, record, value, 1);
             break;
         default: break;
         }
@@ -251,20 +251,20 @@ bool FormulaEngine::TopLevelValue(const GridColumn& column, RecordId record, QSt
         if (formula.size() > FormulaEvaluator::MaxExpressionLength)
             return false;
     }
-    return FEvaluator->Evaluate(formula, result);
+    return FEvaluator->evaluate(formula, result);
 }
 
-QString FormulaEngine::FieldTextAt(const QString& fieldName, RecordId record, bool calcFormul)
+QString FormulaEngine::fieldTextAt(const QString& fieldName, RecordId record, bool calcFormul)
 {
     DataField* field = FData->FieldByName(fieldName);
     if (field->DataType() != DataFieldType::AutoInc || !calcFormul)
         return field->StringAt(record);
-    const GridColumn* column = ColumnOfField(fieldName);
+    const GridColumn* column = columnOfField(fieldName);
     if (!column)
         return {};
     try {
         QString result;
-        return TopLevelValue(*column, record, result) ? result : QString();
+        return topLevelValue(*column, record, result) ? result : QString();
     } catch (const std::exception&) {
         return {};
     }
@@ -275,10 +275,10 @@ QString FormulaEngine::GetFieldAsString(const QString& fieldName, bool calcFormu
     const RecordId record = FData->CurrentId();
     if (record == NoRecord)
         throw DatabaseError(QStringLiteral("No current record"));
-    return FieldTextAt(fieldName, record, calcFormul);
+    return fieldTextAt(fieldName, record, calcFormul);
 }
 
-QString FormulaEngine::DisplayText(const GridColumn& column, RecordId record)
+QString FormulaEngine::displayText(const GridColumn& column, RecordId record)
 {
     DataField* field = FData->FindField(column.FieldName);
     if (!field)

@@ -20,8 +20,8 @@ public:
     bool AddColName(const QString& col);
     void ClearStack() { FStack.clear(); }
     qint64 RowIdx() const { return FRowIdx; }
-    void SetRowIdx(qint64 row);   // a different row empties the list
-    const QStringList& Items() const { return FStack; }
+    void setRowIdx(qint64 row);   // a different row empties the list
+    const QStringList& items() const { return FStack; }
 
 private:
     qint64 FRowIdx = -1;
@@ -29,8 +29,8 @@ private:
 };
 
 // The one stack shared by every table; InitTable replaces it.
-TFormulStack& FormulStack();
-void ResetFormulStack();
+TFormulStack& formulStack();
+void resetFormulStack();
 
 // Computes an expression with no variables to a text. Strings are double-quoted; "&" joins texts.
 // No variables, no file or system access; expressions longer than MaxExpressionLength fail.
@@ -38,12 +38,12 @@ class FormulaEvaluator
 {
 public:
     virtual ~FormulaEvaluator() = default;
-    virtual bool Evaluate(const QString& expression, QString& result) = 0;
+    virtual bool evaluate(const QString& expression, QString& result) = 0;
     static constexpr int MaxExpressionLength = 100000;
 };
 
 // The muParserX evaluator (shared, created on first use).
-FormulaEvaluator& DefaultFormulaEvaluator();
+FormulaEvaluator& defaultFormulaEvaluator();
 
 // Formula columns and cell formulas of one table. Columns are the grid's columns in grid order;
 // a formula names a column by its caption in square brackets: [Price] * [Count].
@@ -54,7 +54,7 @@ public:
     FormulaEngine(DataTable* data, ColumnsFn columns);
 
     // Replaces the evaluator (tests record the expressions); nullptr restores the default.
-    void SetEvaluator(FormulaEvaluator* evaluator);
+    void setEvaluator(FormulaEvaluator* evaluator);
 
     // The text a formula column shows for a record; `text` (the stored auto-number) when the
     // formula cannot be computed.
@@ -65,20 +65,20 @@ public:
     // giving "" when the formula cannot be computed.
     QString GetFieldAsString(const QString& fieldName, bool calcFormul);
     // Same, for any record (no cursor move).
-    QString FieldTextAt(const QString& fieldName, RecordId record, bool calcFormul);
+    QString fieldTextAt(const QString& fieldName, RecordId record, bool calcFormul);
 
     // What the grid shows in a column for a record: formula columns computed, others stored text.
-    QString DisplayText(const GridColumn& column, RecordId record);
+    QString displayText(const GridColumn& column, RecordId record);
 
-    const GridColumn* ColumnOfField(const QString& fieldName) const;
+    const GridColumn* columnOfField(const QString& fieldName) const;
 
 private:
-    enum class Outcome { Done, Stop };
-    QString Calc(const GridColumn& column, RecordId record, const QString& text, int depth);
-    QString CellFormula(const GridColumn& column, RecordId record, const QString& text, int depth);
-    bool Substitute(QString& formula, const GridColumn& self, RecordId record, bool cellFormula, int depth);
-    bool TopLevelValue(const GridColumn& column, RecordId record, QString& result);
-    int MaxDepth() const;
+    enum class Outcome { done, Stop };
+    QString calc(const GridColumn& column, RecordId record, const QString& text, int depth);
+    QString cellFormula(const GridColumn& column, RecordId record, const QString& text, int depth);
+    bool substitute(QString& formula, const GridColumn& self, RecordId record, bool inCellFormula, int depth);
+    bool topLevelValue(const GridColumn& column, RecordId record, QString& result);
+    int maxDepth() const;
 
     DataTable* FData;
     ColumnsFn FColumns;

@@ -67,9 +67,9 @@ QByteArray Write(const GridLayout& layout)
     out += "[" + gl + "]\n";
     out += "Version=1\n";
     out += "ColumnCount=" + QByteArray::number(qsizetype(layout.Columns.size())) + "\n";
-    out += "SortField=" + Enc(layout.SortField) + "\n";
-    out += QByteArray("SortOrder=") + (layout.SortOrder == Qt::DescendingOrder ? "Descending" : "Ascending") + "\n";
-    out += "FilterCount=" + QByteArray::number(layout.Filters.size()) + "\n";
+    out += "SortField=" + Enc(layout.sortField) + "\n";
+    out += QByteArray("SortOrder=") + (layout.sortOrder == Qt::DescendingOrder ? "Descending" : "Ascending") + "\n";
+    out += "FilterCount=" + QByteArray::number(layout.filters.size()) + "\n";
     int i = 0;
     for (const GridLayoutColumn& c : layout.Columns) {
         out += "\n[" + gl + "/Column" + QByteArray::number(i++) + "]\n";
@@ -78,7 +78,7 @@ QByteArray Write(const GridLayout& layout)
         out += QByteArray("Visible=") + (c.Visible ? "1" : "0") + "\n";
     }
     i = 0;
-    for (auto it = layout.Filters.cbegin(); it != layout.Filters.cend(); ++it) {
+    for (auto it = layout.filters.cbegin(); it != layout.filters.cend(); ++it) {
         out += "\n[" + gl + "/Filter" + QByteArray::number(i++) + "]\n";
         out += "FieldName=" + Enc(it.key()) + "\n";
         out += "Count=" + QByteArray::number(it.value().size()) + "\n";
@@ -98,8 +98,8 @@ GridLayout Read(const QByteArray& ini)
     const auto head = sections.constFind(gl);
     if (head == sections.cend())
         return layout;
-    layout.SortField = Dec(head->value("SortField"));
-    layout.SortOrder = head->value("SortOrder") == "Descending" ? Qt::DescendingOrder : Qt::AscendingOrder;
+    layout.sortField = Dec(head->value("SortField"));
+    layout.sortOrder = head->value("SortOrder") == "Descending" ? Qt::DescendingOrder : Qt::AscendingOrder;
 
     // Walk numbered sections while they exist, so a count in the file allocates nothing.
     for (int i = 0;; ++i) {
@@ -126,32 +126,32 @@ GridLayout Read(const QByteArray& ini)
             texts.append(Dec(*value));
         }
         if (!field.isEmpty())
-            layout.Filters.insert(field, texts);
+            layout.filters.insert(field, texts);
     }
     return layout;
 }
 
 } // namespace GridLayoutIni
 
-GridLayout GridLayoutOf(TableCore& table)
+GridLayout gridLayoutOf(TableCore& table)
 {
     GridLayout layout;
     for (const GridColumn& c : table.Columns())
         layout.Columns.push_back({c.FieldName, c.Width, c.Visible});
-    layout.SortField = table.View().SortField();
-    layout.SortOrder = table.View().SortOrder();
-    const QHash<QString, QSet<QString>> filters = table.View().Filters();
+    layout.sortField = table.view().sortField();
+    layout.sortOrder = table.view().sortOrder();
+    const QHash<QString, QSet<QString>> filters = table.view().filters();
     for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
         // The view keys its filters by lower-cased names; the layout keeps the field's own name.
-        const DataField* field = table.GetDataTable()->FindField(it.key());
+        const DataField* field = table.getDataTable()->FindField(it.key());
         QStringList texts(it.value().cbegin(), it.value().cend());
         texts.sort();
-        layout.Filters.insert(field ? field->FieldName() : it.key(), texts);
+        layout.filters.insert(field ? field->FieldName() : it.key(), texts);
     }
     return layout;
 }
 
-void ApplyGridLayout(TableCore& table, const GridLayout& layout)
+void applyGridLayout(TableCore& table, const GridLayout& layout)
 {
     std::vector<GridColumn> current = table.Columns();
     std::vector<GridColumn> placed;
@@ -162,7 +162,7 @@ void ApplyGridLayout(TableCore& table, const GridLayout& layout)
                 continue;
             used[i] = true;
             GridColumn c = current[i];
-            if (!c.IsTick()) {   // the tick column keeps its fixed width and stays visible
+            if (!c.isTick()) {   // the tick column keeps its fixed width and stays visible
                 c.Width = std::max(lc.Width, 0);
                 c.Visible = lc.Visible;
             }
@@ -173,15 +173,15 @@ void ApplyGridLayout(TableCore& table, const GridLayout& layout)
     for (std::size_t i = 0; i < current.size(); ++i)
         if (!used[i])
             placed.push_back(current[i]);
-    table.SetColumns(std::move(placed));
+    table.setColumns(std::move(placed));
 
-    ViewOrder& view = table.View();
-    view.ClearFilters();
-    for (auto it = layout.Filters.cbegin(); it != layout.Filters.cend(); ++it)
-        if (table.ColumnIndex(it.key()) >= 0)
-            view.SetFilter(it.key(), QSet<QString>(it.value().cbegin(), it.value().cend()));
-    if (!layout.SortField.isEmpty() && table.ColumnIndex(layout.SortField) >= 0)
-        view.SetSort(layout.SortField, layout.SortOrder);
+    ViewOrder& view = table.view();
+    view.clearFilters();
+    for (auto it = layout.filters.cbegin(); it != layout.filters.cend(); ++it)
+        if (table.columnIndex(it.key()) >= 0)
+            view.setFilter(it.key(), QSet<QString>(it.value().cbegin(), it.value().cend()));
+    if (!layout.sortField.isEmpty() && table.columnIndex(layout.sortField) >= 0)
+        view.setSort(layout.sortField, layout.sortOrder);
     else
-        view.ClearSort();
+        view.clearSort();
 }

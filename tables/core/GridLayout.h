@@ -22,9 +22,9 @@ struct GridLayoutColumn
 struct GridLayout
 {
     std::vector<GridLayoutColumn> Columns;   // grid order
-    QString SortField;                        // "" when unsorted
-    Qt::SortOrder SortOrder = Qt::AscendingOrder;
-    QMap<QString, QStringList> Filters;       // field name -> the texts the filter lets through
+    QString sortField;                        // "" when unsorted
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    QMap<QString, QStringList> filters;       // field name -> the texts the filter lets through
     bool operator==(const GridLayout&) const = default;
 };
 
@@ -44,5 +44,5 @@ GridLayout Read(const QByteArray& ini);
 // The layout the table's grid shows now, and back. Apply matches columns by field name; columns
 // the layout does not name keep their relative order after the named ones, names the table does
 // not have are skipped, and the tick column stays first.
-GridLayout GridLayoutOf(TableCore& table);
-void ApplyGridLayout(TableCore& table, const GridLayout& layout);
+GridLayout gridLayoutOf(TableCore& table);
+void applyGridLayout(TableCore& table, const GridLayout& layout);

@@ -51,7 +51,7 @@ Converted Convert(const DataField& field, const QVariant& cell)
     Converted out;
     if (!cell.isValid())
         return out;
-    const QString text = SheetCellText(cell);
+    const QString text = sheetCellText(cell);
     if (text == QLatin1String("Null") || text.isEmpty())
         return out;
     out.Null = false;
@@ -107,39 +107,39 @@ void Store(DataField& field, RecordId id, const Converted& v)
 struct BulkGuard
 {
     TableCore& Table;
-    explicit BulkGuard(TableCore& table) : Table(table) { Table.GetDataTable()->DisableControls(); }
+    explicit BulkGuard(TableCore& table) : Table(table) { Table.getDataTable()->DisableControls(); }
     ~BulkGuard()
     {
-        Table.Progress().Reset();
-        Table.GetDataTable()->EnableControls();
+        Table.Progress().reset();
+        Table.getDataTable()->EnableControls();
     }
 };
 
 } // namespace
 
-SheetFormat ExcelImportFormat(const QString& path)
+SheetFormat excelImportFormat(const QString& path)
 {
     return QFileInfo(path).suffix().toUpper() == QLatin1String("XLSX") ? SheetFormat::Xlsx : SheetFormat::Xls;
 }
 
-Sheet ReadExcelWorkbook(const QString& path, const SheetProgress& progress)
+Sheet readExcelWorkbook(const QString& path, const SheetProgress& progress)
 {
     if (QFileInfo(path).suffix().toUpper() == QLatin1String("ODS"))
-        return ReadOdsFile(path, {}, progress);
-    SheetFormat format = ExcelImportFormat(path);
+        return readOdsFile(path, {}, progress);
+    SheetFormat format = excelImportFormat(path);
     if (format == SheetFormat::Xls && StartsWith(path, "PK\x03\x04"))
         format = SheetFormat::Xlsx;
     else if (format == SheetFormat::Xlsx && StartsWith(path, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         format = SheetFormat::Xls;
-    return format == SheetFormat::Xlsx ? ReadXlsxFile(path, {}, progress) : ReadXlsFile(path, {}, progress);
+    return format == SheetFormat::Xlsx ? readXlsxFile(path, {}, progress) : readXlsFile(path, {}, progress);
 }
 
-ImportExcelResult ImportSheetAsNewColumns(TableCore& table, const Sheet& sheet, bool FirstRowIsHeader)
+ImportExcelResult importSheetAsNewColumns(TableCore& table, const Sheet& sheet, bool FirstRowIsHeader)
 {
     ImportExcelResult result;
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     data->Post();
-    const int columns = sheet.ColumnCount();
+    const int columns = sheet.columnCount();
     if (columns == 0)
         return result;
     BulkGuard guard(table);
@@ -151,36 +151,36 @@ ImportExcelResult ImportSheetAsNewColumns(TableCore& table, const Sheet& sheet, 
         fields.push_back(data->FieldByName(name));
     }
     ProgressReporter& progress = table.Progress();
-    progress.SetMax(int(sheet.Rows.size()));
+    progress.setMax(int(sheet.Rows.size()));
     for (const auto& row : sheet.Rows) {
         const RecordId id = data->AppendRecordDirect();
         for (std::size_t c = 0; c < row.size() && c < fields.size(); ++c) {
             if (row[c].isValid())
-                fields[c]->SetStringAt(id, SheetCellText(row[c]));
+                fields[c]->SetStringAt(id, sheetCellText(row[c]));
         }
         ++result.Rows;
-        progress.SetPosition(data->RecordCount());
+        progress.setPosition(data->RecordCount());
     }
     if (result.Rows > 0)
         data->NotifyBulkChange();
     return result;
 }
 
-QStringList ImportTargetFields(const TableCore& table)
+QStringList importTargetFields(const TableCore& table)
 {
     QStringList names;
-    const DataTable* data = table.GetDataTable();
+    const DataTable* data = table.getDataTable();
     for (int i = 0; i < data->FieldCount(); ++i)
         if (data->Field(i)->DataType() != DataFieldType::AutoInc)
             names.append(data->Field(i)->FieldName());
     return names;
 }
 
-ImportResult ImportSheetMapped(TableCore& table, const Sheet& sheet, const std::vector<ImportMapping>& mapping,
+ImportResult importSheetMapped(TableCore& table, const Sheet& sheet, const std::vector<ImportMapping>& mapping,
                                 const QString& errorLogPath, int firstDataRow)
 {
     ImportResult result;
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     data->Post();
     struct MappedField { DataField* Field; int Source; QString Title; };
     std::vector<MappedField> targets;
@@ -190,7 +190,7 @@ ImportResult ImportSheetMapped(TableCore& table, const Sheet& sheet, const std::
         DataField* field = data->FieldByName(m.FieldName);
         if (field->DataType() == DataFieldType::AutoInc)
             continue;
-        targets.push_back({field, m.SourceColumn, table.ColumnTitle(m.FieldName)});
+        targets.push_back({field, m.SourceColumn, table.columnTitle(m.FieldName)});
     }
     if (targets.empty())
         return result;
@@ -198,7 +198,7 @@ ImportResult ImportSheetMapped(TableCore& table, const Sheet& sheet, const std::
     QStringList log;
     BulkGuard guard(table);
     ProgressReporter& progress = table.Progress();
-    progress.SetMax(int(sheet.Rows.size()));
+    progress.setMax(int(sheet.Rows.size()));
     std::vector<Converted> values(targets.size());
     for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
         const auto& row = sheet.Rows[r];
@@ -218,7 +218,7 @@ ImportResult ImportSheetMapped(TableCore& table, const Sheet& sheet, const std::
                 Store(*targets[t].Field, id, values[t]);
             ++result.Inserted;
         }
-        progress.SetPosition(int(r) + 1);
+        progress.setPosition(int(r) + 1);
     }
     if (result.Inserted > 0)
         data->NotifyBulkChange();

@@ -9,10 +9,10 @@ class TableCore;
 
 // The reader the Excel import uses for a workbook: .xlsx (any letter case) the Excel 2007+ reader,
 // any other name the Excel 97-2003 one.
-SheetFormat ExcelImportFormat(const QString& path);
-// Reads the first sheet of a workbook by ExcelImportFormat; a file whose content is plainly the
+SheetFormat excelImportFormat(const QString& path);
+// Reads the first sheet of a workbook by excelImportFormat; a file whose content is plainly the
 // other Excel format (a renamed file) is read as what it is. Throws SheetError.
-Sheet ReadExcelWorkbook(const QString& path, const SheetProgress& progress = {});
+Sheet readExcelWorkbook(const QString& path, const SheetProgress& progress = {});
 
 struct ImportExcelResult
 {
@@ -23,7 +23,7 @@ struct ImportExcelResult
 // Appends a sheet to a table: every sheet column becomes a new text column at the right (titled
 // by its heading when FirstRowIsHeader, else by its name), every sheet row a new record after
 // the existing ones; empty cells are null. Progress on the table's progress bar.
-ImportExcelResult ImportSheetAsNewColumns(TableCore& table, const Sheet& sheet, bool FirstRowIsHeader);
+ImportExcelResult importSheetAsNewColumns(TableCore& table, const Sheet& sheet, bool FirstRowIsHeader);
 
 // The import wizard's mapping: which sheet column fills which existing field (-1: none).
 struct ImportMapping
@@ -43,7 +43,7 @@ struct ImportResult
 // boolean values and "Null" as a null value; a row with a value its field cannot take is rejected
 // whole and written with the reason to errorLogPath ("error.log" in AppDir by default).
 // firstDataRow: the file's row number of the sheet's first data row (for the log).
-ImportResult ImportSheetMapped(TableCore& table, const Sheet& sheet, const std::vector<ImportMapping>& mapping,
+ImportResult importSheetMapped(TableCore& table, const Sheet& sheet, const std::vector<ImportMapping>& mapping,
                                 const QString& errorLogPath = {}, int firstDataRow = 2);
 // The fields an import may fill (every one but formula columns), in field order.
-QStringList ImportTargetFields(const TableCore& table);
+QStringList importTargetFields(const TableCore& table);

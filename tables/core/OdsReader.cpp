@@ -62,8 +62,8 @@ public:
 
     Sheet Run()
     {
-        if (!FZip.Has(QStringLiteral("content.xml")))
-            FZip.Fail(QStringLiteral("not an OpenDocument spreadsheet"));
+        if (!FZip.has(QStringLiteral("content.xml")))
+            FZip.fail(QStringLiteral("not an OpenDocument spreadsheet"));
         std::int64_t row = 0;
         std::int64_t rowRepeat = 1;
         std::int64_t col = 0;
@@ -78,7 +78,7 @@ public:
         std::vector<std::pair<int, QVariant>> rowCells;
         std::int64_t rowsSeen = 0;
 
-        FZip.StreamXml(QStringLiteral("content.xml"), [&](QXmlStreamReader& xml) {
+        FZip.streamXml(QStringLiteral("content.xml"), [&](QXmlStreamReader& xml) {
             if (done)
                 return false;
             if (xml.isStartElement()) {
@@ -134,7 +134,7 @@ public:
                         value = text;
                     if (value.isValid()) {
                         if (col + colRepeat > SheetMaxColumns)
-                            FZip.Fail(QStringLiteral("column %1 is beyond the last column a sheet can have").arg(col + colRepeat));
+                            FZip.fail(QStringLiteral("column %1 is beyond the last column a sheet can have").arg(col + colRepeat));
                         for (std::int64_t i = 0; i < colRepeat; ++i)
                             rowCells.emplace_back(int(col + i), value);
                     }
@@ -143,13 +143,13 @@ public:
                     if (rowCells.empty()) {
                         row += rowRepeat;   // empty rows only move the row index
                     } else {
-                        for (std::int64_t i = 0; i < rowRepeat && !FBuilder.Full(); ++i) {
-                            FBuilder.BeginRow(row++);
+                        for (std::int64_t i = 0; i < rowRepeat && !FBuilder.full(); ++i) {
+                            FBuilder.beginRow(row++);
                             for (const auto& cell : rowCells)
-                                FBuilder.SetCell(cell.first, cell.second);
-                            FBuilder.EndRow();
+                                FBuilder.setCell(cell.first, cell.second);
+                            FBuilder.endRow();
                         }
-                        if (FBuilder.Full())
+                        if (FBuilder.full())
                             done = true;
                     }
                     if (FProgress && (++rowsSeen & 1023) == 0 && !FProgress(rowsSeen, -1))
@@ -162,7 +162,7 @@ public:
         });
         if (FProgress)
             FProgress(rowsSeen, rowsSeen);
-        return FBuilder.Finish();
+        return FBuilder.finish();
     }
 
 private:
@@ -191,14 +191,14 @@ private:
 
 } // namespace
 
-Sheet ReadOdsFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
+Sheet readOdsFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
 {
     const QString what = QFileInfo(path).fileName();
     SheetZip zip(path, what);
     return OdsReader(zip, options, progress, what).Run();
 }
 
-Sheet ReadOdsData(const QByteArray& data, const SheetReadOptions& options, const SheetProgress& progress)
+Sheet readOdsData(const QByteArray& data, const SheetReadOptions& options, const SheetProgress& progress)
 {
     SheetZip zip(data, QStringLiteral("ods"));
     return OdsReader(zip, options, progress, QStringLiteral("ods")).Run();

@@ -5,27 +5,27 @@ SheetBuilder::SheetBuilder(const SheetReadOptions& options, const QString& what)
 {
 }
 
-void SheetBuilder::Fail(const QString& detail) const
+void SheetBuilder::fail(const QString& detail) const
 {
     throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
 }
 
-void SheetBuilder::BeginRow(std::int64_t index)
+void SheetBuilder::beginRow(std::int64_t index)
 {
     if (index <= FLastIndex)
-        Fail(QStringLiteral("rows out of order at row %1").arg(index + 1));
+        fail(QStringLiteral("rows out of order at row %1").arg(index + 1));
     if (index >= SheetMaxRows)
-        Fail(QStringLiteral("row %1 is beyond the last row a sheet can have").arg(index + 1));
+        fail(QStringLiteral("row %1 is beyond the last row a sheet can have").arg(index + 1));
     if (FLastIndex >= 0 || FHeaderDone)
         FPendingEmpty += index - FLastIndex - 1;
     FLastIndex = index;
     FRow.clear();
 }
 
-void SheetBuilder::SetCell(int column, QVariant value)
+void SheetBuilder::setCell(int column, QVariant value)
 {
     if (column < 0 || column >= SheetMaxColumns)
-        Fail(QStringLiteral("column %1 is beyond the last column a sheet can have").arg(column + 1));
+        fail(QStringLiteral("column %1 is beyond the last column a sheet can have").arg(column + 1));
     if (!value.isValid())
         return;
     if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
@@ -38,7 +38,7 @@ void SheetBuilder::SetCell(int column, QVariant value)
     FRow[std::size_t(column)] = std::move(value);
 }
 
-void SheetBuilder::EndRow()
+void SheetBuilder::endRow()
 {
     if (FRow.empty()) {
         // Leading empty rows are outside the used range; later ones count once data follows.
@@ -48,7 +48,7 @@ void SheetBuilder::EndRow()
     }
     if (!FHeaderDone) {
         for (const QVariant& cell : FRow)
-            FSheet.Headings.append(SheetCellText(cell));
+            FSheet.Headings.append(sheetCellText(cell));
         FHeaderDone = true;
         FPendingEmpty = 0;
         FRow.clear();
@@ -56,22 +56,22 @@ void SheetBuilder::EndRow()
     }
     if (FSheet.Rows.empty() && !FOptions.FirstRowIsHeader)
         FPendingEmpty = 0;   // the used range starts at the first row with data
-    while (FPendingEmpty > 0 && !Full()) {
+    while (FPendingEmpty > 0 && !full()) {
         FSheet.Rows.emplace_back();
         --FPendingEmpty;
     }
     FPendingEmpty = 0;
-    if (!Full())
+    if (!full())
         FSheet.Rows.push_back(std::move(FRow));
     FRow = {};
 }
 
-bool SheetBuilder::Full() const
+bool SheetBuilder::full() const
 {
     return FOptions.MaxRows >= 0 && std::int64_t(FSheet.Rows.size()) >= FOptions.MaxRows;
 }
 
-Sheet SheetBuilder::Finish()
+Sheet SheetBuilder::finish()
 {
     return std::move(FSheet);
 }

@@ -11,15 +11,15 @@ public:
     SheetBuilder(const SheetReadOptions& options, const QString& what);
 
     // Starts the sheet row `index` (0-based; indexes only grow). Throws SheetError.
-    void BeginRow(std::int64_t index);
-    void SetCell(int column, QVariant value);   // throws SheetError past the limits
-    void EndRow();
+    void beginRow(std::int64_t index);
+    void setCell(int column, QVariant value);   // throws SheetError past the limits
+    void endRow();
     // Enough data rows for the options' MaxRows: the reader may stop.
-    bool Full() const;
-    std::int64_t DataRows() const { return std::int64_t(FSheet.Rows.size()); }
-    Sheet Finish();
+    bool full() const;
+    std::int64_t dataRows() const { return std::int64_t(FSheet.Rows.size()); }
+    Sheet finish();
 
-    [[noreturn]] void Fail(const QString& detail) const;
+    [[noreturn]] void fail(const QString& detail) const;
 
 private:
     SheetReadOptions FOptions;

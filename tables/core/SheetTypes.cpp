@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <cmath>
 
-int Sheet::ColumnCount() const
+int Sheet::columnCount() const
 {
     std::size_t count = std::size_t(Headings.size());
     for (const auto& row : Rows)
@@ -15,17 +15,17 @@ QString Sheet::Text(std::size_t row, int column) const
 {
     if (row >= Rows.size() || column < 0 || std::size_t(column) >= Rows[row].size())
         return {};
-    return SheetCellText(Rows[row][std::size_t(column)]);
+    return sheetCellText(Rows[row][std::size_t(column)]);
 }
 
-SheetSource SheetSource::FromSheet(const Sheet& sheet)
+SheetSource SheetSource::fromSheet(const Sheet& sheet)
 {
     SheetSource source;
     source.Headings = sheet.Headings;
-    const int columns = sheet.ColumnCount();
+    const int columns = sheet.columnCount();
     while (source.Headings.size() < columns)
         source.Headings.append(QString());
-    source.RowCount = std::int64_t(sheet.Rows.size());
+    source.rowCount = std::int64_t(sheet.Rows.size());
     source.ReadRow = [&sheet](std::int64_t row, std::vector<QVariant>& cells) {
         const auto& r = sheet.Rows[std::size_t(row)];
         for (std::size_t c = 0; c < cells.size(); ++c)
@@ -39,7 +39,7 @@ SheetCancelled::SheetCancelled()
 {
 }
 
-QString SheetCellText(const QVariant& value)
+QString sheetCellText(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -57,7 +57,7 @@ QString SheetCellText(const QVariant& value)
     }
 }
 
-bool SheetFormatFromPath(const QString& path, SheetFormat* format)
+bool sheetFormatFromPath(const QString& path, SheetFormat* format)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
     static const struct { const char* Ext; SheetFormat Format; } known[] = {
@@ -76,7 +76,7 @@ bool SheetFormatFromPath(const QString& path, SheetFormat* format)
     return false;
 }
 
-QString SheetFormatName(SheetFormat format)
+QString sheetFormatName(SheetFormat format)
 {
     switch (format) {
     case SheetFormat::Xls: return QStringLiteral("xls");

@@ -11,14 +11,14 @@
 
 // A neutral in-memory sheet that every spreadsheet and text reader produces: the column headings
 // (the first row of a workbook) and the data rows. A cell is an invalid QVariant when empty,
-// otherwise a QString, a double or a bool. Rows may be shorter than ColumnCount(): the missing
+// otherwise a QString, a double or a bool. Rows may be shorter than columnCount(): the missing
 // cells are empty.
 struct Sheet
 {
     QStringList Headings;
     std::vector<std::vector<QVariant>> Rows;
 
-    int ColumnCount() const;
+    int columnCount() const;
     // The cell as text: empty for null, numbers without exponent or trailing zeros where they fit,
     // booleans "True"/"False".
     QString Text(std::size_t row, int column) const;
@@ -29,11 +29,11 @@ struct Sheet
 struct SheetSource
 {
     QStringList Headings;
-    std::int64_t RowCount = 0;
-    // Fills cells (sized to Headings.size()) with row `row`; called for 0 .. RowCount-1 in order.
+    std::int64_t rowCount = 0;
+    // Fills cells (sized to Headings.size()) with row `row`; called for 0 .. rowCount-1 in order.
     std::function<void(std::int64_t row, std::vector<QVariant>& cells)> ReadRow;
 
-    static SheetSource FromSheet(const Sheet& sheet);
+    static SheetSource fromSheet(const Sheet& sheet);
 };
 
 // Reports done of total; returning false asks the reader or writer to stop (SheetCancelled).
@@ -62,7 +62,7 @@ public:
 };
 
 // Text of a cell value as the table stores it.
-QString SheetCellText(const QVariant& value);
+QString sheetCellText(const QVariant& value);
 
 // Limits of what a reader accepts before it allocates (Excel 2007's grid).
 inline constexpr std::int64_t SheetMaxRows = 1048576;
@@ -73,5 +73,5 @@ inline constexpr std::int64_t SheetMaxCells = 50'000'000;
 // Spreadsheet and text formats of the import and export commands.
 enum class SheetFormat { Xls, Xlsx, Ods, Csv, Html, Xml, Json, Sql, Sqlite };
 // From a file's extension (case-insensitive; .txt counts as CSV). False when unknown.
-bool SheetFormatFromPath(const QString& path, SheetFormat* format);
-QString SheetFormatName(SheetFormat format);   // "xls", "xlsx", ...
+bool sheetFormatFromPath(const QString& path, SheetFormat* format);
+QString sheetFormatName(SheetFormat format);   // "xls", "xlsx", ...

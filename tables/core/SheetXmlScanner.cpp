@@ -4,7 +4,7 @@ namespace {
 
 constexpr qsizetype ChunkSize = 512 * 1024;
 constexpr qsizetype MaxToken = 64 * 1024 * 1024;   // one tag or text run
-constexpr std::size_t MaxDepth = 256;
+constexpr std::size_t maxDepth = 256;
 
 bool IsSpace(char c)
 {
@@ -43,13 +43,13 @@ SheetXmlScanner::SheetXmlScanner(ReadFn read, std::function<void(const QString&)
 {
 }
 
-void SheetXmlScanner::Fail(const QString& why) const
+void SheetXmlScanner::fail(const QString& why) const
 {
     FFail(why);
     throw std::logic_error("SheetXmlScanner: the fail handler must throw");
 }
 
-bool SheetXmlScanner::More()
+bool SheetXmlScanner::more()
 {
     if (FEof)
         return false;
@@ -58,7 +58,7 @@ bool SheetXmlScanner::More()
         FPos = 0;
     }
     if (FBuf.size() > MaxToken)
-        Fail(QStringLiteral("an element or text is too long"));
+        fail(QStringLiteral("an element or text is too long"));
     const qsizetype old = FBuf.size();
     FBuf.resize(old + ChunkSize);
     const std::int64_t n = FRead(FBuf.data() + old, ChunkSize);
@@ -76,7 +76,7 @@ qsizetype SheetXmlScanner::Find(QByteArrayView what, qsizetype from)
         if (at >= 0)
             return at;
         const qsizetype searched = FBuf.size() - FPos;
-        if (!More())
+        if (!more())
             return -1;
         from = std::max<qsizetype>(0, searched - what.size() + 1);
     }
@@ -91,9 +91,9 @@ bool SheetXmlScanner::Next()
         return true;
     }
     for (;;) {
-        if (FPos >= FBuf.size() && !More()) {
+        if (FPos >= FBuf.size() && !more()) {
             if (!FStack.empty() || !FSeenRoot)
-                Fail(QStringLiteral("the document ends early"));
+                fail(QStringLiteral("the document ends early"));
             return false;
         }
         const char first = FBuf[FPos];
@@ -106,34 +106,34 @@ bool SheetXmlScanner::Next()
             if (FStack.empty()) {
                 for (char c : FText)
                     if (!IsSpace(c))
-                        Fail(QStringLiteral("text outside the document element"));
+                        fail(QStringLiteral("text outside the document element"));
                 continue;
             }
             FKind = Text;
             return true;
         }
         // Markup: make sure the first few characters are there to tell its kind.
-        while (FBuf.size() - FPos < 9 && More()) {
+        while (FBuf.size() - FPos < 9 && more()) {
         }
         const QByteArrayView rest = QByteArrayView(FBuf).sliced(FPos);
         if (rest.startsWith("<?")) {
             const qsizetype end = Find("?>", 2);
             if (end < 0)
-                Fail(QStringLiteral("an unclosed processing instruction"));
+                fail(QStringLiteral("an unclosed processing instruction"));
             FPos = end + 2;
             continue;
         }
         if (rest.startsWith("<!--")) {
             const qsizetype end = Find("-->", 4);
             if (end < 0)
-                Fail(QStringLiteral("an unclosed comment"));
+                fail(QStringLiteral("an unclosed comment"));
             FPos = end + 3;
             continue;
         }
         if (rest.startsWith("<![CDATA[")) {
             const qsizetype end = Find("]]>", 9);
             if (end < 0 || FStack.empty())
-                Fail(QStringLiteral("a misplaced or unclosed CDATA section"));
+                fail(QStringLiteral("a misplaced or unclosed CDATA section"));
             FText = QByteArrayView(FBuf).sliced(FPos + 9, end - FPos - 9);
             FCData = true;
             FPos = end + 3;
@@ -141,7 +141,7 @@ bool SheetXmlScanner::Next()
             return true;
         }
         if (rest.startsWith("<!"))
-            Fail(QStringLiteral("a document type declaration is not accepted"));
+            fail(QStringLiteral("a document type declaration is not accepted"));
 
         // A tag: find its '>' outside quoted attribute values.
         qsizetype i = FPos + 1;
@@ -149,8 +149,8 @@ bool SheetXmlScanner::Next()
         for (;;) {
             if (i >= FBuf.size()) {
                 const qsizetype offset = i - FPos;
-                if (!More())
-                    Fail(QStringLiteral("an unclosed tag"));
+                if (!more())
+                    fail(QStringLiteral("an unclosed tag"));
                 i = FPos + offset;
                 continue;
             }
@@ -172,7 +172,7 @@ bool SheetXmlScanner::Next()
             while (!name.isEmpty() && IsSpace(name.back()))
                 name.chop(1);
             if (FStack.empty() || QByteArrayView(FStack.back()) != name)
-                Fail(QStringLiteral("the end tag </%1> does not match").arg(QString::fromUtf8(name)));
+                fail(QStringLiteral("the end tag </%1> does not match").arg(QString::fromUtf8(name)));
             FStack.pop_back();
             FName = LocalName(name);
             FKind = End;
@@ -186,11 +186,11 @@ bool SheetXmlScanner::Next()
             ++n;
         const QByteArrayView name = body.first(n);
         if (name.isEmpty())
-            Fail(QStringLiteral("a tag without a name"));
+            fail(QStringLiteral("a tag without a name"));
         if (FStack.empty() && FSeenRoot)
-            Fail(QStringLiteral("a second document element"));
-        if (FStack.size() >= MaxDepth)
-            Fail(QStringLiteral("elements nest too deeply"));
+            fail(QStringLiteral("a second document element"));
+        if (FStack.size() >= maxDepth)
+            fail(QStringLiteral("elements nest too deeply"));
         FSeenRoot = true;
         FStack.emplace_back(name.data(), std::size_t(name.size()));
         FName = LocalName(name);
@@ -201,7 +201,7 @@ bool SheetXmlScanner::Next()
     }
 }
 
-QByteArrayView SheetXmlScanner::RawAttribute(QByteArrayView localName) const
+QByteArrayView SheetXmlScanner::rawAttribute(QByteArrayView localName) const
 {
     const QByteArrayView a = FAttrs;
     qsizetype i = 0;
@@ -233,7 +233,7 @@ QByteArrayView SheetXmlScanner::RawAttribute(QByteArrayView localName) const
     return {};
 }
 
-QString SheetXmlScanner::Decode(QByteArrayView raw) const
+QString SheetXmlScanner::decode(QByteArrayView raw) const
 {
     if (!raw.contains('&'))
         return QString::fromUtf8(raw);
@@ -246,7 +246,7 @@ QString SheetXmlScanner::Decode(QByteArrayView raw) const
         }
         const qsizetype semi = raw.indexOf(';', i);
         if (semi < 0 || semi - i > 12)
-            Fail(QStringLiteral("a broken character reference"));
+            fail(QStringLiteral("a broken character reference"));
         const QByteArrayView ref = raw.sliced(i + 1, semi - i - 1);
         if (ref == "amp") out.append('&');
         else if (ref == "lt") out.append('<');
@@ -258,10 +258,10 @@ QString SheetXmlScanner::Decode(QByteArrayView raw) const
             const uint cp = ref.startsWith("#x") ? ref.sliced(2).toByteArray().toUInt(&ok, 16)
                                                  : ref.sliced(1).toByteArray().toUInt(&ok, 10);
             if (!ok || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-                Fail(QStringLiteral("a character reference out of range"));
+                fail(QStringLiteral("a character reference out of range"));
             AppendUtf8(out, char32_t(cp));
         } else {
-            Fail(QStringLiteral("an unknown entity &%1;").arg(QString::fromUtf8(ref)));
+            fail(QStringLiteral("an unknown entity &%1;").arg(QString::fromUtf8(ref)));
         }
         i = semi;
     }

@@ -26,20 +26,20 @@ public:
     // next call.
     bool Next();
     TokenKind Kind() const { return FKind; }
-    QByteArrayView Name() const { return FName; }   // local name, without a prefix
-    bool SelfClosing() const { return FSelfClosing; }
+    QByteArrayView name() const { return FName; }   // local name, without a prefix
+    bool selfClosing() const { return FSelfClosing; }
     // The raw value of an attribute by local name (empty when missing), and decoded.
-    QByteArrayView RawAttribute(QByteArrayView localName) const;
-    QString Attribute(QByteArrayView localName) const { return Decode(RawAttribute(localName)); }
+    QByteArrayView rawAttribute(QByteArrayView localName) const;
+    QString attribute(QByteArrayView localName) const { return decode(rawAttribute(localName)); }
     // The text of a Text event, references resolved.
-    QString TextValue() const { return FCData ? QString::fromUtf8(FText) : Decode(FText); }
+    QString textValue() const { return FCData ? QString::fromUtf8(FText) : decode(FText); }
 
-    QString Decode(QByteArrayView raw) const;
+    QString decode(QByteArrayView raw) const;
 
 private:
-    bool More();
+    bool more();
     qsizetype Find(QByteArrayView what, qsizetype from);
-    [[noreturn]] void Fail(const QString& why) const;
+    [[noreturn]] void fail(const QString& why) const;
 
     ReadFn FRead;
     std::function<void(const QString&)> FFail;

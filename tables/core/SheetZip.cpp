@@ -31,7 +31,7 @@ SheetZip::SheetZip(const QString& path, const QString& what) : FWhat(what)
     zip_source_t* source = zip_source_file_create(local.constData(), 0, -1, &error);
     zip_error_fini(&error);
     if (!source)
-        Fail(QStringLiteral("cannot open the file"));
+        fail(QStringLiteral("cannot open the file"));
     Open(source);
 }
 
@@ -42,7 +42,7 @@ SheetZip::SheetZip(const QByteArray& data, const QString& what) : FData(data), F
     zip_source_t* source = zip_source_buffer_create(FData.constData(), zip_uint64_t(FData.size()), 0, &error);
     zip_error_fini(&error);
     if (!source)
-        Fail(QStringLiteral("cannot open the data"));
+        fail(QStringLiteral("cannot open the data"));
     Open(source);
 }
 
@@ -55,7 +55,7 @@ void SheetZip::Open(zip_source_t* source)
     zip_error_fini(&error);
     if (!FZip) {
         zip_source_free(source);
-        Fail(QStringLiteral("not a ZIP container: %1").arg(detail));
+        fail(QStringLiteral("not a ZIP container: %1").arg(detail));
     }
 }
 
@@ -65,7 +65,7 @@ SheetZip::~SheetZip()
         zip_discard(FZip);
 }
 
-void SheetZip::Fail(const QString& detail) const
+void SheetZip::fail(const QString& detail) const
 {
     throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
 }
@@ -75,7 +75,7 @@ std::int64_t SheetZip::Index(const QString& name) const
     return zip_name_locate(FZip, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
 }
 
-bool SheetZip::Has(const QString& name) const
+bool SheetZip::has(const QString& name) const
 {
     return Index(name) >= 0;
 }
@@ -84,39 +84,39 @@ QByteArray SheetZip::Read(const QString& name, std::int64_t maxBytes) const
 {
     const std::int64_t index = Index(name);
     if (index < 0)
-        Fail(QStringLiteral("part %1 is missing").arg(name));
+        fail(QStringLiteral("part %1 is missing").arg(name));
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        Fail(QStringLiteral("part %1 is unreadable").arg(name));
+        fail(QStringLiteral("part %1 is unreadable").arg(name));
     if (st.size > zip_uint64_t(maxBytes))
-        Fail(QStringLiteral("part %1 is too large").arg(name));
+        fail(QStringLiteral("part %1 is too large").arg(name));
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(FZip, zip_uint64_t(index), 0));
     if (!file)
-        Fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(FZip))));
+        fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(FZip))));
     QByteArray data(qsizetype(st.size), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < data.size()) {
         const zip_int64_t n = zip_fread(file.get(), data.data() + done, zip_uint64_t(data.size() - done));
         if (n < 0)
-            Fail(QStringLiteral("part %1 is damaged: %2").arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+            fail(QStringLiteral("part %1 is damaged: %2").arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
         if (n == 0)
             break;
         done += qsizetype(n);
     }
     if (done != data.size())
-        Fail(QStringLiteral("part %1 is shorter than its header says").arg(name));
+        fail(QStringLiteral("part %1 is shorter than its header says").arg(name));
     return data;
 }
 
-void SheetZip::StreamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken) const
+void SheetZip::streamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken) const
 {
     const std::int64_t index = Index(name);
     if (index < 0)
-        Fail(QStringLiteral("part %1 is missing").arg(name));
+        fail(QStringLiteral("part %1 is missing").arg(name));
     std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(FZip, zip_uint64_t(index), 0));
     if (!file)
-        Fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(FZip))));
+        fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(FZip))));
 
     QXmlStreamReader xml;
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
@@ -126,15 +126,15 @@ void SheetZip::StreamXml(const QString& name, const std::function<bool(QXmlStrea
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Invalid) {
             if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || atEnd) {
-                Fail(QStringLiteral("part %1, line %2: %3")
+                fail(QStringLiteral("part %1, line %2: %3")
                          .arg(name).arg(xml.lineNumber()).arg(xml.errorString()));
             }
             const zip_int64_t n = zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
             if (n < 0)
-                Fail(QStringLiteral("part %1 is damaged: %2").arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+                fail(QStringLiteral("part %1 is damaged: %2").arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
             total += n;
             if (total > MaxStreamedBytes)
-                Fail(QStringLiteral("part %1 is too large").arg(name));
+                fail(QStringLiteral("part %1 is too large").arg(name));
             if (n == 0)
                 atEnd = true;
             else
@@ -152,10 +152,10 @@ SheetZip::Entry::Entry(const SheetZip& zip, const QString& name) : FZip(zip), FN
 {
     const std::int64_t index = zip.Index(name);
     if (index < 0)
-        zip.Fail(QStringLiteral("part %1 is missing").arg(name));
+        zip.fail(QStringLiteral("part %1 is missing").arg(name));
     FFile = zip_fopen_index(zip.FZip, zip_uint64_t(index), 0);
     if (!FFile)
-        zip.Fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(zip.FZip))));
+        zip.fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(zip.FZip))));
 }
 
 SheetZip::Entry::~Entry()
@@ -168,14 +168,14 @@ std::int64_t SheetZip::Entry::Read(char* buffer, std::int64_t size)
 {
     const zip_int64_t n = zip_fread(FFile, buffer, zip_uint64_t(size));
     if (n < 0)
-        FZip.Fail(QStringLiteral("part %1 is damaged: %2").arg(FName, QString::fromUtf8(zip_file_strerror(FFile))));
+        FZip.fail(QStringLiteral("part %1 is damaged: %2").arg(FName, QString::fromUtf8(zip_file_strerror(FFile))));
     FTotal += n;
     if (FTotal > MaxStreamedBytes)
-        FZip.Fail(QStringLiteral("part %1 is too large").arg(FName));
+        FZip.fail(QStringLiteral("part %1 is too large").arg(FName));
     return n;
 }
 
-QString SheetZipResolve(const QString& baseFolder, const QString& target)
+QString sheetZipResolve(const QString& baseFolder, const QString& target)
 {
     QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : baseFolder + target;
     QStringList parts;

@@ -21,14 +21,14 @@ public:
     SheetZip(const SheetZip&) = delete;
     SheetZip& operator=(const SheetZip&) = delete;
 
-    bool Has(const QString& name) const;
+    bool has(const QString& name) const;
     // The whole entry, at most maxBytes uncompressed (SheetError beyond, or when missing).
     QByteArray Read(const QString& name, std::int64_t maxBytes = 64 * 1024 * 1024) const;
     // Streams the entry through reader: onToken is called after every readNext() that gave a
     // token. XML errors become SheetError. onToken returns false to stop early.
-    void StreamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken) const;
+    void streamXml(const QString& name, const std::function<bool(QXmlStreamReader&)>& onToken) const;
 
-    [[noreturn]] void Fail(const QString& detail) const;
+    [[noreturn]] void fail(const QString& detail) const;
 
     // An entry read in pieces by the caller. Read returns 0 at the end; errors throw.
     class Entry
@@ -58,4 +58,4 @@ private:
 
 // Resolves a relationship target ("worksheets/sheet1.xml", "/xl/worksheets/sheet1.xml",
 // "../x.xml") against the folder of the part that refers to it ("xl/").
-QString SheetZipResolve(const QString& baseFolder, const QString& target);
+QString sheetZipResolve(const QString& baseFolder, const QString& target);

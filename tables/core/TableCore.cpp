@@ -16,14 +16,14 @@ const QString Tick = QString::fromLatin1(TickFieldName);
 TableCore::TableCore(QObject* parent)
     : QObject(parent), FDataTable(new DataTable(this)), FSettingTable(new DataTable(this))
 {
-    CreateSettingFields(FSettingTable);
+    createSettingFields(FSettingTable);
     FFormula = std::make_unique<FormulaEngine>(FDataTable, [this]() -> const std::vector<GridColumn>& { return FColumns; });
     FView = new ViewOrder(
         FDataTable,
         [this](const QString& fieldName, RecordId record) {
-            const int column = ColumnIndex(fieldName);
+            const int column = columnIndex(fieldName);
             if (column >= 0)
-                return DisplayText(column, record);
+                return displayText(column, record);
             DataField* f = FDataTable->FindField(fieldName);
             return f ? f->StringAt(record) : QString();
         },
@@ -36,7 +36,7 @@ TableCore::TableCore(QObject* parent)
 
 TableCore::~TableCore() = default;
 
-void TableCore::CreateSettingFields(DataTable* settingTable)
+void TableCore::createSettingFields(DataTable* settingTable)
 {
     if (settingTable->FieldCount() > 0)
         return;
@@ -46,17 +46,17 @@ void TableCore::CreateSettingFields(DataTable* settingTable)
     settingTable->AddField(SetFormul, DataFieldType::String, 500);
 }
 
-void TableCore::SetDataSaved(bool saved)
+void TableCore::setDataSaved(bool saved)
 {
     const bool changed = saved != FDataSaved;
     FDataSaved = saved;
     if (saved)
         FLastCaption.clear();
     if (changed)
-        emit DataSavedChanged(saved);
+        emit dataSavedChanged(saved);
 }
 
-QString TableCore::ChangedCaption() const
+QString TableCore::changedCaption() const
 {
     const QString name = FFileName.trimmed();
     if (name.isEmpty())
@@ -68,28 +68,28 @@ void TableCore::DataTableAfterDelete()
 {
     if (FInitializing)
         return;
-    SetDataSaved(false);
-    const QString caption = ChangedCaption();
+    setDataSaved(false);
+    const QString caption = changedCaption();
     if (caption != FLastCaption) {
         FLastCaption = caption;
-        emit CaptionChanged(caption);
+        emit captionChanged(caption);
     }
 }
 
-GridColumn TableCore::ColumnFor(const QString& name, const QString& title, ColumnKind kind, const QString& formula) const
+GridColumn TableCore::columnFor(const QString& name, const QString& title, ColumnKind kind, const QString& formula) const
 {
     GridColumn c;
     c.FieldName = name;
     c.Caption = title;
     c.Kind = kind;
     c.Formula = kind == ColumnKind::AutoInc ? formula : QString();
-    c.Width = c.IsTick() ? 60 : 100;
+    c.Width = c.isTick() ? 60 : 100;
     return c;
 }
 
-void TableCore::PlaceColumn(GridColumn column)
+void TableCore::placeColumn(GridColumn column)
 {
-    if (column.IsTick())
+    if (column.isTick())
         FColumns.insert(FColumns.begin(), std::move(column));
     else
         FColumns.push_back(std::move(column));
@@ -103,12 +103,12 @@ void TableCore::InitTable(bool vAddNewCol)
         ~Guard() { T->FInitializing = false; }
     } guard{this};
 
-    SetDataSaved(true);
+    setDataSaved(true);
     FColumns.clear();
     if (FDataTable->Editing())
         FDataTable->Post();
-    CreateSettingFields(FSettingTable);
-    ResetFormulStack();
+    createSettingFields(FSettingTable);
+    resetFormulStack();
 
     DataField* name = FSettingTable->FieldByName(SetFieldName);
     DataField* title = FSettingTable->FieldByName(SetFieldTitle);
@@ -117,23 +117,23 @@ void TableCore::InitTable(bool vAddNewCol)
     bool hasTick = false;
     for (RecordId id : FSettingTable->Order()) {
         const QString fieldName = name->StringAt(id);
-        const ColumnKind kind = ColumnKindFromName(type->StringAt(id));
+        const ColumnKind kind = columnKindFromName(type->StringAt(id));
         if (fieldName == Tick)
             hasTick = true;
         if (!FDataTable->FindField(fieldName))
             continue;   // a schema record without its field has nothing to show
-        PlaceColumn(ColumnFor(fieldName, title->StringAt(id), kind, formul->StringAt(id)));
+        placeColumn(columnFor(fieldName, title->StringAt(id), kind, formul->StringAt(id)));
     }
-    emit FormulaRefreshRequested();
+    emit formulaRefreshRequested();
 
     if (!hasTick) {
         if (FDataTable->FindField(Tick)) {
             FSettingTable->Append();
             name->SetAsString(Tick);
             title->SetAsString(TxtTickTitle);
-            type->SetAsString(ColumnKindName(ColumnKind::Boolean));
+            type->SetAsString(columnKindName(ColumnKind::Boolean));
             FSettingTable->Post();
-            PlaceColumn(ColumnFor(Tick, TxtTickTitle, ColumnKind::Boolean, {}));
+            placeColumn(columnFor(Tick, TxtTickTitle, ColumnKind::Boolean, {}));
         } else {
             AddNewCol(Tick, TxtTickTitle, ColumnKind::Boolean, false);
         }
@@ -145,10 +145,10 @@ void TableCore::InitTable(bool vAddNewCol)
 
     FDataTable->Append();
     FDataTable->Post();
-    emit ColumnsReset();
+    emit columnsReset();
 }
 
-QString TableCore::NewColName(const QString& base) const
+QString TableCore::newColName(const QString& base) const
 {
     for (int n = 1;; ++n) {
         const QString candidate = base + QString::number(n);
@@ -160,44 +160,44 @@ QString TableCore::NewColName(const QString& base) const
 QString TableCore::AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName)
 {
     const QString base = ColName.isEmpty() ? QStringLiteral("C") : ColName;
-    const QString name = CanChangeColName ? NewColName(base) : base;
+    const QString name = CanChangeColName ? newColName(base) : base;
     const QString title = Title.isEmpty() ? name : Title;
     if (FDataTable->Editing())
         FDataTable->Post();
-    FDataTable->AddField(name, FieldTypeOfKind(FieldType), FieldSizeOfKind(FieldType));
+    FDataTable->AddField(name, fieldTypeOfKind(FieldType), fieldSizeOfKind(FieldType));
 
-    GridColumn column = ColumnFor(name, title, FieldType, {});
-    if (!column.IsTick())
+    GridColumn column = columnFor(name, title, FieldType, {});
+    if (!column.isTick())
         column.Width = 100;
-    PlaceColumn(column);
+    placeColumn(column);
 
     FSettingTable->Append();
     FSettingTable->FieldByName(SetFieldName)->SetAsString(name);
     FSettingTable->FieldByName(SetFieldTitle)->SetAsString(title);
-    FSettingTable->FieldByName(SetFieldType)->SetAsString(ColumnKindName(FieldType));
+    FSettingTable->FieldByName(SetFieldType)->SetAsString(columnKindName(FieldType));
     FSettingTable->Post();
     if (FieldType == ColumnKind::AutoInc)
-        emit FormulaRefreshRequested();
-    emit ColumnsReset();
+        emit formulaRefreshRequested();
+    emit columnsReset();
     return name;
 }
 
-bool TableCore::RemoveColumn(const QString& fieldName)
+bool TableCore::removeColumn(const QString& fieldName)
 {
     if (FDataTable->Editing())
         FDataTable->Post();
     const bool existed = FDataTable->FindField(fieldName) != nullptr;
     FDataTable->RemoveField(fieldName);
-    const int index = ColumnIndex(fieldName);
+    const int index = columnIndex(fieldName);
     if (index >= 0)
         FColumns.erase(FColumns.begin() + index);
     if (FSettingTable->Locate(SetFieldName, fieldName))
         FSettingTable->Delete();
-    emit ColumnsReset();
+    emit columnsReset();
     return existed;
 }
 
-QString TableCore::ColumnTitle(const QString& fieldName) const
+QString TableCore::columnTitle(const QString& fieldName) const
 {
     DataField* name = FSettingTable->FieldByName(SetFieldName);
     DataField* title = FSettingTable->FieldByName(SetFieldTitle);
@@ -207,20 +207,20 @@ QString TableCore::ColumnTitle(const QString& fieldName) const
     return {};
 }
 
-void TableCore::SetColumnTitle(const QString& fieldName, const QString& title)
+void TableCore::setColumnTitle(const QString& fieldName, const QString& title)
 {
     if (FSettingTable->Locate(SetFieldName, fieldName)) {
         FSettingTable->Edit();
         FSettingTable->FieldByName(SetFieldTitle)->SetAsString(title);
         FSettingTable->Post();
     }
-    const int index = ColumnIndex(fieldName);
+    const int index = columnIndex(fieldName);
     if (index >= 0)
         FColumns[std::size_t(index)].Caption = title;
-    emit ColumnsReset();
+    emit columnsReset();
 }
 
-QString TableCore::UniqueTitle(const QString& answer) const
+QString TableCore::uniqueTitle(const QString& answer) const
 {
     DataField* title = FSettingTable->FieldByName(SetFieldTitle);
     auto taken = [&](const QString& t) {
@@ -241,12 +241,12 @@ ColumnKind TableCore::columnKind(const QString& fieldName) const
     DataField* name = FSettingTable->FieldByName(SetFieldName);
     DataField* type = FSettingTable->FieldByName(SetFieldType);
     for (RecordId id : FSettingTable->Order())
-        if (name->StringAt(id).compare(fieldName, Qt::CaseInsensitive) == 0 && IsColumnKindName(type->StringAt(id)))
-            return ColumnKindFromName(type->StringAt(id));
+        if (name->StringAt(id).compare(fieldName, Qt::CaseInsensitive) == 0 && isColumnKindName(type->StringAt(id)))
+            return columnKindFromName(type->StringAt(id));
     return ColumnKind::String;
 }
 
-int TableCore::ColumnIndex(const QString& fieldName) const
+int TableCore::columnIndex(const QString& fieldName) const
 {
     for (std::size_t i = 0; i < FColumns.size(); ++i)
         if (FColumns[i].FieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
@@ -254,45 +254,45 @@ int TableCore::ColumnIndex(const QString& fieldName) const
     return -1;
 }
 
-void TableCore::MoveColumn(int from, int to)
+void TableCore::moveColumn(int from, int to)
 {
-    const int n = ColumnCount();
+    const int n = columnCount();
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
-    if (FColumns[std::size_t(from)].IsTick())
+    if (FColumns[std::size_t(from)].isTick())
         return;
-    if (to == 0 && n > 1 && FColumns.front().IsTick())
+    if (to == 0 && n > 1 && FColumns.front().isTick())
         to = 1;
     if (from == to)
         return;
     GridColumn column = FColumns[std::size_t(from)];
     FColumns.erase(FColumns.begin() + from);
     FColumns.insert(FColumns.begin() + to, std::move(column));
-    emit ColumnsReset();
+    emit columnsReset();
 }
 
-void TableCore::SetColumnWidth(int index, int width)
+void TableCore::setColumnWidth(int index, int width)
 {
-    if (index >= 0 && index < ColumnCount())
+    if (index >= 0 && index < columnCount())
         FColumns[std::size_t(index)].Width = width;
 }
 
-void TableCore::SetColumnVisible(int index, bool visible)
+void TableCore::setColumnVisible(int index, bool visible)
 {
-    if (index < 0 || index >= ColumnCount() || FColumns[std::size_t(index)].IsTick())
+    if (index < 0 || index >= columnCount() || FColumns[std::size_t(index)].isTick())
         return;
     FColumns[std::size_t(index)].Visible = visible;
-    emit ColumnsReset();
+    emit columnsReset();
 }
 
-void TableCore::SetColumns(std::vector<GridColumn> columns)
+void TableCore::setColumns(std::vector<GridColumn> columns)
 {
-    auto tick = std::find_if(columns.begin(), columns.end(), [](const GridColumn& c) { return c.IsTick(); });
+    auto tick = std::find_if(columns.begin(), columns.end(), [](const GridColumn& c) { return c.isTick(); });
     if (tick != columns.end() && tick != columns.begin())
         std::rotate(columns.begin(), tick, tick + 1);
     FColumns = std::move(columns);
-    emit ColumnsReset();
-    emit FormulaRefreshRequested();
+    emit columnsReset();
+    emit formulaRefreshRequested();
 }
 
 QString TableCore::GetFieldAsString(const QString& fieldName, bool calcFormul)
@@ -300,29 +300,29 @@ QString TableCore::GetFieldAsString(const QString& fieldName, bool calcFormul)
     return FFormula->GetFieldAsString(fieldName, calcFormul);
 }
 
-QString TableCore::DisplayText(int column, RecordId record)
+QString TableCore::displayText(int column, RecordId record)
 {
-    if (column < 0 || column >= ColumnCount())
+    if (column < 0 || column >= columnCount())
         return {};
-    return FFormula->DisplayText(FColumns[std::size_t(column)], record);
+    return FFormula->displayText(FColumns[std::size_t(column)], record);
 }
 
 // ------------------------------------------------------------------------------------------ ticks
 
-DataField* TableCore::TickField() const
+DataField* TableCore::tickField() const
 {
     return FDataTable->FindField(Tick);
 }
 
-bool TableCore::IsTicked(RecordId record) const
+bool TableCore::isTicked(RecordId record) const
 {
-    DataField* tick = TickField();
+    DataField* tick = tickField();
     return tick && tick->BoolAt(record) == 1;
 }
 
-int TableCore::TickedCount() const
+int TableCore::tickedCount() const
 {
-    DataField* tick = TickField();
+    DataField* tick = tickField();
     if (!tick)
         return 0;
     int n = 0;
@@ -331,17 +331,17 @@ int TableCore::TickedCount() const
     return n;
 }
 
-void TableCore::TickOperation(TickOp op)
+void TableCore::tickOperation(TickOp op)
 {
     if (FDataTable->Editing())
         FDataTable->Post();
-    DataField* tick = TickField();
+    DataField* tick = tickField();
     if (!tick)
         return;
     FDataTable->DisableControls();
     const int recNo = FDataTable->RecNo();
-    const std::vector<RecordId> rows = FView->Records();
-    FProgress.SetMax(int(rows.size()) - 1);
+    const std::vector<RecordId> rows = FView->records();
+    FProgress.setMax(int(rows.size()) - 1);
     int i = 0;
     for (RecordId id : rows) {
         switch (op) {
@@ -349,9 +349,9 @@ void TableCore::TickOperation(TickOp op)
         case TickOp::Uncheck: tick->SetBoolAt(id, 0); break;
         case TickOp::Invert: tick->SetBoolAt(id, tick->BoolAt(id) == 1 ? 0 : 1); break;
         }
-        FProgress.SetPosition(i++);
+        FProgress.setPosition(i++);
     }
-    FProgress.Reset();
+    FProgress.reset();
     if (recNo > 0)
         FDataTable->SetRecNo(recNo);
     if (!rows.empty())
@@ -361,22 +361,22 @@ void TableCore::TickOperation(TickOp op)
 
 void TableCore::CheckTicks()
 {
-    TickOperation(TickOp::Check);
+    tickOperation(TickOp::Check);
 }
 
 void TableCore::UnCheckTicks()
 {
-    TickOperation(TickOp::Uncheck);
+    tickOperation(TickOp::Uncheck);
 }
 
 void TableCore::InvertTicks()
 {
-    TickOperation(TickOp::Invert);
+    tickOperation(TickOp::Invert);
 }
 
-void TableCore::ToggleTick(RecordId record)
+void TableCore::toggleTick(RecordId record)
 {
-    DataField* tick = TickField();
+    DataField* tick = tickField();
     if (!tick || !FDataTable->IsLive(record))
         return;
     if (FDataTable->Editing())
@@ -389,7 +389,7 @@ void TableCore::ToggleTick(RecordId record)
 
 // ----------------------------------------------------------------------------------------- search
 
-QString TableCore::UpperLatin(const QString& text)
+QString TableCore::upperLatin(const QString& text)
 {
     QString out = text;
     for (QChar& c : out)
@@ -398,7 +398,7 @@ QString TableCore::UpperLatin(const QString& text)
     return out;
 }
 
-bool TableCore::MatchesText(QStringView stored, const QString& upperNeedle)
+bool TableCore::matchesText(QStringView stored, const QString& upperNeedle)
 {
     const qsizetype n = upperNeedle.size();
     if (n == 0 || stored.size() < n)
@@ -427,18 +427,18 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
     const int remembered = FDataTable->RecNo();
     if (AText.isEmpty() || count == 0)
         return false;
-    const QString needle = UpperLatin(AText);
+    const QString needle = upperLatin(AText);
     FDataTable->DisableControls();
     const int cur = std::max(remembered, 1);
     int start, stop, step;
     if (Direction == SDown) {
-        FProgress.SetMax(count - cur);
+        FProgress.setMax(count - cur);
         start = cur < count ? cur + 1 : count;
         stop = count + 1;
         step = 1;
     } else {
         start = cur > 1 ? cur - 1 : 1;
-        FProgress.SetMax(start);
+        FProgress.setMax(start);
         stop = 0;
         step = -1;
     }
@@ -449,20 +449,20 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
         const RecordId id = order[std::size_t(recNo - 1)];
         for (int f = 1; f < fields; ++f) {
             DataField* field = FDataTable->Field(f);
-            const bool hit = field->DataType() == DataFieldType::String ? MatchesText(field->TextAt(id), needle)
-                                                                     : MatchesText(field->StringAt(id), needle);
+            const bool hit = field->DataType() == DataFieldType::String ? matchesText(field->TextAt(id), needle)
+                                                                     : matchesText(field->StringAt(id), needle);
             if (hit) {
                 FDataTable->SetRecNo(recNo);
                 if (foundField)
                     *foundField = f;
-                FProgress.Reset();
+                FProgress.reset();
                 FDataTable->EnableControls();
                 return true;
             }
         }
-        FProgress.SetPosition(++examined);
+        FProgress.setPosition(++examined);
     }
-    FProgress.Reset();
+    FProgress.reset();
     FDataTable->EnableControls();
     FDataTable->SetRecNo(remembered);
     return false;

@@ -24,9 +24,9 @@ public:
     explicit TableCore(QObject* parent = nullptr);
     ~TableCore() override;
 
-    DataTable* GetDataTable() const { return FDataTable; }
-    DataTable* GetSettingTable() const { return FSettingTable; }
-    ViewOrder& View() { return *FView; }
+    DataTable* getDataTable() const { return FDataTable; }
+    DataTable* getSettingTable() const { return FSettingTable; }
+    ViewOrder& view() { return *FView; }
     FormulaEngine& Formula() { return *FFormula; }
     ProgressReporter& Progress() { return FProgress; }
 
@@ -35,12 +35,12 @@ public:
     void SetFileName(const QString& fileName) { FFileName = fileName; }
     bool DataSaved() const { return FDataSaved; }
     // Sets the mark; the save sets it true and restores the caption itself.
-    void SetDataSaved(bool saved);
+    void setDataSaved(bool saved);
     // "* name.VDC" or "* جدول جدید": the caption a changed table's sheet shows.
-    QString ChangedCaption() const;
+    QString changedCaption() const;
 
     // Adds the four SettingTable fields when SettingTable has none.
-    static void CreateSettingFields(DataTable* settingTable);
+    static void createSettingFields(DataTable* settingTable);
 
     // Builds the grid columns from SettingTable, adds the tick column when missing, optionally a
     // first text column, appends one empty row; leaves the table unchanged (DataSaved true).
@@ -49,31 +49,31 @@ public:
     // Adds a column and returns its name. Empty ColName/Title mean none given.
     QString AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName);
     // base + the smallest number from 1 that no DataTable field has (case-insensitive).
-    QString NewColName(const QString& base) const;
+    QString newColName(const QString& base) const;
     // Removes a column: its field, grid column and SettingTable record. False when there is none.
-    bool RemoveColumn(const QString& fieldName);
+    bool removeColumn(const QString& fieldName);
     // Title of a column from SettingTable ("" when unknown); sets SettingTable and the grid caption.
-    QString ColumnTitle(const QString& fieldName) const;
-    void SetColumnTitle(const QString& fieldName, const QString& title);
+    QString columnTitle(const QString& fieldName) const;
+    void setColumnTitle(const QString& fieldName, const QString& title);
     // answer, or answer + the smallest number from 1 making a title no SettingTable record has.
-    QString UniqueTitle(const QString& answer) const;
+    QString uniqueTitle(const QString& answer) const;
     ColumnKind columnKind(const QString& fieldName) const;   // from SettingTable; String when unknown
 
     // Grid columns in grid order; index 0 is the tick column.
     const std::vector<GridColumn>& Columns() const { return FColumns; }
-    int ColumnCount() const { return int(FColumns.size()); }
-    int ColumnIndex(const QString& fieldName) const;   // -1 when missing
+    int columnCount() const { return int(FColumns.size()); }
+    int columnIndex(const QString& fieldName) const;   // -1 when missing
     // Moves a column; a column dropped at index 0 goes to index 1, so the tick column stays first.
-    void MoveColumn(int from, int to);
-    void SetColumnWidth(int index, int width);
-    void SetColumnVisible(int index, bool visible);
+    void moveColumn(int from, int to);
+    void setColumnWidth(int index, int width);
+    void setColumnVisible(int index, bool visible);
     // Replaces the grid columns (a layout read back); the tick column is kept first.
-    void SetColumns(std::vector<GridColumn> columns);
+    void setColumns(std::vector<GridColumn> columns);
 
     // The value of a column in the current record as text (formula columns computed when calcFormul).
     QString GetFieldAsString(const QString& fieldName, bool calcFormul);
     // What the grid shows for a record in a column.
-    QString DisplayText(int column, RecordId record);
+    QString displayText(int column, RecordId record);
 
     // The changed mark: DataSaved false and the "* " caption.
     void DataTableAfterDelete();
@@ -83,29 +83,29 @@ public:
     void CheckTicks();
     void UnCheckTicks();
     void InvertTicks();
-    void ToggleTick(RecordId record);   // a click on a tick cell
-    bool IsTicked(RecordId record) const;
-    int TickedCount() const;             // over every record
+    void toggleTick(RecordId record);   // a click on a tick cell
+    bool isTicked(RecordId record) const;
+    int tickedCount() const;             // over every record
 
     // Searches DataTable from the current record (see SearchText of the grid). On a hit the record
     // is current and foundField is its field's index; otherwise the current record is kept.
     bool SearchText(const QString& AText, TSearchDirection Direction, int* foundField = nullptr);
     // The matching rule: upper-cased (Latin a..z only) needle contained in the field's stored text.
-    static bool MatchesText(QStringView stored, const QString& upperNeedle);
-    static QString UpperLatin(const QString& text);
+    static bool matchesText(QStringView stored, const QString& upperNeedle);
+    static QString upperLatin(const QString& text);
 
 signals:
-    void ColumnsReset();                       // the grid columns changed as a whole
-    void CaptionChanged(const QString& caption);
-    void DataSavedChanged(bool saved);
-    void FormulaRefreshRequested();            // the grid's formula refresh timer
+    void columnsReset();                       // the grid columns changed as a whole
+    void captionChanged(const QString& caption);
+    void dataSavedChanged(bool saved);
+    void formulaRefreshRequested();            // the grid's formula refresh timer
 
 private:
     enum class TickOp { Check, Uncheck, Invert };
-    void TickOperation(TickOp op);
-    DataField* TickField() const;
-    GridColumn ColumnFor(const QString& name, const QString& title, ColumnKind kind, const QString& formula) const;
-    void PlaceColumn(GridColumn column);
+    void tickOperation(TickOp op);
+    DataField* tickField() const;
+    GridColumn columnFor(const QString& name, const QString& title, ColumnKind kind, const QString& formula) const;
+    void placeColumn(GridColumn column);
 
     DataTable* FDataTable;
     DataTable* FSettingTable;

@@ -46,8 +46,8 @@ class PercentSink final : public IProgressSink
 {
 public:
     explicit PercentSink(const TableDocument::ProgressFn& fn) : FFn(fn) {}
-    void SetMax(int max) override { FMax = max; }
-    void SetPosition(int position) override
+    void setMax(int max) override { FMax = max; }
+    void setPosition(int position) override
     {
         if (FFn)
             FFn(FMax > 0 ? int(qint64(position) * 100 / FMax) : 0);
@@ -189,7 +189,7 @@ void Unpack(zip_file_t* file, char* dst, zip_uint64_t size, const TableDocument:
             Unreadable(QStringLiteral("entry shorter than it claims"));
         done += zip_uint64_t(got);
         if (incoming)
-            incoming->Arrived(qsizetype(done));
+            incoming->arrived(qsizetype(done));
         if (progress)
             progress(int(done * 100 / size));
     }
@@ -234,7 +234,7 @@ Archive OpenArchive(QByteArrayView archive)
         const char* raw = zip_get_name(a.Zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (!raw)
             continue;
-        const QString last = TableDocument::LastNameComponent(QString::fromUtf8(raw));
+        const QString last = TableDocument::lastNameComponent(QString::fromUtf8(raw));
         for (int k = 0; k < 3; ++k)
             if (last.compare(names[k], Qt::CaseInsensitive) == 0)
                 a.Found[k] = i;
@@ -261,7 +261,7 @@ void ReadRowsEntry(zip_t* za, zip_uint64_t index, DataTable& data, ProgressRepor
             Unpack(file.get(), bytes.data(), size, {}, &incoming, &cancel);
         } catch (...) {
             unpackError = std::current_exception();
-            incoming.Fail();
+            incoming.fail();
         }
     });
     try {
@@ -284,25 +284,25 @@ void ReadRowsEntry(zip_t* za, zip_uint64_t index, DataTable& data, ProgressRepor
 
 namespace TableDocument {
 
-QString WithExtension(const QString& fileName)
+QString withExtension(const QString& fileName)
 {
     const QString name = fileName.trimmed();
     if (name.isEmpty())
         return name;
-    return HasExtension(name) ? name : name + QStringLiteral(".vdc");
+    return hasExtension(name) ? name : name + QStringLiteral(".vdc");
 }
 
-bool HasExtension(const QString& fileName)
+bool hasExtension(const QString& fileName)
 {
     return fileName.endsWith(Extension, Qt::CaseInsensitive);
 }
 
-QString BackupName(const QString& path)
+QString backupName(const QString& path)
 {
     return path + QLatin1Char('~');
 }
 
-QString EntryName(const QString& folder, const QString& fileName)
+QString entryName(const QString& folder, const QString& fileName)
 {
     QString path = folder;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -317,20 +317,20 @@ QString EntryName(const QString& folder, const QString& fileName)
     return path.mid(lead);
 }
 
-QString LastNameComponent(const QString& entryName)
+QString lastNameComponent(const QString& entryName)
 {
     const qsizetype cut = std::max(entryName.lastIndexOf(QLatin1Char('/')), entryName.lastIndexOf(QLatin1Char('\\')));
     return entryName.mid(cut + 1);
 }
 
-QByteArray BuildArchive(const DocumentParts& parts, const QString& folder, const ProgressFn& progress)
+QByteArray buildArchive(const DocumentParts& parts, const QString& folder, const ProgressFn& progress)
 {
     std::vector<std::pair<QString, const QByteArray*>> entries = {
-        {EntryName(folder, DataEntry), &parts.Data},
-        {EntryName(folder, SettingEntry), &parts.Setting},
+        {entryName(folder, DataEntry), &parts.Data},
+        {entryName(folder, SettingEntry), &parts.Setting},
     };
     if (parts.Layout)
-        entries.push_back({EntryName(folder, LayoutEntry), &*parts.Layout});
+        entries.push_back({entryName(folder, LayoutEntry), &*parts.Layout});
     std::vector<bool> store(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i)
         store[i] = entries[i].second->isEmpty();
@@ -359,7 +359,7 @@ QByteArray BuildArchive(const DocumentParts& parts, const QString& folder, const
     return again ? BuildOnce(entries, store, progress) : archive;
 }
 
-DocumentParts ReadArchive(QByteArrayView archive, const ProgressFn& progress)
+DocumentParts readArchive(QByteArrayView archive, const ProgressFn& progress)
 {
     Archive a = OpenArchive(archive);
     DocumentParts parts;
@@ -386,7 +386,7 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
     }
     if (layout)
         parts.Layout = GridLayoutIni::Write(*layout);
-    const QByteArray archive = BuildArchive(parts, AppDir(), progress);
+    const QByteArray archive = buildArchive(parts, AppDir(), progress);
     parts = {};
     Step("archive-built");
 
@@ -408,7 +408,7 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
     if (target.exists()) {
         // The backup is a second name for the old document (a copy where links are not
         // possible), so the old document keeps its own name until the new one replaces it.
-        const QString backup = BackupName(finalPath);
+        const QString backup = backupName(finalPath);
         QTemporaryFile linkName(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".bak.XXXXXX"));
         if (!linkName.open())
             throw SaveError(QStringLiteral("Cannot create the backup in %1").arg(dir));
@@ -434,7 +434,7 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
     temp.setAutoRemove(false);
 }
 
-std::optional<GridLayout> LoadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
+std::optional<GridLayout> loadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
                                      const ProgressFn& progress)
 {
     try {
@@ -464,10 +464,10 @@ std::optional<GridLayout> Load(const QString& path, DataTable& data, DataTable& 
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw FileFormatError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
-    return LoadBytes(bytes, data, setting, progress);
+    return loadBytes(bytes, data, setting, progress);
 }
 
-void SetSaveStepHook(SaveStepHook hook)
+void setSaveStepHook(SaveStepHook hook)
 {
     StepHook() = std::move(hook);
 }

@@ -40,17 +40,17 @@ public:
 using ProgressFn = std::function<void(int percent)>;
 
 // A trimmed name with ".vdc" appended unless it already ends in ".VDC" (any case); "" stays "".
-QString WithExtension(const QString& fileName);
+QString withExtension(const QString& fileName);
 // True when the name ends in ".VDC" in any letter case.
-bool HasExtension(const QString& fileName);
+bool hasExtension(const QString& fileName);
 // "list.VDC" -> "list.VDC~".
-QString BackupName(const QString& path);
+QString backupName(const QString& path);
 
 // The name an entry carries: the full path of the file it stands for, without a drive letter and
 // colon and the leading separators, with "\" turned into "/". folder is the program folder.
-QString EntryName(const QString& folder, const QString& fileName);
+QString entryName(const QString& folder, const QString& fileName);
 // The part of an entry name after its last "/" or "\".
-QString LastNameComponent(const QString& entryName);
+QString lastNameComponent(const QString& entryName);
 
 struct DocumentParts
 {
@@ -61,11 +61,11 @@ struct DocumentParts
 
 // The archive bytes of a document. Entries in the order Data, Setting, Layout (when present),
 // each deflated at the normal level, or stored when deflating does not make it smaller.
-QByteArray BuildArchive(const DocumentParts& parts, const QString& folder, const ProgressFn& progress = {});
+QByteArray buildArchive(const DocumentParts& parts, const QString& folder, const ProgressFn& progress = {});
 // The three entries of an archive, found by the last component of their names; other entries
 // are ignored and nothing is written anywhere. Throws FileFormatError when the bytes are not a
 // ZIP, an entry is damaged or unpacks beyond the limits, or a table entry is missing.
-DocumentParts ReadArchive(QByteArrayView archive, const ProgressFn& progress = {});
+DocumentParts readArchive(QByteArrayView archive, const ProgressFn& progress = {});
 
 // Writes the document. The new archive is written completely to a temporary file beside `path`
 // first; only then does the old document become the "~" backup and the new one take its name.
@@ -77,12 +77,12 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
 // entry, when the document has one. Throws FileFormatError (the tables are then empty).
 std::optional<GridLayout> Load(const QString& path, DataTable& data, DataTable& setting,
                                 const ProgressFn& progress = {});
-std::optional<GridLayout> LoadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
+std::optional<GridLayout> loadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
                                      const ProgressFn& progress = {});
 
 // Tests only: called with the name of each step of Save ("archive-built", "temporary-written",
 // "backup-made"); a hook that throws makes the save fail at that step.
 using SaveStepHook = std::function<void(const char* step)>;
-void SetSaveStepHook(SaveStepHook hook);
+void setSaveStepHook(SaveStepHook hook);
 
 } // namespace TableDocument

@@ -34,7 +34,7 @@ constexpr std::array<char16_t, 128> Cp1256High = {
 // tables make the per-character work a lookup (tables of a million rows are read and written).
 struct CodePageTables
 {
-    std::array<char16_t, 256> ToUnicode{};
+    std::array<char16_t, 256> toUnicode{};
     std::array<std::int16_t, 65536> FromUnicode{};   // -1: no byte
 
     CodePageTables()
@@ -46,11 +46,11 @@ struct CodePageTables
         const QString decoded = decoder.isValid() ? decoder.decode(all) : QString();
         const bool useDecoder = decoded.size() == 256 && !decoder.hasError();
         for (int i = 0; i < 256; ++i)
-            ToUnicode[std::size_t(i)] = useDecoder ? char16_t(decoded.at(i).unicode())
+            toUnicode[std::size_t(i)] = useDecoder ? char16_t(decoded.at(i).unicode())
                                                    : (i < 128 ? char16_t(i) : Cp1256High[std::size_t(i - 128)]);
         FromUnicode.fill(-1);
         for (int i = 255; i >= 0; --i)
-            FromUnicode[ToUnicode[std::size_t(i)]] = std::int16_t(i);
+            FromUnicode[toUnicode[std::size_t(i)]] = std::int16_t(i);
     }
 };
 
@@ -139,10 +139,10 @@ int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, P
     w.U16(quint16(TableFile::CurrentVersion));
     w.U16(quint16(plan.size()));
     for (const FieldPlan& f : plan) {
-        const QByteArray name = Cp1256::Encode(f.Field->FieldName());
+        const QByteArray name = Cp1256::encode(f.Field->FieldName());
         w.U16(quint16(name.size()));
         w.Bytes(name.constData(), name.size());
-        w.U16(quint16(f.Wide ? TableFile::WideStringTypeCode : FieldTypeCode(f.Field->DataType())));
+        w.U16(quint16(f.Wide ? TableFile::WideStringTypeCode : fieldTypeCode(f.Field->DataType())));
         w.U16(quint16(f.Field->Size()));
         w.U32(0);   // precision
     }
@@ -153,7 +153,7 @@ int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, P
         return -1;
 
     if (progress)
-        progress->SetMax(int(order.size()));
+        progress->setMax(int(order.size()));
     int rowNo = 0;
     for (const RecordId id : order) {
         for (std::size_t fi = 0; fi < plan.size(); ++fi) {
@@ -196,7 +196,7 @@ int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, P
             }
         }
         if (progress && (++rowNo & 0x3FF) == 0)
-            progress->SetPosition(rowNo);
+            progress->setPosition(rowNo);
     }
     return -1;
 }
@@ -224,7 +224,7 @@ public:
         if (n < 0 || n > Remaining())
             Damaged(what);
         if ((FP - FBegin) + n > FKnown) {
-            FKnown = FIncoming->WaitFor((FP - FBegin) + n);
+            FKnown = FIncoming->waitFor((FP - FBegin) + n);
             if (FKnown < 0)
                 Damaged("entry ended early");
         }
@@ -245,7 +245,7 @@ private:
 
 struct FieldDef
 {
-    QString Name;
+    QString name;
     int Code = 0;
     int Size = 0;
 };
@@ -256,7 +256,7 @@ QString DecodeNarrow(const unsigned char* p, qsizetype n)
     QString s(n, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(s.data());
     for (qsizetype i = 0; i < n; ++i)
-        out[i] = page.ToUnicode[p[i]];
+        out[i] = page.toUnicode[p[i]];
     return s;
 }
 
@@ -289,7 +289,7 @@ void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, in
     std::vector<char16_t> scratch;
     std::int32_t maxAuto = 0;
     if (progress)
-        progress->SetMax(int(rowCount));
+        progress->setMax(int(rowCount));
     for (quint32 row = 0; row < rowCount; ++row) {
         const RecordId id = table.AppendRecordDirect();
         for (std::size_t fi = 0; fi < defs.size(); ++fi) {
@@ -302,7 +302,7 @@ void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, in
                     break;
                 scratch.resize(len);
                 for (quint32 i = 0; i < len; ++i)
-                    scratch[i] = page.ToUnicode[p[i]];
+                    scratch[i] = page.toUnicode[p[i]];
                 field->SetStringAt(id, QStringView(scratch.data(), qsizetype(len)));
                 break;
             case TableFile::WideStringTypeCode: {
@@ -351,7 +351,7 @@ void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, in
             }
         }
         if (progress && ((row + 1) & 0x3FF) == 0)
-            progress->SetPosition(int(row + 1));
+            progress->setPosition(int(row + 1));
     }
     if (maxAuto >= table.NextAutoInc())
         table.SetNextAutoInc(maxAuto == std::numeric_limits<std::int32_t>::max() ? maxAuto : maxAuto + 1);
@@ -375,7 +375,7 @@ void ReadInto(DataTable& table, QByteArrayView data, ProgressReporter* progress,
         FieldDef d;
         const quint16 nameLen = r.U16("field name length");
         const unsigned char* name = r.Take(nameLen, "field name");
-        d.Name = DecodeNarrow(name, nameLen);
+        d.name = DecodeNarrow(name, nameLen);
         d.Code = r.U16("field type");
         d.Size = r.U16("field size");
         if (version >= 3)
@@ -389,7 +389,7 @@ void ReadInto(DataTable& table, QByteArrayView data, ProgressReporter* progress,
         case TableFile::WideStringTypeCode: break;
         default: Damaged("unsupported field type");
         }
-        if (d.Name.isEmpty())
+        if (d.name.isEmpty())
             Damaged("field without a name");
         defs.push_back(std::move(d));
     }
@@ -412,13 +412,13 @@ void ReadInto(DataTable& table, QByteArrayView data, ProgressReporter* progress,
         DataFieldType type = DataFieldType::String;
         int size = d.Size;
         if (d.Code != TableFile::WideStringTypeCode)
-            type = FieldTypeFromCode(d.Code);
+            type = fieldTypeFromCode(d.Code);
         if (type != DataFieldType::String)
             size = 0;
         else if (size <= 0)
             size = StringFieldSize;
         try {
-            table.AddField(d.Name, type, size);
+            table.AddField(d.name, type, size);
         } catch (const DatabaseError&) {
             Damaged("duplicate field name");
         }
@@ -450,7 +450,7 @@ QByteArray Write(const DataTable& table, ProgressReporter* progress)
         const int wide = WritePass(w, table, plan, progress);
         if (wide < 0) {
             if (progress)
-                progress->Reset();
+                progress->reset();
             return w.Take();
         }
         plan[std::size_t(wide)].Wide = true;
@@ -468,13 +468,13 @@ void ReadGuarded(DataTable& table, QByteArrayView data, ProgressReporter* progre
         table.Clear();
         table.EnableControls();
         if (progress)
-            progress->Reset();
+            progress->reset();
         throw;
     }
     table.First();
     table.EnableControls();
     if (progress)
-        progress->Reset();
+        progress->reset();
 }
 
 } // namespace
@@ -486,10 +486,10 @@ void Read(DataTable& table, QByteArrayView data, ProgressReporter* progress)
 
 void Read(DataTable& table, const IncomingBytes& incoming, ProgressReporter* progress)
 {
-    ReadGuarded(table, incoming.Whole(), progress, &incoming);
+    ReadGuarded(table, incoming.whole(), progress, &incoming);
 }
 
-void IncomingBytes::Arrived(qsizetype total)
+void IncomingBytes::arrived(qsizetype total)
 {
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -498,7 +498,7 @@ void IncomingBytes::Arrived(qsizetype total)
     FMore.notify_all();
 }
 
-void IncomingBytes::Fail()
+void IncomingBytes::fail()
 {
     {
         std::lock_guard<std::mutex> lock(FLock);
@@ -507,7 +507,7 @@ void IncomingBytes::Fail()
     FMore.notify_all();
 }
 
-qsizetype IncomingBytes::WaitFor(qsizetype upTo) const
+qsizetype IncomingBytes::waitFor(qsizetype upTo) const
 {
     const qsizetype now = FAvailable.load(std::memory_order_acquire);
     if (now >= upTo)
@@ -541,7 +541,7 @@ void Load(DataTable& table, const QString& path, ProgressReporter* progress)
 
 namespace Cp1256 {
 
-bool CanEncode(QStringView text)
+bool canEncode(QStringView text)
 {
     const CodePageTables& page = CodePage();
     for (const QChar c : text)
@@ -550,7 +550,7 @@ bool CanEncode(QStringView text)
     return true;
 }
 
-QByteArray Encode(QStringView text)
+QByteArray encode(QStringView text)
 {
     const CodePageTables& page = CodePage();
     QByteArray out(text.size(), Qt::Uninitialized);
@@ -561,14 +561,14 @@ QByteArray Encode(QStringView text)
     return out;
 }
 
-QString Decode(QByteArrayView bytes)
+QString decode(QByteArrayView bytes)
 {
     return DecodeNarrow(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-char16_t ToUnicode(unsigned char byte)
+char16_t toUnicode(unsigned char byte)
 {
-    return CodePage().ToUnicode[byte];
+    return CodePage().toUnicode[byte];
 }
 
 } // namespace Cp1256

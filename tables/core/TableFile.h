@@ -44,13 +44,13 @@ class IncomingBytes
 {
 public:
     explicit IncomingBytes(QByteArrayView whole) : FWhole(whole) {}
-    QByteArrayView Whole() const { return FWhole; }
+    QByteArrayView whole() const { return FWhole; }
     // Producer: bytes [0, total) are final / no more bytes will come.
-    void Arrived(qsizetype total);
-    void Fail();
+    void arrived(qsizetype total);
+    void fail();
     // Consumer: waits until at least `upTo` bytes are final; returns how many are, or -1 when
     // they never will be.
-    qsizetype WaitFor(qsizetype upTo) const;
+    qsizetype waitFor(qsizetype upTo) const;
 
 private:
     QByteArrayView FWhole;
@@ -73,11 +73,11 @@ void Load(DataTable& table, const QString& path, ProgressReporter* progress = nu
 namespace Cp1256 {
 
 // True when every character of `text` has a byte in the code page (so decoding gives it back).
-bool CanEncode(QStringView text);
+bool canEncode(QStringView text);
 // Characters without a byte become "?".
-QByteArray Encode(QStringView text);
-QString Decode(QByteArrayView bytes);
+QByteArray encode(QStringView text);
+QString decode(QByteArrayView bytes);
 // The character of a byte.
-char16_t ToUnicode(unsigned char byte);
+char16_t toUnicode(unsigned char byte);
 
 } // namespace Cp1256

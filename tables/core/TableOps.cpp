@@ -15,14 +15,14 @@ class BulkScope
 public:
     explicit BulkScope(TableCore& table) : FTable(table)
     {
-        if (FTable.GetDataTable()->Editing())
-            FTable.GetDataTable()->Post();
-        FTable.GetDataTable()->DisableControls();
+        if (FTable.getDataTable()->Editing())
+            FTable.getDataTable()->Post();
+        FTable.getDataTable()->DisableControls();
     }
     ~BulkScope()
     {
-        FTable.Progress().Reset();
-        FTable.GetDataTable()->EnableControls();
+        FTable.Progress().reset();
+        FTable.getDataTable()->EnableControls();
     }
     BulkScope(const BulkScope&) = delete;
     BulkScope& operator=(const BulkScope&) = delete;
@@ -33,8 +33,8 @@ private:
 
 void postPending(TableCore& table)
 {
-    if (table.GetDataTable()->Editing())
-        table.GetDataTable()->Post();
+    if (table.getDataTable()->Editing())
+        table.getDataTable()->Post();
 }
 
 std::vector<RecordId> recordsOfRows(TableCore& table, const std::vector<int>& viewRows)
@@ -42,7 +42,7 @@ std::vector<RecordId> recordsOfRows(TableCore& table, const std::vector<int>& vi
     std::vector<RecordId> out;
     out.reserve(viewRows.size());
     for (int row : viewRows) {
-        const RecordId id = table.View().RecordAt(row);
+        const RecordId id = table.view().recordAt(row);
         if (id != NoRecord)
             out.push_back(id);
     }
@@ -53,24 +53,24 @@ QStringList fieldsOfColumns(TableCore& table, const std::vector<int>& columns)
 {
     QStringList out;
     for (int c : columns)
-        if (c >= 0 && c < table.ColumnCount())
+        if (c >= 0 && c < table.columnCount())
             out << table.Columns()[std::size_t(c)].FieldName;
     return out;
 }
 
 DuplicateKeys keysOf(TableCore& table, const QStringList& fieldNames)
 {
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     FormulaEngine& formula = table.Formula();
     DuplicateKeys keys;
     keys.Reserve(data->RecordCount());
-    table.Progress().SetMax(data->RecordCount());
+    table.Progress().setMax(data->RecordCount());
     int i = 0;
     if (fieldNames.size() == 1) {
         const QString& name = fieldNames.front();
         for (RecordId id : data->Order()) {
-            keys.Add(formula.FieldTextAt(name, id, true));
-            table.Progress().SetPosition(++i);
+            keys.Add(formula.fieldTextAt(name, id, true));
+            table.Progress().setPosition(++i);
         }
         return keys;
     }
@@ -78,9 +78,9 @@ DuplicateKeys keysOf(TableCore& table, const QStringList& fieldNames)
     for (RecordId id : data->Order()) {
         values.clear();
         for (const QString& name : fieldNames)
-            values << formula.FieldTextAt(name, id, true);
+            values << formula.fieldTextAt(name, id, true);
         keys.Add(values);
-        table.Progress().SetPosition(++i);
+        table.Progress().setPosition(++i);
     }
     return keys;
 }
@@ -98,7 +98,7 @@ std::vector<int> recNosOf(DataTable* data, const std::vector<RecordId>& records)
 
 // ----------------------------------------------------------------------------------- columns
 
-QString NewColumn(TableCore& table)
+QString newColumn(TableCore& table)
 {
     postPending(table);
     return table.AddNewCol(QString(), QString(), ColumnKind::String, true);
@@ -107,12 +107,12 @@ QString NewColumn(TableCore& table)
 bool RenameCol(TableCore& table, const QString& fieldName, const std::function<QString(const QString&)>& ask)
 {
     postPending(table);
-    if (fieldName.isEmpty() || table.ColumnIndex(fieldName) < 0)
+    if (fieldName.isEmpty() || table.columnIndex(fieldName) < 0)
         return false;
-    const QString answer = ask(table.ColumnTitle(fieldName));
+    const QString answer = ask(table.columnTitle(fieldName));
     if (answer == QLatin1String("-1"))
         return false;
-    table.SetColumnTitle(fieldName, table.UniqueTitle(answer));
+    table.setColumnTitle(fieldName, table.uniqueTitle(answer));
     table.DataTableAfterDelete();
     return true;
 }
@@ -125,10 +125,10 @@ bool DelCol(TableCore& table, const QString& fieldName, const std::function<bool
     if (confirm && !confirm())
         return false;
     const bool saved = table.DataSaved();
-    const bool removed = table.RemoveColumn(fieldName);
+    const bool removed = table.removeColumn(fieldName);
     // Removing a column is not itself a change of the table's contents.
     if (saved && !table.DataSaved())
-        table.SetDataSaved(true);
+        table.setDataSaved(true);
     return removed;
 }
 
@@ -138,11 +138,11 @@ DuplicateRange duplicateRange(TableCore& table, const std::vector<int>& selected
 {
     DuplicateRange range;
     if (selectedViewRows.size() < 2)
-        range.Records = table.View().Records();
+        range.records = table.view().records();
     else
-        range.Records = recordsOfRows(table, selectedViewRows);
-    if (!range.Records.empty())
-        range.LastRecNo = table.GetDataTable()->RecNoOf(range.Records.back());
+        range.records = recordsOfRows(table, selectedViewRows);
+    if (!range.records.empty())
+        range.LastRecNo = table.getDataTable()->RecNoOf(range.records.back());
     return range;
 }
 
@@ -151,7 +151,7 @@ int SelectDuplicatedRows(TableCore& table, const QStringList& fieldNames, const 
     if (fieldNames.isEmpty())
         return 0;
     BulkScope scope(table);
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     DataField* tick = data->FindField(QLatin1String(TickFieldName));
     const DuplicateRange range = duplicateRange(table, selectedViewRows);
     const DuplicateKeys keys = keysOf(table, fieldNames);
@@ -161,7 +161,7 @@ int SelectDuplicatedRows(TableCore& table, const QStringList& fieldNames, const 
         for (std::size_t i = 0; i < order.size(); ++i)
             ticked[i] = tick->BoolAt(order[i]) == 1;
     }
-    const std::vector<int> found = FindDuplicatesToTick(keys, ticked, recNosOf(data, range.Records), range.LastRecNo);
+    const std::vector<int> found = findDuplicatesToTick(keys, ticked, recNosOf(data, range.records), range.LastRecNo);
     if (found.empty() || !tick)
         return int(found.size());
     const std::vector<RecordId> order = data->Order();
@@ -176,10 +176,10 @@ int DelDuplicatedRows(TableCore& table, const QStringList& fieldNames, const std
     if (fieldNames.isEmpty())
         return 0;
     BulkScope scope(table);
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     const DuplicateRange range = duplicateRange(table, selectedViewRows);
     const DuplicateKeys keys = keysOf(table, fieldNames);
-    const std::vector<int> found = FindDuplicatesToDelete(keys, recNosOf(data, range.Records), range.LastRecNo);
+    const std::vector<int> found = findDuplicatesToDelete(keys, recNosOf(data, range.records), range.LastRecNo);
     if (found.empty())
         return 0;
     std::vector<RecordId> ids;
@@ -191,21 +191,21 @@ int DelDuplicatedRows(TableCore& table, const QStringList& fieldNames, const std
     return int(found.size());
 }
 
-int DeleteCheckedRows(TableCore& table)
+int deleteCheckedRows(TableCore& table)
 {
     BulkScope scope(table);
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     DataField* tick = data->FindField(QLatin1String(TickFieldName));
     if (!tick)
         return 0;
     const int remembered = data->RecNo();
     std::vector<RecordId> ids;
-    const std::vector<RecordId> rows = table.View().Records();
-    table.Progress().SetMax(int(rows.size()) - 1);
+    const std::vector<RecordId> rows = table.view().records();
+    table.Progress().setMax(int(rows.size()) - 1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (tick->BoolAt(rows[i]) == 1)
             ids.push_back(rows[i]);
-        table.Progress().SetPosition(int(i));
+        table.Progress().setPosition(int(i));
     }
     if (!ids.empty()) {
         data->DeleteRecords(ids);
@@ -217,7 +217,7 @@ int DeleteCheckedRows(TableCore& table)
 
 // --------------------------------------------------------------------------------- clipboard
 
-QString CopyCellsText(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
+QString copyCellsText(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
 {
     if (viewRows.empty() || columns.empty())
         return {};
@@ -226,35 +226,35 @@ QString CopyCellsText(TableCore& table, const std::vector<int>& viewRows, const 
     const std::vector<RecordId> records = recordsOfRows(table, viewRows);
     FormulaEngine& formula = table.Formula();
     QString out;
-    table.Progress().SetMax(int(records.size()) - 1);
+    table.Progress().setMax(int(records.size()) - 1);
     for (std::size_t i = 0; i < records.size(); ++i) {
         for (qsizetype f = 0; f < fields.size(); ++f) {
             if (f)
                 out += QLatin1Char('\t');
-            out += formula.FieldTextAt(fields.at(f), records[i], true);
+            out += formula.fieldTextAt(fields.at(f), records[i], true);
         }
         if (i + 1 < records.size())
             out += QLatin1Char('\r');
-        table.Progress().SetPosition(int(i));
+        table.Progress().setPosition(int(i));
     }
     if (!records.empty())
-        table.GetDataTable()->GotoRecord(records.back());
+        table.getDataTable()->GotoRecord(records.back());
     return out;
 }
 
-void ClearCells(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
+void clearCells(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
 {
     if (viewRows.empty() || columns.empty())
         return;
     BulkScope scope(table);
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     const QStringList fields = fieldsOfColumns(table, columns);
     const std::vector<RecordId> records = recordsOfRows(table, viewRows);
     std::vector<DataField*> targets;
     for (const QString& name : fields)
         if (DataField* f = data->FindField(name); f && f->DataType() != DataFieldType::AutoInc)
             targets.push_back(f);
-    table.Progress().SetMax(int(records.size()));
+    table.Progress().setMax(int(records.size()));
     bool changed = false;
     for (std::size_t i = 0; i < records.size(); ++i) {
         for (DataField* f : targets) {
@@ -263,17 +263,17 @@ void ClearCells(TableCore& table, const std::vector<int>& viewRows, const std::v
                 changed = true;
             }
         }
-        table.Progress().SetPosition(int(i) + 1);
+        table.Progress().setPosition(int(i) + 1);
     }
     // Every cleared cell is an edit, as typing an empty value would be.
     if (changed || !targets.empty())
         data->NotifyBulkChange();
 }
 
-QString CopyCheckedRowsText(TableCore& table)
+QString copyCheckedRowsText(TableCore& table)
 {
     BulkScope scope(table);
-    DataTable* data = table.GetDataTable();
+    DataTable* data = table.getDataTable();
     DataField* tick = data->FindField(QLatin1String(TickFieldName));
     QString out;
     if (!tick || data->FieldCount() < 1)
@@ -282,32 +282,32 @@ QString CopyCheckedRowsText(TableCore& table)
     for (int i = 1; i < data->FieldCount(); ++i)
         fields << data->Field(i)->FieldName();
     FormulaEngine& formula = table.Formula();
-    const std::vector<RecordId> rows = table.View().Records();
-    table.Progress().SetMax(int(rows.size()) - 1);
+    const std::vector<RecordId> rows = table.view().records();
+    table.Progress().setMax(int(rows.size()) - 1);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (tick->BoolAt(rows[i]) == 1) {
             for (qsizetype f = 0; f < fields.size(); ++f) {
                 if (f)
                     out += QLatin1Char('\t');
-                out += formula.FieldTextAt(fields.at(f), rows[i], true);
+                out += formula.fieldTextAt(fields.at(f), rows[i], true);
             }
             out += QLatin1Char('\r');
         }
-        table.Progress().SetPosition(int(i));
+        table.Progress().setPosition(int(i));
     }
     return out;
 }
 
-void PasteText(TableCore& table, const QString& text, int focusedRow, int focusedColumn)
+void pasteText(TableCore& table, const QString& text, int focusedRow, int focusedColumn)
 {
-    const QStringList lines = SplitClipboardLines(text);
+    const QStringList lines = splitClipboardLines(text);
     if (lines.isEmpty())
         return;
     int target = focusedRow < 0 ? 1 : focusedRow + 1;
     const int column = focusedColumn < 0 ? 0 : focusedColumn;
     BulkScope scope(table);
-    DataTable* data = table.GetDataTable();
-    table.Progress().SetMax(int(lines.size()) - 1);
+    DataTable* data = table.getDataTable();
+    table.Progress().setMax(int(lines.size()) - 1);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringList cells = SplitByDelimiter(lines.at(i), QLatin1Char('\t'));
         const int excess = int(cells.size()) + column - data->FieldCount();
@@ -318,7 +318,7 @@ void PasteText(TableCore& table, const QString& text, int focusedRow, int focuse
         const RecordId id = data->recordId(std::clamp(target, 1, data->RecordCount()));
         for (qsizetype k = 0; k < cells.size(); ++k) {
             const int c = column + int(k);
-            if (c >= table.ColumnCount())
+            if (c >= table.columnCount())
                 break;
             DataField* f = data->FindField(table.Columns()[std::size_t(c)].FieldName);
             if (!f)
@@ -331,7 +331,7 @@ void PasteText(TableCore& table, const QString& text, int focusedRow, int focuse
         }
         if (data->RecNoOf(id) == data->RecordCount() && i + 1 < lines.size())
             data->AppendRecordDirect();
-        table.Progress().SetPosition(int(i));
+        table.Progress().setPosition(int(i));
         ++target;
     }
     data->SetRecNo(std::clamp(target - 1, 1, data->RecordCount()));

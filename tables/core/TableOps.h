@@ -16,7 +16,7 @@ class TableCore;
 // ----------------------------------------------------------------------------------- columns
 
 // A text column "C" + the smallest free number, titled the same, at the right end.
-QString NewColumn(TableCore& table);
+QString newColumn(TableCore& table);
 // Retitles a column. ask(currentTitle) returns the answer; "-1" cancels. The answer is made
 // unique by a number suffix. Returns true when the title changed (the table is marked changed).
 bool RenameCol(TableCore& table, const QString& fieldName, const std::function<QString(const QString&)>& ask);
@@ -31,7 +31,7 @@ bool DelCol(TableCore& table, const QString& fieldName, const std::function<bool
 // number bounding the repeats (that of the range's last row).
 struct DuplicateRange
 {
-    std::vector<RecordId> Records;
+    std::vector<RecordId> records;
     int LastRecNo = 0;
 };
 DuplicateRange duplicateRange(TableCore& table, const std::vector<int>& selectedViewRows);
@@ -42,19 +42,19 @@ int SelectDuplicatedRows(TableCore& table, const QStringList& fieldNames, const 
 // Deletes the later copies of each key in the range (ticks play no part). Returns the number deleted.
 int DelDuplicatedRows(TableCore& table, const QStringList& fieldNames, const std::vector<int>& selectedViewRows);
 // Deletes the ticked rows the view shows; rows hidden by a filter stay. Returns the number deleted.
-int DeleteCheckedRows(TableCore& table);
+int deleteCheckedRows(TableCore& table);
 
 // --------------------------------------------------------------------------------- clipboard
 
 // The selected cells as clipboard text: rows separated by CR (none after the last), cells by tab.
-QString CopyCellsText(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
+QString copyCellsText(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
 // Empties the selected cells (cells a field cannot hold empty, such as formula columns, stay).
-void ClearCells(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
+void clearCells(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
 // The ticked rows the view shows, every field but the first, each row followed by CR.
-QString CopyCheckedRowsText(TableCore& table);
+QString copyCheckedRowsText(TableCore& table);
 // Pastes clipboard text at the focused cell (-1: none focused), adding text columns on the right
 // and rows at the bottom as needed. Cells a field cannot take are skipped.
-void PasteText(TableCore& table, const QString& text, int focusedRow, int focusedColumn);
+void pasteText(TableCore& table, const QString& text, int focusedRow, int focusedColumn);
 
 // The texts of the commands' prompts and result.
 inline constexpr const char* SelectDuplicatesPrompt =

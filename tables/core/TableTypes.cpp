@@ -6,12 +6,12 @@ namespace {
 constexpr std::array<const char*, 6> KindNames = {"ftString", "ftBoolean", "ftFloat", "ftCurrency", "ftDate", "ftAutoInc"};
 }
 
-QString ColumnKindName(ColumnKind kind)
+QString columnKindName(ColumnKind kind)
 {
     return QString::fromLatin1(KindNames[std::size_t(kind)]);
 }
 
-bool IsColumnKindName(const QString& name)
+bool isColumnKindName(const QString& name)
 {
     for (const char* n : KindNames)
         if (name == QLatin1String(n))
@@ -19,7 +19,7 @@ bool IsColumnKindName(const QString& name)
     return false;
 }
 
-ColumnKind ColumnKindFromName(const QString& name)
+ColumnKind columnKindFromName(const QString& name)
 {
     for (std::size_t i = 0; i < KindNames.size(); ++i)
         if (name == QLatin1String(KindNames[i]))
@@ -27,7 +27,7 @@ ColumnKind ColumnKindFromName(const QString& name)
     throw DatabaseError(QStringLiteral("Unknown column kind \"%1\"").arg(name));
 }
 
-DataFieldType FieldTypeOfKind(ColumnKind kind)
+DataFieldType fieldTypeOfKind(ColumnKind kind)
 {
     switch (kind) {
     case ColumnKind::String:
@@ -40,7 +40,7 @@ DataFieldType FieldTypeOfKind(ColumnKind kind)
     return DataFieldType::String;
 }
 
-int FieldSizeOfKind(ColumnKind kind)
+int fieldSizeOfKind(ColumnKind kind)
 {
     if (kind == ColumnKind::String)
         return StringFieldSize;
@@ -49,7 +49,7 @@ int FieldSizeOfKind(ColumnKind kind)
     return 0;
 }
 
-int FieldTypeCode(DataFieldType type)
+int fieldTypeCode(DataFieldType type)
 {
     switch (type) {
     case DataFieldType::String: return 1;
@@ -61,7 +61,7 @@ int FieldTypeCode(DataFieldType type)
     return 1;
 }
 
-DataFieldType FieldTypeFromCode(int code)
+DataFieldType fieldTypeFromCode(int code)
 {
     switch (code) {
     case 1: return DataFieldType::String;
@@ -73,15 +73,15 @@ DataFieldType FieldTypeFromCode(int code)
     }
 }
 
-void ProgressReporter::SetMax(int max)
+void ProgressReporter::setMax(int max)
 {
     FMax = max;
     FPercent = -1;
     if (FSink)
-        FSink->SetMax(max);
+        FSink->setMax(max);
 }
 
-void ProgressReporter::SetPosition(int position)
+void ProgressReporter::setPosition(int position)
 {
     if (!FSink)
         return;
@@ -90,14 +90,14 @@ void ProgressReporter::SetPosition(int position)
         return;
     FPercent = percent;
     ++FRepaints;
-    FSink->SetPosition(position);
+    FSink->setPosition(position);
 }
 
-void ProgressReporter::Reset()
+void ProgressReporter::reset()
 {
     FPercent = -1;
     if (FSink) {
         ++FRepaints;
-        FSink->SetPosition(0);
+        FSink->setPosition(0);
     }
 }

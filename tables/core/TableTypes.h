@@ -27,16 +27,16 @@ inline constexpr int DateFieldSize = 10;
 inline constexpr char TickFieldName[] = "SelCol";
 
 // "ftString" ... "ftAutoInc".
-QString ColumnKindName(ColumnKind kind);
+QString columnKindName(ColumnKind kind);
 // Throws DatabaseError for an unknown name.
-ColumnKind ColumnKindFromName(const QString& name);
-bool IsColumnKindName(const QString& name);
-DataFieldType FieldTypeOfKind(ColumnKind kind);
-int FieldSizeOfKind(ColumnKind kind);   // 1000, 10 or 0
+ColumnKind columnKindFromName(const QString& name);
+bool isColumnKindName(const QString& name);
+DataFieldType fieldTypeOfKind(ColumnKind kind);
+int fieldSizeOfKind(ColumnKind kind);   // 1000, 10 or 0
 
 // Type codes of the table file format (1, 5, 6, 7, 14) and back (throws DatabaseError).
-int FieldTypeCode(DataFieldType type);
-DataFieldType FieldTypeFromCode(int code);
+int fieldTypeCode(DataFieldType type);
+DataFieldType fieldTypeFromCode(int code);
 
 // One column of a table's grid, in the grid's column order. Caption is the column's title as
 // the grid shows it (formulas name columns by it); Formula is the formula of a formula column.
@@ -48,7 +48,7 @@ struct GridColumn
     QString Formula;
     int Width = 100;
     bool Visible = true;
-    bool IsTick() const { return FieldName == QLatin1String(TickFieldName); }
+    bool isTick() const { return FieldName == QLatin1String(TickFieldName); }
 };
 
 // Dataset misuse (no such field, not in edit mode, ...): a programming error or damaged input.
@@ -70,20 +70,20 @@ class IProgressSink
 {
 public:
     virtual ~IProgressSink() = default;
-    virtual void SetMax(int max) = 0;
-    virtual void SetPosition(int position) = 0;   // repaint now
+    virtual void setMax(int max) = 0;
+    virtual void setPosition(int position) = 0;   // repaint now
 };
 
 class ProgressReporter
 {
 public:
     explicit ProgressReporter(IProgressSink* sink = nullptr) : FSink(sink) {}
-    void SetSink(IProgressSink* sink) { FSink = sink; }
-    IProgressSink* Sink() const { return FSink; }
-    void SetMax(int max);
-    void SetPosition(int position);   // forwards only when the percentage changed
-    void Reset();                     // position 0, always forwarded
-    int RepaintCount() const { return FRepaints; }
+    void setSink(IProgressSink* sink) { FSink = sink; }
+    IProgressSink* sink() const { return FSink; }
+    void setMax(int max);
+    void setPosition(int position);   // forwards only when the percentage changed
+    void reset();                     // position 0, always forwarded
+    int repaintCount() const { return FRepaints; }
 
 private:
     IProgressSink* FSink;

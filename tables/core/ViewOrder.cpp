@@ -57,7 +57,7 @@ bool ParseNumber(const QString& text, double& value)
 
 } // namespace
 
-int ViewOrder::CompareText(QStringView a, QStringView b)
+int ViewOrder::compareText(QStringView a, QStringView b)
 {
     const auto& w = Weights().W;
     const qsizetype n = std::min(a.size(), b.size());
@@ -75,30 +75,30 @@ int ViewOrder::CompareText(QStringView a, QStringView b)
 ViewOrder::ViewOrder(DataTable* data, DisplayTextFn displayText, QObject* parent)
     : QObject(parent), FData(data), FDisplayText(std::move(displayText))
 {
-    connect(data, &DataTable::RecordsAboutToBeInserted, this, &ViewOrder::OnAboutToInsert);
-    connect(data, &DataTable::RecordsInserted, this, &ViewOrder::OnInserted);
-    connect(data, &DataTable::RecordsAboutToBeRemoved, this, &ViewOrder::OnAboutToRemove);
-    connect(data, &DataTable::RecordsRemoved, this, &ViewOrder::OnRemoved);
-    connect(data, &DataTable::RecordChanged, this, &ViewOrder::OnChanged);
-    connect(data, &DataTable::DataReset, this, &ViewOrder::OnDataReset);
-    connect(data, &DataTable::FieldsChanged, this, &ViewOrder::OnFieldsChanged);
+    connect(data, &DataTable::RecordsAboutToBeInserted, this, &ViewOrder::onAboutToInsert);
+    connect(data, &DataTable::RecordsInserted, this, &ViewOrder::onInserted);
+    connect(data, &DataTable::RecordsAboutToBeRemoved, this, &ViewOrder::onAboutToRemove);
+    connect(data, &DataTable::RecordsRemoved, this, &ViewOrder::onRemoved);
+    connect(data, &DataTable::RecordChanged, this, &ViewOrder::onChanged);
+    connect(data, &DataTable::DataReset, this, &ViewOrder::onDataReset);
+    connect(data, &DataTable::FieldsChanged, this, &ViewOrder::onFieldsChanged);
 }
 
-int ViewOrder::RowCount() const
+int ViewOrder::rowCount() const
 {
-    return Active() ? int(FRows.size()) : FData->RecordCount();
+    return active() ? int(FRows.size()) : FData->RecordCount();
 }
 
-RecordId ViewOrder::RecordAt(int row) const
+RecordId ViewOrder::recordAt(int row) const
 {
-    if (row < 0 || row >= RowCount())
+    if (row < 0 || row >= rowCount())
         return NoRecord;
-    return Active() ? FRows[std::size_t(row)] : FData->recordId(row + 1);
+    return active() ? FRows[std::size_t(row)] : FData->recordId(row + 1);
 }
 
-int ViewOrder::RowOf(RecordId record) const
+int ViewOrder::rowOf(RecordId record) const
 {
-    if (!Active())
+    if (!active())
         return FData->RecNoOf(record) - 1;
     if (!FRowOfValid) {
         FRowOf.assign(FData->Order().empty() ? 0 : *std::max_element(FData->Order().begin(), FData->Order().end()) + 1, -1);
@@ -110,64 +110,64 @@ int ViewOrder::RowOf(RecordId record) const
     return record < FRowOf.size() ? FRowOf[record] : -1;
 }
 
-std::vector<RecordId> ViewOrder::Records() const
+std::vector<RecordId> ViewOrder::records() const
 {
-    return Active() ? FRows : FData->Order();
+    return active() ? FRows : FData->Order();
 }
 
 // Every change announces itself while the old rows are still readable, so a grid can note its
 // focused record before the rows move.
-void ViewOrder::SetSort(const QString& fieldName, Qt::SortOrder order)
+void ViewOrder::setSort(const QString& fieldName, Qt::SortOrder order)
 {
-    emit AboutToReset();
+    emit aboutToReset();
     FSortField = fieldName;
     FSortOrder = order;
-    RebuildRows();
-    emit Reset();
+    rebuildRows();
+    emit reset();
 }
 
-void ViewOrder::ClearSort()
+void ViewOrder::clearSort()
 {
-    emit AboutToReset();
+    emit aboutToReset();
     FSortField.clear();
-    RebuildRows();
-    emit Reset();
+    rebuildRows();
+    emit reset();
 }
 
-void ViewOrder::SetFilter(const QString& fieldName, const QSet<QString>& allowed)
+void ViewOrder::setFilter(const QString& fieldName, const QSet<QString>& allowed)
 {
-    emit AboutToReset();
+    emit aboutToReset();
     FFilters.insert(fieldName.toLower(), allowed);
-    RebuildRows();
-    emit Reset();
+    rebuildRows();
+    emit reset();
 }
 
-void ViewOrder::ClearFilter(const QString& fieldName)
+void ViewOrder::clearFilter(const QString& fieldName)
 {
     if (!FFilters.contains(fieldName.toLower()))
         return;
-    emit AboutToReset();
+    emit aboutToReset();
     FFilters.remove(fieldName.toLower());
-    RebuildRows();
-    emit Reset();
+    rebuildRows();
+    emit reset();
 }
 
-void ViewOrder::ClearFilters()
+void ViewOrder::clearFilters()
 {
     if (FFilters.isEmpty())
         return;
-    emit AboutToReset();
+    emit aboutToReset();
     FFilters.clear();
-    RebuildRows();
-    emit Reset();
+    rebuildRows();
+    emit reset();
 }
 
-bool ViewOrder::HasFilter(const QString& fieldName) const
+bool ViewOrder::hasFilter(const QString& fieldName) const
 {
     return FFilters.contains(fieldName.toLower());
 }
 
-bool ViewOrder::Passes(RecordId id, const QString& skipField) const
+bool ViewOrder::passes(RecordId id, const QString& skipField) const
 {
     for (auto it = FFilters.cbegin(); it != FFilters.cend(); ++it) {
         if (!skipField.isEmpty() && it.key() == skipField.toLower())
@@ -178,22 +178,22 @@ bool ViewOrder::Passes(RecordId id, const QString& skipField) const
     return true;
 }
 
-QStringList ViewOrder::DistinctValues(const QString& fieldName, int limit) const
+QStringList ViewOrder::distinctValues(const QString& fieldName, int limit) const
 {
     QSet<QString> seen;
     for (RecordId id : FData->Order()) {
-        if (!Passes(id, fieldName))
+        if (!passes(id, fieldName))
             continue;
         seen.insert(FDisplayText(fieldName, id));
         if (seen.size() >= limit)
             break;
     }
     QStringList values(seen.begin(), seen.end());
-    std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) { return CompareText(a, b) < 0; });
+    std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) { return compareText(a, b) < 0; });
     return values;
 }
 
-void ViewOrder::Sort(std::vector<RecordId>& ids) const
+void ViewOrder::sort(std::vector<RecordId>& ids) const
 {
     DataField* field = FData->FindField(FSortField);
     if (!field)
@@ -221,7 +221,7 @@ void ViewOrder::Sort(std::vector<RecordId>& ids) const
                 return desc ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
             if (a.Next != b.Next)
                 return desc ? a.Next > b.Next : a.Next < b.Next;
-            const int c = CompareText(QStringView(a.P, a.Len), QStringView(b.P, b.Len));
+            const int c = compareText(QStringView(a.P, a.Len), QStringView(b.P, b.Len));
             if (c != 0)
                 return desc ? c > 0 : c < 0;
             return a.Pos < b.Pos;
@@ -263,7 +263,7 @@ void ViewOrder::Sort(std::vector<RecordId>& ids) const
             const SortKey& y = keys[b];
             if (x.IsNumber && y.IsNumber)
                 return ordered(x.Number < y.Number ? -1 : (x.Number > y.Number ? 1 : 0));
-            return ordered(CompareText(x.Text, y.Text));
+            return ordered(compareText(x.Text, y.Text));
         });
         std::vector<RecordId> sorted(ids.size());
         for (std::size_t i = 0; i < idx.size(); ++i)
@@ -274,78 +274,78 @@ void ViewOrder::Sort(std::vector<RecordId>& ids) const
     }
 }
 
-void ViewOrder::Rebuild()
+void ViewOrder::rebuild()
 {
-    emit AboutToReset();
-    RebuildRows();
-    emit Reset();
+    emit aboutToReset();
+    rebuildRows();
+    emit reset();
 }
 
-void ViewOrder::RebuildRows()
+void ViewOrder::rebuildRows()
 {
-    NoteSeenIds();
+    noteSeenIds();
     FRows.clear();
-    InvalidateRowOf();
-    if (Active()) {
+    invalidateRowOf();
+    if (active()) {
         if (FFilters.isEmpty()) {
             FRows = FData->Order();
         } else {
             FRows.reserve(std::size_t(FData->RecordCount()));
             for (RecordId id : FData->Order())
-                if (Passes(id))
+                if (passes(id))
                     FRows.push_back(id);
         }
         if (!FSortField.isEmpty())
-            Sort(FRows);
+            sort(FRows);
     }
 }
 
-void ViewOrder::Refresh()
+void ViewOrder::refresh()
 {
-    Rebuild();
+    rebuild();
 }
 
-void ViewOrder::OnAboutToInsert(int recNo, int count)
+void ViewOrder::onAboutToInsert(int recNo, int count)
 {
-    if (!Active()) {
-        emit RowsAboutToBeInserted(recNo - 1, count);
+    if (!active()) {
+        emit rowsAboutToBeInserted(recNo - 1, count);
         return;
     }
     // Before the record that the new ones will precede, when the view shows it; else at the end.
     const RecordId next = FData->recordId(recNo);
-    const int row = next == NoRecord ? -1 : RowOf(next);
+    const int row = next == NoRecord ? -1 : rowOf(next);
     FPendingInsertRow = row < 0 ? int(FRows.size()) : row;
-    emit RowsAboutToBeInserted(FPendingInsertRow, count);
+    emit rowsAboutToBeInserted(FPendingInsertRow, count);
 }
 
-void ViewOrder::OnInserted(int recNo, int count)
+void ViewOrder::onInserted(int recNo, int count)
 {
-    if (Active()) {
+    if (active()) {
         std::vector<RecordId> ids;
         for (int i = 0; i < count; ++i)
             ids.push_back(FData->recordId(recNo + i));
         FRows.insert(FRows.begin() + FPendingInsertRow, ids.begin(), ids.end());
         for (RecordId id : ids)
             FSeenIds = std::max<std::size_t>(FSeenIds, std::size_t(id) + 1);
-        InvalidateRowOf();
+        invalidateRowOf();
     }
-    emit RowsInserted();
+    emit rowsInserted();
 }
 
-void ViewOrder::OnAboutToRemove(const std::vector<RecordId>& ids)
+void ViewOrder::onAboutToRemove(const std::vector<RecordId>& ids)
 {
     if (ids.size() == 1) {
-        FPendingRemoveRow = RowOf(ids.front());
+        FPendingRemoveRow = rowOf(ids.front());
         if (FPendingRemoveRow >= 0)
-            emit RowsAboutToBeRemoved(FPendingRemoveRow, FPendingRemoveRow);
+            emit rowsAboutToBeRemoved(FPendingRemoveRow, FPendingRemoveRow);
         return;
     }
-    emit AboutToReset();
+    emit aboutToReset();
 }
 
-void ViewOrder::OnRemoved(const std::vector<RecordId>& ids)
+void ViewOrder::onRemoved(const std::vector<RecordId>& ids)
 {
-    if (Active()) {
+    if (active()) {
         if (ids.size() == 1) {
             if (FPendingRemoveRow >= 0)
                 FRows.erase(FRows.begin() + FPendingRemoveRow);
@@ -355,26 +355,26 @@ void ViewOrder::OnRemoved(const std::vector<RecordId>& ids)
                         FRows.end());
         }
     }
-    InvalidateRowOf();
+    invalidateRowOf();
     if (ids.size() == 1) {
         if (FPendingRemoveRow >= 0)
-            emit RowsRemoved();
+            emit rowsRemoved();
         return;
     }
-    emit Reset();
+    emit reset();
 }
 
-void ViewOrder::OnChanged(RecordId id)
+void ViewOrder::onChanged(RecordId id)
 {
-    const int row = RowOf(id);
+    const int row = rowOf(id);
     if (row >= 0)
-        emit RowChanged(row);
+        emit rowChanged(row);
 }
 
-void ViewOrder::OnDataReset()
+void ViewOrder::onDataReset()
 {
-    emit AboutToReset();
-    if (Active()) {
+    emit aboutToReset();
+    if (active()) {
         // Keep the view's rows and order; drop records that are gone and add records made since
         // the view last looked (ids only grow), at the end. Rows a filter hides stay hidden.
         std::vector<RecordId> kept;
@@ -387,12 +387,12 @@ void ViewOrder::OnDataReset()
                 kept.push_back(id);
         FRows.swap(kept);
     }
-    NoteSeenIds();
-    InvalidateRowOf();
-    emit Reset();
+    noteSeenIds();
+    invalidateRowOf();
+    emit reset();
 }
 
-void ViewOrder::NoteSeenIds()
+void ViewOrder::noteSeenIds()
 {
     for (RecordId id : FData->Order())
         FSeenIds = std::max<std::size_t>(FSeenIds, std::size_t(id) + 1);
@@ -400,19 +400,19 @@ void ViewOrder::NoteSeenIds()
         FSeenIds = 0;
 }
 
-void ViewOrder::OnFieldsChanged()
+void ViewOrder::onFieldsChanged()
 {
     bool gone = !FSortField.isEmpty() && !FData->FindField(FSortField);
     for (const QString& key : FFilters.keys())
         gone = gone || !FData->FindField(key);
     if (!gone)
         return;
-    emit AboutToReset();
+    emit aboutToReset();
     if (!FSortField.isEmpty() && !FData->FindField(FSortField))
         FSortField.clear();
     for (const QString& key : FFilters.keys())
         if (!FData->FindField(key))
             FFilters.remove(key);
-    RebuildRows();
-    emit Reset();
+    rebuildRows();
+    emit reset();
 }

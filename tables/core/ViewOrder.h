@@ -27,60 +27,60 @@ public:
     using DisplayTextFn = std::function<QString(const QString& fieldName, RecordId record)>;
     ViewOrder(DataTable* data, DisplayTextFn displayText, QObject* parent = nullptr);
 
-    int RowCount() const;
-    RecordId RecordAt(int row) const;   // NoRecord when out of range
-    int RowOf(RecordId record) const;   // -1 when the view does not show it
-    std::vector<RecordId> Records() const;
+    int rowCount() const;
+    RecordId recordAt(int row) const;   // NoRecord when out of range
+    int rowOf(RecordId record) const;   // -1 when the view does not show it
+    std::vector<RecordId> records() const;
 
     // Sorting by one column; ascending or descending. Texts compare in Persian alphabet order,
     // Latin letters without regard to case; numbers and number-like formula results numerically.
-    void SetSort(const QString& fieldName, Qt::SortOrder order);
-    void ClearSort();
-    const QString& SortField() const { return FSortField; }
-    Qt::SortOrder SortOrder() const { return FSortOrder; }
+    void setSort(const QString& fieldName, Qt::SortOrder order);
+    void clearSort();
+    const QString& sortField() const { return FSortField; }
+    Qt::SortOrder sortOrder() const { return FSortOrder; }
 
     // Column filters: a record passes when its display text in every filtered column is one of
     // that column's allowed texts ("" stands for an empty cell).
-    void SetFilter(const QString& fieldName, const QSet<QString>& allowed);
-    void ClearFilter(const QString& fieldName);
-    void ClearFilters();
-    bool HasFilter(const QString& fieldName) const;
-    bool IsFiltered() const { return !FFilters.isEmpty(); }
-    QHash<QString, QSet<QString>> Filters() const { return FFilters; }
+    void setFilter(const QString& fieldName, const QSet<QString>& allowed);
+    void clearFilter(const QString& fieldName);
+    void clearFilters();
+    bool hasFilter(const QString& fieldName) const;
+    bool isFiltered() const { return !FFilters.isEmpty(); }
+    QHash<QString, QSet<QString>> filters() const { return FFilters; }
     // The distinct display texts of a column over the records that pass the other filters,
     // sorted, at most `limit` of them.
-    QStringList DistinctValues(const QString& fieldName, int limit = 100000) const;
+    QStringList distinctValues(const QString& fieldName, int limit = 100000) const;
 
     // Applies filter and sort again (after edits).
-    void Refresh();
+    void refresh();
 
     // Text comparison used by sorting: <0, 0, >0.
-    static int CompareText(QStringView a, QStringView b);
+    static int compareText(QStringView a, QStringView b);
 
 signals:
-    void AboutToReset();
-    void Reset();
-    void RowsAboutToBeInserted(int first, int count);
-    void RowsInserted();
-    void RowsAboutToBeRemoved(int first, int last);
-    void RowsRemoved();
-    void RowChanged(int row);
+    void aboutToReset();
+    void reset();
+    void rowsAboutToBeInserted(int first, int count);
+    void rowsInserted();
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved();
+    void rowChanged(int row);
 
 private:
-    bool Active() const { return !FSortField.isEmpty() || !FFilters.isEmpty(); }
-    void Rebuild();
-    void RebuildRows();
-    void NoteSeenIds();
-    void Sort(std::vector<RecordId>& ids) const;
-    bool Passes(RecordId id, const QString& skipField = QString()) const;
-    void InvalidateRowOf() const { FRowOfValid = false; }
-    void OnAboutToInsert(int recNo, int count);
-    void OnInserted(int recNo, int count);
-    void OnAboutToRemove(const std::vector<RecordId>& ids);
-    void OnRemoved(const std::vector<RecordId>& ids);
-    void OnChanged(RecordId id);
-    void OnDataReset();
-    void OnFieldsChanged();
+    bool active() const { return !FSortField.isEmpty() || !FFilters.isEmpty(); }
+    void rebuild();
+    void rebuildRows();
+    void noteSeenIds();
+    void sort(std::vector<RecordId>& ids) const;
+    bool passes(RecordId id, const QString& skipField = QString()) const;
+    void invalidateRowOf() const { FRowOfValid = false; }
+    void onAboutToInsert(int recNo, int count);
+    void onInserted(int recNo, int count);
+    void onAboutToRemove(const std::vector<RecordId>& ids);
+    void onRemoved(const std::vector<RecordId>& ids);
+    void onChanged(RecordId id);
+    void onDataReset();
+    void onFieldsChanged();
 
     DataTable* FData;
     DisplayTextFn FDisplayText;

@@ -32,7 +32,7 @@ QString FreeXlError(int code)
 
 } // namespace
 
-Sheet ReadXlsFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
+Sheet readXlsFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
 {
     SheetBuilder builder(options, QFileInfo(path).fileName());
     if (!QFileInfo(path).isFile())
@@ -42,36 +42,36 @@ Sheet ReadXlsFile(const QString& path, const SheetReadOptions& options, const Sh
     const QByteArray local = QFile::encodeName(path);
     int rc = freexl_open(local.constData(), &xls.Handle);
     if (rc != FREEXL_OK)
-        builder.Fail(FreeXlError(rc));
+        builder.fail(FreeXlError(rc));
 
     unsigned int info = 0;
     if (freexl_get_info(xls.Handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        builder.Fail(QStringLiteral("the workbook is password protected"));
+        builder.fail(QStringLiteral("the workbook is password protected"));
     unsigned int sheets = 0;
     if ((rc = freexl_get_info(xls.Handle, FREEXL_BIFF_SHEET_COUNT, &sheets)) != FREEXL_OK)
-        builder.Fail(FreeXlError(rc));
+        builder.fail(FreeXlError(rc));
     if (sheets == 0)
-        return builder.Finish();   // a workbook without any listed sheet adds nothing
+        return builder.finish();   // a workbook without any listed sheet adds nothing
 
     if ((rc = freexl_select_active_worksheet(xls.Handle, 0)) != FREEXL_OK)
-        builder.Fail(FreeXlError(rc));
+        builder.fail(FreeXlError(rc));
     unsigned int rows = 0;
     unsigned short columns = 0;
     if ((rc = freexl_worksheet_dimensions(xls.Handle, &rows, &columns)) != FREEXL_OK)
-        builder.Fail(FreeXlError(rc));
+        builder.fail(FreeXlError(rc));
 
-    for (unsigned int r = 0; r < rows && !builder.Full(); ++r) {
-        builder.BeginRow(r);
+    for (unsigned int r = 0; r < rows && !builder.full(); ++r) {
+        builder.beginRow(r);
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue cell;
             if ((rc = freexl_get_cell_value(xls.Handle, r, c, &cell)) != FREEXL_OK)
-                builder.Fail(FreeXlError(rc));
+                builder.fail(FreeXlError(rc));
             switch (cell.type) {
             case FREEXL_CELL_INT:
-                builder.SetCell(c, double(cell.value.int_value));
+                builder.setCell(c, double(cell.value.int_value));
                 break;
             case FREEXL_CELL_DOUBLE:
-                builder.SetCell(c, cell.value.double_value);
+                builder.setCell(c, cell.value.double_value);
                 break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
@@ -79,17 +79,17 @@ Sheet ReadXlsFile(const QString& path, const SheetReadOptions& options, const Sh
             case FREEXL_CELL_DATETIME:
             case FREEXL_CELL_TIME:
                 if (cell.value.text_value)
-                    builder.SetCell(c, QString::fromUtf8(cell.value.text_value));
+                    builder.setCell(c, QString::fromUtf8(cell.value.text_value));
                 break;
             default:
                 break;
             }
         }
-        builder.EndRow();
+        builder.endRow();
         if (progress && (r & 1023) == 0 && !progress(r, rows))
             throw SheetCancelled();
     }
     if (progress)
         progress(rows, rows);
-    return builder.Finish();
+    return builder.finish();
 }

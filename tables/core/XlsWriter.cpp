@@ -296,7 +296,7 @@ void WriteOleFile(const QString& path, const QByteArray& workbook)
 
 } // namespace
 
-XlsWriteResult WriteXlsFile(const QString& path, const SheetSource& source, const XlsWriteOptions& options,
+XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, const XlsWriteOptions& options,
                              const SheetProgress& progress)
 {
     CellBlock cells;
@@ -304,7 +304,7 @@ XlsWriteResult WriteXlsFile(const QString& path, const SheetSource& source, cons
     if (cells.Columns > XlsMaxColumns)
         throw SheetError(QStringLiteral("فایل اکسل 97-2003 بیشتر از %1 ستون ندارد؛ جدول %2 ستون دارد.")
                               .arg(XlsMaxColumns).arg(cells.Columns));
-    cells.Rows = source.RowCount;
+    cells.Rows = source.rowCount;
 
     QHash<QString, std::uint32_t> lookup;
     QStringList strings;
@@ -334,7 +334,7 @@ XlsWriteResult WriteXlsFile(const QString& path, const SheetSource& source, cons
         source.ReadRow(r, row);
         std::uint32_t* out = cells.Index.data() + r * cells.Columns;
         for (int c = 0; c < cells.Columns; ++c) {
-            const QString text = SheetCellText(row[std::size_t(c)]);
+            const QString text = sheetCellText(row[std::size_t(c)]);
             out[c] = intern(text);
             if (r < 200)
                 cells.Widths[std::size_t(c)] = std::max(cells.Widths[std::size_t(c)], int(text.size()));
@@ -417,16 +417,16 @@ XlsWriteResult WriteXlsFile(const QString& path, const SheetSource& source, cons
     return {sheetCount, cells.Rows};
 }
 
-XlsWriteResult WriteXlsFile(const QString& path, const QStringList& headings, const std::vector<QStringList>& rows,
+XlsWriteResult writeXlsFile(const QString& path, const QStringList& headings, const std::vector<QStringList>& rows,
                              const XlsWriteOptions& options)
 {
     SheetSource source;
     source.Headings = headings;
-    source.RowCount = std::int64_t(rows.size());
+    source.rowCount = std::int64_t(rows.size());
     source.ReadRow = [&rows](std::int64_t r, std::vector<QVariant>& cells) {
         const QStringList& row = rows[std::size_t(r)];
         for (std::size_t c = 0; c < cells.size(); ++c)
             cells[c] = qsizetype(c) < row.size() ? QVariant(row[qsizetype(c)]) : QVariant();
     };
-    return WriteXlsFile(path, source, options);
+    return writeXlsFile(path, source, options);
 }

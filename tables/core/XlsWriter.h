@@ -23,8 +23,8 @@ inline constexpr int XlsMaxColumns = 256;
 // row, every cell as Unicode text (empty and null cells stay blank). A sheet holds 65,536 rows;
 // the rest continue on further sheets, each with the caption row again. The file is replaced
 // whole. Throws SheetError (more than 256 columns, an unwritable file).
-XlsWriteResult WriteXlsFile(const QString& path, const SheetSource& source, const XlsWriteOptions& options = {},
+XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, const XlsWriteOptions& options = {},
                              const SheetProgress& progress = {});
 // The same for plain values (the queue step's unsent rows: Mobile, SMS).
-XlsWriteResult WriteXlsFile(const QString& path, const QStringList& headings,
+XlsWriteResult writeXlsFile(const QString& path, const QStringList& headings,
                              const std::vector<QStringList>& rows, const XlsWriteOptions& options = {});

@@ -91,7 +91,7 @@ public:
         const QString relsPath = folder + QStringLiteral("_rels/") + workbook.mid(folder.size()) + QStringLiteral(".rels");
 
         QString firstSheetRel;
-        FZip.StreamXml(workbook, [&](QXmlStreamReader& xml) {
+        FZip.streamXml(workbook, [&](QXmlStreamReader& xml) {
             if (!xml.isStartElement())
                 return true;
             if (xml.name() == QLatin1String("workbookPr")) {
@@ -104,15 +104,15 @@ public:
             return true;
         });
         if (firstSheetRel.isEmpty())
-            return FBuilder.Finish();   // a workbook without any listed sheet adds nothing
+            return FBuilder.finish();   // a workbook without any listed sheet adds nothing
 
         QHash<QString, QString> targets;
         QString sharedStrings;
         QString styles;
-        FZip.StreamXml(relsPath, [&](QXmlStreamReader& xml) {
+        FZip.streamXml(relsPath, [&](QXmlStreamReader& xml) {
             if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
                 const auto a = xml.attributes();
-                const QString target = SheetZipResolve(folder, a.value(QLatin1String("Target")).toString());
+                const QString target = sheetZipResolve(folder, a.value(QLatin1String("Target")).toString());
                 const QStringView type = a.value(QLatin1String("Type"));
                 targets.insert(a.value(QLatin1String("Id")).toString(), target);
                 if (type.endsWith(QLatin1String("/sharedStrings")))
@@ -124,33 +124,33 @@ public:
         });
         const QString sheetPart = targets.value(firstSheetRel);
         if (sheetPart.isEmpty())
-            FZip.Fail(QStringLiteral("the first sheet has no part"));
-        if (!sharedStrings.isEmpty() && FZip.Has(sharedStrings))
+            FZip.fail(QStringLiteral("the first sheet has no part"));
+        if (!sharedStrings.isEmpty() && FZip.has(sharedStrings))
             ReadSharedStrings(sharedStrings);
-        if (!styles.isEmpty() && FZip.Has(styles))
+        if (!styles.isEmpty() && FZip.has(styles))
             ReadStyles(styles);
         ReadSheet(sheetPart);
-        return FBuilder.Finish();
+        return FBuilder.finish();
     }
 
 private:
     QString MainPart()
     {
         QString main;
-        if (FZip.Has(QStringLiteral("_rels/.rels"))) {
-            FZip.StreamXml(QStringLiteral("_rels/.rels"), [&](QXmlStreamReader& xml) {
+        if (FZip.has(QStringLiteral("_rels/.rels"))) {
+            FZip.streamXml(QStringLiteral("_rels/.rels"), [&](QXmlStreamReader& xml) {
                 if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")
                     && xml.attributes().value(QLatin1String("Type")).endsWith(QLatin1String("/officeDocument"))) {
-                    main = SheetZipResolve(QString(), xml.attributes().value(QLatin1String("Target")).toString());
+                    main = sheetZipResolve(QString(), xml.attributes().value(QLatin1String("Target")).toString());
                     return false;
                 }
                 return true;
             });
         }
-        if (main.isEmpty() || !FZip.Has(main))
+        if (main.isEmpty() || !FZip.has(main))
             main = QStringLiteral("xl/workbook.xml");
-        if (!FZip.Has(main))
-            FZip.Fail(QStringLiteral("not an Excel 2007+ workbook"));
+        if (!FZip.has(main))
+            FZip.fail(QStringLiteral("not an Excel 2007+ workbook"));
         return main;
     }
 
@@ -158,13 +158,13 @@ private:
     {
         SheetZip::Entry entry(FZip, part);
         SheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
-                             [this, &part](const QString& why) { FZip.Fail(QStringLiteral("part %1: %2").arg(part, why)); });
+                             [this, &part](const QString& why) { FZip.fail(QStringLiteral("part %1: %2").arg(part, why)); });
         QString text;
         bool inItem = false;
         bool inT = false;
         int phonetic = 0;
         while (xml.Next()) {
-            const QByteArrayView name = xml.Name();
+            const QByteArrayView name = xml.name();
             if (xml.Kind() == SheetXmlScanner::Start) {
                 if (name == "si") {
                     inItem = true;
@@ -183,11 +183,11 @@ private:
                 } else if (name == "si" && inItem) {
                     inItem = false;
                     if (FStrings.size() >= SheetMaxCells)
-                        FZip.Fail(QStringLiteral("too many shared strings"));
+                        FZip.fail(QStringLiteral("too many shared strings"));
                     FStrings.append(text);
                 }
             } else if (inT) {
-                text += xml.TextValue();
+                text += xml.textValue();
             }
         }
     }
@@ -196,7 +196,7 @@ private:
     {
         QHash<int, QString> codes;
         bool inXfs = false;
-        FZip.StreamXml(part, [&](QXmlStreamReader& xml) {
+        FZip.streamXml(part, [&](QXmlStreamReader& xml) {
             if (xml.isStartElement()) {
                 const auto a = xml.attributes();
                 if (xml.name() == QLatin1String("numFmt")) {
@@ -205,7 +205,7 @@ private:
                     inXfs = true;
                 } else if (inXfs && xml.name() == QLatin1String("xf")) {
                     if (FXfs.size() >= 65536)
-                        FZip.Fail(QStringLiteral("too many cell formats"));
+                        FZip.fail(QStringLiteral("too many cell formats"));
                     const int id = a.value(QLatin1String("numFmtId")).toInt();
                     FXfs.push_back(ClassifyFormat(id, codes.value(id)));
                 }
@@ -221,7 +221,7 @@ private:
     {
         SheetZip::Entry entry(FZip, part);
         SheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
-                             [this, &part](const QString& why) { FZip.Fail(QStringLiteral("part %1: %2").arg(part, why)); });
+                             [this, &part](const QString& why) { FZip.fail(QStringLiteral("part %1: %2").arg(part, why)); });
         std::int64_t nextRow = 0;
         int nextCol = 0;
         int col = 0;
@@ -238,30 +238,30 @@ private:
         std::int64_t rowsSeen = 0;
 
         while (xml.Next()) {
-            const QByteArrayView name = xml.Name();
+            const QByteArrayView name = xml.name();
             switch (xml.Kind()) {
             case SheetXmlScanner::Start:
                 if (name == "row") {
-                    const QByteArrayView r = xml.RawAttribute("r");
+                    const QByteArrayView r = xml.rawAttribute("r");
                     std::int64_t index = nextRow;
                     if (!r.isEmpty()) {
                         bool ok = false;
                         index = r.toByteArray().toLongLong(&ok) - 1;
                         if (!ok || index < 0)
-                            FZip.Fail(QStringLiteral("bad row number \"%1\"").arg(QString::fromUtf8(r)));
+                            FZip.fail(QStringLiteral("bad row number \"%1\"").arg(QString::fromUtf8(r)));
                     }
-                    FBuilder.BeginRow(index);
+                    FBuilder.beginRow(index);
                     nextRow = index + 1;
                     nextCol = 0;
                     inRow = true;
                 } else if (inRow && name == "c") {
-                    const QByteArrayView ref = xml.RawAttribute("r");
+                    const QByteArrayView ref = xml.rawAttribute("r");
                     col = ref.isEmpty() ? nextCol : ColumnOfRef(QString::fromLatin1(ref));
                     if (col < 0)
-                        FZip.Fail(QStringLiteral("bad cell reference \"%1\"").arg(QString::fromUtf8(ref)));
+                        FZip.fail(QStringLiteral("bad cell reference \"%1\"").arg(QString::fromUtf8(ref)));
                     nextCol = col + 1;
-                    type = xml.RawAttribute("t").toByteArray();
-                    const QByteArrayView s = xml.RawAttribute("s");
+                    type = xml.rawAttribute("t").toByteArray();
+                    const QByteArrayView s = xml.rawAttribute("s");
                     style = s.isEmpty() ? 0 : s.toByteArray().toInt();
                     value.clear();
                     haveValue = false;
@@ -281,7 +281,7 @@ private:
                 break;
             case SheetXmlScanner::Text:
                 if (inV || inT)
-                    value += xml.TextValue();
+                    value += xml.textValue();
                 break;
             case SheetXmlScanner::End:
                 if (name == "v") {
@@ -295,11 +295,11 @@ private:
                 } else if (inCell && name == "c") {
                     inCell = false;
                     if (haveValue)
-                        FBuilder.SetCell(col, CellValue(type, style, value));
+                        FBuilder.setCell(col, CellValue(type, style, value));
                 } else if (inRow && name == "row") {
                     inRow = false;
-                    FBuilder.EndRow();
-                    if (FBuilder.Full())
+                    FBuilder.endRow();
+                    if (FBuilder.full())
                         return;
                     if (FProgress && (++rowsSeen & 1023) == 0 && !FProgress(rowsSeen, -1))
                         throw SheetCancelled();
@@ -317,7 +317,7 @@ private:
             bool ok = false;
             const qsizetype index = value.trimmed().toLongLong(&ok);
             if (!ok || index < 0 || index >= FStrings.size())
-                FZip.Fail(QStringLiteral("shared string %1 does not exist").arg(value));
+                FZip.fail(QStringLiteral("shared string %1 does not exist").arg(value));
             return FStrings[index];
         }
         if (type == "inlineStr" || type == "str" || type == "e" || type == "d")
@@ -331,7 +331,7 @@ private:
         if (style >= 0 && std::size_t(style) < FXfs.size()) {
             const XfInfo& xf = FXfs[std::size_t(style)];
             if (xf.Date || xf.Time)
-                return SheetDateText(number, F1904, xf.Date, xf.Time);
+                return sheetDateText(number, F1904, xf.Date, xf.Time);
         }
         return number;
     }
@@ -346,7 +346,7 @@ private:
 
 } // namespace
 
-QString SheetDateText(double serial, bool date1904, bool hasDate, bool hasTime)
+QString sheetDateText(double serial, bool date1904, bool hasDate, bool hasTime)
 {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958466)   // up to 9999-12-31
         return QString::number(serial, 'g', 15);
@@ -367,14 +367,14 @@ QString SheetDateText(double serial, bool date1904, bool hasDate, bool hasTime)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-Sheet ReadXlsxFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
+Sheet readXlsxFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
 {
     const QString what = QFileInfo(path).fileName();
     SheetZip zip(path, what);
     return XlsxReader(zip, options, progress, what).Run();
 }
 
-Sheet ReadXlsxData(const QByteArray& data, const SheetReadOptions& options, const SheetProgress& progress)
+Sheet readXlsxData(const QByteArray& data, const SheetReadOptions& options, const SheetProgress& progress)
 {
     SheetZip zip(data, QStringLiteral("xlsx"));
     return XlsxReader(zip, options, progress, QStringLiteral("xlsx")).Run();

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
-int WriteXlsxFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
+int writeXlsxFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
     const int columns = int(source.Headings.size());
     if (columns > SheetMaxColumns)
@@ -49,7 +49,7 @@ int WriteXlsxFile(const QString& path, const SheetSource& source, const SheetPro
     };
 
     std::vector<QVariant> cells(static_cast<std::size_t>(columns));
-    for (std::int64_t r = 0; r < source.RowCount && failure == LXW_NO_ERROR; ++r) {
+    for (std::int64_t r = 0; r < source.rowCount && failure == LXW_NO_ERROR; ++r) {
         if (r % perSheet == 0) {
             newSheet();
             if (!sheet)
@@ -69,7 +69,7 @@ int WriteXlsxFile(const QString& path, const SheetSource& source, const SheetPro
                     check(worksheet_write_string(sheet, row, lxw_col_t(c), text.constData(), nullptr));
             }
         }
-        if (progress && (r & 1023) == 1023 && !progress(r + 1, source.RowCount)) {
+        if (progress && (r & 1023) == 1023 && !progress(r + 1, source.rowCount)) {
             workbook_close(workbook);
             throw SheetCancelled();
         }
@@ -92,6 +92,6 @@ int WriteXlsxFile(const QString& path, const SheetSource& source, const SheetPro
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
     if (progress)
-        progress(source.RowCount, source.RowCount);
+        progress(source.rowCount, source.rowCount);
     return sheets;
 }

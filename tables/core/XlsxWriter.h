@@ -6,4 +6,4 @@
 // cells as text (numbers and booleans as such), sheet "Sheet 1" with the footer "Page &P of &N";
 // rows beyond one sheet's 1,048,576 continue on further sheets. Replaces the file whole.
 // Throws SheetError.
-int WriteXlsxFile(const QString& path, const SheetSource& source, const SheetProgress& progress = {});
+int writeXlsxFile(const QString& path, const SheetSource& source, const SheetProgress& progress = {});

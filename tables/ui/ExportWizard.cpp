@@ -25,7 +25,7 @@ namespace {
 struct FormatInfo
 {
     SheetFormat Format;
-    const char* Name;
+    const char* name;
     const char* Filter;
     const char* Suffix;
 };
@@ -57,7 +57,7 @@ struct BusyCursor
 
 } // namespace
 
-QComboBox* NewDelimiterCombo(QWidget* parent)
+QComboBox* newDelimiterCombo(QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     combo->addItem(QStringLiteral(";"), QChar(QLatin1Char(';')));
@@ -67,7 +67,7 @@ QComboBox* NewDelimiterCombo(QWidget* parent)
     return combo;
 }
 
-QComboBox* NewEncodingCombo(QWidget* parent, bool withAuto)
+QComboBox* newEncodingCombo(QWidget* parent, bool withAuto)
 {
     auto* combo = new QComboBox(parent);
     const TextEncoding encodings[] = {TextEncoding::Auto, TextEncoding::Utf8Bom, TextEncoding::Utf8,
@@ -75,19 +75,19 @@ QComboBox* NewEncodingCombo(QWidget* parent, bool withAuto)
     for (TextEncoding e : encodings) {
         if (e == TextEncoding::Auto && !withAuto)
             continue;
-        combo->addItem(e == TextEncoding::Auto ? QStringLiteral("خودکار") : TextEncodingName(e), int(e));
+        combo->addItem(e == TextEncoding::Auto ? QStringLiteral("خودکار") : textEncodingName(e), int(e));
     }
     return combo;
 }
 
 void ExportExcel(TframeTable* frame)
 {
-    const QString chosen = GetSaveFileNameFa(frame, QString(), QString(), ExcelSaveFilter);
+    const QString chosen = getSaveFileNameFa(frame, QString(), QString(), ExcelSaveFilter);
     if (chosen.isEmpty())
         return;
     try {
         BusyCursor wait;
-        ExportTableToXls(*frame->Core(), ExcelExportFileName(chosen));
+        exportTableToXls(*frame->core(), excelExportFileName(chosen));
     } catch (const SheetError& e) {
         MessageDlgFa(e.text(), 1, 4, frame);
     }
@@ -107,21 +107,21 @@ ExportWizardDialog::ExportWizardDialog(TframeTable* frame, QWidget* parent) : QD
 
     cbFormat = new QComboBox(this);
     for (const FormatInfo& f : Formats)
-        cbFormat->addItem(QString::fromUtf8(f.Name), int(f.Format));
+        cbFormat->addItem(QString::fromUtf8(f.name), int(f.Format));
     edtFileName = new QLineEdit(this);
     edtFileName->setLayoutDirection(Qt::LeftToRight);
     btnBrowse = new QPushButton(QStringLiteral("انتخاب فایل ..."), this);
-    cbDelimiter = NewDelimiterCombo(this);
-    cbEncoding = NewEncodingCombo(this, false);
+    cbDelimiter = newDelimiterCombo(this);
+    cbEncoding = newEncodingCombo(this, false);
     cbHeaderRow = new QCheckBox(QStringLiteral("سطر اول عنوان ستونها"), this);
     cbHeaderRow->setChecked(true);
 
     FieldList = new QListWidget(this);
-    const TableCore& core = *FFrame->Core();
-    const DataTable* data = core.GetDataTable();
+    const TableCore& core = *FFrame->core();
+    const DataTable* data = core.getDataTable();
     for (int i = 0; i < data->FieldCount(); ++i) {
         const QString name = data->Field(i)->FieldName();
-        auto* item = new QListWidgetItem(core.ColumnTitle(name).isEmpty() ? name : core.ColumnTitle(name), FieldList);
+        auto* item = new QListWidgetItem(core.columnTitle(name).isEmpty() ? name : core.columnTitle(name), FieldList);
         item->setData(Qt::UserRole, name);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
@@ -152,7 +152,7 @@ ExportWizardDialog::ExportWizardDialog(TframeTable* frame, QWidget* parent) : QD
     layout->addWidget(buttons);
 
     auto formatChanged = [this] {
-        const bool text = ChosenFormat() == SheetFormat::Csv;
+        const bool text = chosenFormat() == SheetFormat::Csv;
         cbDelimiter->setEnabled(text);
         cbEncoding->setEnabled(text);
         cbHeaderRow->setEnabled(text);
@@ -161,31 +161,31 @@ ExportWizardDialog::ExportWizardDialog(TframeTable* frame, QWidget* parent) : QD
         if (!name.isEmpty()) {
             const QFileInfo info(name);
             edtFileName->setText(info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.')
-                                 + QString::fromUtf8(InfoOf(ChosenFormat()).Suffix));
+                                 + QString::fromUtf8(InfoOf(chosenFormat()).Suffix));
         }
     };
     connect(cbFormat, &QComboBox::currentIndexChanged, this, formatChanged);
     formatChanged();
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const FormatInfo& f = InfoOf(ChosenFormat());
-        const QString path = GetSaveFileNameFa(this, QString(), edtFileName->text(), QString::fromUtf8(f.Filter),
+        const FormatInfo& f = InfoOf(chosenFormat());
+        const QString path = getSaveFileNameFa(this, QString(), edtFileName->text(), QString::fromUtf8(f.Filter),
                                                QString::fromUtf8(f.Suffix));
         if (!path.isEmpty())
             edtFileName->setText(path);
     });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (RunExport())
+        if (runExport())
             accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-SheetFormat ExportWizardDialog::ChosenFormat() const
+SheetFormat ExportWizardDialog::chosenFormat() const
 {
     return SheetFormat(cbFormat->currentData().toInt());
 }
 
-bool ExportWizardDialog::RunExport()
+bool ExportWizardDialog::runExport()
 {
     QStringList fields, captions;
     for (int i = 0; i < FieldList->count(); ++i) {
@@ -221,7 +221,7 @@ bool ExportWizardDialog::RunExport()
     try {
         BusyCursor wait;
         Progress->setValue(0);
-        ExportTableToFile(*FFrame->Core(), ChosenFormat(), path, fields, captions, options, progress);
+        exportTableToFile(*FFrame->core(), chosenFormat(), path, fields, captions, options, progress);
     } catch (const SheetError& e) {
         Progress->setValue(0);
         MessageDlgFa(e.text(), 1, 4, this);

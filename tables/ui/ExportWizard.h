@@ -22,8 +22,8 @@ void ExportExcel(TframeTable* frame);
 void ExportWizard(TframeTable* frame);
 
 // Combos the two wizards share: the CSV separator (";" first) and the text encoding.
-QComboBox* NewDelimiterCombo(QWidget* parent);
-QComboBox* NewEncodingCombo(QWidget* parent, bool withAuto);
+QComboBox* newDelimiterCombo(QWidget* parent);
+QComboBox* newEncodingCombo(QWidget* parent, bool withAuto);
 
 // The export wizard: the format, the file and the fields (all ticked at first), CSV options;
 // progress while it writes.
@@ -45,9 +45,9 @@ public:
     QProgressBar* Progress = nullptr;
     QPushButton* btnExport = nullptr;
 
-    SheetFormat ChosenFormat() const;
+    SheetFormat chosenFormat() const;
     // Writes the file; shows the outcome. True when written.
-    bool RunExport();
+    bool runExport();
 
 private:
     TframeTable* FFrame;

@@ -29,7 +29,7 @@ FilterHeader::FilterHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
     setHighlightSections(true);
 }
 
-QRect FilterHeader::FilterButtonRect(int logicalIndex) const
+QRect FilterHeader::filterButtonRect(int logicalIndex) const
 {
     const int x = sectionViewportPosition(logicalIndex);
     const int w = sectionSize(logicalIndex);
@@ -46,7 +46,7 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
     painter->restore();
     if (!Filterable || !Filterable(logicalIndex))
         return;
-    const QRect r = FilterButtonRect(logicalIndex);
+    const QRect r = filterButtonRect(logicalIndex);
     const bool on = Filtered && Filtered(logicalIndex);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -65,7 +65,7 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
 void FilterHeader::mousePressEvent(QMouseEvent* event)
 {
     const int section = logicalIndexAt(event->position().toPoint());
-    if (section >= 0 && Filterable && Filterable(section) && FilterButtonRect(section).contains(event->position().toPoint())) {
+    if (section >= 0 && Filterable && Filterable(section) && filterButtonRect(section).contains(event->position().toPoint())) {
         FPressedFilter = section;
         event->accept();
         return;
@@ -79,8 +79,8 @@ void FilterHeader::mouseReleaseEvent(QMouseEvent* event)
     if (FPressedFilter >= 0) {
         const int section = FPressedFilter;
         FPressedFilter = -1;
-        if (FilterButtonRect(section).contains(event->position().toPoint()))
-            emit FilterButtonClicked(section);
+        if (filterButtonRect(section).contains(event->position().toPoint()))
+            emit filterButtonClicked(section);
         event->accept();
         return;
     }
@@ -91,7 +91,7 @@ void FilterHeader::mouseReleaseEvent(QMouseEvent* event)
 
 GridDelegate::GridDelegate(TableCore* table, QObject* parent) : QStyledItemDelegate(parent), FTable(table) {}
 
-QString GridDelegate::CalcNumber(const QString& text)
+QString GridDelegate::calcNumber(const QString& text)
 {
     QString t = text.trimmed();
     t.remove(QLatin1Char(','));
@@ -108,7 +108,7 @@ QString GridDelegate::CalcNumber(const QString& text)
     if (ok)
         return t;
     QString result;
-    if (t.size() < 200 && DefaultFormulaEvaluator().Evaluate(t, result)) {
+    if (t.size() < 200 && defaultFormulaEvaluator().evaluate(t, result)) {
         QLocale::c().toDouble(result, &ok);
         if (ok)
             return result;
@@ -119,7 +119,7 @@ QString GridDelegate::CalcNumber(const QString& text)
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int column = index.column();
-    if (column < 0 || column >= FTable->ColumnCount())
+    if (column < 0 || column >= FTable->columnCount())
         return nullptr;
     const ColumnKind kind = FTable->Columns()[std::size_t(column)].Kind;
     QWidget* editor = nullptr;
@@ -128,7 +128,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case ColumnKind::Boolean: return nullptr;
     case ColumnKind::Float: {
         auto* calc = new CalcEdit(parent);
-        connect(calc, &CalcEdit::Done, this, [this, calc] {
+        connect(calc, &CalcEdit::done, this, [this, calc] {
             emit const_cast<GridDelegate*>(this)->commitData(calc);
         });
         editor = calc;
@@ -163,7 +163,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     }
     }
     Q_UNUSED(option);
-    emit EditorCreated(editor);
+    emit editorCreated(editor);
     return editor;
 }
 
@@ -171,7 +171,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 {
     const QString value = index.data(Qt::EditRole).toString();
     if (auto* calc = qobject_cast<CalcEdit*>(editor))
-        calc->SetText(value);
+        calc->setText(value);
     else if (auto* edit = qobject_cast<QLineEdit*>(editor))
         edit->setText(value);
 }
@@ -186,7 +186,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         text = edit->text();
     if (kind == ColumnKind::Float || kind == ColumnKind::Currency) {
         if (!text.trimmed().isEmpty()) {
-            text = CalcNumber(text);
+            text = calcNumber(text);
             if (text.isEmpty())
                 return;   // not a number: the cell keeps its value
         }
@@ -211,7 +211,7 @@ CalcEdit::CalcEdit(QWidget* parent) : QWidget(parent), FEdit(new QLineEdit(this)
     layout->addWidget(FEdit, 1);
     layout->addWidget(FButton);
     setFocusProxy(FEdit);
-    connect(FButton, &QToolButton::clicked, this, &CalcEdit::ShowCalculator);
+    connect(FButton, &QToolButton::clicked, this, &CalcEdit::showCalculator);
 }
 
 QString CalcEdit::Text() const
@@ -219,12 +219,12 @@ QString CalcEdit::Text() const
     return FEdit->text();
 }
 
-void CalcEdit::SetText(const QString& text)
+void CalcEdit::setText(const QString& text)
 {
     FEdit->setText(text);
 }
 
-void CalcEdit::ShowCalculator()
+void CalcEdit::showCalculator()
 {
     auto* popup = new QFrame(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
@@ -247,12 +247,12 @@ void CalcEdit::ShowCalculator()
             } else if (key == QLatin1String("<")) {
                 display->backspace();
             } else if (key == QLatin1String("=")) {
-                const QString result = GridDelegate::CalcNumber(display->text());
+                const QString result = GridDelegate::calcNumber(display->text());
                 if (!result.isEmpty()) {
                     // The calculator closes on its first result.
                     FEdit->setText(result);
                     popup->close();
-                    emit Done();
+                    emit done();
                 }
             } else {
                 display->insert(key);
@@ -260,11 +260,11 @@ void CalcEdit::ShowCalculator()
         });
     }
     connect(display, &QLineEdit::returnPressed, popup, [this, popup, display] {
-        const QString result = GridDelegate::CalcNumber(display->text());
+        const QString result = GridDelegate::calcNumber(display->text());
         if (!result.isEmpty()) {
             FEdit->setText(result);
             popup->close();
-            emit Done();
+            emit done();
         }
     });
     popup->adjustSize();
@@ -277,7 +277,7 @@ void CalcEdit::ShowCalculator()
 
 GridView::GridView(QWidget* parent) : QTableView(parent) {}
 
-bool GridView::CloseActiveEditor()
+bool GridView::closeActiveEditor()
 {
     if (state() != EditingState || !FEditor)
         return false;
@@ -303,12 +303,12 @@ void GridView::mousePressEvent(QMouseEvent* event)
     if (index.isValid() && event->button() == Qt::LeftButton) {
         const bool tick = !(model()->flags(index) & Qt::ItemIsSelectable) && (model()->flags(index) & Qt::ItemIsUserCheckable);
         if (tick) {
-            CloseActiveEditor();
-            emit TickCellClicked(index.row());
+            closeActiveEditor();
+            emit tickCellClicked(index.row());
             event->accept();
             return;
         }
-        emit CellPressed(index.row(), index.column(), event->modifiers());
+        emit cellPressed(index.row(), index.column(), event->modifiers());
     }
     QTableView::mousePressEvent(event);
 }
@@ -376,7 +376,7 @@ GridNavigator::GridNavigator(QWidget* parent) : QWidget(parent), FInfo(new QLabe
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setFixedSize(24, 22);
-        connect(b, &QToolButton::clicked, this, [this, i] { emit Clicked(i); });
+        connect(b, &QToolButton::clicked, this, [this, i] { emit clicked(i); });
         layout->addWidget(b);
         FButtons[i] = b;
     }
@@ -386,10 +386,10 @@ GridNavigator::GridNavigator(QWidget* parent) : QWidget(parent), FInfo(new QLabe
     FInfo->setLayoutDirection(Qt::LeftToRight);
     layout->addWidget(FInfo);
     layout->addStretch(1);
-    SetInfo(0, 0);
+    setInfo(0, 0);
 }
 
-void GridNavigator::SetInfo(int recordIndex, int recordCount)
+void GridNavigator::setInfo(int recordIndex, int recordCount)
 {
     QString text = TxtNavInfo;
     text.replace(QLatin1String("[RecordIndex]"), QString::number(recordIndex));
@@ -397,14 +397,14 @@ void GridNavigator::SetInfo(int recordIndex, int recordCount)
     FInfo->setText(text);
 }
 
-QString GridNavigator::InfoText() const
+QString GridNavigator::infoText() const
 {
     return FInfo->text();
 }
 
 // ----------------------------------------------------------------------------------- FilterPopup
 
-QString FilterPopup::EmptyLabel()
+QString FilterPopup::emptyLabel()
 {
     return QStringLiteral("(خالی)");
 }
@@ -421,7 +421,7 @@ FilterPopup::FilterPopup(const QStringList& values, const QSet<QString>* current
     layout->addWidget(FSearch);
     layout->addWidget(FList, 1);
     for (const QString& v : values) {
-        auto* item = new QListWidgetItem(v.isEmpty() ? EmptyLabel() : v, FList);
+        auto* item = new QListWidgetItem(v.isEmpty() ? emptyLabel() : v, FList);
         item->setData(Qt::UserRole, v);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(!current || current->contains(v) ? Qt::Checked : Qt::Unchecked);
@@ -444,12 +444,12 @@ FilterPopup::FilterPopup(const QStringList& values, const QSet<QString>* current
             if (!FList->item(i)->isHidden())
                 FList->item(i)->setCheckState(Qt::Checked);
     });
-    connect(ok, &QPushButton::clicked, this, &FilterPopup::Apply);
+    connect(ok, &QPushButton::clicked, this, &FilterPopup::apply);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     resize(240, 320);
 }
 
-void FilterPopup::Apply()
+void FilterPopup::apply()
 {
     QSet<QString> allowed;
     bool everything = true;
@@ -459,19 +459,19 @@ void FilterPopup::Apply()
         else
             everything = false;
     }
-    emit Applied(allowed, everything);
+    emit applied(allowed, everything);
     close();
 }
 
 // ------------------------------------------------------------------------------- ProgressBarSink
 
-void ProgressBarSink::SetMax(int max)
+void ProgressBarSink::setMax(int max)
 {
     if (FBar)
         FBar->setMaximum(std::max(max, 1));   // a 0..0 range would show the busy animation
 }
 
-void ProgressBarSink::SetPosition(int position)
+void ProgressBarSink::setPosition(int position)
 {
     if (!FBar)
         return;

@@ -28,10 +28,10 @@ public:
     // Which sections carry a filter button and which are filtered now.
     std::function<bool(int section)> Filterable;
     std::function<bool(int section)> Filtered;
-    QRect FilterButtonRect(int logicalIndex) const;
+    QRect filterButtonRect(int logicalIndex) const;
 
 signals:
-    void FilterButtonClicked(int section);
+    void filterButtonClicked(int section);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -54,10 +54,10 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     // A number typed as arithmetic ("12*3") is computed; "" when it is no number at all.
-    static QString CalcNumber(const QString& text);
+    static QString calcNumber(const QString& text);
 
 signals:
-    void EditorCreated(QWidget* editor) const;
+    void editorCreated(QWidget* editor) const;
 
 private:
     TableCore* FTable;
@@ -72,12 +72,12 @@ class CalcEdit final : public QWidget
 public:
     explicit CalcEdit(QWidget* parent = nullptr);
     QString Text() const;
-    void SetText(const QString& text);
+    void setText(const QString& text);
     QLineEdit* Edit() const { return FEdit; }
-    void ShowCalculator();
+    void showCalculator();
 
 signals:
-    void Done();
+    void done();
 
 private:
     QLineEdit* FEdit;
@@ -94,13 +94,13 @@ public:
     explicit GridView(QWidget* parent = nullptr);
     QString EmptyText;
     // Commits and closes an open cell editor; true when there was one.
-    bool CloseActiveEditor();
-    void SetActiveEditor(QWidget* editor) { FEditor = editor; }
-    bool IsEditing() const { return state() == EditingState; }
+    bool closeActiveEditor();
+    void setActiveEditor(QWidget* editor) { FEditor = editor; }
+    bool isEditing() const { return state() == EditingState; }
 
 signals:
-    void TickCellClicked(int row);
-    void CellPressed(int row, int column, Qt::KeyboardModifiers modifiers);
+    void tickCellClicked(int row);
+    void cellPressed(int row, int column, Qt::KeyboardModifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -124,11 +124,11 @@ public:
                    nbPost, nbCancel, nbRefresh, nbSaveBookmark, nbGotoBookmark, nbFilter, nbCount };
     explicit GridNavigator(QWidget* parent = nullptr);
     QToolButton* Button(NavButton b) const { return FButtons[b]; }
-    void SetInfo(int recordIndex, int recordCount);
-    QString InfoText() const;
+    void setInfo(int recordIndex, int recordCount);
+    QString infoText() const;
 
 signals:
-    void Clicked(int button);
+    void clicked(int button);
 
 private:
     QToolButton* FButtons[nbCount];
@@ -143,15 +143,15 @@ class FilterPopup final : public QFrame
 
 public:
     FilterPopup(const QStringList& values, const QSet<QString>* current, QWidget* parent = nullptr);
-    static QString EmptyLabel();
+    static QString emptyLabel();
     QListWidget* List() const { return FList; }
 
 signals:
     // allowed empty and clear true: the filter is removed.
-    void Applied(const QSet<QString>& allowed, bool clear);
+    void applied(const QSet<QString>& allowed, bool clear);
 
 private:
-    void Apply();
+    void apply();
     QLineEdit* FSearch;
     QListWidget* FList;
 };
@@ -161,9 +161,9 @@ class ProgressBarSink final : public IProgressSink
 {
 public:
     explicit ProgressBarSink(QProgressBar* bar = nullptr) : FBar(bar) {}
-    void SetBar(QProgressBar* bar) { FBar = bar; }
-    void SetMax(int max) override;
-    void SetPosition(int position) override;
+    void setBar(QProgressBar* bar) { FBar = bar; }
+    void setMax(int max) override;
+    void setPosition(int position) override;
 
 private:
     QPointer<QProgressBar> FBar;

@@ -42,13 +42,13 @@ void ShowError(const QString& text, QWidget* parent)
 
 void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
 {
-    const QString path = GetOpenFileNameFa(frame, QString(), QString(), ExcelOpenFilter);
+    const QString path = getOpenFileNameFa(frame, QString(), QString(), ExcelOpenFilter);
     if (path.isEmpty())
         return;
     try {
         BusyCursor wait;
-        const Sheet sheet = ReadExcelWorkbook(path);
-        ImportSheetAsNewColumns(*frame->Core(), sheet, FirstRowIsHeader);
+        const Sheet sheet = readExcelWorkbook(path);
+        importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
     } catch (const SheetError& e) {
         ShowError(e.text(), frame);
     } catch (const std::exception& e) {
@@ -77,8 +77,8 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
     cbFormat->addItem(QStringLiteral("Excel 2007+ (.xlsx)"), int(SheetFormat::Xlsx));
     cbFormat->addItem(QStringLiteral("OpenDocument (.ods)"), int(SheetFormat::Ods));
     cbFormat->addItem(QStringLiteral("متن / CSV"), int(SheetFormat::Csv));
-    cbDelimiter = NewDelimiterCombo(this);
-    cbEncoding = NewEncodingCombo(this, true);
+    cbDelimiter = newDelimiterCombo(this);
+    cbEncoding = newEncodingCombo(this, true);
     cbHeaderRow = new QCheckBox(QStringLiteral("سطر اول عنوان ستونهاست"), this);
     cbHeaderRow->setChecked(true);
 
@@ -122,30 +122,30 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
     layout->addWidget(lblStatus);
     layout->addWidget(buttons);
 
-    const TableCore& core = *FFrame->Core();
-    FFields = ImportTargetFields(core);
+    const TableCore& core = *FFrame->core();
+    FFields = importTargetFields(core);
     Mapping->setRowCount(int(FFields.size()));
     for (int i = 0; i < FFields.size(); ++i) {
-        auto* item = new QTableWidgetItem(core.ColumnTitle(FFields[i]));
+        auto* item = new QTableWidgetItem(core.columnTitle(FFields[i]));
         item->setFlags(Qt::ItemIsEnabled);
         Mapping->setItem(i, 0, item);
         Mapping->setCellWidget(i, 1, new QComboBox(Mapping));
     }
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = GetOpenFileNameFa(this, QString(), QString(),
+        const QString path = getOpenFileNameFa(this, QString(), QString(),
                                                QStringLiteral("Spreadsheets and text (*.xls *.xlsx *.ods *.csv *.txt *.tsv);;All files (*)"));
         if (!path.isEmpty()) {
             edtFileName->setText(path);
-            LoadPreview();
+            loadPreview();
         }
     });
-    connect(edtFileName, &QLineEdit::editingFinished, this, &ImportWizardDialog::LoadPreview);
+    connect(edtFileName, &QLineEdit::editingFinished, this, &ImportWizardDialog::loadPreview);
     for (QComboBox* combo : {cbFormat, cbDelimiter, cbEncoding})
-        connect(combo, &QComboBox::currentIndexChanged, this, &ImportWizardDialog::LoadPreview);
-    connect(cbHeaderRow, &QCheckBox::toggled, this, &ImportWizardDialog::LoadPreview);
+        connect(combo, &QComboBox::currentIndexChanged, this, &ImportWizardDialog::loadPreview);
+    connect(cbHeaderRow, &QCheckBox::toggled, this, &ImportWizardDialog::loadPreview);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (RunImport())
+        if (runImport())
             accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -157,19 +157,19 @@ ImportWizardDialog::~ImportWizardDialog()
     edtFileName->disconnect(this);
 }
 
-SheetFormat ImportWizardDialog::ChosenFormat(bool* ok) const
+SheetFormat ImportWizardDialog::chosenFormat(bool* ok) const
 {
     *ok = true;
     if (cbFormat->currentData().isValid())
         return SheetFormat(cbFormat->currentData().toInt());
     SheetFormat format = SheetFormat::Csv;
-    *ok = SheetFormatFromPath(edtFileName->text(), &format)
+    *ok = sheetFormatFromPath(edtFileName->text(), &format)
           && (format == SheetFormat::Xls || format == SheetFormat::Xlsx || format == SheetFormat::Ods
               || format == SheetFormat::Csv);
     return format;
 }
 
-CsvOptions ImportWizardDialog::ChosenCsv() const
+CsvOptions ImportWizardDialog::chosenCsv() const
 {
     CsvOptions csv;
     csv.Delimiter = cbDelimiter->currentData().toChar();
@@ -177,7 +177,7 @@ CsvOptions ImportWizardDialog::ChosenCsv() const
     return csv;
 }
 
-void ImportWizardDialog::LoadPreview()
+void ImportWizardDialog::loadPreview()
 {
     const QString key = QStringList({edtFileName->text().trimmed(), QString::number(cbFormat->currentIndex()),
                                      QString::number(cbDelimiter->currentIndex()), QString::number(cbEncoding->currentIndex()),
@@ -194,7 +194,7 @@ void ImportWizardDialog::LoadPreview()
     if (path.isEmpty())
         return;
     bool known = false;
-    const SheetFormat format = ChosenFormat(&known);
+    const SheetFormat format = chosenFormat(&known);
     const bool text = known && format == SheetFormat::Csv;
     cbDelimiter->setEnabled(text);
     cbEncoding->setEnabled(text);
@@ -208,12 +208,12 @@ void ImportWizardDialog::LoadPreview()
         SheetReadOptions options;
         options.MaxRows = PreviewRows;
         options.FirstRowIsHeader = !text || cbHeaderRow->isChecked();
-        FPreview = ReadSheetFile(format, path, options, ChosenCsv());
+        FPreview = readSheetFile(format, path, options, chosenCsv());
     } catch (const SheetError& e) {
         lblStatus->setText(e.text());
         return;
     }
-    const int columns = FPreview.ColumnCount();
+    const int columns = FPreview.columnCount();
     QStringList sources;
     for (int c = 0; c < columns; ++c) {
         const QString heading = c < FPreview.Headings.size() ? FPreview.Headings[c] : QString();
@@ -226,7 +226,7 @@ void ImportWizardDialog::LoadPreview()
         for (int c = 0; c < columns; ++c)
             Preview->setItem(int(r), c, new QTableWidgetItem(FPreview.Text(r, c)));
 
-    const TableCore& core = *FFrame->Core();
+    const TableCore& core = *FFrame->core();
     for (int i = 0; i < FFields.size(); ++i) {
         auto* combo = static_cast<QComboBox*>(Mapping->cellWidget(i, 1));
         combo->clear();
@@ -234,7 +234,7 @@ void ImportWizardDialog::LoadPreview()
         for (int c = 0; c < columns; ++c)
             combo->addItem(sources[c], c);
         // A source column whose heading is the field's title or name fills it at first.
-        const QString title = core.ColumnTitle(FFields[i]);
+        const QString title = core.columnTitle(FFields[i]);
         for (int c = 0; c < columns; ++c) {
             if (sources[c].compare(title, Qt::CaseInsensitive) == 0 || sources[c].compare(FFields[i], Qt::CaseInsensitive) == 0) {
                 combo->setCurrentIndex(c + 1);
@@ -246,7 +246,7 @@ void ImportWizardDialog::LoadPreview()
     btnImport->setEnabled(columns > 0);
 }
 
-std::vector<ImportMapping> ImportWizardDialog::ChosenMapping() const
+std::vector<ImportMapping> ImportWizardDialog::chosenMapping() const
 {
     std::vector<ImportMapping> mapping;
     for (int i = 0; i < FFields.size(); ++i) {
@@ -256,23 +256,23 @@ std::vector<ImportMapping> ImportWizardDialog::ChosenMapping() const
     return mapping;
 }
 
-bool ImportWizardDialog::RunImport()
+bool ImportWizardDialog::runImport()
 {
-    const std::vector<ImportMapping> mapping = ChosenMapping();
+    const std::vector<ImportMapping> mapping = chosenMapping();
     if (std::none_of(mapping.begin(), mapping.end(), [](const ImportMapping& m) { return m.SourceColumn >= 0; })) {
         MessageDlgFa(QStringLiteral("لطفا دست کم یک ستون فایل را به ستونی از جدول نسبت دهید ."), 0, 4, this);
         return false;
     }
     bool known = false;
-    const SheetFormat format = ChosenFormat(&known);
+    const SheetFormat format = chosenFormat(&known);
     const bool header = format != SheetFormat::Csv || cbHeaderRow->isChecked();
     ImportResult result;
     try {
         BusyCursor wait;
         SheetReadOptions options;
         options.FirstRowIsHeader = header;
-        const Sheet sheet = ReadSheetFile(format, edtFileName->text().trimmed(), options, ChosenCsv());
-        result = ImportSheetMapped(*FFrame->Core(), sheet, mapping, QString(), header ? 2 : 1);
+        const Sheet sheet = readSheetFile(format, edtFileName->text().trimmed(), options, chosenCsv());
+        result = importSheetMapped(*FFrame->core(), sheet, mapping, QString(), header ? 2 : 1);
     } catch (const SheetError& e) {
         ShowError(e.text(), this);
         return false;

@@ -45,15 +45,15 @@ public:
     QPushButton* btnImport = nullptr;
 
     // Reads the chosen file again with the chosen options and fills preview and mapping.
-    void LoadPreview();
+    void loadPreview();
     // The mapping as chosen in the combos.
-    std::vector<struct ImportMapping> ChosenMapping() const;
+    std::vector<struct ImportMapping> chosenMapping() const;
     // Reads the whole file and inserts it; shows the outcome. True when rows were inserted.
-    bool RunImport();
+    bool runImport();
 
 private:
-    SheetFormat ChosenFormat(bool* ok) const;
-    CsvOptions ChosenCsv() const;
+    SheetFormat chosenFormat(bool* ok) const;
+    CsvOptions chosenCsv() const;
 
     TframeTable* FFrame;
     QStringList FFields;

@@ -14,9 +14,9 @@ namespace {
 
 QString focusedFieldName(TframeTable* frame)
 {
-    const int column = frame->FocusedColumn();
-    TableCore* core = frame->Core();
-    if (column < 0 || column >= core->ColumnCount())
+    const int column = frame->focusedColumn();
+    TableCore* core = frame->core();
+    if (column < 0 || column >= core->columnCount())
         return {};
     return core->Columns()[std::size_t(column)].FieldName;
 }
@@ -42,15 +42,15 @@ void duplicates(TframeTable* frame, bool deleting)
         return;
     if (!confirmed())
         return;
-    const std::vector<int> selection = frame->SelectedRows();
-    const int found = deleting ? DelDuplicatedRows(*frame->Core(), columns, selection)
-                               : SelectDuplicatedRows(*frame->Core(), columns, selection);
+    const std::vector<int> selection = frame->selectedRows();
+    const int found = deleting ? DelDuplicatedRows(*frame->core(), columns, selection)
+                               : SelectDuplicatedRows(*frame->core(), columns, selection);
     MessageDlgFa(QString::number(found) + QString::fromUtf8(DuplicatesFoundSuffix), mtInformation, mbOKOnly);
 }
 
 } // namespace
 
-void ConnectFrameCommands(TframeTable* frame)
+void connectFrameCommands(TframeTable* frame)
 {
     auto hook = [frame](QAction* action, void (*command)(TframeTable*)) {
         if (action)
@@ -67,11 +67,11 @@ void ConnectFrameCommands(TframeTable* frame)
 
 void CopyToClipBoard(TframeTable* frame)
 {
-    const std::vector<int> rows = frame->SelectedRows();
-    const std::vector<int> columns = frame->SelectedColumns();
+    const std::vector<int> rows = frame->selectedRows();
+    const std::vector<int> columns = frame->selectedColumns();
     if (rows.empty() || columns.empty())
         return;
-    setClipboardText(CopyCellsText(*frame->Core(), rows, columns));
+    setClipboardText(copyCellsText(*frame->core(), rows, columns));
 }
 
 void meCutClick(TframeTable* frame)
@@ -86,21 +86,21 @@ void mePastClick(TframeTable* frame)
     const QString text = clipboard ? clipboard->text() : QString();
     if (text.isEmpty())
         return;
-    PasteText(*frame->Core(), text, frame->FocusedRow(), frame->FocusedColumn());
+    pasteText(*frame->core(), text, frame->focusedRow(), frame->focusedColumn());
 }
 
 void ClearSelectedCells(TframeTable* frame)
 {
-    const std::vector<int> rows = frame->SelectedRows();
-    const std::vector<int> columns = frame->SelectedColumns();
+    const std::vector<int> rows = frame->selectedRows();
+    const std::vector<int> columns = frame->selectedColumns();
     if (rows.empty() || columns.empty())
         return;
-    ClearCells(*frame->Core(), rows, columns);
+    clearCells(*frame->core(), rows, columns);
 }
 
 void mnCopyCheckedRowsClick(TframeTable* frame)
 {
-    setClipboardText(CopyCheckedRowsText(*frame->Core()));
+    setClipboardText(copyCheckedRowsText(*frame->core()));
 }
 
 void mnCutCheckedRowsClick(TframeTable* frame)
@@ -111,7 +111,7 @@ void mnCutCheckedRowsClick(TframeTable* frame)
 
 void mnDeleteCheckedRowsClick(TframeTable* frame)
 {
-    DeleteCheckedRows(*frame->Core());
+    deleteCheckedRows(*frame->core());
 }
 
 void SelectDuplicatedRows(TframeTable* frame)
@@ -124,10 +124,10 @@ void DelDuplicatedRows(TframeTable* frame)
     duplicates(frame, true);
 }
 
-void NewColumnCommand(TframeTable* frame)
+void newColumnCommand(TframeTable* frame)
 {
     if (frame)
-        NewColumn(*frame->Core());
+        newColumn(*frame->core());
 }
 
 void RenameCol(TframeTable* frame)
@@ -137,7 +137,7 @@ void RenameCol(TframeTable* frame)
     const QString field = focusedFieldName(frame);
     if (field.isEmpty())
         return;
-    RenameCol(*frame->Core(), field, [frame](const QString& current) { return InputString(QString(), current, frame); });
+    RenameCol(*frame->core(), field, [frame](const QString& current) { return InputString(QString(), current, frame); });
 }
 
 bool DelCol(TframeTable* frame, const QString& ColName, bool Confirm)
@@ -147,5 +147,5 @@ bool DelCol(TframeTable* frame, const QString& ColName, bool Confirm)
     const QString field = ColName.isEmpty() ? focusedFieldName(frame) : ColName;
     if (field.isEmpty())
         return false;
-    return DelCol(*frame->Core(), field, Confirm ? std::function<bool()>(&confirmed) : std::function<bool()>());
+    return DelCol(*frame->core(), field, Confirm ? std::function<bool()>(&confirmed) : std::function<bool()>());
 }

@@ -8,7 +8,7 @@ class TframeTable;
 // and messages. The work itself is done by the headless commands of tables/core/TableOps.h.
 
 // Connects the frame's pop-up items: copy, cut, paste, clear, and copy / cut / delete ticked rows.
-void ConnectFrameCommands(TframeTable* frame);
+void connectFrameCommands(TframeTable* frame);
 
 void CopyToClipBoard(TframeTable* frame);
 void meCutClick(TframeTable* frame);
@@ -21,7 +21,7 @@ void mnDeleteCheckedRowsClick(TframeTable* frame);
 void SelectDuplicatedRows(TframeTable* frame);
 void DelDuplicatedRows(TframeTable* frame);
 
-void NewColumnCommand(TframeTable* frame);
+void newColumnCommand(TframeTable* frame);
 void RenameCol(TframeTable* frame);
 // An empty ColName takes the focused column. True when the column was deleted.
 bool DelCol(TframeTable* frame, const QString& ColName, bool Confirm);

@@ -7,41 +7,41 @@
 
 TableGridModel::TableGridModel(TableCore* table, QObject* parent) : QAbstractTableModel(parent), FTable(table)
 {
-    FColumnCount = table->ColumnCount();
-    ViewOrder* view = &table->View();
-    connect(view, &ViewOrder::AboutToReset, this, &TableGridModel::OnViewAboutToReset);
-    connect(view, &ViewOrder::Reset, this, &TableGridModel::OnViewReset);
-    connect(view, &ViewOrder::RowsAboutToBeInserted, this, [this](int first, int count) {
-        if (FTable->GetDataTable()->ControlsDisabled() || FInReset) {
-            BeginFreeze();
+    FColumnCount = table->columnCount();
+    ViewOrder* view = &table->view();
+    connect(view, &ViewOrder::aboutToReset, this, &TableGridModel::onViewAboutToReset);
+    connect(view, &ViewOrder::reset, this, &TableGridModel::onViewReset);
+    connect(view, &ViewOrder::rowsAboutToBeInserted, this, [this](int first, int count) {
+        if (FTable->getDataTable()->ControlsDisabled() || FInReset) {
+            beginFreeze();
             return;
         }
         beginInsertRows({}, first, first + count - 1);
     });
-    connect(view, &ViewOrder::RowsInserted, this, [this] {
+    connect(view, &ViewOrder::rowsInserted, this, [this] {
         if (!FInReset)
             endInsertRows();
     });
-    connect(view, &ViewOrder::RowsAboutToBeRemoved, this, [this](int first, int last) {
-        if (FTable->GetDataTable()->ControlsDisabled() || FInReset) {
-            BeginFreeze();
+    connect(view, &ViewOrder::rowsAboutToBeRemoved, this, [this](int first, int last) {
+        if (FTable->getDataTable()->ControlsDisabled() || FInReset) {
+            beginFreeze();
             return;
         }
         beginRemoveRows({}, first, last);
     });
-    connect(view, &ViewOrder::RowsRemoved, this, [this] {
+    connect(view, &ViewOrder::rowsRemoved, this, [this] {
         if (!FInReset)
             endRemoveRows();
     });
-    connect(view, &ViewOrder::RowChanged, this, [this](int row) {
-        if (!FInReset && !FTable->GetDataTable()->ControlsDisabled())
+    connect(view, &ViewOrder::rowChanged, this, [this](int row) {
+        if (!FInReset && !FTable->getDataTable()->ControlsDisabled())
             emit dataChanged(index(row, 0), index(row, FColumnCount - 1));
     });
-    connect(table->GetDataTable(), &DataTable::ControlsEnabled, this, &TableGridModel::OnControlsEnabled);
-    connect(table, &TableCore::ColumnsReset, this, &TableGridModel::OnColumnsReset);
+    connect(table->getDataTable(), &DataTable::ControlsEnabled, this, &TableGridModel::onControlsEnabled);
+    connect(table, &TableCore::columnsReset, this, &TableGridModel::onColumnsReset);
 }
 
-void TableGridModel::BeginFreeze()
+void TableGridModel::beginFreeze()
 {
     if (FInReset)
         return;
@@ -49,31 +49,31 @@ void TableGridModel::BeginFreeze()
     FInReset = true;
 }
 
-void TableGridModel::OnViewAboutToReset()
+void TableGridModel::onViewAboutToReset()
 {
-    BeginFreeze();
+    beginFreeze();
 }
 
-void TableGridModel::OnViewReset()
+void TableGridModel::onViewReset()
 {
-    if (FInReset && !FTable->GetDataTable()->ControlsDisabled()) {
-        FColumnCount = FTable->ColumnCount();
+    if (FInReset && !FTable->getDataTable()->ControlsDisabled()) {
+        FColumnCount = FTable->columnCount();
         FInReset = false;
         endResetModel();
     }
 }
 
-void TableGridModel::OnControlsEnabled()
+void TableGridModel::onControlsEnabled()
 {
-    OnViewReset();
+    onViewReset();
 }
 
-void TableGridModel::OnColumnsReset()
+void TableGridModel::onColumnsReset()
 {
     const bool frozen = FInReset;
     if (!frozen)
         beginResetModel();
-    FColumnCount = FTable->ColumnCount();
+    FColumnCount = FTable->columnCount();
     if (!frozen)
         endResetModel();
 }
@@ -82,7 +82,7 @@ int TableGridModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || FInReset)
         return 0;
-    return FTable->View().RowCount();
+    return FTable->view().rowCount();
 }
 
 int TableGridModel::columnCount(const QModelIndex& parent) const
@@ -92,7 +92,7 @@ int TableGridModel::columnCount(const QModelIndex& parent) const
     return FColumnCount;
 }
 
-QString TableGridModel::FormatNumber(double value, bool currency)
+QString TableGridModel::formatNumber(double value, bool currency)
 {
     QLocale locale = QLocale::c();
     locale.setNumberOptions(QLocale::DefaultNumberOptions);
@@ -114,11 +114,11 @@ QVariant TableGridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || FInReset || index.column() >= FColumnCount)
         return {};
-    const RecordId record = FTable->View().RecordAt(index.row());
+    const RecordId record = FTable->view().recordAt(index.row());
     if (record == NoRecord)
         return {};
     const GridColumn& column = FTable->Columns()[std::size_t(index.column())];
-    DataField* field = FTable->GetDataTable()->FindField(column.FieldName);
+    DataField* field = FTable->getDataTable()->FindField(column.FieldName);
     if (!field)
         return {};
     switch (role) {
@@ -126,13 +126,13 @@ QVariant TableGridModel::data(const QModelIndex& index, int role) const
         if (column.Kind == ColumnKind::Boolean)
             return {};
         if ((column.Kind == ColumnKind::Float || column.Kind == ColumnKind::Currency) && !field->IsNullAt(record))
-            return FormatNumber(field->FloatAt(record), column.Kind == ColumnKind::Currency);
-        return FTable->DisplayText(index.column(), record);
+            return formatNumber(field->FloatAt(record), column.Kind == ColumnKind::Currency);
+        return FTable->displayText(index.column(), record);
     case Qt::EditRole: return field->StringAt(record);
     case Qt::ToolTipRole: {
         if (column.Kind == ColumnKind::Boolean)
             return {};
-        const QString text = FTable->DisplayText(index.column(), record);
+        const QString text = FTable->displayText(index.column(), record);
         return text.size() > 20 ? QVariant(text) : QVariant();
     }
     case Qt::CheckStateRole:
@@ -156,15 +156,15 @@ bool TableGridModel::setData(const QModelIndex& index, const QVariant& value, in
     if (!index.isValid() || FInReset || index.column() >= FColumnCount)
         return false;
     const GridColumn& column = FTable->Columns()[std::size_t(index.column())];
-    const RecordId record = FTable->View().RecordAt(index.row());
-    DataTable* data = FTable->GetDataTable();
+    const RecordId record = FTable->view().recordAt(index.row());
+    DataTable* data = FTable->getDataTable();
     DataField* field = data->FindField(column.FieldName);
     if (!field || record == NoRecord || column.Kind == ColumnKind::AutoInc)
         return false;
-    if (column.IsTick()) {
+    if (column.isTick()) {
         if (role != Qt::CheckStateRole)
             return false;
-        FTable->ToggleTick(record);
+        FTable->toggleTick(record);
         return true;
     }
     if (role == Qt::CheckStateRole) {
@@ -185,7 +185,7 @@ bool TableGridModel::setData(const QModelIndex& index, const QVariant& value, in
         return false;
     }
     data->Post();   // edits are posted at once
-    emit EditValueChanged(index.row(), index.column());
+    emit editValueChanged(index.row(), index.column());
     return true;
 }
 
@@ -211,7 +211,7 @@ Qt::ItemFlags TableGridModel::flags(const QModelIndex& index) const
     if (!index.isValid() || index.column() >= FColumnCount)
         return Qt::NoItemFlags;
     const GridColumn& column = FTable->Columns()[std::size_t(index.column())];
-    if (column.IsTick())
+    if (column.isTick())
         return Qt::ItemIsEnabled | Qt::ItemIsUserCheckable;   // not focusable, not editable
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (column.Kind == ColumnKind::Boolean)

@@ -28,18 +28,18 @@ public:
 
     TableCore* Table() const { return FTable; }
     // Text of a number or amount as the grid shows it (thousands separators).
-    static QString FormatNumber(double value, bool currency);
+    static QString formatNumber(double value, bool currency);
 
 signals:
     // A cell value was changed through the grid (TableViewEditValueChanged).
-    void EditValueChanged(int row, int column);
+    void editValueChanged(int row, int column);
 
 private:
-    void BeginFreeze();
-    void OnViewAboutToReset();
-    void OnViewReset();
-    void OnControlsEnabled();
-    void OnColumnsReset();
+    void beginFreeze();
+    void onViewAboutToReset();
+    void onViewReset();
+    void onControlsEnabled();
+    void onColumnsReset();
 
     TableCore* FTable;
     bool FInReset = false;

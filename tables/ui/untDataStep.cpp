@@ -54,7 +54,7 @@ TfrmDataStep::TfrmDataStep(QWidget* parent) : QWidget(parent)
         bar->setContextMenuPolicy(Qt::PreventContextMenu);
         layout->addWidget(bar);
     }
-    BuildToolbars();
+    buildToolbars();
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -69,10 +69,10 @@ TfrmDataStep::TfrmDataStep(QWidget* parent) : QWidget(parent)
     btnAllTabs->setAutoRaise(true);
     FAllTabsMenu = new QMenu(btnAllTabs);
     btnAllTabs->setMenu(FAllTabsMenu);
-    connect(FAllTabsMenu, &QMenu::aboutToShow, this, &TfrmDataStep::FillAllTabsMenu);
+    connect(FAllTabsMenu, &QMenu::aboutToShow, this, &TfrmDataStep::fillAllTabsMenu);
     PageControl->setCornerWidget(btnAllTabs, Qt::TopLeftCorner);
-    connect(PageControl, &QTabWidget::tabCloseRequested, this, &TfrmDataStep::TabCloseRequested);
-    connect(PageControl, &QTabWidget::currentChanged, this, &TfrmDataStep::ActiveTableChanged);
+    connect(PageControl, &QTabWidget::tabCloseRequested, this, &TfrmDataStep::tabCloseRequested);
+    connect(PageControl, &QTabWidget::currentChanged, this, &TfrmDataStep::activeTableChanged);
     layout->addWidget(PageControl, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -92,14 +92,14 @@ TfrmDataStep::TfrmDataStep(QWidget* parent) : QWidget(parent)
 
 TfrmDataStep::~TfrmDataStep() = default;
 
-QAction* TfrmDataStep::AddButton(QToolBar* bar, const QString& caption)
+QAction* TfrmDataStep::addButton(QToolBar* bar, const QString& caption)
 {
     QAction* action = bar->addAction(caption);
     action->setToolTip(caption);
     return action;
 }
 
-QToolButton* TfrmDataStep::AddMenu(QToolBar* bar, const QString& caption)
+QToolButton* TfrmDataStep::addMenu(QToolBar* bar, const QString& caption)
 {
     auto* button = new QToolButton(bar);
     button->setText(caption);
@@ -111,81 +111,81 @@ QToolButton* TfrmDataStep::AddMenu(QToolBar* bar, const QString& caption)
     return button;
 }
 
-QAction* TfrmDataStep::AddItem(QToolButton* menu, const QString& caption)
+QAction* TfrmDataStep::addItem(QToolButton* menu, const QString& caption)
 {
     QAction* action = menu->menu()->addAction(caption);
     action->setToolTip(caption);
     return action;
 }
 
-void TfrmDataStep::BuildToolbars()
+void TfrmDataStep::buildToolbars()
 {
-    dxBarButton1 = AddButton(BarRow1, TxtNewTable);
-    dxBarButton2 = AddButton(BarRow1, TxtOpenFromFile);
+    dxBarButton1 = addButton(BarRow1, TxtNewTable);
+    dxBarButton2 = addButton(BarRow1, TxtOpenFromFile);
     BarRow1->addSeparator();
-    dxBarButton3 = AddButton(BarRow1, TxtSaveTable);
-    dxBarButton4 = AddButton(BarRow1, TxtSaveAs);
-    dxBarButton5 = AddButton(BarRow1, TxtCloseTable);
-    connect(dxBarButton1, &QAction::triggered, this, &TfrmDataStep::NewTableClick);
-    connect(dxBarButton2, &QAction::triggered, this, &TfrmDataStep::OpenTableClick);
-    connect(dxBarButton3, &QAction::triggered, this, &TfrmDataStep::SaveTableClick);
-    connect(dxBarButton4, &QAction::triggered, this, &TfrmDataStep::SaveTableAsClick);
-    connect(dxBarButton5, &QAction::triggered, this, &TfrmDataStep::CloseTableClick);
+    dxBarButton3 = addButton(BarRow1, TxtSaveTable);
+    dxBarButton4 = addButton(BarRow1, TxtSaveAs);
+    dxBarButton5 = addButton(BarRow1, TxtCloseTable);
+    connect(dxBarButton1, &QAction::triggered, this, &TfrmDataStep::newTableClick);
+    connect(dxBarButton2, &QAction::triggered, this, &TfrmDataStep::openTableClick);
+    connect(dxBarButton3, &QAction::triggered, this, &TfrmDataStep::saveTableClick);
+    connect(dxBarButton4, &QAction::triggered, this, &TfrmDataStep::saveTableAsClick);
+    connect(dxBarButton5, &QAction::triggered, this, &TfrmDataStep::closeTableClick);
 
-    mnTicks = AddMenu(BarRow2, TxtMenuTicks);
-    dxBarButton6 = AddItem(mnTicks, TxtCheckAll);
-    dxBarButton7 = AddItem(mnTicks, TxtUncheckAll);
-    dxBarButton8 = AddItem(mnTicks, TxtInvert);
+    mnTicks = addMenu(BarRow2, TxtMenuTicks);
+    dxBarButton6 = addItem(mnTicks, TxtCheckAll);
+    dxBarButton7 = addItem(mnTicks, TxtUncheckAll);
+    dxBarButton8 = addItem(mnTicks, TxtInvert);
     mnTicks->menu()->addSeparator();
-    dxBarButton9 = AddItem(mnTicks, TxtCopyChecked);
-    dxBarButton10 = AddItem(mnTicks, TxtCutChecked);
-    dxBarButton11 = AddItem(mnTicks, TxtDeleteChecked);
+    dxBarButton9 = addItem(mnTicks, TxtCopyChecked);
+    dxBarButton10 = addItem(mnTicks, TxtCutChecked);
+    dxBarButton11 = addItem(mnTicks, TxtDeleteChecked);
     // The tick items run the frame's own menu commands, so they behave like its pop-up menu.
-    connect(dxBarButton6, &QAction::triggered, this, [this] { TriggerFrameAction(&TframeTable::CheckTicks); });
-    connect(dxBarButton7, &QAction::triggered, this, [this] { TriggerFrameAction(&TframeTable::UnCheckTicks); });
-    connect(dxBarButton8, &QAction::triggered, this, [this] { TriggerFrameAction(&TframeTable::InvertTicks); });
-    connect(dxBarButton9, &QAction::triggered, this, [this] { TriggerFrameAction(&TframeTable::mnCopyCheckedRows); });
-    connect(dxBarButton10, &QAction::triggered, this, [this] { TriggerFrameAction(&TframeTable::mnCutCheckedRows); });
+    connect(dxBarButton6, &QAction::triggered, this, [this] { triggerFrameAction(&TframeTable::CheckTicks); });
+    connect(dxBarButton7, &QAction::triggered, this, [this] { triggerFrameAction(&TframeTable::UnCheckTicks); });
+    connect(dxBarButton8, &QAction::triggered, this, [this] { triggerFrameAction(&TframeTable::InvertTicks); });
+    connect(dxBarButton9, &QAction::triggered, this, [this] { triggerFrameAction(&TframeTable::mnCopyCheckedRows); });
+    connect(dxBarButton10, &QAction::triggered, this, [this] { triggerFrameAction(&TframeTable::mnCutCheckedRows); });
     connect(dxBarButton11, &QAction::triggered, this,
-            [this] { TriggerFrameAction(&TframeTable::mnDeleteCheckedRows); });
+            [this] { triggerFrameAction(&TframeTable::mnDeleteCheckedRows); });
 
-    mnColumns = AddMenu(BarRow2, TxtMenuColumns);
-    dxBarButton12 = AddItem(mnColumns, TxtAddColumn);
+    mnColumns = addMenu(BarRow2, TxtMenuColumns);
+    dxBarButton12 = addItem(mnColumns, TxtAddColumn);
     mnColumns->menu()->addSeparator();
-    dxBarButton14 = AddItem(mnColumns, TxtRenameColumn);
-    dxBarButton15 = AddItem(mnColumns, TxtDeleteColumn);
-    connect(dxBarButton12, &QAction::triggered, this, &TfrmDataStep::AddColumnClick);
-    connect(dxBarButton14, &QAction::triggered, this, [this] { RunOnActive(&RenameCol); });
+    dxBarButton14 = addItem(mnColumns, TxtRenameColumn);
+    dxBarButton15 = addItem(mnColumns, TxtDeleteColumn);
+    connect(dxBarButton12, &QAction::triggered, this, &TfrmDataStep::addColumnClick);
+    connect(dxBarButton14, &QAction::triggered, this, [this] { runOnActive(&RenameCol); });
     connect(dxBarButton15, &QAction::triggered, this,
-            [this] { RunOnActive([](TframeTable* t) { DelCol(t, QString(), true); }); });
+            [this] { runOnActive([](TframeTable* t) { DelCol(t, QString(), true); }); });
 
-    mnImport = AddMenu(BarRow2, TxtMenuImport);
-    dxBarButton16 = AddItem(mnImport, TxtImportExcel);
-    dxBarButton17 = AddItem(mnImport, TxtImportOther);
+    mnImport = addMenu(BarRow2, TxtMenuImport);
+    dxBarButton16 = addItem(mnImport, TxtImportExcel);
+    dxBarButton17 = addItem(mnImport, TxtImportOther);
     connect(dxBarButton16, &QAction::triggered, this,
-            [this] { RunOnActive([](TframeTable* t) { ImportExcel(t, false); }); });
-    connect(dxBarButton17, &QAction::triggered, this, [this] { RunOnActive(&ImportWizard); });
+            [this] { runOnActive([](TframeTable* t) { ImportExcel(t, false); }); });
+    connect(dxBarButton17, &QAction::triggered, this, [this] { runOnActive(&ImportWizard); });
 
-    mnExport = AddMenu(BarRow2, TxtMenuExport);
-    dxBarButton18 = AddItem(mnExport, TxtExportExcel);
-    dxBarButton19 = AddItem(mnExport, TxtExportOther);
-    connect(dxBarButton18, &QAction::triggered, this, [this] { RunOnActive(&ExportExcel); });
-    connect(dxBarButton19, &QAction::triggered, this, [this] { RunOnActive(&ExportWizard); });
+    mnExport = addMenu(BarRow2, TxtMenuExport);
+    dxBarButton18 = addItem(mnExport, TxtExportExcel);
+    dxBarButton19 = addItem(mnExport, TxtExportOther);
+    connect(dxBarButton18, &QAction::triggered, this, [this] { runOnActive(&ExportExcel); });
+    connect(dxBarButton19, &QAction::triggered, this, [this] { runOnActive(&ExportWizard); });
 
-    mnDuplicates = AddMenu(BarRow2, TxtMenuDuplicates);
-    dxBarButton20 = AddItem(mnDuplicates, TxtSelectDuplicates);
-    dxBarButton22 = AddItem(mnDuplicates, TxtDeleteDuplicates);
-    connect(dxBarButton20, &QAction::triggered, this, [this] { RunOnActive(&SelectDuplicatedRows); });
-    connect(dxBarButton22, &QAction::triggered, this, [this] { RunOnActive(&DelDuplicatedRows); });
+    mnDuplicates = addMenu(BarRow2, TxtMenuDuplicates);
+    dxBarButton20 = addItem(mnDuplicates, TxtSelectDuplicates);
+    dxBarButton22 = addItem(mnDuplicates, TxtDeleteDuplicates);
+    connect(dxBarButton20, &QAction::triggered, this, [this] { runOnActive(&SelectDuplicatedRows); });
+    connect(dxBarButton22, &QAction::triggered, this, [this] { runOnActive(&DelDuplicatedRows); });
 }
 
-void TfrmDataStep::RunOnActive(void (*command)(TframeTable* table))
+void TfrmDataStep::runOnActive(void (*command)(TframeTable* table))
 {
     if (TframeTable* table = ActiveTable())
         command(table);
 }
 
-void TfrmDataStep::TriggerFrameAction(QAction* TframeTable::*action)
+void TfrmDataStep::triggerFrameAction(QAction* TframeTable::*action)
 {
     TframeTable* table = ActiveTable();
     if (table && table->*action)
@@ -206,10 +206,10 @@ TframeTable* TfrmDataStep::CreateTableFrame(QWidget* sheet)
 {
     auto* frame = new TframeTable(sheet);
     sheet->layout()->addWidget(frame);
-    ConnectFrameCommands(frame);
+    connectFrameCommands(frame);
     // A changed table shows "* ..." on its own tab.
-    connect(frame, &TframeTable::CaptionChanged, this,
-            [this, frame](const QString& caption) { SetSheetCaption(SheetOf(frame), caption); });
+    connect(frame, &TframeTable::captionChanged, this,
+            [this, frame](const QString& caption) { setSheetCaption(sheetOf(frame), caption); });
     return frame;
 }
 
@@ -217,7 +217,7 @@ TframeTable* TfrmDataStep::NewTable(bool addFirstCol)
 {
     QWidget* sheet = AddTableSheet(TxtNewTable);
     TframeTable* frame = CreateTableFrame(sheet);
-    frame->SetProgressBar(ProgressBar);
+    frame->setProgressBar(ProgressBar);
     frame->InitTable(addFirstCol);
     return frame;
 }
@@ -225,8 +225,8 @@ TframeTable* TfrmDataStep::NewTable(bool addFirstCol)
 bool TfrmDataStep::OpenTableFile(const QString& fileName, bool autoOpen)
 {
     TframeTable* frame = NewTable(true);
-    QPointer<QWidget> sheet = SheetOf(frame);
-    const int result = LoadTableDialog(this, frame->GetDataTable(), frame->GetSettingTable(), frame->Core(), autoOpen, fileName);
+    QPointer<QWidget> sheet = sheetOf(frame);
+    const int result = LoadTableDialog(this, frame->getDataTable(), frame->getSettingTable(), frame->core(), autoOpen, fileName);
     if (result == 1)
         return true;
     delete frame;
@@ -249,7 +249,7 @@ TframeTable* TfrmDataStep::ActiveTable() const
 TableCore* TfrmDataStep::activeTableCore() const
 {
     TframeTable* frame = ActiveTable();
-    return frame ? frame->Core() : nullptr;
+    return frame ? frame->core() : nullptr;
 }
 
 QWidget* TfrmDataStep::ActiveTableSheet() const
@@ -257,7 +257,7 @@ QWidget* TfrmDataStep::ActiveTableSheet() const
     return PageControl->count() > 0 ? PageControl->currentWidget() : nullptr;
 }
 
-QWidget* TfrmDataStep::SheetOf(const TframeTable* frame) const
+QWidget* TfrmDataStep::sheetOf(const TframeTable* frame) const
 {
     if (!frame)
         return nullptr;
@@ -265,12 +265,12 @@ QWidget* TfrmDataStep::SheetOf(const TframeTable* frame) const
     return sheet && PageControl->indexOf(sheet) >= 0 ? sheet : nullptr;
 }
 
-TframeTable* TfrmDataStep::FrameOf(const DataTable* dataTable) const
+TframeTable* TfrmDataStep::frameOf(const DataTable* dataTable) const
 {
     if (!dataTable)
         return nullptr;
     for (TframeTable* frame : Tables())
-        if (frame->GetDataTable() == dataTable)
+        if (frame->getDataTable() == dataTable)
             return frame;
     return nullptr;
 }
@@ -284,7 +284,7 @@ QList<TframeTable*> TfrmDataStep::Tables() const
     return tables;
 }
 
-void TfrmDataStep::SetSheetCaption(QWidget* sheet, const QString& caption)
+void TfrmDataStep::setSheetCaption(QWidget* sheet, const QString& caption)
 {
     const int index = sheet ? PageControl->indexOf(sheet) : -1;
     if (index >= 0)
@@ -293,78 +293,78 @@ void TfrmDataStep::SetSheetCaption(QWidget* sheet, const QString& caption)
 
 // ----------------------------------------------------------------------------------- commands
 
-void TfrmDataStep::NewTableClick()
+void TfrmDataStep::newTableClick()
 {
-    NewTableWithTextColumns({TxtTitleGender, TxtTitleName, TxtTitleFamily, TxtTitleMobile});
+    newTableWithTextColumns({TxtTitleGender, TxtTitleName, TxtTitleFamily, TxtTitleMobile});
 }
 
-void TfrmDataStep::NewTableWithTextColumns(const QStringList& titles)
+void TfrmDataStep::newTableWithTextColumns(const QStringList& titles)
 {
     TframeTable* frame = NewTable(false);
     for (const QString& title : titles)
         frame->AddNewCol(QString(), title, ColumnKind::String, true);
 }
 
-int TfrmDataStep::TabCount() const
+int TfrmDataStep::tabCount() const
 {
     return PageControl->count();
 }
 
-void TfrmDataStep::SetActiveTab(int index)
+void TfrmDataStep::setActiveTab(int index)
 {
     if (index >= 0 && index < PageControl->count())
         PageControl->setCurrentIndex(index);
 }
 
-bool TfrmDataStep::ActiveTableUnsaved() const
+bool TfrmDataStep::activeTableUnsaved() const
 {
     const TframeTable* frame = ActiveTable();
     return frame && !frame->DataSaved();
 }
 
-int TfrmDataStep::SaveActiveTable()
+int TfrmDataStep::saveActiveTable()
 {
     TframeTable* frame = ActiveTable();
-    return frame ? SaveTable(frame, true, frame->FileName()) : 2;
+    return frame ? saveTable(frame, true, frame->FileName()) : 2;
 }
 
-void TfrmDataStep::OpenTableClick()
+void TfrmDataStep::openTableClick()
 {
     OpenTableFile(QString(), false);
 }
 
-int TfrmDataStep::SaveTable(TframeTable* frame, bool autoSave, const QString& fileName)
+int TfrmDataStep::saveTable(TframeTable* frame, bool autoSave, const QString& fileName)
 {
-    frame->Grid()->CloseActiveEditor();
-    if (frame->GetDataTable()->Editing())
-        frame->GetDataTable()->Post();
-    return SaveTableDialog(this, frame->GetDataTable(), frame->GetSettingTable(), frame->Core(), autoSave, fileName);
+    frame->Grid()->closeActiveEditor();
+    if (frame->getDataTable()->Editing())
+        frame->getDataTable()->Post();
+    return SaveTableDialog(this, frame->getDataTable(), frame->getSettingTable(), frame->core(), autoSave, fileName);
 }
 
-void TfrmDataStep::SaveTableClick()
+void TfrmDataStep::saveTableClick()
 {
     TframeTable* frame = ActiveTable();
     if (!frame)
         return;
     if (!frame->FileName().trimmed().isEmpty())
-        SaveTable(frame, true, frame->FileName());
+        saveTable(frame, true, frame->FileName());
     else
-        SaveTable(frame, false, QString());
+        saveTable(frame, false, QString());
 }
 
-void TfrmDataStep::SaveTableAsClick()
+void TfrmDataStep::saveTableAsClick()
 {
     if (TframeTable* frame = ActiveTable())
-        SaveTable(frame, false, QString());
+        saveTable(frame, false, QString());
 }
 
-void TfrmDataStep::AddColumnClick()
+void TfrmDataStep::addColumnClick()
 {
     if (TframeTable* frame = ActiveTable())
         frame->AddNewCol(QString(), QString(), ColumnKind::String, true);
 }
 
-bool TfrmDataStep::CloseActive()
+bool TfrmDataStep::closeActive()
 {
     TframeTable* frame = ActiveTable();
     QWidget* sheet = ActiveTableSheet();
@@ -373,7 +373,7 @@ bool TfrmDataStep::CloseActive()
     if (frame && !frame->DataSaved()) {
         switch (MessageDlgFa(TxtUnsavedQuestion, mtInformation, mbYesNoCancel, this)) {
         case mrYes:
-            if (SaveTable(frame, true, frame->FileName()) != 1)
+            if (saveTable(frame, true, frame->FileName()) != 1)
                 return false;
             break;
         case mrNo: break;
@@ -385,25 +385,25 @@ bool TfrmDataStep::CloseActive()
     return true;
 }
 
-void TfrmDataStep::CloseTableClick()
+void TfrmDataStep::closeTableClick()
 {
     if (ActiveTable())
-        CloseActive();
+        closeActive();
 }
 
 bool TfrmDataStep::PageControlCanClose()
 {
-    return CloseActive();
+    return closeActive();
 }
 
-void TfrmDataStep::TabCloseRequested(int index)
+void TfrmDataStep::tabCloseRequested(int index)
 {
     // The close logic works on the active tab, so the pressed tab becomes active first.
     PageControl->setCurrentIndex(index);
     PageControlCanClose();
 }
 
-void TfrmDataStep::FillAllTabsMenu()
+void TfrmDataStep::fillAllTabsMenu()
 {
     FAllTabsMenu->clear();
     for (int i = 0; i < PageControl->count(); ++i) {

@@ -115,48 +115,48 @@ public:
     TableCore* activeTableCore() const override;
     QWidget* ActiveTableSheet() const;
     // The tab holding a frame (nullptr when none), the frame whose tables these are.
-    QWidget* SheetOf(const TframeTable* frame) const;
-    TframeTable* FrameOf(const DataTable* dataTable) const;
+    QWidget* sheetOf(const TframeTable* frame) const;
+    TframeTable* frameOf(const DataTable* dataTable) const;
     QList<TframeTable*> Tables() const;   // in tab order
-    void SetSheetCaption(QWidget* sheet, const QString& caption);
+    void setSheetCaption(QWidget* sheet, const QString& caption);
 
     // Toolbar handlers.
-    void NewTableClick();                 // "جدول جدید": four text columns
-    void OpenTableClick();                // "انتخاب از فایل"
-    void SaveTableClick();                // "ذخیره جدول"
-    void SaveTableAsClick();              // "ذخیره دوباره"
-    void CloseTableClick();               // "بستن جدول"
-    void AddColumnClick();                // "ایجاد ستون جدید"
+    void newTableClick();                 // "جدول جدید": four text columns
+    void openTableClick();                // "انتخاب از فایل"
+    void saveTableClick();                // "ذخیره جدول"
+    void saveTableAsClick();              // "ذخیره دوباره"
+    void closeTableClick();               // "بستن جدول"
+    void addColumnClick();                // "ایجاد ستون جدید"
     // The close button of a tab: asks about unsaved changes of the active tab's table and
     // closes it unless the user keeps it. True when the tab was closed.
     bool PageControlCanClose();
     // Saves the frame's table (the save window); the result of SaveTableDialog.
-    int SaveTable(TframeTable* frame, bool autoSave, const QString& fileName);
+    int saveTable(TframeTable* frame, bool autoSave, const QString& fileName);
 
     // What the main window asks of the workspace.
     // A new tab without a first column, then one text column per title.
-    void NewTableWithTextColumns(const QStringList& titles) override;
-    int TabCount() const override;
-    void SetActiveTab(int index) override;
-    bool ActiveTableUnsaved() const override;
+    void newTableWithTextColumns(const QStringList& titles) override;
+    int tabCount() const override;
+    void setActiveTab(int index) override;
+    bool activeTableUnsaved() const override;
     // The save window for the active table, automatic saving on, its file name; 2 without one.
-    int SaveActiveTable() override;
+    int saveActiveTable() override;
 
 signals:
-    void ActiveTableChanged();
+    void activeTableChanged();
 
 private:
-    void BuildToolbars();
-    QAction* AddButton(QToolBar* bar, const QString& caption);
-    QToolButton* AddMenu(QToolBar* bar, const QString& caption);
-    QAction* AddItem(QToolButton* menu, const QString& caption);
+    void buildToolbars();
+    QAction* addButton(QToolBar* bar, const QString& caption);
+    QToolButton* addMenu(QToolBar* bar, const QString& caption);
+    QAction* addItem(QToolButton* menu, const QString& caption);
     // Runs a menu command on the active tab's table; nothing without one.
-    void RunOnActive(void (*command)(TframeTable* table));
-    void TriggerFrameAction(QAction* TframeTable::*action);
-    void TabCloseRequested(int index);
-    void FillAllTabsMenu();
+    void runOnActive(void (*command)(TframeTable* table));
+    void triggerFrameAction(QAction* TframeTable::*action);
+    void tabCloseRequested(int index);
+    void fillAllTabsMenu();
     // Closes the active tab's table after the unsaved-changes question; false when it stays.
-    bool CloseActive();
+    bool closeActive();
 
     QMenu* FAllTabsMenu = nullptr;
 };

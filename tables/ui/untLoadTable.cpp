@@ -18,7 +18,7 @@
 
 using namespace DataStepTexts;
 
-void SetUpDocumentWindow(QDialog* window, const QString& caption, const QString& message, QLabel*& label,
+void setUpDocumentWindow(QDialog* window, const QString& caption, const QString& message, QLabel*& label,
                          QProgressBar*& bar, QLineEdit*& fileNameEdit, QTimer*& timer)
 {
     window->setWindowTitle(caption);
@@ -47,7 +47,7 @@ void SetUpDocumentWindow(QDialog* window, const QString& caption, const QString&
 
 TfrmLoadTable::TfrmLoadTable(TfrmDataStep* workspace, QWidget* parent) : QDialog(parent), FWorkspace(workspace)
 {
-    SetUpDocumentWindow(this, TxtLoadCaption, TxtLoading, lblMessage, ProgressBar, edtFileName, AutoOpen);
+    setUpDocumentWindow(this, TxtLoadCaption, TxtLoading, lblMessage, ProgressBar, edtFileName, AutoOpen);
     connect(AutoOpen, &QTimer::timeout, this, &TfrmLoadTable::AutoOpenTimer);
 }
 
@@ -83,9 +83,9 @@ void TfrmLoadTable::AutoOpenTimer()
         Load();
         return;
     }
-    const QString picked = GetOpenFileNameFa(this, TxtLoadCaption, QString(), TableDocument::DialogFilter);
+    const QString picked = getOpenFileNameFa(this, TxtLoadCaption, QString(), TableDocument::DialogFilter);
     if (picked.isEmpty()) {
-        Finish(2);
+        finish(2);
         return;
     }
     edtFileName->setText(picked);
@@ -97,11 +97,11 @@ void TfrmLoadTable::Load()
     const QString path = edtFileName->text();
     if (!QFileInfo(path).isFile()) {
         MessageDlgFa(TxtFileMissing, mtError, mbOKOnly, this);
-        Finish(2);
+        finish(2);
         return;
     }
     TfrmDataStep* ws = FWorkspace;
-    TframeTable* frame = ws ? ws->FrameOf(vDataTable) : nullptr;
+    TframeTable* frame = ws ? ws->frameOf(vDataTable) : nullptr;
     if (ws && !frame)
         frame = ws->ActiveTable();
     // The grid behind this window must not paint while its datasets are being replaced: the
@@ -120,17 +120,17 @@ void TfrmLoadTable::Load()
             path, *vDataTable, *vSettingTable, [this](int percent) { UnZipperArchiveItemProgress(percent); });
         if (frame) {
             frame->SetFileName(QFileInfo(path).absoluteFilePath());
-            ws->SetSheetCaption(ws->SheetOf(frame), QFileInfo(path).fileName());
+            ws->setSheetCaption(ws->sheetOf(frame), QFileInfo(path).fileName());
             frame->InitTable(true);
             if (layout && vGridView)
-                ApplyGridLayout(*vGridView, *layout);
+                applyGridLayout(*vGridView, *layout);
         }
     } catch (const std::exception&) {
         MessageDlgFa(TxtFileUnreadable, mtError, mbOKOnly, this);
-        Finish(2);
+        finish(2);
         return;
     }
-    Finish(1);
+    finish(1);
 }
 
 void TfrmLoadTable::UnZipperArchiveItemProgress(int percent)
@@ -142,7 +142,7 @@ void TfrmLoadTable::UnZipperArchiveItemProgress(int percent)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TfrmLoadTable::Finish(int result)
+void TfrmLoadTable::finish(int result)
 {
     FDone = true;
     done(result);

@@ -45,10 +45,10 @@ protected:
 private:
     TfrmDataStep* FWorkspace;
     bool FDone = false;
-    void Finish(int result);
+    void finish(int result);
 };
 
 // The look both document windows share: a small fixed dialog, right to left, centred, no
 // system buttons, a label over a progress bar.
-void SetUpDocumentWindow(QDialog* window, const QString& caption, const QString& message, QLabel*& label,
+void setUpDocumentWindow(QDialog* window, const QString& caption, const QString& message, QLabel*& label,
                          QProgressBar*& bar, QLineEdit*& fileNameEdit, QTimer*& timer);

@@ -19,7 +19,7 @@ using namespace DataStepTexts;
 
 TfrmSaveTable::TfrmSaveTable(TfrmDataStep* workspace, QWidget* parent) : QDialog(parent), FWorkspace(workspace)
 {
-    SetUpDocumentWindow(this, TxtSaveTable, TxtSaving, lblMessage, ProgressBar, edtFileName, AutoSave);
+    setUpDocumentWindow(this, TxtSaveTable, TxtSaving, lblMessage, ProgressBar, edtFileName, AutoSave);
     connect(AutoSave, &QTimer::timeout, this, &TfrmSaveTable::AutoSaveTimer);
 }
 
@@ -52,7 +52,7 @@ void TfrmSaveTable::SetFileName(const QString& fileName)
 {
     if (fileName.trimmed().isEmpty())
         return;
-    edtFileName->setText(TableDocument::WithExtension(fileName));
+    edtFileName->setText(TableDocument::withExtension(fileName));
 }
 
 void TfrmSaveTable::AutoSaveTimer()
@@ -62,9 +62,9 @@ void TfrmSaveTable::AutoSaveTimer()
         Save();
         return;
     }
-    const QString picked = GetSaveFileNameFa(this, TxtSaveTable, QString(), TableDocument::DialogFilter);
+    const QString picked = getSaveFileNameFa(this, TxtSaveTable, QString(), TableDocument::DialogFilter);
     if (picked.isEmpty()) {
-        Finish(2);
+        finish(2);
         return;
     }
     SetFileName(picked);
@@ -76,11 +76,11 @@ void TfrmSaveTable::Save()
     const QString path = edtFileName->text().trimmed();
     if (path.isEmpty()) {
         MessageDlgFa(TxtNoSavePath, mtError, mbOKOnly, this);
-        Finish(2);
+        finish(2);
         return;
     }
     if (QFileInfo::exists(path) && !vAutoSave && MessageDlgFa(TxtOverwriteQuestion, mtInformation, mbYesNo, this) != mrYes) {
-        Finish(2);
+        finish(2);
         return;
     }
     try {
@@ -88,12 +88,12 @@ void TfrmSaveTable::Save()
             throw TableDocument::SaveError(QStringLiteral("No table to save"));
         std::optional<GridLayout> layout;
         if (vGridView)
-            layout = GridLayoutOf(*vGridView);
+            layout = gridLayoutOf(*vGridView);
         TableDocument::Save(path, *vDataTable, *vSettingTable, layout,
                             [this](int percent) { ZipperArchiveItemProgress(percent); });
     } catch (const std::exception&) {
         MessageDlgFa(TxtSaveFailed, mtError, mbOKOnly, this);
-        Finish(2);
+        finish(2);
         return;
     }
     if (!vAutoSave)
@@ -102,16 +102,16 @@ void TfrmSaveTable::Save()
     // The table saved is the one these datasets belong to (the active one when the workspace
     // started the save, which is how it always starts it).
     if (TfrmDataStep* ws = FWorkspace) {
-        TframeTable* frame = ws->FrameOf(vDataTable);
+        TframeTable* frame = ws->frameOf(vDataTable);
         if (!frame)
             frame = ws->ActiveTable();
         if (frame) {
             frame->SetFileName(QFileInfo(path).absoluteFilePath());
-            frame->SetDataSaved(true);
-            ws->SetSheetCaption(ws->SheetOf(frame), QFileInfo(path).fileName());
+            frame->setDataSaved(true);
+            ws->setSheetCaption(ws->sheetOf(frame), QFileInfo(path).fileName());
         }
     }
-    Finish(1);
+    finish(1);
 }
 
 void TfrmSaveTable::ZipperArchiveItemProgress(int percent)
@@ -123,7 +123,7 @@ void TfrmSaveTable::ZipperArchiveItemProgress(int percent)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TfrmSaveTable::Finish(int result)
+void TfrmSaveTable::finish(int result)
 {
     FDone = true;
     done(result);

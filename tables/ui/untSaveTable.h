@@ -46,5 +46,5 @@ protected:
 private:
     TfrmDataStep* FWorkspace;
     bool FDone = false;
-    void Finish(int result);
+    void finish(int result);
 };

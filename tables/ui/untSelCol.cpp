@@ -17,7 +17,7 @@ SelColResponder& Responder()
 }
 } // namespace
 
-void SetSelColResponder(SelColResponder responder)
+void setSelColResponder(SelColResponder responder)
 {
     Responder() = std::move(responder);
 }
@@ -41,17 +41,17 @@ TfrmSelCol::TfrmSelCol(QWidget* parent)
     layout->addLayout(buttons);
     btnOk->setDefault(true);
     resize(360, 320);
-    connect(btnOk, &QPushButton::clicked, this, &TfrmSelCol::OkClick);
+    connect(btnOk, &QPushButton::clicked, this, &TfrmSelCol::okClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfrmSelCol::FillFrom(TframeTable* table)
+void TfrmSelCol::fillFrom(TframeTable* table)
 {
     ColList->clear();
     ColName.clear();
     if (!table)
         return;
-    DataTable* setting = table->GetSettingTable();
+    DataTable* setting = table->getSettingTable();
     DataField* name = setting->FieldByName(QStringLiteral("FieldName"));
     DataField* title = setting->FieldByName(QStringLiteral("FieldTitle"));
     for (RecordId id : setting->Order()) {
@@ -64,7 +64,7 @@ void TfrmSelCol::FillFrom(TframeTable* table)
     }
 }
 
-void TfrmSelCol::OkClick()
+void TfrmSelCol::okClick()
 {
     SelectedColList.clear();
     for (int i = 0; i < ColList->count(); ++i)
@@ -81,7 +81,7 @@ int ChooseColumns(TframeTable* table, QStringList& list, const QString& prompt)
     TfrmSelCol dialog(table ? table->window() : nullptr);
     if (!prompt.isEmpty())
         dialog.lblText->setText(prompt);
-    dialog.FillFrom(table);
+    dialog.fillFrom(table);
     if (Responder()) {
         Responder()(dialog);
         if (dialog.result() == 0)

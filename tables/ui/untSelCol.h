@@ -18,7 +18,7 @@ class TfrmSelCol final : public QDialog
 public:
     explicit TfrmSelCol(QWidget* parent = nullptr);
     // Fills the lists from a table's SettingTable (nullptr: empty lists).
-    void FillFrom(TframeTable* table);
+    void fillFrom(TframeTable* table);
     QLabel* lblText;
     QListWidget* ColList;    // titles, checkable
     QStringList ColName;     // the matching field names
@@ -27,7 +27,7 @@ public:
     QStringList SelectedColList;
 
 private:
-    void OkClick();
+    void okClick();
 };
 
 // Asks for columns of a table (the active one, as its callers pass it); after OK the chosen names
@@ -35,4 +35,4 @@ private:
 int ChooseColumns(TframeTable* table, QStringList& list, const QString& prompt);
 // Tests answer in place of a user (they may untick entries and click btnOk / btnCancel).
 using SelColResponder = std::function<void(TfrmSelCol& dialog)>;
-void SetSelColResponder(SelColResponder responder);
+void setSelColResponder(SelColResponder responder);

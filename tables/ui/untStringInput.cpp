@@ -16,7 +16,7 @@ StringInputResponder& Responder()
 }
 } // namespace
 
-void SetStringInputResponder(StringInputResponder responder)
+void setStringInputResponder(StringInputResponder responder)
 {
     Responder() = std::move(responder);
 }

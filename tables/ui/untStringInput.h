@@ -28,4 +28,4 @@ QString InputString(const QString& prompt, const QString& defaultText, QWidget* 
 // Tests answer in place of a user: the responder gets the dialog after it is filled and returns
 // the modal result (it may type into edtText first). An empty responder shows the dialog.
 using StringInputResponder = std::function<int(TfrmStringInput& dialog)>;
-void SetStringInputResponder(StringInputResponder responder);
+void setStringInputResponder(StringInputResponder responder);

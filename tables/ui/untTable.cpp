@@ -57,74 +57,74 @@ TframeTable::TframeTable(QWidget* parent)
     FHeader->setTextElideMode(Qt::ElideRight);
     FHeader->setContextMenuPolicy(Qt::CustomContextMenu);
     FHeader->Filterable = [this](int section) {
-        return section > 0 && section < FCore->ColumnCount() && FCore->Columns()[std::size_t(section)].Kind != ColumnKind::AutoInc
-               && !FCore->Columns()[std::size_t(section)].IsTick();
+        return section > 0 && section < FCore->columnCount() && FCore->Columns()[std::size_t(section)].Kind != ColumnKind::AutoInc
+               && !FCore->Columns()[std::size_t(section)].isTick();
     };
     FHeader->Filtered = [this](int section) {
-        return section >= 0 && section < FCore->ColumnCount() && FCore->View().HasFilter(FCore->Columns()[std::size_t(section)].FieldName);
+        return section >= 0 && section < FCore->columnCount() && FCore->view().hasFilter(FCore->Columns()[std::size_t(section)].FieldName);
     };
 
     GridRefreshTimer = new QTimer(this);
     GridRefreshTimer->setSingleShot(true);
     GridRefreshTimer->setInterval(100);
     connect(GridRefreshTimer, &QTimer::timeout, this, [this] { FTableView->viewport()->update(); });
-    connect(FCore, &TableCore::FormulaRefreshRequested, GridRefreshTimer, qOverload<>(&QTimer::start));
-    connect(FCore, &TableCore::CaptionChanged, this, &TframeTable::CaptionChanged);
-    connect(FModel, &TableGridModel::EditValueChanged, FCore, &TableCore::TableViewEditValueChanged);
-    connect(FDelegate, &GridDelegate::EditorCreated, FTableView, &GridView::SetActiveEditor);
+    connect(FCore, &TableCore::formulaRefreshRequested, GridRefreshTimer, qOverload<>(&QTimer::start));
+    connect(FCore, &TableCore::captionChanged, this, &TframeTable::captionChanged);
+    connect(FModel, &TableGridModel::editValueChanged, FCore, &TableCore::TableViewEditValueChanged);
+    connect(FDelegate, &GridDelegate::editorCreated, FTableView, &GridView::setActiveEditor);
 
     connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        const int row = FocusedRow();
-        FSavedRecord = row >= 0 ? FCore->View().RecordAt(row) : NoRecord;
-        FSavedColumn = FocusedColumn();
+        const int row = focusedRow();
+        FSavedRecord = row >= 0 ? FCore->view().recordAt(row) : NoRecord;
+        FSavedColumn = focusedColumn();
     });
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
-        ApplyColumns();
+        applyColumns();
         if (FSavedRecord != NoRecord) {
-            const int row = FCore->View().RowOf(FSavedRecord);
+            const int row = FCore->view().rowOf(FSavedRecord);
             if (row >= 0)
                 FTableView->selectionModel()->setCurrentIndex(FModel->index(row, std::max(FSavedColumn, 1)),
                                                               QItemSelectionModel::NoUpdate);
         }
-        UpdateNavigator();
+        updateNavigator();
     });
-    connect(FModel, &QAbstractItemModel::rowsInserted, this, &TframeTable::UpdateNavigator);
-    connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TframeTable::UpdateNavigator);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, &TframeTable::updateNavigator);
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TframeTable::updateNavigator);
     connect(FTableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid() && current.column() == 0 && FModel->columnCount() > 1
                     && !(FModel->flags(current) & Qt::ItemIsSelectable)) {
                     // The tick column is never focused.
-                    QTimer::singleShot(0, this, [this, row = current.row()] { FocusCell(row, 1); });
+                    QTimer::singleShot(0, this, [this, row = current.row()] { focusCell(row, 1); });
                     return;
                 }
                 if (current.isValid()) {
-                    const RecordId record = FCore->View().RecordAt(current.row());
-                    if (record != NoRecord && record != GetDataTable()->CurrentId())
-                        GetDataTable()->GotoRecord(record);
+                    const RecordId record = FCore->view().recordAt(current.row());
+                    if (record != NoRecord && record != getDataTable()->CurrentId())
+                        getDataTable()->GotoRecord(record);
                 }
-                UpdateNavigator();
+                updateNavigator();
             });
 
     connect(FHeader, &QHeaderView::sectionClicked, this, [this](int section) {
-        if (section <= 0 || section >= FCore->ColumnCount() || FCore->Columns()[std::size_t(section)].IsTick())
+        if (section <= 0 || section >= FCore->columnCount() || FCore->Columns()[std::size_t(section)].isTick())
             return;
-        if (GetDataTable()->Editing())
-            GetDataTable()->Post();
+        if (getDataTable()->Editing())
+            getDataTable()->Post();
         const QString field = FCore->Columns()[std::size_t(section)].FieldName;
-        ViewOrder& view = FCore->View();
+        ViewOrder& view = FCore->view();
         if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
-            view.ClearSort();
+            view.clearSort();
             FHeader->setSortIndicatorShown(false);
             return;
         }
-        const Qt::SortOrder order = view.SortField().compare(field, Qt::CaseInsensitive) == 0 && view.SortOrder() == Qt::AscendingOrder
+        const Qt::SortOrder order = view.sortField().compare(field, Qt::CaseInsensitive) == 0 && view.sortOrder() == Qt::AscendingOrder
                                         ? Qt::DescendingOrder : Qt::AscendingOrder;
-        view.SetSort(field, order);
+        view.setSort(field, order);
         FHeader->setSortIndicatorShown(true);
         FHeader->setSortIndicator(section, order);
     });
-    connect(FHeader, &FilterHeader::FilterButtonClicked, this, &TframeTable::ShowFilterPopup);
+    connect(FHeader, &FilterHeader::filterButtonClicked, this, &TframeTable::showFilterPopup);
     connect(FHeader, &QHeaderView::sectionMoved, this, [this](int, int oldVisual, int newVisual) {
         if (FApplyingColumns)
             return;
@@ -135,35 +135,35 @@ TframeTable::TframeTable(QWidget* parent)
     });
     connect(FHeader, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (!FApplyingColumns)
-            FCore->SetColumnWidth(section, size);
+            FCore->setColumnWidth(section, size);
     });
     connect(FHeader, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         // Quick customisation: show or hide columns (never the tick column).
         QMenu menu(this);
-        for (int i = 0; i < FCore->ColumnCount(); ++i) {
+        for (int i = 0; i < FCore->columnCount(); ++i) {
             const GridColumn& c = FCore->Columns()[std::size_t(i)];
-            if (c.IsTick())
+            if (c.isTick())
                 continue;
             QAction* a = menu.addAction(c.Caption);
             a->setCheckable(true);
             a->setChecked(c.Visible);
-            connect(a, &QAction::toggled, this, [this, i](bool on) { FCore->SetColumnVisible(i, on); });
+            connect(a, &QAction::toggled, this, [this, i](bool on) { FCore->setColumnVisible(i, on); });
         }
         menu.exec(FHeader->mapToGlobal(pos));
     });
     connect(FTableView->verticalHeader(), &QHeaderView::sectionPressed, this,
-            [this](int row) { TableViewIndicatorClick(row, QApplication::keyboardModifiers()); });
-    connect(FTableView, &GridView::TickCellClicked, this, &TframeTable::TableViewTickClick);
+            [this](int row) { tableViewIndicatorClick(row, QApplication::keyboardModifiers()); });
+    connect(FTableView, &GridView::tickCellClicked, this, &TframeTable::tableViewTickClick);
     connect(FTableView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu->popup(FTableView->viewport()->mapToGlobal(pos)); });
-    connect(FNavigator, &GridNavigator::Clicked, this, &TframeTable::NavigatorClicked);
+    connect(FNavigator, &GridNavigator::clicked, this, &TframeTable::navigatorClicked);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (old && (old == this || isAncestorOf(old)) && (!now || !(now == this || isAncestorOf(now))))
             GridExit();
     });
 
-    BuildMenu();
-    BuildSearchPanel();
+    buildMenu();
+    buildSearchPanel();
     qApp->installEventFilter(this);
 }
 
@@ -172,14 +172,14 @@ TframeTable::~TframeTable()
     qApp->removeEventFilter(this);
 }
 
-void TframeTable::SetProgressBar(QProgressBar* bar)
+void TframeTable::setProgressBar(QProgressBar* bar)
 {
     FProgressBar = bar;
-    FProgressSink.SetBar(bar);
-    FCore->Progress().SetSink(bar ? &FProgressSink : nullptr);
+    FProgressSink.setBar(bar);
+    FCore->Progress().setSink(bar ? &FProgressSink : nullptr);
 }
 
-void TframeTable::BuildMenu()
+void TframeTable::buildMenu()
 {
     PopupMenu = new QMenu(this);
     auto item = [this](QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
@@ -226,7 +226,7 @@ void TframeTable::BuildMenu()
     connect(Search, &QAction::triggered, this, &TframeTable::SearchClick);
 }
 
-void TframeTable::BuildSearchPanel()
+void TframeTable::buildSearchPanel()
 {
     gbSearch = new QGroupBox(QStringLiteral("                ") + TxtSearchPanel, this);
     gbSearch->setVisible(false);
@@ -258,7 +258,7 @@ void TframeTable::BuildSearchPanel()
     edtSearch->installEventFilter(this);
 }
 
-void TframeTable::PlaceSearchPanel()
+void TframeTable::placeSearchPanel()
 {
     // Anchored to the frame's top right corner.
     gbSearch->move(width() - gbSearch->width() - 24, 2);
@@ -268,30 +268,30 @@ void TframeTable::PlaceSearchPanel()
 void TframeTable::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    PlaceSearchPanel();
+    placeSearchPanel();
 }
 
-void TframeTable::ApplyColumns()
+void TframeTable::applyColumns()
 {
     FApplyingColumns = true;
-    for (int i = 0; i < FCore->ColumnCount() && i < FModel->columnCount(); ++i) {
+    for (int i = 0; i < FCore->columnCount() && i < FModel->columnCount(); ++i) {
         const GridColumn& c = FCore->Columns()[std::size_t(i)];
         FTableView->setColumnHidden(i, !c.Visible);
-        FHeader->setSectionResizeMode(i, c.IsTick() ? QHeaderView::Fixed : QHeaderView::Interactive);
+        FHeader->setSectionResizeMode(i, c.isTick() ? QHeaderView::Fixed : QHeaderView::Interactive);
         FHeader->resizeSection(i, c.Width);
     }
     // Sort indicator follows the view's sort column.
-    const int sorted = FCore->View().SortField().isEmpty() ? -1 : FCore->ColumnIndex(FCore->View().SortField());
+    const int sorted = FCore->view().sortField().isEmpty() ? -1 : FCore->columnIndex(FCore->view().sortField());
     FHeader->setSortIndicatorShown(sorted >= 0);
     if (sorted >= 0)
-        FHeader->setSortIndicator(sorted, FCore->View().SortOrder());
+        FHeader->setSortIndicator(sorted, FCore->view().sortOrder());
     FApplyingColumns = false;
 }
 
 void TframeTable::InitTable(bool vAddNewCol)
 {
     FCore->InitTable(vAddNewCol);
-    ApplyColumns();
+    applyColumns();
     GridRefreshTimer->start();
 }
 
@@ -300,19 +300,19 @@ QString TframeTable::AddNewCol(const QString& ColName, const QString& Title, Col
     return FCore->AddNewCol(ColName, Title, FieldType, CanChangeColName);
 }
 
-int TframeTable::FocusedRow() const
+int TframeTable::focusedRow() const
 {
     const QModelIndex current = FTableView->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
-int TframeTable::FocusedColumn() const
+int TframeTable::focusedColumn() const
 {
     const QModelIndex current = FTableView->currentIndex();
     return current.isValid() ? current.column() : -1;
 }
 
-std::vector<int> TframeTable::SelectedRows() const
+std::vector<int> TframeTable::selectedRows() const
 {
     std::set<int> rows;
     for (const QItemSelectionRange& range : FTableView->selectionModel()->selection())
@@ -321,7 +321,7 @@ std::vector<int> TframeTable::SelectedRows() const
     return {rows.begin(), rows.end()};
 }
 
-std::vector<int> TframeTable::SelectedColumns() const
+std::vector<int> TframeTable::selectedColumns() const
 {
     std::set<int> columns;
     for (const QItemSelectionRange& range : FTableView->selectionModel()->selection())
@@ -331,7 +331,7 @@ std::vector<int> TframeTable::SelectedColumns() const
     return {columns.begin(), columns.end()};
 }
 
-void TframeTable::FocusCell(int row, int column)
+void TframeTable::focusCell(int row, int column)
 {
     const QModelIndex index = FModel->index(row, column);
     if (!index.isValid())
@@ -340,7 +340,7 @@ void TframeTable::FocusCell(int row, int column)
     FTableView->scrollTo(index);
 }
 
-void TframeTable::SelectCells(int firstRow, int lastRow, int firstColumn, int lastColumn)
+void TframeTable::selectCells(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
     const QModelIndex topLeft = FModel->index(firstRow, firstColumn);
     const QModelIndex bottomRight = FModel->index(lastRow, lastColumn);
@@ -351,32 +351,32 @@ void TframeTable::SelectCells(int firstRow, int lastRow, int firstColumn, int la
 
 void TframeTable::meSelRowClick()
 {
-    const int row = FocusedRow();
+    const int row = focusedRow();
     if (row < 0 || FModel->columnCount() < 2)
         return;
-    SelectCells(row, row, 1, FModel->columnCount() - 1);
+    selectCells(row, row, 1, FModel->columnCount() - 1);
 }
 
 void TframeTable::meSelAllClick()
 {
     if (FModel->rowCount() == 0 || FModel->columnCount() < 2)
         return;
-    SelectCells(0, FModel->rowCount() - 1, 1, FModel->columnCount() - 1);
+    selectCells(0, FModel->rowCount() - 1, 1, FModel->columnCount() - 1);
 }
 
 void TframeTable::meSelColClick()
 {
-    const int column = FocusedColumn();
+    const int column = focusedColumn();
     if (column < 0 || FModel->rowCount() == 0)
         return;
-    SelectCells(0, FModel->rowCount() - 1, column, column);
+    selectCells(0, FModel->rowCount() - 1, column, column);
 }
 
 void TframeTable::meDelRowClick()
 {
-    std::vector<int> rows = SelectedRows();
-    if (rows.empty() && FocusedRow() >= 0)
-        rows.push_back(FocusedRow());
+    std::vector<int> rows = selectedRows();
+    if (rows.empty() && focusedRow() >= 0)
+        rows.push_back(focusedRow());
     if (rows.empty())
         return;
     if (MessageDlgFa(TxtAreYouSure, mtInformation, mbYesNo, this) != mrYes)
@@ -384,49 +384,49 @@ void TframeTable::meDelRowClick()
     std::vector<RecordId> ids;
     ids.reserve(rows.size());
     for (int row : rows)
-        ids.push_back(FCore->View().RecordAt(row));
-    GetDataTable()->DeleteRecords(ids);
+        ids.push_back(FCore->view().recordAt(row));
+    getDataTable()->DeleteRecords(ids);
 }
 
-void TframeTable::TableViewIndicatorClick(int row, Qt::KeyboardModifiers modifiers)
+void TframeTable::tableViewIndicatorClick(int row, Qt::KeyboardModifiers modifiers)
 {
     if (FModel->columnCount() < 2)
         return;
     if (modifiers & Qt::ShiftModifier) {
-        const std::vector<int> rows = SelectedRows();
+        const std::vector<int> rows = selectedRows();
         const int first = rows.empty() ? row : std::min(rows.front(), row);
         const int last = rows.empty() ? row : std::max(rows.back(), row);
-        SelectCells(first, last, 1, FModel->columnCount() - 1);
+        selectCells(first, last, 1, FModel->columnCount() - 1);
         return;
     }
-    FTableView->selectionModel()->setCurrentIndex(FModel->index(row, std::max(FocusedColumn(), 1)), QItemSelectionModel::NoUpdate);
+    FTableView->selectionModel()->setCurrentIndex(FModel->index(row, std::max(focusedColumn(), 1)), QItemSelectionModel::NoUpdate);
     meSelRowClick();
 }
 
-void TframeTable::TableViewTickClick(int row)
+void TframeTable::tableViewTickClick(int row)
 {
-    const RecordId record = FCore->View().RecordAt(row);
+    const RecordId record = FCore->view().recordAt(row);
     if (record != NoRecord)
-        FCore->ToggleTick(record);
+        FCore->toggleTick(record);
 }
 
 void TframeTable::TableViewColumnPosChanged(int from, int to)
 {
-    FCore->MoveColumn(from, to);
+    FCore->moveColumn(from, to);
 }
 
 void TframeTable::GridExit()
 {
-    if (GetDataTable()->Editing())
-        GetDataTable()->Post();
+    if (getDataTable()->Editing())
+        getDataTable()->Post();
 }
 
 bool TframeTable::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Wheel) {
         // Scrolling never drags an open cell editor along.
-        if (FTableView->IsEditing())
-            FTableView->CloseActiveEditor();
+        if (FTableView->isEditing())
+            FTableView->closeActiveEditor();
         return false;
     }
     if (watched == edtSearch && event->type() == QEvent::KeyPress) {
@@ -445,7 +445,7 @@ bool TframeTable::eventFilter(QObject* watched, QEvent* event)
 
 // ----------------------------------------------------------------------------------------- search
 
-void TframeTable::PaintSearchEdit(bool found)
+void TframeTable::paintSearchEdit(bool found)
 {
     QPalette p = edtSearch->palette();
     p.setColor(QPalette::Base, found ? Qt::white : QColor(0xff, 0x60, 0x60));
@@ -455,37 +455,37 @@ void TframeTable::PaintSearchEdit(bool found)
 void TframeTable::SearchClick()
 {
     edtSearch->clear();
-    PaintSearchEdit(true);
-    PlaceSearchPanel();
+    paintSearchEdit(true);
+    placeSearchPanel();
     gbSearch->show();
     edtSearch->setFocus();
 }
 
 bool TframeTable::SearchText(const QString& AText, TSearchDirection Direction)
 {
-    const int column = FocusedColumn();
+    const int column = focusedColumn();
     int field = -1;
     const bool found = FCore->SearchText(AText, Direction, &field);
-    const int row = FCore->View().RowOf(GetDataTable()->CurrentId());
+    const int row = FCore->view().rowOf(getDataTable()->CurrentId());
     if (found) {
-        const int gridColumn = FCore->ColumnIndex(GetDataTable()->Field(field)->FieldName());
+        const int gridColumn = FCore->columnIndex(getDataTable()->Field(field)->FieldName());
         if (row >= 0)
-            FocusCell(row, gridColumn >= 0 ? gridColumn : std::max(column, 1));
+            focusCell(row, gridColumn >= 0 ? gridColumn : std::max(column, 1));
         return true;
     }
     if (row >= 0 && column >= 0)
-        FocusCell(row, column);
+        focusCell(row, column);
     return false;
 }
 
 void TframeTable::btnSearchNextClick()
 {
-    PaintSearchEdit(SearchText(edtSearch->text(), SDown));
+    paintSearchEdit(SearchText(edtSearch->text(), SDown));
 }
 
 void TframeTable::btnSearchBackClick()
 {
-    PaintSearchEdit(SearchText(edtSearch->text(), SUp));
+    paintSearchEdit(SearchText(edtSearch->text(), SUp));
 }
 
 void TframeTable::btnSearchCloseClick()
@@ -496,26 +496,26 @@ void TframeTable::btnSearchCloseClick()
 
 void TframeTable::edtSearchChange()
 {
-    PaintSearchEdit(true);
+    paintSearchEdit(true);
 }
 
 // -------------------------------------------------------------------------------------- navigator
 
-void TframeTable::UpdateNavigator()
+void TframeTable::updateNavigator()
 {
-    FNavigator->SetInfo(FocusedRow() + 1, FModel->rowCount());
+    FNavigator->setInfo(focusedRow() + 1, FModel->rowCount());
 }
 
-void TframeTable::NavigatorClicked(int button)
+void TframeTable::navigatorClicked(int button)
 {
-    DataTable* data = GetDataTable();
+    DataTable* data = getDataTable();
     const int rows = FModel->rowCount();
-    const int row = FocusedRow();
-    const int column = std::max(FocusedColumn(), 1);
+    const int row = focusedRow();
+    const int column = std::max(focusedColumn(), 1);
     const int page = std::max(1, FTableView->viewport()->height() / std::max(1, FTableView->verticalHeader()->defaultSectionSize()));
     auto go = [&](int target) {
         if (rows > 0)
-            FocusCell(std::clamp(target, 0, rows - 1), column);
+            focusCell(std::clamp(target, 0, rows - 1), column);
     };
     switch (button) {
     case GridNavigator::nbFirst: go(0); break;
@@ -531,9 +531,9 @@ void TframeTable::NavigatorClicked(int button)
         else
             data->Append();
         data->Post();
-        const int newRow = FCore->View().RowOf(data->CurrentId());
+        const int newRow = FCore->view().rowOf(data->CurrentId());
         if (newRow >= 0)
-            FocusCell(newRow, column);
+            focusCell(newRow, column);
         break;
     }
     case GridNavigator::nbDelete: meDelRowClick(); break;
@@ -542,45 +542,45 @@ void TframeTable::NavigatorClicked(int button)
             FTableView->edit(FTableView->currentIndex());
         break;
     case GridNavigator::nbPost:
-        FTableView->CloseActiveEditor();
+        FTableView->closeActiveEditor();
         data->Post();
         break;
     case GridNavigator::nbCancel: data->Cancel(); break;
-    case GridNavigator::nbRefresh: FCore->View().Refresh(); break;
+    case GridNavigator::nbRefresh: FCore->view().refresh(); break;
     case GridNavigator::nbSaveBookmark:
         if (row >= 0)
-            FBookmark = FCore->View().RecordAt(row);
+            FBookmark = FCore->view().recordAt(row);
         break;
     case GridNavigator::nbGotoBookmark:
-        if (FBookmark != NoRecord && FCore->View().RowOf(FBookmark) >= 0)
-            FocusCell(FCore->View().RowOf(FBookmark), column);
+        if (FBookmark != NoRecord && FCore->view().rowOf(FBookmark) >= 0)
+            focusCell(FCore->view().rowOf(FBookmark), column);
         break;
     case GridNavigator::nbFilter:
-        if (FHeader->Filterable(FocusedColumn()))
-            ShowFilterPopup(FocusedColumn());
+        if (FHeader->Filterable(focusedColumn()))
+            showFilterPopup(focusedColumn());
         break;
     default: break;
     }
 }
 
-void TframeTable::ShowFilterPopup(int column)
+void TframeTable::showFilterPopup(int column)
 {
-    if (column < 0 || column >= FCore->ColumnCount())
+    if (column < 0 || column >= FCore->columnCount())
         return;
-    if (GetDataTable()->Editing())
-        GetDataTable()->Post();
+    if (getDataTable()->Editing())
+        getDataTable()->Post();
     const QString field = FCore->Columns()[std::size_t(column)].FieldName;
-    const QHash<QString, QSet<QString>> filters = FCore->View().Filters();
+    const QHash<QString, QSet<QString>> filters = FCore->view().filters();
     const auto current = filters.constFind(field.toLower());
-    auto* popup = new FilterPopup(FCore->View().DistinctValues(field), current == filters.cend() ? nullptr : &current.value(), this);
-    connect(popup, &FilterPopup::Applied, this, [this, field](const QSet<QString>& allowed, bool clear) {
+    auto* popup = new FilterPopup(FCore->view().distinctValues(field), current == filters.cend() ? nullptr : &current.value(), this);
+    connect(popup, &FilterPopup::applied, this, [this, field](const QSet<QString>& allowed, bool clear) {
         if (clear)
-            FCore->View().ClearFilter(field);
+            FCore->view().clearFilter(field);
         else
-            FCore->View().SetFilter(field, allowed);
+            FCore->view().setFilter(field, allowed);
         FHeader->viewport()->update();
     });
-    const QRect r = FHeader->FilterButtonRect(column);
+    const QRect r = FHeader->filterButtonRect(column);
     popup->move(FHeader->mapToGlobal(QPoint(r.left(), FHeader->height())));
     popup->show();
 }

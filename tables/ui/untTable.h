@@ -27,21 +27,21 @@ public:
     explicit TframeTable(QWidget* parent = nullptr);
     ~TframeTable() override;
 
-    TableCore* Core() const { return FCore; }
-    DataTable* GetDataTable() const { return FCore->GetDataTable(); }
-    DataTable* GetSettingTable() const { return FCore->GetSettingTable(); }
+    TableCore* core() const { return FCore; }
+    DataTable* getDataTable() const { return FCore->getDataTable(); }
+    DataTable* getSettingTable() const { return FCore->getSettingTable(); }
     GridView* TableView() const { return FTableView; }
     GridView* Grid() const { return FTableView; }
-    TableGridModel* Model() const { return FModel; }
+    TableGridModel* model() const { return FModel; }
     GridNavigator* Navigator() const { return FNavigator; }
 
     const QString& FileName() const { return FCore->FileName(); }
     void SetFileName(const QString& fileName) { FCore->SetFileName(fileName); }
     bool DataSaved() const { return FCore->DataSaved(); }
-    void SetDataSaved(bool saved) { FCore->SetDataSaved(saved); }
+    void setDataSaved(bool saved) { FCore->setDataSaved(saved); }
     // The workspace's shared progress bar.
     QProgressBar* ProgressBar() const { return FProgressBar; }
-    void SetProgressBar(QProgressBar* bar);
+    void setProgressBar(QProgressBar* bar);
 
     void InitTable(bool vAddNewCol);
     QString AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName);
@@ -50,15 +50,15 @@ public:
     bool SearchText(const QString& AText, TSearchDirection Direction);
 
     // Grid state for the row and clipboard operations (view rows, grid column indexes).
-    int FocusedRow() const;       // -1 when none
-    int FocusedColumn() const;    // -1 when none
-    std::vector<int> SelectedRows() const;      // ascending view rows with a selected cell
-    std::vector<int> SelectedColumns() const;   // ascending grid columns with a selected cell
-    RecordId RecordOfRow(int row) const { return FCore->View().RecordAt(row); }
-    void FocusCell(int row, int column);
+    int focusedRow() const;       // -1 when none
+    int focusedColumn() const;    // -1 when none
+    std::vector<int> selectedRows() const;      // ascending view rows with a selected cell
+    std::vector<int> selectedColumns() const;   // ascending grid columns with a selected cell
+    RecordId recordOfRow(int row) const { return FCore->view().recordAt(row); }
+    void focusCell(int row, int column);
     // Stop redrawing the grid during long work (nested calls allowed).
-    void BeginUpdate() { GetDataTable()->DisableControls(); }
-    void EndUpdate() { GetDataTable()->EnableControls(); }
+    void beginUpdate() { getDataTable()->DisableControls(); }
+    void endUpdate() { getDataTable()->EnableControls(); }
 
     // Pop-up menu items; items of the later table commands are connected by their owners.
     QMenu* PopupMenu = nullptr;
@@ -103,27 +103,27 @@ public:
     void edtSearchChange();
     void GridExit();
     void TableViewColumnPosChanged(int from, int to);
-    void TableViewIndicatorClick(int row, Qt::KeyboardModifiers modifiers);
-    void TableViewTickClick(int row);
+    void tableViewIndicatorClick(int row, Qt::KeyboardModifiers modifiers);
+    void tableViewTickClick(int row);
 
 signals:
     // The sheet caption a changed table shows ("* ..."), for the workspace.
-    void CaptionChanged(const QString& caption);
+    void captionChanged(const QString& caption);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void BuildMenu();
-    void BuildSearchPanel();
-    void ApplyColumns();
-    void UpdateNavigator();
-    void NavigatorClicked(int button);
-    void ShowFilterPopup(int column);
-    void SelectCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
-    void PlaceSearchPanel();
-    void PaintSearchEdit(bool found);
+    void buildMenu();
+    void buildSearchPanel();
+    void applyColumns();
+    void updateNavigator();
+    void navigatorClicked(int button);
+    void showFilterPopup(int column);
+    void selectCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void placeSearchPanel();
+    void paintSearchEdit(bool found);
 
     TableCore* FCore;
     TableGridModel* FModel;

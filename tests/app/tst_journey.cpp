@@ -51,14 +51,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
-        SetAppDir(FDir.path());
-        SetupApplicationLook(*qApp);
+        setAppDir(FDir.path());
+        setupApplicationLook(*qApp);
         QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
-        SetMessageDlgResponder([this](const QString& text, int, int buttons) {
+        setMessageDlgResponder([this](const QString& text, int, int buttons) {
             FShown << text;
             return buttons == mbOKOnly ? int(mrOk) : int(mrYes);
         });
-        SetShellOpenHandler([](const QString&) { return true; });
+        setShellOpenHandler([](const QString&) { return true; });
     }
 
     void newCustomer()
@@ -133,7 +133,7 @@ private slots:
 int main(int argc, char* argv[])
 {
     // The program's wiring opens the web page window after the sign-in.
-    PrepareEmbeddedBrowser();
+    prepareEmbeddedBrowser();
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     QApplication app(argc, argv);

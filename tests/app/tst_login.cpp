@@ -101,25 +101,25 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(FOp.start({"--demo"}), qPrintable(FOp.lastError()));
-        SetMessageDlgResponder([this](const QString& text, int kind, int buttons) {
+        setMessageDlgResponder([this](const QString& text, int kind, int buttons) {
             FShown.append({text, kind, buttons});
             if (!FAnswers.isEmpty())
                 return FAnswers.takeFirst();
             return (buttons & mbYes) ? int(mrYes) : int(mrOk);
         });
-        SetShellOpenHandler([this](const QString& url) {
+        setShellOpenHandler([this](const QString& url) {
             FOpened << url;
             return true;
         });
-        SetQuitNowHandler([](int code) { throw QuitNowCalled{code}; });
+        setQuitNowHandler([](int code) { throw QuitNowCalled{code}; });
     }
 
     void init()
     {
         FDir = std::make_unique<QTemporaryDir>();
         QVERIFY(FDir->isValid());
-        SetAppDir(FDir->path());
-        SetSecretKeyFile(FDir->filePath("secret.key"));
+        setAppDir(FDir->path());
+        setSecretKeyFile(FDir->filePath("secret.key"));
         FShown.clear();
         FAnswers.clear();
         FOpened.clear();
@@ -167,9 +167,9 @@ private slots:
         QCOMPARE(ini("SaveParams"), QStringLiteral("1"));
         QCOMPARE(rawIni("Username"), QStringLiteral("  ali "));
         const QString stored = ini("Password");
-        QCOMPARE(ClassifySecret(stored), SecretForm::Protected);
+        QCOMPARE(classifySecret(stored), SecretForm::Protected);
         QVERIFY(!stored.contains(QStringLiteral("secret")));
-        QCOMPARE(UnprotectSecret(stored).value_or(QString()), QStringLiteral("secret pass"));
+        QCOMPARE(unprotectSecret(stored).value_or(QString()), QStringLiteral("secret pass"));
 
         // A new start fills the edits from the file.
         FForm.reset();
@@ -191,8 +191,8 @@ private slots:
         Ini::writeBool(iniPath(), "UserInfo", "SaveParams", true);
         Tfrmlogin& f = showForm();
         QCOMPARE(f.edtPassword->text(), QStringLiteral("old-plain-pass"));
-        QCOMPARE(ClassifySecret(ini("Password")), SecretForm::Protected);
-        QCOMPARE(UnprotectSecret(ini("Password")).value_or(QString()), QStringLiteral("old-plain-pass"));
+        QCOMPARE(classifySecret(ini("Password")), SecretForm::Protected);
+        QCOMPARE(unprotectSecret(ini("Password")).value_or(QString()), QStringLiteral("old-plain-pass"));
     }
 
     void passwordOfAnotherUser()
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(signIn(QStringLiteral(" ") + kUser, kPass + QStringLiteral(" ")), -1);
         QCOMPARE(FSignedIn, 1);
         QCOMPARE(rawIni("Username"), QStringLiteral(" ") + kUser);
-        QCOMPARE(UnprotectSecret(ini("Password")).value_or(QString()), kPass + QStringLiteral(" "));
+        QCOMPARE(unprotectSecret(ini("Password")).value_or(QString()), kPass + QStringLiteral(" "));
     }
 
     void serviceFailure_data()
@@ -389,7 +389,7 @@ private slots:
         // A folder in the place of Data.ini cannot be written, whoever runs the test.
         QVERIFY(QDir(FDir->path()).mkdir("Data.ini"));
         Tfrmlogin& f = showForm();
-        const QString error = QStringLiteral("Unable to write to ") + DataIniPath();
+        const QString error = QStringLiteral("Unable to write to ") + dataIniPath();
         QCOMPARE(shownTexts(), QStringList{error});
         QCOMPARE(FShown.first().kind, int(mtError));
         FShown.clear();

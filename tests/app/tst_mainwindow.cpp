@@ -31,20 +31,20 @@ public:
     QStringList Opened;
     QList<QStringList> NewTables;
     QList<int> Saved;             // tabs the save window ran for
-    int Active = -1;
+    int active = -1;
 
-    void NewTableWithTextColumns(const QStringList& titles) override { NewTables.append(titles); }
+    void newTableWithTextColumns(const QStringList& titles) override { NewTables.append(titles); }
     bool OpenTableFile(const QString& fileName, bool autoLoad) override
     {
         Opened.append(fileName + (autoLoad ? QString() : QStringLiteral(" (manual)")));
         return true;
     }
-    int TabCount() const override { return int(Unsaved.size()); }
-    void SetActiveTab(int index) override { Active = index; }
-    bool ActiveTableUnsaved() const override { return Unsaved.value(Active); }
-    int SaveActiveTable() override
+    int tabCount() const override { return int(Unsaved.size()); }
+    void setActiveTab(int index) override { active = index; }
+    bool activeTableUnsaved() const override { return Unsaved.value(active); }
+    int saveActiveTable() override
     {
-        Saved.append(Active);
+        Saved.append(active);
         return SaveResults.isEmpty() ? mrOk : SaveResults.takeFirst();
     }
 };
@@ -54,12 +54,12 @@ class DataStepFrame final : public QLabel, public TableWorkspace
 {
 public:
     FakeWorkspace Fake;
-    void NewTableWithTextColumns(const QStringList& titles) override { Fake.NewTableWithTextColumns(titles); }
+    void newTableWithTextColumns(const QStringList& titles) override { Fake.newTableWithTextColumns(titles); }
     bool OpenTableFile(const QString& f, bool a) override { return Fake.OpenTableFile(f, a); }
-    int TabCount() const override { return Fake.TabCount(); }
-    void SetActiveTab(int i) override { Fake.SetActiveTab(i); }
-    bool ActiveTableUnsaved() const override { return Fake.ActiveTableUnsaved(); }
-    int SaveActiveTable() override { return Fake.SaveActiveTable(); }
+    int tabCount() const override { return Fake.tabCount(); }
+    void setActiveTab(int i) override { Fake.setActiveTab(i); }
+    bool activeTableUnsaved() const override { return Fake.activeTableUnsaved(); }
+    int saveActiveTable() override { return Fake.saveActiveTable(); }
 };
 
 } // namespace
@@ -69,9 +69,9 @@ class tst_MainWindow final : public QObject
     Q_OBJECT
 
     QTemporaryDir FDir;
-    FixedCredentials FCredentials;
+    FixedCredentials fCredentials;
     ServiceFactory FServices;
-    Session FSession{FCredentials, FServices};
+    Session FSession{fCredentials, FServices};
     std::unique_ptr<SentLog> FLog;
     DataStepFrame* FDataStep = nullptr;
     TfrmSMSQueueStep* FQueueStep = nullptr;
@@ -93,8 +93,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
-        SetAppDir(FDir.path());
-        SetMessageDlgResponder([this](const QString& text, int, int) {
+        setAppDir(FDir.path());
+        setMessageDlgResponder([this](const QString& text, int, int) {
             FAsked.append(text);
             return FAnswers.isEmpty() ? int(mrOk) : FAnswers.takeFirst();
         });
@@ -102,7 +102,7 @@ private Q_SLOTS:
 
     void init()
     {
-        QFile::remove(SentLog::DefaultPath());
+        QFile::remove(SentLog::defaultPath());
         FAsked.clear();
         FAnswers.clear();
         FLog = std::make_unique<SentLog>();
@@ -110,8 +110,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        SetMessageDlgResponder({});
-        SetAppDir({});
+        setMessageDlgResponder({});
+        setAppDir({});
     }
 
     void commandLine_data()
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(bool, newTable);
         QFETCH(QStringList, documents);
-        const CommandLinePlan plan = TfrmMain::PlanCommandLine(arguments);
+        const CommandLinePlan plan = TfrmMain::planCommandLine(arguments);
         QCOMPARE(plan.NewTable, newTable);
         QCOMPARE(plan.Documents, documents);
 
@@ -159,7 +159,7 @@ private Q_SLOTS:
         const QString longName = QStringLiteral("/") + QString(514, u'a') + QStringLiteral(".VDC");   // 519
         const QString tooLong = QStringLiteral("/") + QString(515, u'a') + QStringLiteral(".VDC");    // 520
         QCOMPARE(longName.size(), 519);
-        const QStringList got = TfrmMain::DroppedDocuments(
+        const QStringList got = TfrmMain::droppedDocuments(
             {QString(), folderLikeDocument, longName, tooLong, QStringLiteral("/d/t.vdc"), QStringLiteral("/d/x.xls")});
         QCOMPARE(got, (QStringList{longName, QStringLiteral("/d/t.vdc")}));
 
@@ -192,41 +192,41 @@ private Q_SLOTS:
         }
         const auto w = window({QStringLiteral("x.txt")});
         QVERIFY(w->sentLog().isOpen());
-        QCOMPARE(w->ChartValues(), chart);
+        QCOMPARE(w->chartValues(), chart);
 
         // A prepared send: one row, one point on the right.
         FLog->append(0);
-        QCOMPARE(w->ChartValues().size(), chart.size() + 1);
-        QCOMPARE(w->ChartValues().last(), qint64(0));
+        QCOMPARE(w->chartValues().size(), chart.size() + 1);
+        QCOMPARE(w->chartValues().last(), qint64(0));
         QCOMPARE(w->sentLog().rowCount(), qint64(rows + 1));
     }
 
     void logThatCannotOpenStillGivesAWindow()
     {
         // A folder where the database file should be.
-        QVERIFY(QDir().mkdir(SentLog::DefaultPath()));
+        QVERIFY(QDir().mkdir(SentLog::defaultPath()));
         const auto w = window({});
         QCOMPARE(FAsked.size(), 1);   // the database's own error text
         QVERIFY(!w->sentLog().isOpen());
         QCOMPARE(FWorkspace->NewTables.size(), 1);
-        QVERIFY(!w->StatusText().isEmpty());
+        QVERIFY(!w->statusText().isEmpty());
         QVERIFY_THROWS_EXCEPTION(SentLogError, FLog->append(5));
-        QCOMPARE(w->ChartValues(), Counts{});
-        QVERIFY(QDir().rmdir(SentLog::DefaultPath()));
+        QCOMPARE(w->chartValues(), Counts{});
+        QVERIFY(QDir().rmdir(SentLog::defaultPath()));
     }
 
     void windowPieces()
     {
-        SetPersianNowForTest([] { return DateToSerial(QDate(2012, 3, 20)); });
+        setPersianNowForTest([] { return dateToSerial(QDate(2012, 3, 20)); });
         const auto w = window({QStringLiteral("x.txt")});
         TfrmMain& window = *w;
-        SetPersianNowForTest({});
+        setPersianNowForTest({});
         CapacityBar* progress = FQueueStep->SMSProgress;
         QCOMPARE(progress->totalCapacity(), 0.0);
         QCOMPARE(progress->itemValue(), 0.0);
         QVERIFY(window.isAncestorOf(progress));
         QCOMPARE(window.windowTitle(), QStringLiteral("Velmora Small 2012"));
-        QCOMPARE(window.StatusText(), QStringLiteral("1391/01/01"));
+        QCOMPARE(window.statusText(), QStringLiteral("1391/01/01"));
         QCOMPARE(window.StepControl()->count(), 3);
         QCOMPARE(window.StepControl()->height(), 65);
         QCOMPARE(window.StepControl()->step(1).Description, QStringLiteral("پیامک ارسال نحوه"));
@@ -251,7 +251,7 @@ private Q_SLOTS:
         const auto w = window({});
         TfrmMain& window = *w;
         DataStepFrame* frame = FDataStep;
-        QCOMPARE(&window.Workspace(), static_cast<TableWorkspace*>(frame));
+        QCOMPARE(&window.workspace(), static_cast<TableWorkspace*>(frame));
         QCOMPARE(frame->Fake.NewTables.size(), 1);
         QCOMPARE(frame->parentWidget(), window.Step1Panel());
 
@@ -260,7 +260,7 @@ private Q_SLOTS:
         StepBar* bar = window.StepControl();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->stepRect(2).center());
         QCOMPARE(window.SlideShow()->currentIndex(), 2);
-        window.ShowStep(1);
+        window.showStep(1);
         QCOMPARE(bar->activeStep(), 1);
         QCOMPARE(window.SlideShow()->currentIndex(), 1);
         bar->setEnabled(false);   // as while sending
@@ -313,7 +313,7 @@ private Q_SLOTS:
         for (const QString& q : FAsked)
             QCOMPARE(q, QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟"));
         QCOMPARE(FWorkspace->Saved, savedTabs);
-        QCOMPARE(FWorkspace->Active, int(unsaved.size()) - 1);   // the last tab stays active
+        QCOMPARE(FWorkspace->active, int(unsaved.size()) - 1);   // the last tab stays active
     }
 };
 

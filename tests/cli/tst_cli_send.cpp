@@ -145,7 +145,7 @@ private slots:
         t.InitTable(false);
         const QString mobile = t.AddNewCol({}, QStringLiteral("موبایل"), ColumnKind::String, true);
         const QString text = t.AddNewCol({}, QStringLiteral("متن"), ColumnKind::String, true);
-        DataTable* d = t.GetDataTable();
+        DataTable* d = t.getDataTable();
         d->EmptyTable();
         const QStringList numbers = {"09121111111", "0912", "09122222222", "09123333333"};
         for (int i = 0; i < numbers.size(); ++i) {
@@ -155,7 +155,7 @@ private slots:
             d->FieldByName(QStringLiteral("SelCol"))->SetBoolAt(id, i != 2 ? 1 : 0);
         }
         const QString doc = FDir.filePath(QStringLiteral("list.VDC"));
-        TableDocument::Save(doc, *d, *t.GetSettingTable(), std::nullopt);
+        TableDocument::Save(doc, *d, *t.getSettingTable(), std::nullopt);
 
         Run r = cli({"send", "column", doc, "موبایل", "--ticked", "--text", "پیام"});
         QCOMPARE(r.exitCode, 0);

@@ -21,13 +21,13 @@ private slots:
     {
         FDir = new QTemporaryDir;
         QVERIFY(FDir->isValid());
-        SetAppDir(FDir->path());
-        SetSecretKeyFile(FDir->filePath(QStringLiteral("keys/user-a.key")));
+        setAppDir(FDir->path());
+        setSecretKeyFile(FDir->filePath(QStringLiteral("keys/user-a.key")));
     }
     void cleanup()
     {
-        SetSecretKeyFile({});
-        SetAppDir({});
+        setSecretKeyFile({});
+        setAppDir({});
         delete FDir;
         FDir = nullptr;
     }
@@ -35,14 +35,14 @@ private slots:
     void appDirHasTrailingDelimiter()
     {
         QVERIFY(AppDir().endsWith(QLatin1Char('/')));
-        QCOMPARE(DataIniPath(), AppDir() + QStringLiteral("Data.ini"));
+        QCOMPARE(dataIniPath(), AppDir() + QStringLiteral("Data.ini"));
     }
 
     void missingFileAndKeys()
     {
         QCOMPARE(IniReadString(QStringLiteral("UserInfo"), QStringLiteral("Username")), QString());
         QCOMPARE(IniReadBool(QStringLiteral("UserInfo"), QStringLiteral("SaveParams")), false);
-        QVERIFY(!QFile::exists(DataIniPath())); // reading creates nothing
+        QVERIFY(!QFile::exists(dataIniPath())); // reading creates nothing
     }
 
     void roundTrips()
@@ -59,7 +59,7 @@ private slots:
         IniWriteString(QStringLiteral("userinfo"), QStringLiteral("USERNAME"), QStringLiteral("x"));
         QCOMPARE(IniReadString(QStringLiteral("UserInfo"), QStringLiteral("Username")), QStringLiteral("x"));
 
-        QFile f(DataIniPath());
+        QFile f(dataIniPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray text = f.readAll();
         QVERIFY(text.contains("[UserInfo]"));
@@ -88,7 +88,7 @@ private slots:
     void unwritableFolder()
     {
         // A folder that does not exist and cannot be created stands for a read-only place.
-        SetAppDir(QString());
+        setAppDir(QString());
         const QString bad = FDir->filePath(QStringLiteral("file-not-folder"));
         QFile blocker(bad);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -106,15 +106,15 @@ private slots:
     void protectedRoundTrip()
     {
         const QString password = QStringLiteral("p@ss رمز");
-        const QString stored = ProtectSecret(password);
-        QCOMPARE(ClassifySecret(stored), SecretForm::Protected);
+        const QString stored = protectSecret(password);
+        QCOMPARE(classifySecret(stored), SecretForm::Protected);
         QVERIFY(!stored.contains(password));
         QVERIFY(!stored.contains(QStringLiteral("p@ss")));
-        QCOMPARE(UnprotectSecret(stored), std::optional<QString>(password));
-        QVERIFY(ProtectSecret(password) != stored); // fresh nonce each time
+        QCOMPARE(unprotectSecret(stored), std::optional<QString>(password));
+        QVERIFY(protectSecret(password) != stored); // fresh nonce each time
 
         struct stat st {};
-        QCOMPARE(::stat(QFile::encodeName(SecretKeyFilePath()).constData(), &st), 0);
+        QCOMPARE(::stat(QFile::encodeName(secretKeyFilePath()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
@@ -131,20 +131,20 @@ private slots:
     {
         QFETCH(QString, stored);
         QFETCH(int, form);
-        QCOMPARE(int(ClassifySecret(stored)), form);
+        QCOMPARE(int(classifySecret(stored)), form);
         if (form == int(SecretForm::Plain))
-            QCOMPARE(UnprotectSecret(stored), std::optional<QString>(stored));
+            QCOMPARE(unprotectSecret(stored), std::optional<QString>(stored));
     }
 
     void otherUsersKeyCannotRead()
     {
-        const QString stored = ProtectSecret(QStringLiteral("secret"));
-        SetSecretKeyFile(FDir->filePath(QStringLiteral("keys/user-b.key")));
-        ProtectSecret(QStringLiteral("creates b's key"));
-        QCOMPARE(UnprotectSecret(stored), std::nullopt);
+        const QString stored = protectSecret(QStringLiteral("secret"));
+        setSecretKeyFile(FDir->filePath(QStringLiteral("keys/user-b.key")));
+        protectSecret(QStringLiteral("creates b's key"));
+        QCOMPARE(unprotectSecret(stored), std::nullopt);
         // No key at all reads as absent too, and creates nothing.
-        SetSecretKeyFile(FDir->filePath(QStringLiteral("keys/none.key")));
-        QCOMPARE(UnprotectSecret(stored), std::nullopt);
+        setSecretKeyFile(FDir->filePath(QStringLiteral("keys/none.key")));
+        QCOMPARE(unprotectSecret(stored), std::nullopt);
         QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("keys/none.key"))));
     }
 
@@ -158,8 +158,8 @@ private slots:
     void damagedProtectedValue()
     {
         QFETCH(QString, suffix);
-        ProtectSecret(QStringLiteral("make key"));
-        QCOMPARE(UnprotectSecret(QString::fromLatin1(ProtectedSecretMarker) + suffix), std::nullopt);
+        protectSecret(QStringLiteral("make key"));
+        QCOMPARE(unprotectSecret(QString::fromLatin1(ProtectedSecretMarker) + suffix), std::nullopt);
     }
 
     void settingsDefaultsAndFile()
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(Settings().UtilityServiceUrl.endsWith(QStringLiteral("UtilityService.asmx")));
         QVERIFY(Settings().MainServiceNamespace.endsWith(QLatin1Char('/')));
         QCOMPARE(Settings().ClientPassPhrase.size(), 9);
-        Ini::writeString(SettingsPath(), QStringLiteral("Deployment"), QStringLiteral("MainServiceUrl"),
+        Ini::writeString(settingsPath(), QStringLiteral("Deployment"), QStringLiteral("MainServiceUrl"),
                          QStringLiteral("https://sms.example/Service.asmx"));
         reloadSettings();
         QCOMPARE(Settings().MainServiceUrl, QStringLiteral("https://sms.example/Service.asmx"));

@@ -71,7 +71,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, message);
         try {
-            const SoapReply r = ParseSoapReply(body, QStringLiteral("Op"));
+            const SoapReply r = parseSoapReply(body, QStringLiteral("Op"));
             QCOMPARE(kind, -1);
             QCOMPARE(r.parts.size(), 2);
             QCOMPARE(r.parts.at(0).items, QStringList({"a", ""}));
@@ -89,9 +89,9 @@ private slots:
         const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
                                   "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
                                   "<OpResponse><OpResult>caf\xE9</OpResult></OpResponse></soap:Body></soap:Envelope>";
-        QCOMPARE(ParseSoapReply(latin1, QStringLiteral("Op")).parts.first().text, QStringLiteral("caf\u00E9"));
+        QCOMPARE(parseSoapReply(latin1, QStringLiteral("Op")).parts.first().text, QStringLiteral("caf\u00E9"));
         const QByteArray utf8 = envelope(QStringLiteral("<OpResponse><OpResult>سلام\r\n</OpResult></OpResponse>"));
-        QCOMPARE(ParseSoapReply(utf8, QStringLiteral("Op")).parts.first().text, QStringLiteral("سلام\n"));
+        QCOMPARE(parseSoapReply(utf8, QStringLiteral("Op")).parts.first().text, QStringLiteral("سلام\n"));
     }
 
     void values()
@@ -99,15 +99,15 @@ private slots:
         SoapReplyPart p;
         p.name = QStringLiteral("R");
         p.text = QStringLiteral(" -4000 ");
-        QCOMPARE(SoapPartToInt(p), -4000);
+        QCOMPARE(soapPartToInt(p), -4000);
         p.text = QStringLiteral("12x");
-        QVERIFY_THROWS_EXCEPTION(ServiceError, SoapPartToInt(p));
+        QVERIFY_THROWS_EXCEPTION(ServiceError, soapPartToInt(p));
         p.text = QStringLiteral("true");
-        QCOMPARE(SoapPartToBool(p), true);
+        QCOMPARE(soapPartToBool(p), true);
         p.text = QStringLiteral("0");
-        QCOMPARE(SoapPartToBool(p), false);
+        QCOMPARE(soapPartToBool(p), false);
         p.text = QStringLiteral("yes");
-        QVERIFY_THROWS_EXCEPTION(ServiceError, SoapPartToBool(p));
+        QVERIFY_THROWS_EXCEPTION(ServiceError, soapPartToBool(p));
     }
 
     void serviceDescription()
@@ -119,11 +119,11 @@ private slots:
             "<wsdl:port name=\"ServiceSoap\"><soap:address location=\"http://h/soap11\"/></wsdl:port>"
             "<wsdl:port name=\"ServiceSoap12\"><soap12:address location=\"http://h/Service.asmx\"/></wsdl:port>"
             "</wsdl:service></wsdl:definitions>";
-        const WsdlBinding b = ParseWsdlBinding(wsdl, QStringLiteral("Service"), QStringLiteral("ServiceSoap12"));
+        const WsdlBinding b = parseWsdlBinding(wsdl, QStringLiteral("Service"), QStringLiteral("ServiceSoap12"));
         QCOMPARE(b.endpoint, QStringLiteral("http://h/Service.asmx"));
         QCOMPARE(b.targetNamespace, QStringLiteral("http://tempuri.org/"));
-        QVERIFY_THROWS_EXCEPTION(ServiceError, ParseWsdlBinding(wsdl, QStringLiteral("Service"), QStringLiteral("ServiceSoap")));
-        QVERIFY_THROWS_EXCEPTION(ServiceError, ParseWsdlBinding(wsdl, QStringLiteral("UtilityService"), QStringLiteral("UtilityServiceSoap12")));
+        QVERIFY_THROWS_EXCEPTION(ServiceError, parseWsdlBinding(wsdl, QStringLiteral("Service"), QStringLiteral("ServiceSoap")));
+        QVERIFY_THROWS_EXCEPTION(ServiceError, parseWsdlBinding(wsdl, QStringLiteral("UtilityService"), QStringLiteral("UtilityServiceSoap12")));
     }
 };
 

@@ -52,7 +52,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, title);
         QFETCH(int, icon);
-        auto box = CreateMessageDlgFa(QStringLiteral("سلام"), kind, mbOKOnly);
+        auto box = createMessageDlgFa(QStringLiteral("سلام"), kind, mbOKOnly);
         QCOMPARE(box->windowTitle(), title);
         QCOMPARE(int(box->icon()), icon);
         QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
@@ -74,7 +74,7 @@ private slots:
     {
         QFETCH(int, buttons);
         QFETCH(QStringList, expected);
-        auto box = CreateMessageDlgFa(QStringLiteral("?"), mtConfirmation, buttons);
+        auto box = createMessageDlgFa(QStringLiteral("?"), mtConfirmation, buttons);
         QCOMPARE(captions(*box), expected);
         // The Arabic letter forms, never the Persian ی.
         for (const QString& c : captions(*box))
@@ -111,7 +111,7 @@ private slots:
 
     void emptyText()
     {
-        auto box = CreateMessageDlgFa(QString(), mtWarning, mbOKOnly);
+        auto box = createMessageDlgFa(QString(), mtWarning, mbOKOnly);
         QCOMPARE(box->windowTitle(), QStringLiteral("هشدار"));
         QCOMPARE(int(box->icon()), int(QMessageBox::Warning));
         QCOMPARE(captions(*box), QStringList{QStringLiteral("قبول")});
@@ -121,12 +121,12 @@ private slots:
     void responderSeesEveryCall()
     {
         QStringList seen;
-        SetMessageDlgResponder([&](const QString& text, int kind, int buttons) {
+        setMessageDlgResponder([&](const QString& text, int kind, int buttons) {
             seen << QStringLiteral("%1|%2|%3").arg(text).arg(kind).arg(buttons);
             return int(mrNo);
         });
         QCOMPARE(MessageDlgFa(QStringLiteral("آیا مطمئن هستید ؟"), mtInformation, mbYesNo), int(mrNo));
-        SetMessageDlgResponder({});
+        setMessageDlgResponder({});
         QCOMPARE(seen, QStringList{QStringLiteral("آیا مطمئن هستید ؟|2|3")});
     }
 };

@@ -34,7 +34,7 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(double, value);
         QFETCH(QString, expected);
-        QCOMPARE(FormatPrintf(format, value), expected);
+        QCOMPARE(formatPrintf(format, value), expected);
     }
 
     void picture_data()
@@ -58,7 +58,7 @@ private Q_SLOTS:
         QFETCH(QString, picture);
         QFETCH(double, value);
         QFETCH(QString, expected);
-        QCOMPARE(FormatPicture(picture, value), expected);
+        QCOMPARE(formatPicture(picture, value), expected);
     }
 
     void gauge()

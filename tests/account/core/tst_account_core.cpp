@@ -22,7 +22,7 @@ QString codeMelli(const QString& nine)
 HagigiForm goodHagigi(const QString& tag = QStringLiteral("1"))
 {
     HagigiForm f;
-    f.Name = QStringLiteral("علی");
+    f.name = QStringLiteral("علی");
     f.LastName = QStringLiteral("رضایی");
     f.Year = QStringLiteral("1360");
     f.Mon = QStringLiteral("01");
@@ -46,7 +46,7 @@ HagigiForm goodHagigi(const QString& tag = QStringLiteral("1"))
 HogogiForm goodHogogi(const QString& tag = QStringLiteral("1"))
 {
     HogogiForm f;
-    f.Name = QStringLiteral("مریم");
+    f.name = QStringLiteral("مریم");
     f.LastName = QStringLiteral("احمدی");
     f.Year = QStringLiteral("1350");
     f.Mon = QStringLiteral("06");
@@ -100,15 +100,15 @@ private slots:
 
     void cityTable()
     {
-        QCOMPARE(RegisterProvinces().size(), 30);
-        QCOMPARE(ShahrTable().size(), 340);
-        QCOMPARE(ShahrTable().last().ID, 340);
-        QCOMPARE(CitiesOfProvince(17).size(), 1);       // قم
-        QCOMPARE(CitiesOfProvince(17).first(), QStringLiteral("قم"));
-        const QStringList golestan = CitiesOfProvince(22);
+        QCOMPARE(registerProvinces().size(), 30);
+        QCOMPARE(shahrTable().size(), 340);
+        QCOMPARE(shahrTable().last().ID, 340);
+        QCOMPARE(citiesOfProvince(17).size(), 1);       // قم
+        QCOMPARE(citiesOfProvince(17).first(), QStringLiteral("قم"));
+        const QStringList golestan = citiesOfProvince(22);
         QCOMPARE(golestan.count(QStringLiteral("آزادشهر")), 2);
-        QVERIFY(CitiesOfProvince(-1).isEmpty());
-        QCOMPARE(CitiesOfProvince(0).first(), QStringLiteral("آذرشهر"));
+        QVERIFY(citiesOfProvince(-1).isEmpty());
+        QCOMPARE(citiesOfProvince(0).first(), QStringLiteral("آذرشهر"));
     }
 
     // Every check row of the natural-person page, in order; none of them reaches the service.
@@ -117,7 +117,7 @@ private slots:
         struct Row { QString HagigiForm::*field; QString value; const char* message; const char* focus; };
         const QString nine = QStringLiteral("   123456789  ");
         const Row rows[] = {
-            {&HagigiForm::Name, QStringLiteral("  "), "لطفا نام خود را وارد نمائید .", "edtHagigiName"},
+            {&HagigiForm::name, QStringLiteral("  "), "لطفا نام خود را وارد نمائید .", "edtHagigiName"},
             {&HagigiForm::LastName, {}, "لطفا نام خانوادگی خود را وارد نمائید .", "edtHagigiLastName"},
             {nullptr, {}, "لطفا تاریخ تولد خود را وارد نمائید .", "cbHagigiYear"},
             {&HagigiForm::CodeMelli, {}, "لطفا کد ملی خود را وارد نمائید .", "edtHagigiCodeMelli"},
@@ -150,7 +150,7 @@ private slots:
             for (const Row& later : rows)
                 if (&later > &row && later.field && later.value.isEmpty() && later.field != row.field)
                     f.*(later.field) = QString();
-            const RegisterFlow flow = SubmitHagigi(*service, f, QStringLiteral("3000"));
+            const RegisterFlow flow = submitHagigi(*service, f, QStringLiteral("3000"));
             QVERIFY2(flow.failure.has_value(), qPrintable(QString::number(order)));
             QCOMPARE(flow.failure->message, QString::fromUtf8(row.message));
             QCOMPARE(flow.failure->focus, QString::fromLatin1(row.focus));
@@ -160,9 +160,9 @@ private slots:
         HagigiForm f = goodHagigi();
         f.UserName = QStringLiteral("  ab cd efgh  ");
         f.Password = QStringLiteral("1234567 90");
-        QVERIFY(!CheckHagigi(f));
+        QVERIFY(!checkHagigi(f));
         f.Fax.clear();   // the fax is optional
-        QVERIFY(!CheckHagigi(f));
+        QVERIFY(!checkHagigi(f));
     }
 
     void hogogiChecks()
@@ -170,7 +170,7 @@ private slots:
         struct Row { QString HogogiForm::*field; QString value; const char* message; const char* focus; };
         const QString nine = QStringLiteral("123456789");
         const Row rows[] = {
-            {&HogogiForm::Name, {}, "لطفا نام خود را وارد نمائید .", "edtHogogiName"},
+            {&HogogiForm::name, {}, "لطفا نام خود را وارد نمائید .", "edtHogogiName"},
             {&HogogiForm::LastName, {}, "لطفا نام خانوادگی خود را وارد نمائید .", "edtHogogiLastName"},
             {nullptr, {}, "لطفا تاریخ تولد خود را وارد نمائید .", "cbHogogiYear"},
             {&HogogiForm::EMail, {}, "لطفا ایمیل خود را وارد نمائید .", "edtHogogiEMail"},
@@ -201,7 +201,7 @@ private slots:
             for (const Row& later : rows)
                 if (&later > &row && later.field && later.value.isEmpty() && later.field != row.field)
                     f.*(later.field) = QString();
-            const RegisterFlow flow = SubmitHogogi(*service, f, QStringLiteral("3000"));
+            const RegisterFlow flow = submitHogogi(*service, f, QStringLiteral("3000"));
             QVERIFY(flow.failure.has_value());
             QCOMPARE(flow.failure->message, QString::fromUtf8(row.message));
             QCOMPARE(flow.failure->focus, QString::fromLatin1(row.focus));
@@ -228,7 +228,7 @@ private slots:
         f.Year = p[0], f.Mon = p[1], f.Day = p[2];
         FOp.setSwitches({{"force_result", QJsonObject{{"HagigiRegisterNewUser", 1}}}});
         auto service = main();
-        const RegisterFlow flow = SubmitHagigi(*service, f, QStringLiteral("3000"));
+        const RegisterFlow flow = submitHagigi(*service, f, QStringLiteral("3000"));
         if (sent.isEmpty()) {
             QVERIFY(flow.failure.has_value());
             QCOMPARE(flow.failure->message, QStringLiteral("تاریخ تولد وارد شده صحیح نمیباشد ."));
@@ -245,9 +245,9 @@ private slots:
         // 1300/01/01 is a real date but stands for "not chosen".
         HagigiForm f = goodHagigi();
         f.Year = QStringLiteral("1300"), f.Mon = QStringLiteral("01"), f.Day = QStringLiteral("01");
-        QCOMPARE(CheckHagigi(f)->message, QStringLiteral("لطفا تاریخ تولد خود را وارد نمائید ."));
+        QCOMPARE(checkHagigi(f)->message, QStringLiteral("لطفا تاریخ تولد خود را وارد نمائید ."));
         f.Day = QStringLiteral("02");
-        QVERIFY(!CheckHagigi(f));
+        QVERIFY(!checkHagigi(f));
     }
 
     void results_data()
@@ -287,8 +287,8 @@ private slots:
         const char* op = legal ? "HogogiRegisterNewUser" : "HagigiRegisterNewUser";
         FOp.setSwitches({{"force_result", QJsonObject{{QLatin1String(op), result}}}});
         auto service = main();
-        const RegisterFlow flow = legal ? SubmitHogogi(*service, goodHogogi(), QStringLiteral("30007227"))
-                                        : SubmitHagigi(*service, goodHagigi(), QStringLiteral("30007227"));
+        const RegisterFlow flow = legal ? submitHogogi(*service, goodHogogi(), QStringLiteral("30007227"))
+                                        : submitHagigi(*service, goodHagigi(), QStringLiteral("30007227"));
         FOp.setSwitches({{"force_result", QJsonObject{{QLatin1String(op), QJsonValue()}}}});
         QVERIFY(!flow.failure);
         QCOMPARE(flow.result, result);
@@ -300,9 +300,9 @@ private slots:
         }
     }
 
-    void activationMessage()
+    void activationMessageText()
     {
-        QCOMPARE(ActivationMessage(12345, QStringLiteral("30007227")),
+        QCOMPARE(activationMessage(12345, QStringLiteral("30007227")),
                  QStringLiteral("کاربر گرامی ثبت نام شما انجام شد ، لطفا برای فعال سازی حساب کاربری خود کد \n\r"
                                 "12345\n\r را با شماره موبایل وارد شده در بخش قبل ، به شماره 30007227"
                                 " ارسال کنید ، با تشکر ."));
@@ -315,17 +315,17 @@ private slots:
         HagigiForm f = goodHagigi(QStringLiteral("7"));
         f.City = QStringLiteral(" تهران ");
         f.Male = false;
-        const RegisterFlow first = SubmitHagigi(*service, f, QStringLiteral("3000"));
+        const RegisterFlow first = submitHagigi(*service, f, QStringLiteral("3000"));
         QVERIFY(!first.failure);
         QVERIFY2(first.result >= 10000, qPrintable(QString::number(first.result)));
         QVERIFY(first.outcome.closeOk);
         QCOMPARE(sentValue(FOp, QStringLiteral("City")), QStringLiteral("تهران"));
         QCOMPARE(sentValue(FOp, QStringLiteral("Sex")), QStringLiteral("0"));
         QCOMPARE(sentValue(FOp, QStringLiteral("BDate")), QStringLiteral("1981/3/21"));
-        const RegisterFlow again = SubmitHagigi(*service, f, QStringLiteral("3000"));
+        const RegisterFlow again = submitHagigi(*service, f, QStringLiteral("3000"));
         QCOMPARE(again.result, 2);
 
-        const RegisterFlow legal = SubmitHogogi(*service, goodHogogi(QStringLiteral("7")), QStringLiteral("3000"));
+        const RegisterFlow legal = submitHogogi(*service, goodHogogi(QStringLiteral("7")), QStringLiteral("3000"));
         QVERIFY2(legal.result >= 10000, qPrintable(QString::number(legal.result)));
         QCOMPARE(sentValue(FOp, QStringLiteral("BDate")), QStringLiteral("1971/9/22"));
     }
@@ -335,24 +335,24 @@ private slots:
         auto service = utility();
         // Check order: mobile, e-mail, then the kind's code; no focus.
         RecoveryForm f{true, QStringLiteral("09120000001"), QString(), QStringLiteral("123"), QString()};
-        QCOMPARE(CheckRecovery(f)->message, QStringLiteral("لطفا اطلاعات را به صورت کامل وارد نمائید ."));
-        QVERIFY(CheckRecovery(f)->focus.isEmpty());
+        QCOMPARE(checkRecovery(f)->message, QStringLiteral("لطفا اطلاعات را به صورت کامل وارد نمائید ."));
+        QVERIFY(checkRecovery(f)->focus.isEmpty());
         f = {false, QStringLiteral("0912"), QStringLiteral("a@b.c"), QStringLiteral("0010350829"), QString()};
-        QVERIFY(CheckRecovery(f).has_value());   // legal person: the national code does not count
+        QVERIFY(checkRecovery(f).has_value());   // legal person: the national code does not count
         QCOMPARE(FOp.requests().size(), 0);
 
         FOp.setAccountFields({{"user", "recoveruser"}, {"password", "pass123456"}, {"mobile", "09121112233"},
                               {"email", "rec@example.com"}, {"code_melli", codeMelli(QStringLiteral("123456789"))}});
         RecoveryForm good{true, QStringLiteral(" 09121112233 "), QStringLiteral("rec@example.com"),
                           codeMelli(QStringLiteral("123456789")), QStringLiteral("ignored")};
-        RecoveryFlow flow = SubmitRecovery(*service, good);
+        RecoveryFlow flow = submitRecovery(*service, good);
         QVERIFY(!flow.failure);
         QCOMPARE(flow.outcome.kind, 2);
         QVERIFY(flow.outcome.done);
         QCOMPARE(flow.outcome.message, QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."));
         QCOMPARE(FOp.table(QStringLiteral("recoveries")).size(), 1);
         good.EMail = QStringLiteral("wrong@example.com");
-        flow = SubmitRecovery(*service, good);
+        flow = submitRecovery(*service, good);
         QCOMPARE(flow.outcome.kind, 0);
         QVERIFY(!flow.outcome.done);
         QCOMPARE(flow.outcome.message, QStringLiteral("اطلاعات وارد شده صحیح نمیباشد ."));
@@ -361,47 +361,47 @@ private slots:
     void changePassword()
     {
         ChangePasswordForm f{QStringLiteral(" "), QStringLiteral("x"), QStringLiteral("y")};
-        QCOMPARE(CheckChangePassword(f)->focus, QStringLiteral("edtUserName"));
+        QCOMPARE(checkChangePassword(f)->focus, QStringLiteral("edtUserName"));
         f.UserName = QStringLiteral("changeuser1");
         f.Password.clear();
-        QCOMPARE(CheckChangePassword(f)->message, QStringLiteral("لطفا رمز عبور خود را وارد نمائید ."));
+        QCOMPARE(checkChangePassword(f)->message, QStringLiteral("لطفا رمز عبور خود را وارد نمائید ."));
         f.Password = QStringLiteral("pass123456");
         f.NewPass = QStringLiteral("  ");
-        QCOMPARE(CheckChangePassword(f)->focus, QStringLiteral("edtNewPass"));
+        QCOMPARE(checkChangePassword(f)->focus, QStringLiteral("edtNewPass"));
         f.NewPass = QStringLiteral("z");   // one character is sent as it is
-        QVERIFY(!CheckChangePassword(f));
+        QVERIFY(!checkChangePassword(f));
 
         QVERIFY(FOp.setAccount(QStringLiteral("changeuser1"), QStringLiteral("pass123456"), 100));
         auto service = utility();
-        QVERIFY(SendChangePassword(*service, f));
+        QVERIFY(sendChangePassword(*service, f));
         QCOMPARE(sentValue(FOp, QStringLiteral("NewPass")), QStringLiteral("z"));
-        QVERIFY(!SendChangePassword(*service, f));   // the old password no longer matches
-        QCOMPARE(ChangePasswordOutcome(false).kind, 1);
-        QVERIFY(ChangePasswordOutcome(true).done);
+        QVERIFY(!sendChangePassword(*service, f));   // the old password no longer matches
+        QCOMPARE(changePasswordOutcome(false).kind, 1);
+        QVERIFY(changePasswordOutcome(true).done);
     }
 
     void reportFigures()
     {
-        QCOMPARE(CreditText(-1000), QStringLiteral("-1000 تومان"));
-        QCOMPARE(CreditText(-1001), QStringLiteral("خطا"));
-        QCOMPARE(CreditText(5000), QStringLiteral("5000 تومان"));
+        QCOMPARE(creditText(-1000), QStringLiteral("-1000 تومان"));
+        QCOMPARE(creditText(-1001), QStringLiteral("خطا"));
+        QCOMPARE(creditText(5000), QStringLiteral("5000 تومان"));
 
         auto service = main();
         const QString user = QStringLiteral(" reportuser1 ");
         const QString pass = QStringLiteral("pass123456 ");
-        QCOMPARE(LoadCreditText(*service, user, pass), QStringLiteral("5000 تومان"));
+        QCOMPARE(loadCreditText(*service, user, pass), QStringLiteral("5000 تومان"));
         FOp.setSwitches({{"force_result", QJsonObject{{"GetRemainingCredit", -1001}}}});
-        QCOMPARE(LoadCreditText(*service, user, pass), QStringLiteral("خطا"));
+        QCOMPARE(loadCreditText(*service, user, pass), QStringLiteral("خطا"));
         FOp.setSwitches({{"force_result", QJsonObject{{"GetRemainingCredit", -1000}}}});
-        QCOMPARE(LoadCreditText(*service, user, pass), QStringLiteral("-1000 تومان"));
+        QCOMPARE(loadCreditText(*service, user, pass), QStringLiteral("-1000 تومان"));
 
-        const UserInfoTexts t = LoadUserInfoTexts(*service, user, pass);
+        const UserInfoTexts t = loadUserInfoTexts(*service, user, pass);
         QVERIFY(t.lblSendSMS.endsWith(QStringLiteral(" عدد")));
         QVERIFY(t.lblFarSMS.endsWith(QStringLiteral(" تومان")));
         QVERIFY(!t.lblNum.isEmpty());
         for (int r : {0, 2}) {
             FOp.setSwitches({{"force_result", QJsonObject{{"GetUserInfo", r}}}});
-            const QStringList all = LoadUserInfoTexts(*service, user, pass).all();
+            const QStringList all = loadUserInfoTexts(*service, user, pass).all();
             QCOMPARE(all.size(), 8);
             QCOMPARE(all.count(QStringLiteral("خطا")), 8);
         }
@@ -410,21 +410,21 @@ private slots:
     void controlCentre()
     {
         const QString site = QStringLiteral("http://site/");
-        QVERIFY(!ControlCentreUrl(site, 1000, QStringLiteral("Post")));
-        QCOMPARE(*ControlCentreUrl(site, 1001, QStringLiteral("SMSList")),
+        QVERIFY(!controlCentreUrl(site, 1000, QStringLiteral("Post")));
+        QCOMPARE(*controlCentreUrl(site, 1001, QStringLiteral("SMSList")),
                  QStringLiteral("http://site/ESCtrlCenter.aspx?RCode=1001&RType=SMSList"));
 
         auto service = utility();
         const QString pass = Settings().ClientPassPhrase;
-        std::optional<QString> url = ConnectControlCentre(*service, QStringLiteral("reportuser1 "),
+        std::optional<QString> url = connectControlCentre(*service, QStringLiteral("reportuser1 "),
                                                           QStringLiteral(" pass123456"), pass, site, QStringLiteral("Post"));
         QVERIFY(url.has_value());
         QVERIFY(url->contains(QStringLiteral("&RType=Post")));
         FOp.setSwitches({{"force_result", QJsonObject{{"ConnectToWebsite", 1000}}}});
-        QVERIFY(!ConnectControlCentre(*service, QStringLiteral("reportuser1"), QStringLiteral("pass123456"), pass, site,
+        QVERIFY(!connectControlCentre(*service, QStringLiteral("reportuser1"), QStringLiteral("pass123456"), pass, site,
                                       QStringLiteral("Post")));
         FOp.setSwitches({{"force_result", QJsonObject{{"ConnectToWebsite", 1001}}}});
-        QCOMPARE(*ConnectControlCentre(*service, QStringLiteral("reportuser1"), QStringLiteral("pass123456"), pass,
+        QCOMPARE(*connectControlCentre(*service, QStringLiteral("reportuser1"), QStringLiteral("pass123456"), pass,
                                        site, QStringLiteral("Post")),
                  QStringLiteral("http://site/ESCtrlCenter.aspx?RCode=1001&RType=Post"));
     }
@@ -444,7 +444,7 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, title);
         QFETCH(QString, text);
-        const NewsEntry e = ParseNewsEntry(entry);
+        const NewsEntry e = parseNewsEntry(entry);
         QCOMPARE(e.title, title);
         QCOMPARE(e.text, text);
     }
@@ -452,7 +452,7 @@ private slots:
     void newsList()
     {
         const QList<NewsItem> items =
-            BuildNewsItems({QStringLiteral("a;1"), QStringLiteral("   "), QStringLiteral("b;2"), QString()});
+            buildNewsItems({QStringLiteral("a;1"), QStringLiteral("   "), QStringLiteral("b;2"), QString()});
         QCOMPARE(items.size(), 2);
         QCOMPARE(items[1].caption, QStringLiteral("b"));
         QCOMPARE(items[1].entry, 2);
@@ -462,26 +462,26 @@ private slots:
             QVERIFY(FOp.addNews(QStringLiteral("عنوان %1").arg(i), QStringLiteral("متن %1").arg(i)));
         const ArrayOfString news = utility()->GetLastNews(NumberOfNews);
         QCOMPARE(news.size(), 20);
-        QCOMPARE(BuildNewsItems(news).size(), 20);
+        QCOMPARE(buildNewsItems(news).size(), 20);
     }
 
     void feedback()
     {
         auto service = utility();
-        QVERIFY(SendFeedback(*service, QStringLiteral(" reportuser1 "), QStringLiteral("  نظر من  ")));
-        QVERIFY(SendFeedback(*service, QStringLiteral("reportuser1"), QString()));   // empty text is sent
-        QVERIFY(!SendFeedback(*service, QStringLiteral("nobody"), QStringLiteral("x")));
+        QVERIFY(sendFeedback(*service, QStringLiteral(" reportuser1 "), QStringLiteral("  نظر من  ")));
+        QVERIFY(sendFeedback(*service, QStringLiteral("reportuser1"), QString()));   // empty text is sent
+        QVERIFY(!sendFeedback(*service, QStringLiteral("nobody"), QStringLiteral("x")));
         const QJsonArray opinions = FOp.table(QStringLiteral("opinions"));
         QCOMPARE(opinions.size(), 2);
-        QCOMPARE(FeedbackOutcome(true).kind, 2);
-        QCOMPARE(FeedbackOutcome(false).message, QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."));
+        QCOMPARE(feedbackOutcome(true).kind, 2);
+        QCOMPARE(feedbackOutcome(false).message, QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."));
     }
 
     void serviceFailurePasses()
     {
         FOp.setSwitches({{"drop_next", 1}});
         auto service = main();
-        QVERIFY_THROWS_EXCEPTION(ServiceError, SubmitHagigi(*service, goodHagigi(), QStringLiteral("3000")));
+        QVERIFY_THROWS_EXCEPTION(ServiceError, submitHagigi(*service, goodHagigi(), QStringLiteral("3000")));
     }
 };
 

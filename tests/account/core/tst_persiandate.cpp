@@ -7,8 +7,8 @@ class TestPersianDate final : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { SetPersianNowForTest([] { return DateToSerial(QDate(2026, 12, 15)); }); } // 1405/09/24
-    void cleanup() { SetPersianNowForTest({}); }
+    void init() { setPersianNowForTest([] { return dateToSerial(QDate(2026, 12, 15)); }); } // 1405/09/24
+    void cleanup() { setPersianNowForTest({}); }
 
     void leapYears()
     {
@@ -42,9 +42,9 @@ private slots:
         QFETCH(QString, persian);
         QFETCH(QDate, gregorian);
         const double serial = PersianStrToDate(persian);
-        QCOMPARE(SerialToDate(serial), gregorian);
-        QCOMPARE(PersianDateToStr(DateToSerial(gregorian)), persian);
-        QCOMPARE(PersianDateToStr(DateToSerial(gregorian) + 0.75), persian); // time of day ignored
+        QCOMPARE(serialToDate(serial), gregorian);
+        QCOMPARE(PersianDateToStr(dateToSerial(gregorian)), persian);
+        QCOMPARE(PersianDateToStr(dateToSerial(gregorian) + 0.75), persian); // time of day ignored
     }
 
     void strToDate_data()
@@ -117,7 +117,7 @@ private slots:
     void timeOfDayAndWeekday()
     {
         // 1391/01/01 was a Tuesday: day of week counts from Saturday = 0 under (day + 5) mod 7.
-        const PersianSystemTime st = PersianDecodeDateTime(40988.5);
+        const PersianSystemTime st = persianDecodeDateTime(40988.5);
         QCOMPARE(st.wHour, quint16(12));
         QCOMPARE(st.wMinute, quint16(0));
         QCOMPARE(st.wDayOfWeek, quint16((40988 + PersianSerialOffset + 5) % 7));
@@ -126,7 +126,7 @@ private slots:
         bad.wMonth = 1;
         bad.wDay = 1;
         bad.wHour = 24;
-        QVERIFY_THROWS_EXCEPTION(DateConvertError, PersianEncodeDateTime(bad));
+        QVERIFY_THROWS_EXCEPTION(DateConvertError, persianEncodeDateTime(bad));
     }
 
     void beforeYearOne()

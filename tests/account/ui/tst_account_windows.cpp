@@ -86,9 +86,9 @@ class TestAccountWindows final : public QObject
     Q_OBJECT
 
     OperatorProcess FOp;
-    FixedCredentials FCredentials;
+    FixedCredentials fCredentials;
     ServiceFactory FServices;
-    Session FSession{FCredentials, FServices};
+    Session FSession{fCredentials, FServices};
     QTemporaryDir FDir;
     QList<Shown> FShown;
     QList<QString> FOpened;
@@ -98,20 +98,20 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
-        SetAppDir(FDir.path());
-        SetupApplicationLook(*qApp);
+        setAppDir(FDir.path());
+        setupApplicationLook(*qApp);
         QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
         QVERIFY(FOp.setAccount(QStringLiteral("winuser001"), QStringLiteral("pass123456"), 7500));
-        SetMessageDlgResponder([this](const QString& text, int kind, int buttons) {
+        setMessageDlgResponder([this](const QString& text, int kind, int buttons) {
             FShown.append({text, kind, buttons});
             return buttons == mbOKOnly ? int(mrOk) : FAnswer;
         });
-        SetShellOpenHandler([this](const QString& url) {
+        setShellOpenHandler([this](const QString& url) {
             FOpened.append(url);
             return true;
         });
-        SetQuitNowHandler([](int code) { throw QuitNowCalled{code}; });
-        FCredentials = FixedCredentials(QStringLiteral(" winuser001 "), QStringLiteral("pass123456 "));
+        setQuitNowHandler([](int code) { throw QuitNowCalled{code}; });
+        fCredentials = FixedCredentials(QStringLiteral(" winuser001 "), QStringLiteral("pass123456 "));
     }
     void init()
     {
@@ -254,7 +254,7 @@ private slots:
         QCOMPARE(service->UserLogIn(QStringLiteral("newuser0009"), QStringLiteral("secret12345"), description), 1);
         QVERIFY(FOp.setAccountFields({{"user", "newuser0009"}, {"credit", 25000}}));
 
-        FCredentials = FixedCredentials(QStringLiteral("newuser0009"), QStringLiteral("secret12345"));
+        fCredentials = FixedCredentials(QStringLiteral("newuser0009"), QStringLiteral("secret12345"));
         {
             TfrmReports report(FSession, nullptr);
             report.show();
@@ -267,7 +267,7 @@ private slots:
         news.show();
         QCOMPARE(news.AdvSmoothListBox->itemCaption(0), QStringLiteral("خوش آمدید"));
         snap(&news, QStringLiteral("journey-3-news"));
-        FCredentials = FixedCredentials(QStringLiteral(" winuser001 "), QStringLiteral("pass123456 "));
+        fCredentials = FixedCredentials(QStringLiteral(" winuser001 "), QStringLiteral("pass123456 "));
     }
 
     void recoveryWindow()
@@ -414,7 +414,7 @@ private slots:
 
     void aboutWithoutVideo()
     {
-        QFile::remove(TfrmNorvik::VideoPath());
+        QFile::remove(TfrmNorvik::videoPath());
         TfrmNorvik w(FSession);
         w.show();
         QVERIFY(!w.isPlaying());
@@ -436,7 +436,7 @@ private slots:
 
     void aboutWithUnplayableVideo()
     {
-        QFile f(TfrmNorvik::VideoPath());
+        QFile f(TfrmNorvik::videoPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
         f.close();
@@ -445,7 +445,7 @@ private slots:
         // Whether the player refuses at once or later, the feedback box comes.
         QTRY_VERIFY_WITH_TIMEOUT(w.Memo1->isVisible(), 20000);
         QVERIFY(w.Button2->isVisible());
-        QFile::remove(TfrmNorvik::VideoPath());
+        QFile::remove(TfrmNorvik::videoPath());
     }
 };
 

@@ -18,7 +18,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
-        SetShellOpenHandler([this](const QString& url) {
+        setShellOpenHandler([this](const QString& url) {
             FOpened << url;
             return true;
         });
@@ -32,7 +32,7 @@ private slots:
         QCOMPARE(w.layoutDirection(), Qt::LeftToRight);
         QCOMPARE(w.windowTitle(), Settings().WebWindowCaption);
         QCOMPARE(w.RzPanel1->height(), 108);
-        w.LoadUrl(Settings().OperatorSiteUrl);
+        w.loadUrl(Settings().OperatorSiteUrl);
         QTRY_COMPARE_WITH_TIMEOUT(w.pageTitle(), QStringLiteral("سامانه پیامک ولمورا"), 60000);
         const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
         if (!dir.isEmpty()) {
@@ -54,11 +54,11 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    PrepareEmbeddedBrowser();
+    prepareEmbeddedBrowser();
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     QApplication app(argc, argv);
-    SetupApplicationLook(app);
+    setupApplicationLook(app);
     TestWebsite t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -22,7 +22,7 @@ public:
     QString User = QStringLiteral("  demo ");
     QString Pass = QStringLiteral(" secret  ");
     bool Locked = false;
-    bool SwitchOn = false;
+    bool switchOn = false;
     bool TimerRunning = false;
     int TimerStarts = 0;
     QString CurrentMobile, CurrentSMS;
@@ -44,7 +44,7 @@ public:
         ++TimerStarts;
     }
     void stopTimer() override { TimerRunning = false; }
-    void setSwitch(bool on) override { SwitchOn = on; }
+    void setSwitch(bool on) override { switchOn = on; }
     void showCurrent(const QString& mobile, const QString& sms) override
     {
         CurrentMobile = mobile;
@@ -65,14 +65,14 @@ public:
     bool confirm(const QString& text) override
     {
         Questions.append(text);
-        return text == SMSTexts::MsgConfirmStop() ? StopAnswer : ExportAnswer;
+        return text == SMSTexts::msgConfirmStop() ? StopAnswer : ExportAnswer;
     }
     void exportUnsent(const SMSQueue& queue) override { Exports.append(queue.mobiles()); }
 
     // The user flips the switch.
     void userSwitch(SendEngine& engine, bool on)
     {
-        SwitchOn = on;
+        switchOn = on;
         engine.EngStatusStateChanged(on ? 1 : 0);
     }
     // Lets the start timer fire until no start is pending.

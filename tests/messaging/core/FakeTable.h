@@ -15,7 +15,7 @@ public:
     {
         QHash<QString, QString> row;
         for (qsizetype i = 0; i < FFields.size() && i < values.size(); ++i)
-            row.insert(FFields[i].Name, values[i]);
+            row.insert(FFields[i].name, values[i]);
         FRows.append(row);
         FTicks.append(tick);
     }
@@ -25,7 +25,7 @@ public:
     {
         ++FReads;
         for (const FieldInfo& f : FFields) {
-            if (f.Name == fieldName)
+            if (f.name == fieldName)
                 return FRows[row].value(fieldName);
         }
         throw std::runtime_error("Field '" + fieldName.toStdString() + "' not found");

@@ -46,13 +46,13 @@ private slots:
         QTest::addColumn<QueueFocus>("focus");
 
         QTest::addRow("empty-text-first") << QString() << int(R::One) << QString() << QString()
-                                          << SMSTexts::MsgEnterText() << QueueFocus::ActiveText;
+                                          << SMSTexts::msgEnterText() << QueueFocus::ActiveText;
         QTest::addRow("one-blank-number") << QStringLiteral(" ") << int(R::One) << QStringLiteral("   ") << QString()
-                                          << SMSTexts::MsgEnterNumber() << QueueFocus::cbNumber1;
+                                          << SMSTexts::msgEnterNumber() << QueueFocus::cbNumber1;
         QTest::addRow("table-no-column") << Text << int(R::Table) << QString() << QString()
-                                         << SMSTexts::MsgChooseNumberColumn() << QueueFocus::cbNumCol;
+                                         << SMSTexts::msgChooseNumberColumn() << QueueFocus::cbNumCol;
         QTest::addRow("ticked-no-column") << Text << int(R::Ticked) << QString() << QString()
-                                          << SMSTexts::MsgChooseNumberColumn() << QueueFocus::cbNumColTick;
+                                          << SMSTexts::msgChooseNumberColumn() << QueueFocus::cbNumColTick;
     }
     void mode0Checks()
     {
@@ -65,7 +65,7 @@ private slots:
         FakeTable table({Field("C1")});
         SMSQueue q;
         FillStale(q);
-        const auto r = BuildQueueMode0({text, Mode0Input::Recipients(recipient), number, field}, &table, q);
+        const auto r = buildQueueMode0({text, Mode0Input::Recipients(recipient), number, field}, &table, q);
         QCOMPARE(r.Result, QueueBuildResult::Outcome::Refused);
         QCOMPARE(r.Message, message);
         QCOMPARE(r.Focus, focus);
@@ -76,7 +76,7 @@ private slots:
     {
         SMSQueue q;
         FillStale(q);
-        const auto r = BuildQueueMode0({QStringLiteral("  "), Mode0Input::Recipients::One,
+        const auto r = buildQueueMode0({QStringLiteral("  "), Mode0Input::Recipients::One,
                                         QStringLiteral(" 09121234567 "), QString()},
                                        nullptr, q);
         QVERIFY(r.built());
@@ -94,21 +94,21 @@ private slots:
         table.addRow({QStringLiteral("0912345678901234567890123"), QString()}, true);
 
         SMSQueue q;
-        auto r = BuildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C1")}, &table, q);
+        auto r = buildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C1")}, &table, q);
         QVERIFY(r.built());
         // Longer numbers are cut to the width of the Mobile field.
         QCOMPARE(Mobiles(q), (QStringList{QStringLiteral("01234567890"), QStringLiteral("123456789"),
                                           QStringLiteral("09123456789012345678")}));
         QCOMPARE(q.first().SMS, Text);
 
-        r = BuildQueueMode0({Text, Mode0Input::Recipients::Ticked, {}, QStringLiteral("C1")}, &table, q);
+        r = buildQueueMode0({Text, Mode0Input::Recipients::Ticked, {}, QStringLiteral("C1")}, &table, q);
         QVERIFY(r.built());
         QCOMPARE(Mobiles(q), (QStringList{QStringLiteral("123456789"), QStringLiteral("09123456789012345678")}));
 
         // No qualifying rows still builds (an empty queue goes to the engine).
         FakeTable shortOnly({Field("C1")});
         shortOnly.addRow({QStringLiteral("123")});
-        r = BuildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C1")}, &shortOnly, q);
+        r = buildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C1")}, &shortOnly, q);
         QVERIFY(r.built());
         QVERIFY(q.isEmpty());
     }
@@ -117,14 +117,14 @@ private slots:
     {
         SMSQueue q;
         FillStale(q);
-        auto r = BuildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C1")}, nullptr, q);
+        auto r = buildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C1")}, nullptr, q);
         QCOMPARE(r.Result, QueueBuildResult::Outcome::Nothing);
         QCOMPARE(q.count(), 1);
 
         FakeTable table({Field("C1")});
         table.addRow({QStringLiteral("09121111111")});
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 BuildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C9")},
+                                 buildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C9")},
                                                  &table, q));
         QVERIFY(q.isEmpty());
     }
@@ -134,8 +134,8 @@ private slots:
         const QList<FieldInfo> all{Field("C1"), Field("C2", "ftBoolean"), Field("C3", "ftFloat"),
                                    Field("C4", "ftCurrency"), Field("C5", "ftDate"), Field("C6", "ftAutoInc")};
         QStringList names;
-        for (const FieldInfo& f : RecipientFields(all))
-            names << f.Name;
+        for (const FieldInfo& f : ::recipientFields(all))
+            names << f.name;
         QCOMPARE(names, (QStringList{"C1", "C3", "C6"}));
     }
 
@@ -150,28 +150,28 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QueueFocus>("focus");
 
-        QTest::addRow("empty-text") << QString() << "x" << "y" << true << "z" << SMSTexts::MsgEnterText()
+        QTest::addRow("empty-text") << QString() << "x" << "y" << true << "z" << SMSTexts::msgEnterText()
                                     << QueueFocus::ActiveText;
-        QTest::addRow("from-not-number") << Text << "91a" << "y" << false << "" << SMSTexts::MsgEnterRangeStart()
+        QTest::addRow("from-not-number") << Text << "91a" << "y" << false << "" << SMSTexts::msgEnterRangeStart()
                                          << QueueFocus::edtFromNum;
         QTest::addRow("from-overflow") << Text << "9223372036854775808" << "1" << false << ""
-                                       << SMSTexts::MsgEnterRangeStart() << QueueFocus::edtFromNum;
-        QTest::addRow("to-empty") << Text << "100" << "" << false << "" << SMSTexts::MsgEnterRangeEnd()
+                                       << SMSTexts::msgEnterRangeStart() << QueueFocus::edtFromNum;
+        QTest::addRow("to-empty") << Text << "100" << "" << false << "" << SMSTexts::msgEnterRangeEnd()
                                   << QueueFocus::edtToNum;
         QTest::addRow("reversed-before-count") << Text << "200" << "100" << true << "abc"
-                                               << SMSTexts::MsgRangeReversed() << QueueFocus::edtFromNum;
+                                               << SMSTexts::msgRangeReversed() << QueueFocus::edtFromNum;
         QTest::addRow("count-not-int32") << Text << "1" << "3" << true << "2147483648"
-                                         << SMSTexts::MsgEnterRandomCount() << QueueFocus::edtRandomNum;
+                                         << SMSTexts::msgEnterRandomCount() << QueueFocus::edtRandomNum;
         QTest::addRow("count-over-range") << Text << "1" << "3" << true << "4"
                                           << QStringLiteral("در بازه مشخص شده به تعداد 4 عدد شماره وجود ندارد .")
                                           << QueueFocus::edtRandomNum;
         QTest::addRow("range-over-bound") << Text << "1" << "1000001" << false << ""
-                                          << SMSTexts::MsgRangeTooLarge(MaxRangeCount) << QueueFocus::edtToNum;
+                                          << SMSTexts::msgRangeTooLarge(MaxRangeCount) << QueueFocus::edtToNum;
         QTest::addRow("whole-int64-range") << Text << "-9223372036854775808" << "9223372036854775807" << false
-                                           << "" << SMSTexts::MsgRangeTooLarge(MaxRangeCount)
+                                           << "" << SMSTexts::msgRangeTooLarge(MaxRangeCount)
                                            << QueueFocus::edtToNum;
         QTest::addRow("sample-over-bound") << Text << "1" << "9000000000" << true << "1000001"
-                                           << SMSTexts::MsgRandomCountTooLarge(MaxRangeCount)
+                                           << SMSTexts::msgRandomCountTooLarge(MaxRangeCount)
                                            << QueueFocus::edtRandomNum;
     }
     void mode1Checks()
@@ -185,7 +185,7 @@ private slots:
         QFETCH(QueueFocus, focus);
         SMSQueue q;
         FillStale(q);
-        const auto r = BuildQueueMode1({text, from, to, random, count, true}, q);
+        const auto r = buildQueueMode1({text, from, to, random, count, true}, q);
         QCOMPARE(r.Result, QueueBuildResult::Outcome::Refused);
         QCOMPARE(r.Message, message);
         QCOMPARE(r.Focus, focus);
@@ -195,28 +195,28 @@ private slots:
     void mode1Range()
     {
         SMSQueue q;
-        auto r = BuildQueueMode1({Text, QStringLiteral("100"), QStringLiteral("102"), false, {}, true}, q);
+        auto r = buildQueueMode1({Text, QStringLiteral("100"), QStringLiteral("102"), false, {}, true}, q);
         QVERIFY(r.built());
         QCOMPARE(r.SendType, 1);
         QCOMPARE(Mobiles(q), (QStringList{"0100", "0101", "0102"}));
         QCOMPARE(q.at(2).SMS, Text);
 
-        r = BuildQueueMode1({Text, QStringLiteral("100"), QStringLiteral("102"), false, {}, false}, q);
+        r = buildQueueMode1({Text, QStringLiteral("100"), QStringLiteral("102"), false, {}, false}, q);
         QCOMPARE(Mobiles(q), (QStringList{"+98100", "+98101", "+98102"}));
 
         // The random count box is ignored unless the random option is ticked.
-        r = BuildQueueMode1({Text, QStringLiteral(" 9121234567 "), QStringLiteral("9121234567"), false,
+        r = buildQueueMode1({Text, QStringLiteral(" 9121234567 "), QStringLiteral("9121234567"), false,
                              QStringLiteral("junk"), true},
                             q);
         QCOMPARE(Mobiles(q), QStringList{"09121234567"});
 
         // The last numbers of the 64-bit range do not wrap around.
-        r = BuildQueueMode1({Text, QStringLiteral("9223372036854775806"), QStringLiteral("9223372036854775807"),
+        r = buildQueueMode1({Text, QStringLiteral("9223372036854775806"), QStringLiteral("9223372036854775807"),
                              false, {}, true},
                             q);
         QCOMPARE(Mobiles(q), (QStringList{"09223372036854775806", "09223372036854775807"}));
 
-        r = BuildQueueMode1({Text, QStringLiteral("-1"), QStringLiteral("10"), false, {}, false}, q);
+        r = buildQueueMode1({Text, QStringLiteral("-1"), QStringLiteral("10"), false, {}, false}, q);
         QCOMPARE(q.count(), 12);
         QCOMPARE(q.at(0).Mobile, QStringLiteral("+98-1"));
         QCOMPARE(q.at(1).Mobile, QStringLiteral("+980"));
@@ -226,7 +226,7 @@ private slots:
     void mode1Random()
     {
         SMSQueue q;
-        auto r = BuildQueueMode1({Text, "1", "3", true, "3", true}, q);
+        auto r = buildQueueMode1({Text, "1", "3", true, "3", true}, q);
         QVERIFY(r.built());
         QStringList got = Mobiles(q);
         got.sort();
@@ -234,13 +234,13 @@ private slots:
 
         for (const char* n : {"0", "-5"}) {
             FillStale(q);
-            r = BuildQueueMode1({Text, "1", "3", true, n, true}, q);
+            r = buildQueueMode1({Text, "1", "3", true, n, true}, q);
             QVERIFY(r.built());
             QVERIFY(q.isEmpty());
         }
 
         // A sample from a range far larger than the bound on a whole range.
-        r = BuildQueueMode1({Text, "-9223372036854775808", "9223372036854775807", true, "1000", false}, q);
+        r = buildQueueMode1({Text, "-9223372036854775808", "9223372036854775807", true, "1000", false}, q);
         QVERIFY(r.built());
         QCOMPARE(q.count(), 1000);
         const QStringList drawn = Mobiles(q);
@@ -254,7 +254,7 @@ private slots:
             const quint64 d = draws[next++];
             return qMin(d, upper);
         };
-        r = BuildQueueMode1({Text, "10", "14", true, "3", true}, q, scripted);
+        r = buildQueueMode1({Text, "10", "14", true, "3", true}, q, scripted);
         QCOMPARE(Mobiles(q), (QStringList{"014", "011", "010"}));
     }
 
@@ -274,7 +274,7 @@ private slots:
         QHash<QList<quint64>, int> seen;
         const int trials = 90000;
         for (int t = 0; t < trials; ++t) {
-            const QList<quint64> s = SampleWithoutRepeats(upper, count, seeded);
+            const QList<quint64> s = sampleWithoutRepeats(upper, count, seeded);
             QCOMPARE(s.size(), count);
             QVERIFY(s[0] != s[1]);
             QVERIFY(s[0] <= upper && s[1] <= upper);
@@ -290,13 +290,13 @@ private slots:
 
     void sampleLargeRange()
     {
-        const QList<quint64> s = SampleWithoutRepeats(9999999, 50000, SystemRandom);
+        const QList<quint64> s = sampleWithoutRepeats(9999999, 50000, systemRandom);
         const QSet<quint64> distinct(s.begin(), s.end());
         QCOMPARE(distinct.size(), 50000);
         for (quint64 v : s)
             QVERIFY(v <= 9999999);
         // All of a range, through the dense path.
-        const QList<quint64> all = SampleWithoutRepeats(999, 1000, SystemRandom);
+        const QList<quint64> all = sampleWithoutRepeats(999, 1000, systemRandom);
         QCOMPARE(QSet<quint64>(all.begin(), all.end()).size(), 1000);
     }
 
@@ -311,10 +311,10 @@ private slots:
         QTest::addColumn<QueueFocus>("focus");
 
         QTest::addRow("no-number-column-first") << QString() << true << QString() << QString()
-                                                << SMSTexts::MsgChooseRecipientColumn() << QueueFocus::cbNumCol2;
-        QTest::addRow("no-text-column") << "C1" << true << QString() << QString() << SMSTexts::MsgChooseTextColumn()
+                                                << SMSTexts::msgChooseRecipientColumn() << QueueFocus::cbNumCol2;
+        QTest::addRow("no-text-column") << "C1" << true << QString() << QString() << SMSTexts::msgChooseTextColumn()
                                         << QueueFocus::cbSMSCol;
-        QTest::addRow("empty-template") << "C1" << false << QString() << QString() << SMSTexts::MsgEnterText()
+        QTest::addRow("empty-template") << "C1" << false << QString() << QString() << SMSTexts::msgEnterText()
                                         << QueueFocus::ActiveText;
     }
     void mode2Checks()
@@ -328,14 +328,14 @@ private slots:
         FakeTable table({Field("C1"), Field("C2")});
         SMSQueue q;
         FillStale(q);
-        const auto r = BuildQueueMode2({numberField, fromColumn, textField, templ, false}, &table, q);
+        const auto r = buildQueueMode2({numberField, fromColumn, textField, templ, false}, &table, q);
         QCOMPARE(r.Result, QueueBuildResult::Outcome::Refused);
         QCOMPARE(r.Message, message);
         QCOMPARE(r.Focus, focus);
         QCOMPARE(q.count(), 1);
 
         // Without a table nothing happens at all, whatever the input.
-        QCOMPARE(BuildQueueMode2({numberField, fromColumn, textField, templ, false}, nullptr, q).Result,
+        QCOMPARE(buildQueueMode2({numberField, fromColumn, textField, templ, false}, nullptr, q).Result,
                  QueueBuildResult::Outcome::Nothing);
     }
 
@@ -347,17 +347,17 @@ private slots:
         table.addRow({"12345678", "short number"}, true);      // 8 characters: skipped
         table.addRow({"09123333333", " متن دوم "}, true);
         SMSQueue q;
-        auto r = BuildQueueMode2({"C1", true, "C2", QString(), false}, &table, q);
+        auto r = buildQueueMode2({"C1", true, "C2", QString(), false}, &table, q);
         QVERIFY(r.built());
         QCOMPARE(r.SendType, 2);
         QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", "  "}, {"09123333333", " متن دوم "}}));
 
-        r = BuildQueueMode2({"C1", true, "C2", QString(), true}, &table, q);
+        r = buildQueueMode2({"C1", true, "C2", QString(), true}, &table, q);
         QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09123333333", " متن دوم "}}));
 
         FakeTable unticked({Field("C1"), Field("C2")});
         unticked.addRow({"09121111111", "x"}, false);
-        r = BuildQueueMode2({"C1", true, "C2", QString(), true}, &unticked, q);
+        r = buildQueueMode2({"C1", true, "C2", QString(), true}, &unticked, q);
         QVERIFY(r.built());
         QVERIFY(q.isEmpty());
     }
@@ -410,21 +410,21 @@ private slots:
         table.addRow({"0912222", "Ali", "Y"});     // short number: skipped
         table.addRow({"09123333333", "", "Z"});
         SMSQueue q;
-        auto r = BuildQueueMode2({"C1", false, QString(), QStringLiteral("سلام C2 C10"), false}, &table, q);
+        auto r = buildQueueMode2({"C1", false, QString(), QStringLiteral("سلام C2 C10"), false}, &table, q);
         QVERIFY(r.built());
         QCOMPARE(r.SendType, 2);
         QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", QStringLiteral("سلام Sara 091211111110")},
                                                 {"09123333333", QStringLiteral("سلام  091233333330")}}));
 
         // A template that expands to nothing queues nothing for that row.
-        r = BuildQueueMode2({"C1", false, QString(), QStringLiteral("C2"), false}, &table, q);
+        r = buildQueueMode2({"C1", false, QString(), QStringLiteral("C2"), false}, &table, q);
         QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", "Sara"}}));
     }
 
     void insertFieldName()
     {
-        QCOMPARE(InsertFieldName(QStringLiteral("ab\r\ncd"), 3, QStringLiteral("C1")), QStringLiteral("ab\rC1\ncd"));
-        QCOMPARE(InsertFieldName(QStringLiteral("ab"), 99, QStringLiteral("C1")), QStringLiteral("abC1"));
+        QCOMPARE(::insertFieldName(QStringLiteral("ab\r\ncd"), 3, QStringLiteral("C1")), QStringLiteral("ab\rC1\ncd"));
+        QCOMPARE(::insertFieldName(QStringLiteral("ab"), 99, QStringLiteral("C1")), QStringLiteral("abC1"));
     }
 
     void queuePutBackKeepsOrder()

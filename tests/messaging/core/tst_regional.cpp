@@ -10,17 +10,17 @@
 
 namespace {
 
-const QString Whole = QStringLiteral("تمام سيم کارتهاي استان");
+const QString whole = QStringLiteral("تمام سيم کارتهاي استان");
 const QString Qom = QStringLiteral("قم");
 
 // A SIM table as the operator would ship it: Qom with its eleven rows.
 QByteArray qomTable()
 {
     QByteArray t = "Ostan\tCity\tDaemi\tEtebari\tAll\n";
-    t += (Qom + u'\t' + Whole + QStringLiteral("\t300\t700\t1000\n")).toUtf8();
+    t += (Qom + u'\t' + whole + QStringLiteral("\t300\t700\t1000\n")).toUtf8();
     for (int i = 1; i <= 10; ++i)
         t += (Qom + QStringLiteral("\tناحیه %1\t%2\t%3\t%4\n").arg(i).arg(i * 10).arg(i).arg(i * 11)).toUtf8();
-    t += (QStringLiteral("تهران\t") + Whole + QStringLiteral("\t\t\t\n")).toUtf8();
+    t += (QStringLiteral("تهران\t") + whole + QStringLiteral("\t\t\t\n")).toUtf8();
     return t;
 }
 
@@ -31,7 +31,7 @@ RegionalForm cityForm(const QString& label, const QString& wanted)
     f.NumOfSMS = wanted;
     f.byCodePosti = false;
     f.Ostan = Qom;
-    f.City = Whole;
+    f.City = whole;
     f.SimType = QStringLiteral("دائمی");
     f.SimNumLabel = label;
     return f;
@@ -61,55 +61,55 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
-        SetAppDir(FDir.path());
+        setAppDir(FDir.path());
         QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
         QVERIFY(FOp.setAccount(QStringLiteral("regionuser1"), QStringLiteral("pass123456"), 10000));
     }
     void init()
     {
         QVERIFY(FOp.reset());
-        QFile::remove(FDir.filePath(SMSBank::OverrideFileName()));
+        QFile::remove(FDir.filePath(SMSBank::overrideFileName()));
     }
 
     void provinces()
     {
-        const QStringList p = RegionalProvinces();
+        const QStringList p = regionalProvinces();
         QCOMPARE(p.size(), 31);
         QCOMPARE(p.first(), QStringLiteral("اذربايجان شرقي"));
         QCOMPARE(p.at(4), QStringLiteral("البرز"));
         QCOMPARE(p.last(), QStringLiteral("يزد"));
-        QCOMPARE(RegionalSimTypes().size(), 3);
+        QCOMPARE(regionalSimTypes().size(), 3);
     }
 
     // The bundled table: the quoted rows exactly, a whole-province row for every province.
     void bundledTable()
     {
         const SMSBank bank = SMSBank::load();
-        for (const QString& p : RegionalProvinces())
-            QCOMPARE(bank.citiesOf(p).value(0), Whole);
-        const QString east = RegionalProvinces().first();
-        QCOMPARE(SimCountText(bank, east, Whole, 0), QStringLiteral("713662"));
-        QCOMPARE(SimCountText(bank, east, Whole, 1), QStringLiteral("1103796"));
-        QCOMPARE(SimCountText(bank, east, Whole, 2), QStringLiteral("1817458"));
-        QCOMPARE(SimCountText(bank, east, QStringLiteral("اذر شهر"), 2), QStringLiteral("15750"));
-        QCOMPARE(SimCountText(bank, east, QStringLiteral("اذرشهر.ممقان.گوگان"), 1), QStringLiteral("0"));
+        for (const QString& p : regionalProvinces())
+            QCOMPARE(bank.citiesOf(p).value(0), whole);
+        const QString east = regionalProvinces().first();
+        QCOMPARE(simCountText(bank, east, whole, 0), QStringLiteral("713662"));
+        QCOMPARE(simCountText(bank, east, whole, 1), QStringLiteral("1103796"));
+        QCOMPARE(simCountText(bank, east, whole, 2), QStringLiteral("1817458"));
+        QCOMPARE(simCountText(bank, east, QStringLiteral("اذر شهر"), 2), QStringLiteral("15750"));
+        QCOMPARE(simCountText(bank, east, QStringLiteral("اذرشهر.ممقان.گوگان"), 1), QStringLiteral("0"));
         // Unknown counts and unknown rows show the dashes.
-        QCOMPARE(SimCountText(bank, Qom, Whole, 0), QStringLiteral("-------------"));
-        QCOMPARE(SimCountText(bank, Qom, QStringLiteral("هیچ"), 0), QStringLiteral("-------------"));
+        QCOMPARE(simCountText(bank, Qom, whole, 0), QStringLiteral("-------------"));
+        QCOMPARE(simCountText(bank, Qom, QStringLiteral("هیچ"), 0), QStringLiteral("-------------"));
     }
 
     void overrideFile()
     {
-        QFile f(FDir.filePath(SMSBank::OverrideFileName()));
+        QFile f(FDir.filePath(SMSBank::overrideFileName()));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(qomTable());
         f.close();
         const SMSBank bank = SMSBank::load();
         const QStringList cities = bank.citiesOf(Qom);
         QCOMPARE(cities.size(), 11);
-        QCOMPARE(cities.first(), Whole);
-        QCOMPARE(SimCountText(bank, Qom, Whole, 2), QStringLiteral("1000"));
-        QCOMPARE(SimCountText(bank, Qom, QStringLiteral("ناحیه 3"), 2), QStringLiteral("33"));
+        QCOMPARE(cities.first(), whole);
+        QCOMPARE(simCountText(bank, Qom, whole, 2), QStringLiteral("1000"));
+        QCOMPARE(simCountText(bank, Qom, QStringLiteral("ناحیه 3"), 2), QStringLiteral("33"));
 
         // A damaged file falls back to the bundled table and says why.
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -171,7 +171,7 @@ private slots:
         f.SimType = simType;
         f.SimNumLabel = label;
         int n = -1;
-        const std::optional<RegionalFailure> failure = CheckRegional(f, &n);
+        const std::optional<RegionalFailure> failure = checkRegional(f, &n);
         if (message.isEmpty()) {
             QVERIFY(!failure);
             QCOMPARE(n, wanted.toInt());
@@ -184,9 +184,9 @@ private slots:
 
     void composedTexts()
     {
-        QCOMPARE(ComposeRegionalCity(QString(), QString()), QStringLiteral("استان : ;شهر : "));
-        QCOMPARE(ComposeRegionalCity(Qom, Whole), QStringLiteral("استان : قم;شهر : ") + Whole);
-        QCOMPARE(ComposeRegionalOstan(QStringLiteral("دائمی"), QStringLiteral("فردا ساعت 10")),
+        QCOMPARE(composeRegionalCity(QString(), QString()), QStringLiteral("استان : ;شهر : "));
+        QCOMPARE(composeRegionalCity(Qom, whole), QStringLiteral("استان : قم;شهر : ") + whole);
+        QCOMPARE(composeRegionalOstan(QStringLiteral("دائمی"), QStringLiteral("فردا ساعت 10")),
                  QStringLiteral("نوع سیم کارت : دائمی;زمان : فردا ساعت 10"));
     }
 
@@ -199,7 +199,7 @@ private slots:
         f.NumOfSMS = QStringLiteral("250");
         f.CodePosti = QStringLiteral(" 123 ");
         f.SimType = QStringLiteral("دائمی");
-        RegionalFlow flow = SubmitRegional(*service, QStringLiteral(" regionuser1 "), f);
+        RegionalFlow flow = submitRegional(*service, QStringLiteral(" regionuser1 "), f);
         QVERIFY(!flow.failure);
         QCOMPARE(flow.outcome.kind, 2);
         const QJsonArray rows = FOp.table(QStringLiteral("regional"));
@@ -212,25 +212,25 @@ private slots:
         QCOMPARE(sentValue(FOp, QStringLiteral("Ostan")), QStringLiteral("نوع سیم کارت : دائمی;زمان : "));
 
         FOp.setSwitches({{"force_result", QJsonObject{{"SendSMSCodePosti", "false"}}}});
-        flow = SubmitRegional(*service, QStringLiteral("regionuser1"), cityForm(QStringLiteral("1000"), QStringLiteral("10")));
+        flow = submitRegional(*service, QStringLiteral("regionuser1"), cityForm(QStringLiteral("1000"), QStringLiteral("10")));
         QCOMPARE(flow.outcome.kind, 0);
         QCOMPARE(flow.outcome.message, QStringLiteral("در انجام عملیات خطایی رخ داده است ، لطفا دوباره تلاش کنید ."));
 
         FOp.reset();
         FOp.setSwitches({{"fault_next", 1}});
-        QVERIFY_THROWS_EXCEPTION(ServiceError, SubmitRegional(*service, QStringLiteral("regionuser1"),
+        QVERIFY_THROWS_EXCEPTION(ServiceError, submitRegional(*service, QStringLiteral("regionuser1"),
                                                               cityForm(QStringLiteral("1000"), QStringLiteral("10"))));
         // A failed check calls nothing.
         FOp.reset();
-        flow = SubmitRegional(*service, QStringLiteral("regionuser1"), cityForm(QStringLiteral("5"), QStringLiteral("6")));
+        flow = submitRegional(*service, QStringLiteral("regionuser1"), cityForm(QStringLiteral("5"), QStringLiteral("6")));
         QVERIFY(flow.failure.has_value());
         QCOMPARE(FOp.requests().size(), 0);
     }
 
     void requestsPage()
     {
-        QVERIFY(!RegionalRequestsUrl(QStringLiteral("http://s/"), 1000));
-        QCOMPARE(*RegionalRequestsUrl(QStringLiteral("http://s/"), 1001),
+        QVERIFY(!regionalRequestsUrl(QStringLiteral("http://s/"), 1000));
+        QCOMPARE(*regionalRequestsUrl(QStringLiteral("http://s/"), 1001),
                  QStringLiteral("http://s/ESCtrlCenter.aspx?RCode=1001&RType=Post"));
     }
 };

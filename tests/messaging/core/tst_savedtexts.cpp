@@ -89,7 +89,7 @@ private slots:
         QFile old(file);
         QVERIFY(old.open(QIODevice::WriteOnly));
         // Arabic yeh: the code page has no Persian yeh.
-        old.write(Cp1256::Encode(QStringLiteral("علي 0912\r\n0935")));
+        old.write(Cp1256::encode(QStringLiteral("علي 0912\r\n0935")));
         old.close();
         QCOMPARE(NumberHistory::read(file, current), (QStringList{QStringLiteral("علي 0912"), "0935"}));
     }

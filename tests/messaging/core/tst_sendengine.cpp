@@ -24,24 +24,24 @@ struct Rig
     FakeHost Host;
     ScriptedOperator Op;
     qint64 Now = 0;
-    SendEngine Engine{Host, Op.factory(), [this] { return Now; }};
+    SendEngine engine{Host, Op.factory(), [this] { return Now; }};
     QStringList Original;
 
     void fill(int n, int sendType = 1)
     {
         Original = Numbers(n);
-        Engine.queue().clear();
+        engine.queue().clear();
         for (int i = 0; i < n; ++i)
-            Engine.queue().append(Original[i], sendType == 1 ? Text : Text + QString::number(i));
-        Engine.setSendType(sendType);
+            engine.queue().append(Original[i], sendType == 1 ? Text : Text + QString::number(i));
+        engine.setSendType(sendType);
     }
     // What the operator accepted followed by what is still queued is the original list, in
     // order: nothing lost, nothing sent twice.
-    bool intact() const { return Op.Accepted + Engine.queue().mobiles() == Original; }
+    bool intact() const { return Op.Accepted + engine.queue().mobiles() == Original; }
     void start()
     {
-        Host.userSwitch(Engine, true);
-        Host.runTimers(Engine);
+        Host.userSwitch(engine, true);
+        Host.runTimers(engine);
     }
     QList<qsizetype> batchSizes() const
     {
@@ -57,7 +57,7 @@ void StopDuringCall(Rig& rig, int call)
 {
     rig.Op.During = [&rig, call](int index) {
         if (index == call)
-            rig.Host.userSwitch(rig.Engine, false);
+            rig.Host.userSwitch(rig.engine, false);
     };
 }
 
@@ -72,18 +72,18 @@ private slots:
     {
         Rig rig;
         rig.fill(0);
-        rig.Host.userSwitch(rig.Engine, true);
-        QCOMPARE(rig.Engine.state(), SendEngine::State::StartRequested);
+        rig.Host.userSwitch(rig.engine, true);
+        QCOMPARE(rig.engine.state(), SendEngine::State::StartRequested);
         QVERIFY(rig.Host.Locked);
         QVERIFY(rig.Host.TimerRunning);
-        rig.Host.runTimers(rig.Engine);
+        rig.Host.runTimers(rig.engine);
         QCOMPARE(rig.Op.Calls.size(), 0);
         QCOMPARE(rig.Host.Messages.size(), 1);
-        QCOMPARE(rig.Host.Messages[0].Text, SMSTexts::MsgAllSent());
+        QCOMPARE(rig.Host.Messages[0].Text, SMSTexts::msgAllSent());
         QCOMPARE(rig.Host.Messages[0].Kind, ISendEngineHost::MessageKind::Information);
-        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
+        QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
         QVERIFY(!rig.Host.Locked);
-        QVERIFY(!rig.Host.SwitchOn);
+        QVERIFY(!rig.Host.switchOn);
         QVERIFY(rig.Host.Questions.isEmpty());  // nothing left to save
         QCOMPARE(rig.Host.CurrentMobile, QStringLiteral("XXXXXXXXXX"));
     }
@@ -115,9 +115,9 @@ private slots:
             QCOMPARE(call.User, QStringLiteral("demo"));
             QCOMPARE(call.Pass, QStringLiteral("secret"));
         }
-        QVERIFY(rig.Engine.queue().isEmpty());
-        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAllSent());
-        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
+        QVERIFY(rig.engine.queue().isEmpty());
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
+        QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
     }
 
     void errorIsCarriedAndOtherErrorsAccepted()
@@ -144,11 +144,11 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("kind");
-        QTest::addRow("no-credit") << false << "No credit" << SMSTexts::MsgNoCredit()
+        QTest::addRow("no-credit") << false << "No credit" << SMSTexts::msgNoCredit()
                                    << int(ISendEngineHost::MessageKind::Warning);
-        QTest::addRow("disabled") << false << "User account is disabled" << SMSTexts::MsgAccountDisabled()
+        QTest::addRow("disabled") << false << "User account is disabled" << SMSTexts::msgAccountDisabled()
                                   << int(ISendEngineHost::MessageKind::Warning);
-        QTest::addRow("fault-or-dropped") << true << "" << SMSTexts::MsgConnectionError()
+        QTest::addRow("fault-or-dropped") << true << "" << SMSTexts::msgConnectionError()
                                           << int(ISendEngineHost::MessageKind::Error);
     }
     // The second batch of a 200-row run is not accepted: 80 sent, 120 left in order, the offer
@@ -168,15 +168,15 @@ private slots:
         rig.start();
         QCOMPARE(rig.Op.Calls.size(), 2);
         QCOMPARE(rig.Op.Accepted, rig.Original.mid(0, 80));
-        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
+        QCOMPARE(rig.engine.queue().mobiles(), rig.Original.mid(80));
         QVERIFY(rig.intact());
         QCOMPARE(rig.Host.Messages.size(), 1);
         QCOMPARE(rig.Host.Messages[0].Text, message);
         QCOMPARE(int(rig.Host.Messages[0].Kind), kind);
-        QCOMPARE(rig.Host.Questions, QStringList{SMSTexts::MsgSaveUnsentToExcel()});
+        QCOMPARE(rig.Host.Questions, QStringList{SMSTexts::msgSaveUnsentToExcel()});
         QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original.mid(80)});
-        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
-        QVERIFY(!rig.Host.SwitchOn);
+        QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
+        QVERIFY(!rig.Host.switchOn);
         QVERIFY(!rig.Host.Locked);
         QCOMPARE(rig.Host.Total, 0);
 
@@ -197,9 +197,9 @@ private slots:
         host.userSwitch(engine, true);
         host.runTimers(engine);
         QCOMPARE(host.Messages.size(), 1);
-        QCOMPARE(host.Messages[0].Text, SMSTexts::MsgConnectionError());
+        QCOMPARE(host.Messages[0].Text, SMSTexts::msgConnectionError());
         QCOMPARE(engine.queue().count(), 1);
-        QCOMPARE(host.Questions, QStringList{SMSTexts::MsgSaveUnsentToExcel()});
+        QCOMPARE(host.Questions, QStringList{SMSTexts::msgSaveUnsentToExcel()});
         QVERIFY(host.Exports.isEmpty());
     }
 
@@ -221,25 +221,25 @@ private slots:
         rig.Op.During = [&](int index) {
             if (index != 0)
                 return;
-            rig.Host.userSwitch(rig.Engine, false);
-            QCOMPARE(rig.Engine.state(), SendEngine::State::Stopping);
-            QVERIFY(rig.Engine.StopeSend());
+            rig.Host.userSwitch(rig.engine, false);
+            QCOMPARE(rig.engine.state(), SendEngine::State::Stopping);
+            QVERIFY(rig.engine.StopeSend());
             QVERIFY(!rig.Host.Locked);                  // the window is free at once
-            QCOMPARE(rig.Engine.inFlightCount(), 80);
+            QCOMPARE(rig.engine.inFlightCount(), 80);
             QVERIFY(rig.intact());
             checkedInCall = true;
         };
         rig.start();
         QVERIFY(checkedInCall);
         QCOMPARE(rig.Op.Calls.size(), 1);
-        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
+        QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
         QVERIFY(rig.intact());
         const QStringList left = callFails ? rig.Original : rig.Original.mid(80);
-        QCOMPARE(rig.Engine.queue().mobiles(), left);
-        QCOMPARE(rig.Host.Questions.constLast(), SMSTexts::MsgSaveUnsentToExcel());
+        QCOMPARE(rig.engine.queue().mobiles(), left);
+        QCOMPARE(rig.Host.Questions.constLast(), SMSTexts::msgSaveUnsentToExcel());
         QCOMPARE(rig.Host.Exports, QList<QStringList>{left});
         if (callFails)
-            QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgConnectionError());
+            QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgConnectionError());
         else
             QVERIFY(rig.Host.Messages.isEmpty());
 
@@ -254,7 +254,7 @@ private slots:
         rig.start();
         QCOMPARE(firstTotal, qint64(left.size()));
         QCOMPARE(rig.Op.Accepted, rig.Original);
-        QVERIFY(rig.Engine.queue().isEmpty());
+        QVERIFY(rig.engine.queue().isEmpty());
     }
 
     void stopBetweenCalls()
@@ -265,11 +265,11 @@ private slots:
         // The second processing of events is the one right after the first call.
         rig.Host.OnProcessEvents = [&] {
             if (++events == 2)
-                rig.Host.userSwitch(rig.Engine, false);
+                rig.Host.userSwitch(rig.engine, false);
         };
         rig.start();
         QCOMPARE(rig.Op.Calls.size(), 1);
-        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
+        QCOMPARE(rig.engine.queue().mobiles(), rig.Original.mid(80));
         QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original.mid(80)});
 
         // A stop confirmed just before a call: that batch is not sent.
@@ -278,13 +278,13 @@ private slots:
         events = 0;
         before.Host.OnProcessEvents = [&] {
             if (++events == 1)
-                before.Host.userSwitch(before.Engine, false);
+                before.Host.userSwitch(before.engine, false);
         };
         before.Host.ExportAnswer = false;
         before.start();
         QCOMPARE(before.Op.Calls.size(), 0);
-        QCOMPARE(before.Engine.queue().count(), 100);
-        QCOMPARE(before.Engine.state(), SendEngine::State::Idle);
+        QCOMPARE(before.engine.queue().count(), 100);
+        QCOMPARE(before.engine.state(), SendEngine::State::Idle);
     }
 
     void noToStopQuestion()
@@ -294,12 +294,12 @@ private slots:
         rig.Host.StopAnswer = false;
         StopDuringCall(rig, 1);
         rig.start();
-        QCOMPARE(rig.Host.Questions.first(), SMSTexts::MsgConfirmStop());
+        QCOMPARE(rig.Host.Questions.first(), SMSTexts::msgConfirmStop());
         QCOMPARE(rig.Op.Calls.size(), 3);
         QCOMPARE(rig.Op.Accepted, rig.Original);
-        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAllSent());
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
         // The switch was put back on for the rest of the run, then off by the end of it.
-        QVERIFY(!rig.Host.SwitchOn);
+        QVERIFY(!rig.Host.switchOn);
     }
 
     void switchOnAgainWhileStopping()
@@ -308,10 +308,10 @@ private slots:
         rig.fill(200);
         rig.Op.During = [&](int index) {
             if (index == 0) {
-                rig.Host.userSwitch(rig.Engine, false);
-                rig.Host.userSwitch(rig.Engine, true);
-                QCOMPARE(rig.Engine.state(), SendEngine::State::Running);
-                QVERIFY(!rig.Engine.StopeSend());
+                rig.Host.userSwitch(rig.engine, false);
+                rig.Host.userSwitch(rig.engine, true);
+                QCOMPARE(rig.engine.state(), SendEngine::State::Running);
+                QVERIFY(!rig.engine.StopeSend());
                 QVERIFY(rig.Host.Locked);
             }
         };
@@ -319,21 +319,21 @@ private slots:
         QCOMPARE(rig.Host.TimerStarts, 1);  // no second run
         QCOMPARE(rig.Op.Proxies, 1);
         QCOMPARE(rig.Op.Accepted, rig.Original);
-        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAllSent());
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
     }
 
     void stopBeforeFirstCall()
     {
         Rig rig;
         rig.fill(10);
-        rig.Host.userSwitch(rig.Engine, true);
+        rig.Host.userSwitch(rig.engine, true);
         QVERIFY(rig.Host.TimerRunning);
-        rig.Host.userSwitch(rig.Engine, false);
+        rig.Host.userSwitch(rig.engine, false);
         QVERIFY(!rig.Host.TimerRunning);
-        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
+        QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
         QVERIFY(!rig.Host.Locked);
         QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original});
-        rig.Engine.TimerTimer();  // a late tick starts nothing
+        rig.engine.TimerTimer();  // a late tick starts nothing
         QCOMPARE(rig.Op.Calls.size(), 0);
     }
 
@@ -347,7 +347,7 @@ private slots:
         rig.start();
         QCOMPARE(rig.batchSizes(), (QList<qsizetype>{1, 1, 1}));
         QCOMPARE(rig.Op.AcceptedTexts, (QStringList{Text + "0", Text + "1"}));
-        QCOMPARE(rig.Engine.queue().rows(), (QList<SMSQueueRow>{{rig.Original[2], Text + "2"}}));
+        QCOMPARE(rig.engine.queue().rows(), (QList<SMSQueueRow>{{rig.Original[2], Text + "2"}}));
         rig.Op.Script = [](int) { return ScriptedOperator::Answer{}; };
         rig.start();
         QCOMPARE(rig.Op.AcceptedTexts, (QStringList{Text + "0", Text + "1", Text + "2"}));
@@ -357,12 +357,12 @@ private slots:
     {
         Rig rig;
         rig.fill(5);
-        rig.Engine.setSendType(0);
+        rig.engine.setSendType(0);
         rig.Host.ExportAnswer = false;
         rig.start();
         QCOMPARE(rig.Op.Calls.size(), 0);
-        QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
-        QCOMPARE(rig.Engine.queue().count(), 5);
+        QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
+        QCOMPARE(rig.engine.queue().count(), 5);
     }
 
     void speed()
@@ -400,18 +400,18 @@ private slots:
         rig.Op.During = [&](int index) {
             if (index != 0)
                 return;
-            rig.Host.userSwitch(rig.Engine, false);
-            rig.Engine.queue().clear();
+            rig.Host.userSwitch(rig.engine, false);
+            rig.engine.queue().clear();
             for (const QString& n : fresh)
-                rig.Engine.queue().append(n, QStringLiteral("new"));
-            rig.Host.userSwitch(rig.Engine, true);
+                rig.engine.queue().append(n, QStringLiteral("new"));
+            rig.Host.userSwitch(rig.engine, true);
         };
         rig.start();
         QCOMPARE(rig.Op.Proxies, 2);
         QCOMPARE(rig.Op.Calls.size(), 2);
         QCOMPARE(rig.Op.Calls[1].Numbers, fresh);
         QCOMPARE(rig.Op.Calls[1].Text, QStringLiteral("new"));
-        QVERIFY(rig.Engine.queue().isEmpty());
+        QVERIFY(rig.engine.queue().isEmpty());
     }
 
     // Whatever the operator answers and whatever the user does, after every step the operator
@@ -440,27 +440,27 @@ private slots:
                 QVERIFY2(rig.intact(), qPrintable(QString::number(seed)));
                 const int r = int(gen.bounded(100));
                 rig.Host.StopAnswer = gen.bounded(2);
-                if (r < 8 && rig.Host.SwitchOn)
-                    rig.Host.userSwitch(rig.Engine, false);
-                else if (r < 12 && !rig.Host.SwitchOn && rig.Engine.isRunActive())
-                    rig.Host.userSwitch(rig.Engine, true);
+                if (r < 8 && rig.Host.switchOn)
+                    rig.Host.userSwitch(rig.engine, false);
+                else if (r < 12 && !rig.Host.switchOn && rig.engine.isRunActive())
+                    rig.Host.userSwitch(rig.engine, true);
             };
             rig.Host.OnProcessEvents = userActs;
             rig.Op.During = [&](int) { userActs(); };
-            for (int attempt = 0; attempt < 5000 && !rig.Engine.queue().isEmpty(); ++attempt) {
+            for (int attempt = 0; attempt < 5000 && !rig.engine.queue().isEmpty(); ++attempt) {
                 rig.start();
-                QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
+                QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
                 QVERIFY2(rig.intact(), qPrintable(QString::number(seed)));
             }
-            QVERIFY(rig.Engine.queue().isEmpty());
+            QVERIFY(rig.engine.queue().isEmpty());
             QCOMPARE(rig.Op.Accepted, rig.Original);
         }
     }
 
     void exportName()
     {
-        QCOMPARE(UnsentExportFileName(QStringLiteral("/tmp/left")), QStringLiteral("/tmp/left.xls"));
-        QCOMPARE(UnsentExportFileName(QStringLiteral("/tmp/left.xls")), QStringLiteral("/tmp/left.xls.xls"));
+        QCOMPARE(unsentExportFileName(QStringLiteral("/tmp/left")), QStringLiteral("/tmp/left.xls"));
+        QCOMPARE(unsentExportFileName(QStringLiteral("/tmp/left.xls")), QStringLiteral("/tmp/left.xls.xls"));
     }
 };
 

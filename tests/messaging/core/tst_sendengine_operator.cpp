@@ -38,11 +38,11 @@ class TestSendEngineOperator final : public QObject
     struct Rig
     {
         FakeHost Host;
-        SendEngine Engine;
+        SendEngine engine;
         QStringList Original;
 
         Rig()
-            : Engine(Host, MainServiceSender(ServiceFactory(10000), true))
+            : engine(Host, mainServiceSender(ServiceFactory(10000), true))
         {
             Host.User = QStringLiteral(" ali ");
             Host.Pass = Pass;
@@ -52,15 +52,15 @@ class TestSendEngineOperator final : public QObject
         void fill(int n, int sendType = 1)
         {
             Original = Numbers(n);
-            Engine.queue().clear();
+            engine.queue().clear();
             for (int i = 0; i < n; ++i)
-                Engine.queue().append(Original[i], sendType == 1 ? Text : Text + QString::number(i));
-            Engine.setSendType(sendType);
+                engine.queue().append(Original[i], sendType == 1 ? Text : Text + QString::number(i));
+            engine.setSendType(sendType);
         }
         void start()
         {
-            Host.userSwitch(Engine, true);
-            Host.runTimers(Engine);
+            Host.userSwitch(engine, true);
+            Host.runTimers(engine);
         }
     };
 
@@ -83,7 +83,7 @@ class TestSendEngineOperator final : public QObject
     }
     void checkIntact(const Rig& rig)
     {
-        QCOMPARE(accepted() + rig.Engine.queue().mobiles(), rig.Original);
+        QCOMPARE(accepted() + rig.engine.queue().mobiles(), rig.Original);
     }
 
 private slots:
@@ -120,10 +120,10 @@ private slots:
         rig.fill(rows);
         rig.start();
         QCOMPARE(rig.Host.Messages.size(), 1);
-        QCOMPARE(rig.Host.Messages[0].Text, SMSTexts::MsgAllSent());
+        QCOMPARE(rig.Host.Messages[0].Text, SMSTexts::msgAllSent());
         QCOMPARE(accepted(), rig.Original);
         QCOMPARE(sendCalls(), calls);
-        QVERIFY(rig.Engine.queue().isEmpty());
+        QVERIFY(rig.engine.queue().isEmpty());
     }
 
     void noCreditOnSecondBatch()
@@ -132,16 +132,16 @@ private slots:
         Rig rig;
         rig.fill(200);
         rig.start();
-        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgNoCredit());
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgNoCredit());
         QCOMPARE(accepted(), rig.Original.mid(0, 80));
-        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
-        QCOMPARE(rig.Host.Questions, QStringList{SMSTexts::MsgSaveUnsentToExcel()});
+        QCOMPARE(rig.engine.queue().mobiles(), rig.Original.mid(80));
+        QCOMPARE(rig.Host.Questions, QStringList{SMSTexts::msgSaveUnsentToExcel()});
 
         // Charged again, the account takes the rest on the next run.
         QVERIFY(FOp.setAccount(User, Pass, 1000000));
         rig.start();
         QCOMPARE(accepted(), rig.Original);
-        QVERIFY(rig.Engine.queue().isEmpty());
+        QVERIFY(rig.engine.queue().isEmpty());
     }
 
     void disabledAccount()
@@ -150,8 +150,8 @@ private slots:
         Rig rig;
         rig.fill(100);
         rig.start();
-        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAccountDisabled());
-        QCOMPARE(rig.Engine.queue().count(), 100);
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAccountDisabled());
+        QCOMPARE(rig.engine.queue().count(), 100);
         checkIntact(rig);
     }
 
@@ -176,8 +176,8 @@ private slots:
                                  {switchName + QStringLiteral("_op"), QStringLiteral("SendBulkSMS")}});
         };
         rig.start();
-        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgConnectionError());
-        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgConnectionError());
+        QCOMPARE(rig.engine.queue().mobiles(), rig.Original.mid(80));
         checkIntact(rig);
 
         rig.Host.OnProcessEvents = [] { QCoreApplication::processEvents(); };
@@ -205,23 +205,23 @@ private slots:
             if (++events == 1) {
                 // The user flips the switch while the first call waits for its answer.
                 QTimer::singleShot(100, [&] {
-                    QCOMPARE(rig.Engine.inFlightCount(), 80);
-                    rig.Host.userSwitch(rig.Engine, false);
+                    QCOMPARE(rig.engine.inFlightCount(), 80);
+                    rig.Host.userSwitch(rig.engine, false);
                     stopAsked = true;
                 });
             }
         };
         rig.start();
         QVERIFY(stopAsked);
-        QCOMPARE(rig.Host.Questions.first(), SMSTexts::MsgConfirmStop());
+        QCOMPARE(rig.Host.Questions.first(), SMSTexts::msgConfirmStop());
         if (!confirm) {
-            QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::MsgAllSent());
+            QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
             QCOMPARE(accepted(), rig.Original);
             return;
         }
         // The call under way was accepted; nothing after it.
         QCOMPARE(sendCalls(), 1);
-        QCOMPARE(rig.Engine.queue().mobiles(), rig.Original.mid(80));
+        QCOMPARE(rig.engine.queue().mobiles(), rig.Original.mid(80));
         checkIntact(rig);
 
         rig.Host.OnProcessEvents = [] { QCoreApplication::processEvents(); };
@@ -261,18 +261,18 @@ private slots:
             else if (r < 25)
                 FOp.setAccountFields({{QStringLiteral("user"), User}, {QStringLiteral("active"), false}});
             else if (r < 35)
-                rig.Host.userSwitch(rig.Engine, false);
+                rig.Host.userSwitch(rig.engine, false);
         };
         rig.Host.StopAnswer = true;
         int runs = 0;
-        while (!rig.Engine.queue().isEmpty() && runs < 200) {
+        while (!rig.engine.queue().isEmpty() && runs < 200) {
             ++runs;
             FOp.setAccountFields({{QStringLiteral("user"), User}, {QStringLiteral("active"), true}});
             rig.start();
-            QCOMPARE(rig.Engine.state(), SendEngine::State::Idle);
+            QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
             checkIntact(rig);
         }
-        QVERIFY(rig.Engine.queue().isEmpty());
+        QVERIFY(rig.engine.queue().isEmpty());
         QCOMPARE(accepted(), rig.Original);
         QVERIFY(runs > 1);
     }

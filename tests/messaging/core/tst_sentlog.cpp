@@ -39,7 +39,7 @@ private Q_SLOTS:
     {
         QFETCH(Counts, query);
         QFETCH(Counts, expected);
-        QCOMPARE(ChartStartValues(query), expected);
+        QCOMPARE(chartStartValues(query), expected);
     }
 
     void missingFileIsCreatedAndRowsComeNewestFirst_data()
@@ -60,8 +60,8 @@ private Q_SLOTS:
         QFETCH(Counts, chart);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        SetAppDir(dir.path());
-        const QString path = SentLog::DefaultPath();
+        setAppDir(dir.path());
+        const QString path = SentLog::defaultPath();
         QCOMPARE(path, dir.filePath(QStringLiteral("SMSDB.sqlite")));
         QVERIFY(!QFile::exists(path));
         {
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(log.queryCounts().first(), qint64(rows * 100));
         QCOMPARE(log.queryCounts().last(), qint64(100));
         QCOMPARE(log.chartStartValues(), chart);
-        SetAppDir({});
+        setAppDir({});
     }
 
     void zeroCountAndTimeStamp()

@@ -35,7 +35,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qint64, chars);
         QFETCH(qint64, parts);
-        const SMSLength length = CountSMS(text);
+        const SMSLength length = countSMS(text);
         QCOMPARE(length.Chars, chars);
         QCOMPARE(length.Parts, parts);
     }
@@ -53,7 +53,7 @@ private slots:
     void caption()
     {
         // The run-time caption writes "کاراکترها" without the space of the design-time one.
-        QCOMPARE(SMSCountCaption(CountSMS(QStringLiteral("سلام"))),
+        QCOMPARE(smsCountCaption(countSMS(QStringLiteral("سلام"))),
                  QStringLiteral("تعداد کاراکترها 4 و تعداد پیامک ها 1 عدد"));
     }
 };

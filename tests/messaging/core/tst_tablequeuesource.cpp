@@ -20,8 +20,8 @@ void Fill(TableCore& t, const QList<QStringList>& rows)
         if (c.FieldName == formula)
             c.Formula = QStringLiteral("\"Hi \" & [Name]");
     }
-    t.SetColumns(cols);
-    DataTable* d = t.GetDataTable();
+    t.setColumns(cols);
+    DataTable* d = t.getDataTable();
     d->First();
     bool first = true;
     for (const QStringList& row : rows) {
@@ -48,37 +48,37 @@ private slots:
     {
         TableCore t;
         Fill(t, {{"09121111111", "Sara", "1200"}, {" 09122222222 ", "Ali", "2.5"}, {"1234", "Reza", ""}});
-        t.ToggleTick(t.GetDataTable()->recordId(2));
-        t.GetDataTable()->First();
+        t.toggleTick(t.getDataTable()->recordId(2));
+        t.getDataTable()->First();
 
         SMSQueue q;
         {
             TableQueueSource source(t);
             QStringList kinds;
-            for (const FieldInfo& f : RecipientFields(source.fields()))
-                kinds << f.Name + QLatin1Char('=') + f.Title + QLatin1Char('=') + f.Kind;
+            for (const FieldInfo& f : recipientFields(source.fields()))
+                kinds << f.name + QLatin1Char('=') + f.Title + QLatin1Char('=') + f.Kind;
             QCOMPARE(kinds, (QStringList{"C1=Mobile=ftString", "C2=Name=ftString", "C3=Amount=ftFloat",
                                          "C5=Greeting=ftAutoInc"}));
 
-            auto r = BuildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Table, {}, "C1"}, &source, q);
+            auto r = buildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Table, {}, "C1"}, &source, q);
             QVERIFY(r.built());
             QCOMPARE(q.mobiles(), (QStringList{"09121111111", "09122222222"}));
 
-            r = BuildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Ticked, {}, "C1"}, &source, q);
+            r = buildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Ticked, {}, "C1"}, &source, q);
             QCOMPARE(q.mobiles(), QStringList{"09122222222"});
 
             // Numbers in their plain decimal form; a formula column gives what the grid shows.
-            r = BuildQueueMode2({"C1", false, {}, QStringLiteral("C5: C2 pays C3 (C4)"), false}, &source, q);
+            r = buildQueueMode2({"C1", false, {}, QStringLiteral("C5: C2 pays C3 (C4)"), false}, &source, q);
             QVERIFY(r.built());
             QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", "Hi Sara: Sara pays 1200 (C4)"},
                                                     {"09122222222", "Hi Ali: Ali pays 2.5 (C4)"}}));
 
             QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                     BuildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Table, {}, "C9"},
+                                     buildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Table, {}, "C9"},
                                                      &source, q));
         }
         // The read leaves the table on its last row.
-        QCOMPARE(t.GetDataTable()->RecNo(), 3);
+        QCOMPARE(t.getDataTable()->RecNo(), 3);
     }
 };
 

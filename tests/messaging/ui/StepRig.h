@@ -56,7 +56,7 @@ struct StepRig : ActiveTableSource
         Slides->setCurrentIndex(1);
         StepControl->setActiveStep(1);
 
-        Log.open(SentLog::DefaultPath());
+        Log.open(SentLog::defaultPath());
         // What the main window does with the two.
         QObject::connect(&Log, &SentLog::appended, &Window, [this](qint64 n) { Chart.append(n); });
         QObject::connect(QueueStep, &TfrmSMSQueueStep::windowLockChanged, &Window, [this](bool locked) {

@@ -20,13 +20,13 @@
 
 namespace {
 
-const QString Whole = QStringLiteral("تمام سيم کارتهاي استان");
+const QString whole = QStringLiteral("تمام سيم کارتهاي استان");
 const QString Qom = QStringLiteral("قم");
 
 QByteArray qomTable()
 {
     QByteArray t = "# shipped by the operator\nOstan\tCity\tDaemi\tEtebari\tAll\n";
-    t += (Qom + u'\t' + Whole + QStringLiteral("\t300\t700\t1000\n")).toUtf8();
+    t += (Qom + u'\t' + whole + QStringLiteral("\t300\t700\t1000\n")).toUtf8();
     for (int i = 1; i <= 10; ++i)
         t += (Qom + QStringLiteral("\tناحیه %1\t%2\t%3\t%4\n").arg(i).arg(i * 10).arg(i).arg(i * 11)).toUtf8();
     return t;
@@ -38,9 +38,9 @@ class TestRegionalPage final : public QObject
 {
     Q_OBJECT
 
-    FixedCredentials FCredentials;
+    FixedCredentials fCredentials;
     ServiceFactory FServices;
-    Session FSession{FCredentials, FServices};
+    Session FSession{fCredentials, FServices};
 
     OperatorProcess FOp;
     QTemporaryDir FDir;
@@ -51,19 +51,19 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
-        SetAppDir(FDir.path());
-        SetupApplicationLook(*qApp);
-        QFile f(FDir.filePath(SMSBank::OverrideFileName()));
+        setAppDir(FDir.path());
+        setupApplicationLook(*qApp);
+        QFile f(FDir.filePath(SMSBank::overrideFileName()));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(qomTable());
         f.close();
         QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
         QVERIFY(FOp.setAccount(QStringLiteral("pageuser01"), QStringLiteral("pass123456"), 9000));
-        SetMessageDlgResponder([this](const QString& text, int, int) {
+        setMessageDlgResponder([this](const QString& text, int, int) {
             FShown << text;
             return int(mrOk);
         });
-        SetShellOpenHandler([this](const QString& url) {
+        setShellOpenHandler([this](const QString& url) {
             FOpened << url;
             return true;
         });
@@ -97,7 +97,7 @@ private slots:
         p.rbCity->click();
         p.CBOstan->setCurrentText(Qom);
         QCOMPARE(p.cbCity->count(), 11);
-        QCOMPARE(p.cbCity->currentText(), Whole);
+        QCOMPARE(p.cbCity->currentText(), whole);
         QCOMPARE(p.LBLSimNum->text(), QStringLiteral("300"));
         p.cbSimType->setCurrentIndex(1);
         QCOMPARE(p.LBLSimNum->text(), QStringLiteral("700"));
@@ -113,7 +113,7 @@ private slots:
 
     void fileRequestByCity()
     {
-        FCredentials = FixedCredentials(QStringLiteral(" pageuser01"), QStringLiteral("pass123456"));
+        fCredentials = FixedCredentials(QStringLiteral(" pageuser01"), QStringLiteral("pass123456"));
         RegionalRequestPage p(FSession);
         p.show();
         p.SMSText4->setPlainText(QStringLiteral("تخفیف ویژه"));
@@ -142,7 +142,7 @@ private slots:
 
     void viewRequests()
     {
-        FCredentials = FixedCredentials(QStringLiteral("pageuser01 "), QStringLiteral(" pass123456"));
+        fCredentials = FixedCredentials(QStringLiteral("pageuser01 "), QStringLiteral(" pass123456"));
         RegionalRequestPage p(FSession);
         p.cxButton4Click();
         QCOMPARE(FOpened.size(), 1);

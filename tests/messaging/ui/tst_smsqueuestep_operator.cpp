@@ -51,26 +51,26 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
-        SetAppDir(FDir.path());
+        setAppDir(FDir.path());
         QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
         QVERIFY(FOp.setAccount(User, Pass, 100000000));
         // Slow calls, so the user's clicks land while a call is under way.
         QVERIFY(!FOp.setSwitches({{"latency_ms", 400}, {"latency_op", "SendBulkSMS"}}).isEmpty());
-        SetMessageDlgResponder([this](const QString& text, int, int buttons) {
+        setMessageDlgResponder([this](const QString& text, int, int buttons) {
             FAsked.append(text);
             if (!FAnswers.isEmpty())
                 return FAnswers.takeFirst();
             return buttons == mbOKOnly ? int(mrOk) : int(mrNo);
         });
-        SetFileDialogResponder([this](FileDialogKind, const QString&, const QString&) {
+        setFileDialogResponder([this](FileDialogKind, const QString&, const QString&) {
             return FDir.filePath(QStringLiteral("unsent"));
         });
     }
     void cleanupTestCase()
     {
-        SetMessageDlgResponder({});
-        SetFileDialogResponder({});
-        SetAppDir({});
+        setMessageDlgResponder({});
+        setFileDialogResponder({});
+        setAppDir({});
     }
 
     void sendStopResume()
@@ -102,9 +102,9 @@ private slots:
         QTimer poll;
         poll.setInterval(5);
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (q.Engine().inFlightCount() == 0)
+            if (q.engine().inFlightCount() == 0)
                 return;
-            const int call = q.Engine().callCount();
+            const int call = q.engine().callCount();
             if (clicks == 0 && call == 1) {
                 sawLockedDuringCall = !rig.StepControl->isEnabled() && !rig.ButtonFrame->isEnabled();
                 shownDuringCall = q.lblMobile->text();
@@ -118,28 +118,28 @@ private slots:
                 ++clicks;
                 QTest::mouseClick(q.EngStatus, Qt::LeftButton);
                 // The stop answers at once: window unlocked while the call is still under way.
-                QVERIFY(q.Engine().inFlightCount() > 0);
+                QVERIFY(q.engine().inFlightCount() > 0);
                 QVERIFY(rig.StepControl->isEnabled());
                 QVERIFY(!q.EngStatus->state());
             }
         });
         poll.start();
-        QTRY_VERIFY_WITH_TIMEOUT(clicks == 2 && q.Engine().state() == SendEngine::State::Idle, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(clicks == 2 && q.engine().state() == SendEngine::State::Idle, 60000);
         poll.stop();
 
         QVERIFY(sawLockedDuringCall);
         QCOMPARE(shownDuringCall, original[79]);
-        QCOMPARE(FAsked, (QStringList{SMSTexts::MsgConfirmStop(), SMSTexts::MsgConfirmStop(),
-                                      SMSTexts::MsgSaveUnsentToExcel()}));
+        QCOMPARE(FAsked, (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgConfirmStop(),
+                                      SMSTexts::msgSaveUnsentToExcel()}));
         // The call under way when the stop came was accepted; nothing more was sent.
         QCOMPARE(accepted(), original.mid(0, 160));
         QCOMPARE(q.vtSMSQueue().mobiles(), original.mid(160));
-        QCOMPARE(q.Engine().callCount(), 2);
+        QCOMPARE(q.engine().callCount(), 2);
 
         // The unsent rows went to the chosen name with ".xls" appended.
         const QString xls = FDir.filePath(QStringLiteral("unsent.xls"));
         QVERIFY(QFileInfo::exists(xls));
-        const Sheet sheet = ReadXlsFile(xls);
+        const Sheet sheet = readXlsFile(xls);
         QCOMPARE(sheet.Headings, (QStringList{"Mobile", "SMS"}));
         QCOMPARE(qsizetype(sheet.Rows.size()), qsizetype(140));
         QCOMPARE(sheet.Rows.front()[0].toString(), original[160]);
@@ -150,8 +150,8 @@ private slots:
         QTest::mouseClick(q.EngStatus, Qt::LeftButton);
         QVERIFY(q.EngStatus->state());
         QVERIFY(!rig.StepControl->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(q.Engine().state(), SendEngine::State::Idle, 60000);
-        QCOMPARE(FAsked, QStringList{SMSTexts::MsgAllSent()});
+        QTRY_COMPARE_WITH_TIMEOUT(q.engine().state(), SendEngine::State::Idle, 60000);
+        QCOMPARE(FAsked, QStringList{SMSTexts::msgAllSent()});
         QStringList texts;
         const QStringList got = accepted(&texts);
         QCOMPARE(got, original);

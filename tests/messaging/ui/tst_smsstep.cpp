@@ -40,7 +40,7 @@ void Fill(TableCore& t, const QList<QStringList>& rows)
     t.AddNewCol({}, QStringLiteral("Name"), ColumnKind::String, true);
     t.AddNewCol({}, QStringLiteral("Amount"), ColumnKind::Float, true);
     t.AddNewCol({}, QStringLiteral("Paid"), ColumnKind::Boolean, true);
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     d->First();
     bool first = true;
     for (const QStringList& row : rows) {
@@ -56,7 +56,7 @@ void Fill(TableCore& t, const QList<QStringList>& rows)
     }
     for (int i = 0; i < rows.size(); ++i) {
         if (rows[i].value(3) == QLatin1String("x"))
-            t.ToggleTick(d->recordId(i + 1));   // record ids count from 1
+            t.toggleTick(d->recordId(i + 1));   // record ids count from 1
     }
 }
 
@@ -95,8 +95,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
-        SetAppDir(FDir.path());
-        SetMessageDlgResponder([this](const QString& text, int kind, int buttons) {
+        setAppDir(FDir.path());
+        setMessageDlgResponder([this](const QString& text, int kind, int buttons) {
             FAsked.append({text, kind, buttons});
             if (!FAnswers.isEmpty())
                 return FAnswers.takeFirst();
@@ -107,14 +107,14 @@ private slots:
     {
         FAsked.clear();
         FAnswers.clear();
-        QFile::remove(SentLog::DefaultPath());
+        QFile::remove(SentLog::defaultPath());
         QFile::remove(AppDir() + QStringLiteral("SMSList.dat"));
         QFile::remove(AppDir() + QStringLiteral("NumberList.txt"));
     }
     void cleanupTestCase()
     {
-        SetMessageDlgResponder({});
-        SetAppDir({});
+        setMessageDlgResponder({});
+        setAppDir({});
     }
 
     void startState()
@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(s.cxPageControl1->currentIndex(), 2);
         QVERIFY(s.SmoothPopup->isOpen());
         QCOMPARE(s.SmoothPopup->headerCaption(), QStringLiteral("ارسال هوشمند"));
-        QCOMPARE(s.lblInfo->text(), SMSStepTexts::ModeInfo2());
+        QCOMPARE(s.lblInfo->text(), SMSStepTexts::modeInfo2());
         QVERIFY(s.lblInfo->text().contains(QStringLiteral(" .\r\nاگر")));
         QCOMPARE(s.SmoothPopup->button()->text(), QStringLiteral("متوجه شدم"));
         // The label of a mode whose box was never edited keeps its design-time caption.
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(s.lblCharNum1->text(), QStringLiteral("تعداد کاراکترها 3 و تعداد پیامک ها 1 عدد"));
 
         s.AdvSmoothStepControl1StepClick(1);
-        QCOMPARE(s.lblInfo->text(), SMSStepTexts::ModeInfo1());
+        QCOMPARE(s.lblInfo->text(), SMSStepTexts::modeInfo1());
         QVERIFY(s.lblInfo->text().contains(QStringLiteral(" .\n\rدر")));
         s.AdvSmoothStepControl1StepClick(3);
         QCOMPARE(s.getActiveSMSMemo(), s.RegionalPage->SMSText4);
@@ -238,10 +238,10 @@ private slots:
         QCOMPARE(titles, (QStringList{"Mobile", "Name", "Amount"}));
         QCOMPARE(s.lbNumColName, (QStringList{"C1", "C2", "C3"}));
         s.cbNumCol2->setCurrentIndex(1);
-        QCOMPARE(TfrmSMSStep::ChosenField(s.cbNumCol2), QStringLiteral("C2"));
+        QCOMPARE(TfrmSMSStep::chosenField(s.cbNumCol2), QStringLiteral("C2"));
         // Entering again loses the choice.
         s.cbNumColEnter(s.cbNumCol2);
-        QCOMPARE(TfrmSMSStep::ChosenField(s.cbNumCol2), QString());
+        QCOMPARE(TfrmSMSStep::chosenField(s.cbNumCol2), QString());
 
         s.moColListPopup();
         QCOMPARE(s.moColList->actions().size(), 3);
@@ -265,52 +265,52 @@ private slots:
         Fill(t, People);
         struct Case
         {
-            const char* Name;
+            const char* name;
             int Mode;
             std::function<void(TfrmSMSStep&)> Setup;
             QString Message;   // empty: no message and nothing else happens
             const char* Focus;
         };
-        const QString r4 = SMSTexts::MsgRandomCountPrefix() + QStringLiteral("4") + SMSTexts::MsgRandomCountSuffix();
+        const QString r4 = SMSTexts::msgRandomCountPrefix() + QStringLiteral("4") + SMSTexts::msgRandomCountSuffix();
         const QList<Case> cases = {
-            {"m0 empty text", 0, [](TfrmSMSStep&) {}, SMSTexts::MsgEnterText(), "SMSText1"},
+            {"m0 empty text", 0, [](TfrmSMSStep&) {}, SMSTexts::msgEnterText(), "SMSText1"},
             {"m0 blank number", 0, [](TfrmSMSStep& s) {
                  s.SMSText1->setPlainText(" ");
                  s.cbNumber1->setEditText("   ");
-             }, SMSTexts::MsgEnterNumber(), "cbNumber1"},
+             }, SMSTexts::msgEnterNumber(), "cbNumber1"},
             {"m0 table no column", 0, [](TfrmSMSStep& s) {
                  s.SMSText1->setPlainText("x");
                  s.rbSendSMSFromTable->click();
-             }, SMSTexts::MsgChooseNumberColumn(), "cbNumCol"},
+             }, SMSTexts::msgChooseNumberColumn(), "cbNumCol"},
             {"m0 ticked no column", 0, [](TfrmSMSStep& s) {
                  s.SMSText1->setPlainText("x");
                  s.rbSendSMSFromTableTick->click();
                  Choose(s, s.cbNumCol, "Mobile");   // the other list's choice does not count
-             }, SMSTexts::MsgChooseNumberColumn(), "cbNumColTick"},
-            {"m1 empty text", 1, [](TfrmSMSStep& s) { s.edtFromNum->setText("1"); }, SMSTexts::MsgEnterText(), "SMSText2"},
+             }, SMSTexts::msgChooseNumberColumn(), "cbNumColTick"},
+            {"m1 empty text", 1, [](TfrmSMSStep& s) { s.edtFromNum->setText("1"); }, SMSTexts::msgEnterText(), "SMSText2"},
             {"m1 bad from", 1, [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("12a");
                  s.edtToNum->setText("1");
-             }, SMSTexts::MsgEnterRangeStart(), "edtFromNum"},
+             }, SMSTexts::msgEnterRangeStart(), "edtFromNum"},
             {"m1 empty to", 1, [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("912000");
-             }, SMSTexts::MsgEnterRangeEnd(), "edtToNum"},
+             }, SMSTexts::msgEnterRangeEnd(), "edtToNum"},
             {"m1 reversed before random", 1, [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("5");
                  s.edtToNum->setText("3");
                  s.cbRandom->click();
                  s.edtRandomNum->setText("zz");
-             }, SMSTexts::MsgRangeReversed(), "edtFromNum"},
+             }, SMSTexts::msgRangeReversed(), "edtFromNum"},
             {"m1 bad random count", 1, [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("1");
                  s.edtToNum->setText("3");
                  s.cbRandom->click();
                  s.edtRandomNum->setText("zz");
-             }, SMSTexts::MsgEnterRandomCount(), "edtRandomNum"},
+             }, SMSTexts::msgEnterRandomCount(), "edtRandomNum"},
             {"m1 random 4 of 3", 1, [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("1");
@@ -318,13 +318,13 @@ private slots:
                  s.cbRandom->click();
                  s.edtRandomNum->setText("4");
              }, r4, "edtRandomNum"},
-            {"m2 no number column", 2, [](TfrmSMSStep&) {}, SMSTexts::MsgChooseRecipientColumn(), "cbNumCol2"},
+            {"m2 no number column", 2, [](TfrmSMSStep&) {}, SMSTexts::msgChooseRecipientColumn(), "cbNumCol2"},
             {"m2 no text column", 2, [](TfrmSMSStep& s) {
                  Choose(s, s.cbNumCol2, "Mobile");
                  s.rbSMSTable->click();
-             }, SMSTexts::MsgChooseTextColumn(), "cbSMSCol"},
+             }, SMSTexts::msgChooseTextColumn(), "cbSMSCol"},
             {"m2 empty template", 2, [](TfrmSMSStep& s) { Choose(s, s.cbNumCol2, "Mobile"); },
-             SMSTexts::MsgEnterText(), "SMSText3"},
+             SMSTexts::msgEnterText(), "SMSText3"},
         };
         for (const Case& c : cases) {
             FAsked.clear();
@@ -342,14 +342,14 @@ private slots:
             rig.StepControl->setFocus();   // the focus starts elsewhere
             QPushButton* send = c.Mode == 0 ? s.cxButton1 : c.Mode == 1 ? s.cxButton2 : s.cxButton3;
             send->click();
-            QVERIFY2(FAsked.size() == 1, c.Name);
-            QVERIFY2(FAsked[0].Text == c.Message, c.Name);
+            QVERIFY2(FAsked.size() == 1, c.name);
+            QVERIFY2(FAsked[0].Text == c.Message, c.name);
             QCOMPARE(FAsked[0].Kind, int(mtWarning));
             QCOMPARE(FAsked[0].Buttons, mbOKOnly);
             QVERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(c.Focus),
-                     c.Name);
+                     c.name);
             QCOMPARE(rig.Log.rowCount(), 0);
-            QVERIFY2(!rig.QueueStep->EngStatus->state(), c.Name);
+            QVERIFY2(!rig.QueueStep->EngStatus->state(), c.name);
         }
 
         // Mode 2 without an open table: nothing at all.
@@ -437,7 +437,7 @@ private slots:
         // The user switches off before the first call: Yes to the stop, No to the Excel offer.
         FAnswers = {mrYes, mrNo};
         QTest::mouseClick(q.EngStatus, Qt::LeftButton);
-        QCOMPARE(askedTexts(), (QStringList{SMSTexts::MsgConfirmStop(), SMSTexts::MsgSaveUnsentToExcel()}));
+        QCOMPARE(askedTexts(), (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel()}));
         QCOMPARE(FAsked[0].Kind, int(mtInformation));
         QCOMPARE(FAsked[0].Buttons, mbYesNo);
         QVERIFY(!q.Timer->isActive());
@@ -463,11 +463,11 @@ private slots:
         QCOMPARE(rig.Log.queryCounts(), QList<qint64>{0});
         QCOMPARE(rig.Chart, QList<qint64>{0});
         QVERIFY(rig.QueueStep->EngStatus->state());
-        QTRY_COMPARE_WITH_TIMEOUT(askedTexts(), QStringList{SMSTexts::MsgAllSent()}, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(askedTexts(), QStringList{SMSTexts::msgAllSent()}, 5000);
         QCOMPARE(FAsked[0].Kind, int(mtInformation));
         QVERIFY(!rig.QueueStep->EngStatus->state());
         QVERIFY(rig.StepControl->isEnabled());
-        QCOMPARE(rig.QueueStep->Engine().state(), SendEngine::State::Idle);
+        QCOMPARE(rig.QueueStep->engine().state(), SendEngine::State::Idle);
     }
 
     void savedTextsAndNumberHistory()

@@ -37,7 +37,7 @@ private slots:
     {
         QFETCH(QString, in);
         QFETCH(QString, out);
-        QCOMPARE(NormalizeKeyValue(in), out);
+        QCOMPARE(normalizeKeyValue(in), out);
     }
 
     void mobileNumbers()
@@ -47,8 +47,8 @@ private slots:
         for (const char* v : {"0912", "0912 ", "0913", "0912"})
             keys.Add({QString::fromLatin1(v)});
         const std::vector<int> range{1, 2, 3, 4};
-        QCOMPARE(FindDuplicatesToTick(keys, std::vector<bool>(4, false), range, 4), (std::vector<int>{2, 4}));
-        QCOMPARE(FindDuplicatesToDelete(keys, range, 4), (std::vector<int>{2, 4}));
+        QCOMPARE(findDuplicatesToTick(keys, std::vector<bool>(4, false), range, 4), (std::vector<int>{2, 4}));
+        QCOMPARE(findDuplicatesToDelete(keys, range, 4), (std::vector<int>{2, 4}));
     }
 
     void emptyRowsNeverAnchor()
@@ -56,8 +56,8 @@ private slots:
         DuplicateKeys keys;
         for (int i = 0; i < 3; ++i)
             keys.Add({QString(), QString()});
-        QVERIFY(FindDuplicatesToTick(keys, std::vector<bool>(3, false), {1, 2, 3}, 3).empty());
-        QVERIFY(FindDuplicatesToDelete(keys, {1, 2, 3}, 3).empty());
+        QVERIFY(findDuplicatesToTick(keys, std::vector<bool>(3, false), {1, 2, 3}, 3).empty());
+        QVERIFY(findDuplicatesToDelete(keys, {1, 2, 3}, 3).empty());
     }
 
     void tickedFirstOccurrenceStillAnchors()
@@ -66,9 +66,9 @@ private slots:
         for (const char* v : {"a", "a", "a"})
             keys.Add({QString::fromLatin1(v)});
         // Row 1 ticked by the user: not counted, its copies still ticked.
-        QCOMPARE(FindDuplicatesToTick(keys, {true, false, false}, {1, 2, 3}, 3), (std::vector<int>{2, 3}));
+        QCOMPARE(findDuplicatesToTick(keys, {true, false, false}, {1, 2, 3}, 3), (std::vector<int>{2, 3}));
         // A second run finds nothing.
-        QCOMPARE(FindDuplicatesToTick(keys, {true, true, true}, {1, 2, 3}, 3), std::vector<int>{});
+        QCOMPARE(findDuplicatesToTick(keys, {true, true, true}, {1, 2, 3}, 3), std::vector<int>{});
     }
 
     void selectionBoundsTheRange()
@@ -77,8 +77,8 @@ private slots:
         DuplicateKeys keys;
         for (const char* v : {"x", "y", "y", "y", "y"})
             keys.Add({QString::fromLatin1(v)});
-        QCOMPARE(FindDuplicatesToTick(keys, std::vector<bool>(5, false), {2, 4}, 4), (std::vector<int>{3, 4}));
-        QCOMPARE(FindDuplicatesToDelete(keys, {2, 4}, 4), (std::vector<int>{3, 4}));
+        QCOMPARE(findDuplicatesToTick(keys, std::vector<bool>(5, false), {2, 4}, 4), (std::vector<int>{3, 4}));
+        QCOMPARE(findDuplicatesToDelete(keys, {2, 4}, 4), (std::vector<int>{3, 4}));
     }
 
     void differentialAgainstTheScan()
@@ -110,11 +110,11 @@ private slots:
                 std::shuffle(range.begin(), range.end(), std::mt19937(rng.generate()));
             const int last = range.back();
 
-            const std::vector<int> fastTick = FindDuplicatesToTick(keys, ticks, range, last);
+            const std::vector<int> fastTick = findDuplicatesToTick(keys, ticks, range, last);
             const std::vector<int> refTick = refSelect(recs, range, last);
             if (fastTick != refTick)
                 QFAIL(qPrintable(QStringLiteral("select differs in round %1").arg(round)));
-            const std::vector<int> fastDel = FindDuplicatesToDelete(keys, range, last);
+            const std::vector<int> fastDel = findDuplicatesToDelete(keys, range, last);
             const std::vector<int> refDel = refDelete(recs, range, last);
             if (fastDel != refDel)
                 QFAIL(qPrintable(QStringLiteral("delete differs in round %1").arg(round)));
@@ -153,7 +153,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
-        QCOMPARE(SplitClipboardLines(text), lines);
+        QCOMPARE(splitClipboardLines(text), lines);
     }
 };
 

@@ -8,10 +8,10 @@ namespace {
 struct RecordingEvaluator : FormulaEvaluator
 {
     QStringList Expressions;
-    bool Evaluate(const QString& expression, QString& result) override
+    bool evaluate(const QString& expression, QString& result) override
     {
         Expressions << expression;
-        return DefaultFormulaEvaluator().Evaluate(expression, result);
+        return defaultFormulaEvaluator().evaluate(expression, result);
     }
 };
 
@@ -27,15 +27,15 @@ struct FormulaFixture
         std::vector<GridColumn> cols = T.Columns();
         for (int i = 0; i < formulas.size(); ++i) {
             const QString name = QString("F%1").arg(i + 1);
-            T.GetDataTable()->AddField(name, DataFieldType::AutoInc);
+            T.getDataTable()->AddField(name, DataFieldType::AutoInc);
             cols.push_back({name, name, ColumnKind::AutoInc, formulas[i], 100, true});
         }
-        T.SetColumns(cols);
-        T.GetDataTable()->First();
+        T.setColumns(cols);
+        T.getDataTable()->First();
     }
     void Set(const QString& a, const QString& b)
     {
-        DataTable* d = T.GetDataTable();
+        DataTable* d = T.getDataTable();
         d->Edit();
         d->FieldByName("A")->SetAsString(a);
         d->FieldByName("B")->SetAsString(b);
@@ -43,9 +43,9 @@ struct FormulaFixture
     }
     QString Shown(int formula)
     {
-        return T.DisplayText(T.ColumnIndex(QString("F%1").arg(formula)), T.GetDataTable()->CurrentId());
+        return T.displayText(T.columnIndex(QString("F%1").arg(formula)), T.getDataTable()->CurrentId());
     }
-    QString Stored(int formula) { return T.GetDataTable()->FieldByName(QString("F%1").arg(formula))->AsString(); }
+    QString Stored(int formula) { return T.getDataTable()->FieldByName(QString("F%1").arg(formula))->AsString(); }
 };
 
 } // namespace
@@ -75,10 +75,10 @@ void TestFormula::stackSemantics()
     QCOMPARE(s.RowIdx(), -1);
     QVERIFY(s.AddColName("[C1]"));
     QVERIFY(!s.AddColName("[c1]"));
-    s.SetRowIdx(-1);   // same row keeps the list
-    QCOMPARE(s.Items().size(), 1);
-    s.SetRowIdx(4);
-    QVERIFY(s.Items().isEmpty());
+    s.setRowIdx(-1);   // same row keeps the list
+    QCOMPARE(s.items().size(), 1);
+    s.setRowIdx(4);
+    QVERIFY(s.items().isEmpty());
     QCOMPARE(s.RowIdx(), 4);
 }
 
@@ -90,7 +90,7 @@ void TestFormula::numbersAndQuotedTexts()
 
     FormulaFixture text(ColumnKind::String, ColumnKind::String, {"[A] + [B]", "[A] & [B]"});
     RecordingEvaluator rec;
-    text.T.Formula().SetEvaluator(&rec);
+    text.T.Formula().setEvaluator(&rec);
     text.Set("2", "3");
     text.Shown(1);
     QCOMPARE(rec.Expressions.last(), QString("\"2\" + \"3\""));
@@ -129,7 +129,7 @@ void TestFormula::results()
 void TestFormula::selfReferenceGivesAutoNumber()
 {
     FormulaFixture f(ColumnKind::Float, ColumnKind::Float, {"[F1] * 100"});
-    DataTable* d = f.T.GetDataTable();
+    DataTable* d = f.T.getDataTable();
     d->Append();
     d->Post();
     QCOMPARE(f.Stored(1), QString("2"));
@@ -166,9 +166,9 @@ void TestFormula::cellFormulaContributesItsValue()
     f.Set("=1+1", "=2*3");
     QCOMPARE(f.Shown(1), QString("2|6"));
     QCOMPARE(f.T.GetFieldAsString("F1", true), QString("2|6"));
-    QCOMPARE(f.T.DisplayText(f.T.ColumnIndex("A"), f.T.GetDataTable()->CurrentId()), QString("=1+1"));
-    const GridColumn& b = f.T.Columns()[std::size_t(f.T.ColumnIndex("B"))];
-    QCOMPARE(f.T.Formula().OnColumnGetDataText(b, f.T.GetDataTable()->CurrentId(), "=[B] & 1"), QString("=[B] & 11"));
+    QCOMPARE(f.T.displayText(f.T.columnIndex("A"), f.T.getDataTable()->CurrentId()), QString("=1+1"));
+    const GridColumn& b = f.T.Columns()[std::size_t(f.T.columnIndex("B"))];
+    QCOMPARE(f.T.Formula().OnColumnGetDataText(b, f.T.getDataTable()->CurrentId(), "=[B] & 1"), QString("=[B] & 11"));
     f.Set("=1+", "");
     QCOMPARE(f.Shown(1), QString("=1+|"));   // a failing cell formula keeps its text
 }
@@ -186,7 +186,7 @@ void TestFormula::renamedColumnLeavesFormulaUnresolved()
     FormulaFixture f(ColumnKind::Float, ColumnKind::Float, {"[A] * 3"});
     f.Set("2", "");
     QCOMPARE(f.Shown(1), QString("6"));
-    f.T.SetColumnTitle("A", "Price");
+    f.T.setColumnTitle("A", "Price");
     QCOMPARE(f.Shown(1), QString("1"));
     QCOMPARE(f.T.GetFieldAsString("F1", true), QString());
 }

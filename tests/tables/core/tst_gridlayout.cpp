@@ -12,10 +12,10 @@ private slots:
     {
         GridLayout layout;
         layout.Columns = {{"SelCol", 60, true}, {"C2", 0, false}, {"C1", 250, true}};
-        layout.SortField = "C1";
-        layout.SortOrder = Qt::DescendingOrder;
-        layout.Filters.insert("C1", {"", "a=b", "[GL]", "line\nbreak", "کاربر گرامی", "100%"});
-        layout.Filters.insert("C2", {});
+        layout.sortField = "C1";
+        layout.sortOrder = Qt::DescendingOrder;
+        layout.filters.insert("C1", {"", "a=b", "[GL]", "line\nbreak", "کاربر گرامی", "100%"});
+        layout.filters.insert("C2", {});
         const QByteArray ini = GridLayoutIni::Write(layout);
         QVERIFY(ini.startsWith("[GL]\n"));
         QCOMPARE(GridLayoutIni::Read(ini), layout);
@@ -34,7 +34,7 @@ private slots:
         QFETCH(QByteArray, ini);
         const GridLayout layout = GridLayoutIni::Read(ini);
         QVERIFY(layout.Columns.empty());
-        QVERIFY(layout.Filters.isEmpty());
+        QVERIFY(layout.filters.isEmpty());
     }
 
     void applyMatchesByFieldName()
@@ -43,7 +43,7 @@ private slots:
         table.InitTable(false);
         for (const char* title : {"A", "B", "C"})
             table.AddNewCol(QString(), QString::fromLatin1(title), ColumnKind::String, true);
-        DataTable* data = table.GetDataTable();
+        DataTable* data = table.getDataTable();
         data->First();
         data->Edit();
         data->FieldByName("C2")->SetAsString("x");
@@ -52,10 +52,10 @@ private slots:
         GridLayout layout;
         // A column the table does not have, the tick column out of place, C2 hidden and wide.
         layout.Columns = {{"C3", 90, true}, {"Gone", 10, true}, {"SelCol", 5, false}, {"c2", 222, false}};
-        layout.SortField = "C3";
-        layout.Filters.insert("C2", {"x"});
-        layout.Filters.insert("Gone", {"y"});
-        ApplyGridLayout(table, layout);
+        layout.sortField = "C3";
+        layout.filters.insert("C2", {"x"});
+        layout.filters.insert("Gone", {"y"});
+        applyGridLayout(table, layout);
 
         QStringList order;
         for (const GridColumn& c : table.Columns())
@@ -65,14 +65,14 @@ private slots:
         QVERIFY(table.Columns()[0].Visible);
         QCOMPARE(table.Columns()[2].Width, 222);
         QVERIFY(!table.Columns()[2].Visible);
-        QCOMPARE(table.View().SortField(), QStringLiteral("C3"));
-        QVERIFY(table.View().HasFilter("C2"));
-        QCOMPARE(table.View().RowCount(), 1);
+        QCOMPARE(table.view().sortField(), QStringLiteral("C3"));
+        QVERIFY(table.view().hasFilter("C2"));
+        QCOMPARE(table.view().rowCount(), 1);
 
-        const GridLayout back = GridLayoutOf(table);
+        const GridLayout back = gridLayoutOf(table);
         QCOMPARE(back.Columns.size(), std::size_t(4));
-        QCOMPARE(back.Filters.value("C2"), QStringList{"x"});
-        QCOMPARE(back.SortField, QStringLiteral("C3"));
+        QCOMPARE(back.filters.value("C2"), QStringList{"x"});
+        QCOMPARE(back.sortField, QStringLiteral("C3"));
     }
 };
 

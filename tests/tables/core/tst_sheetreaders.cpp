@@ -18,7 +18,7 @@ namespace {
 QStringList Rows(const Sheet& sheet)
 {
     QStringList rows;
-    const int columns = sheet.ColumnCount();
+    const int columns = sheet.columnCount();
     for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
         QStringList cells;
         for (int c = 0; c < columns; ++c)
@@ -31,12 +31,12 @@ QStringList Rows(const Sheet& sheet)
 Sheet ReadAny(const QString& path)
 {
     if (path.endsWith(QLatin1String(".xls")))
-        return ReadXlsFile(path);
+        return readXlsFile(path);
     if (path.endsWith(QLatin1String(".xlsx")))
-        return ReadXlsxFile(path);
+        return readXlsxFile(path);
     if (path.endsWith(QLatin1String(".ods")))
-        return ReadOdsFile(path);
-    return ReadCsvFile(path);
+        return readOdsFile(path);
+    return readCsvFile(path);
 }
 
 } // namespace
@@ -92,9 +92,9 @@ void TestSheetReaders::previewStopsEarly()
     SheetReadOptions options;
     options.MaxRows = 2;
     for (const QString& file : {QStringLiteral("persian.xls"), QStringLiteral("persian.xlsx"), QStringLiteral("persian.ods")}) {
-        Sheet sheet = file.endsWith(".xls") ? ReadXlsFile(Fixture(file), options)
-                       : file.endsWith(".xlsx") ? ReadXlsxFile(Fixture(file), options)
-                                                : ReadOdsFile(Fixture(file), options);
+        Sheet sheet = file.endsWith(".xls") ? readXlsFile(Fixture(file), options)
+                       : file.endsWith(".xlsx") ? readXlsxFile(Fixture(file), options)
+                                                : readOdsFile(Fixture(file), options);
         QCOMPARE(sheet.Rows.size(), std::size_t(2));
     }
 }
@@ -113,7 +113,7 @@ void TestSheetReaders::xlsxCellKinds()
                       "<row><c><v>1e3</v></c><c t=\"e\"><v>#DIV/0!</v></c>"
                       "<c t=\"inlineStr\"><is><t>a&amp;b&#x0641;<![CDATA[<c>]]></t></is></c><!-- note --></row>",
                       "<si><t>اول</t></si><si><r><t>چ</t></r><r><t>هارم</t></r><rPh><t>x</t></rPh></si>", styles));
-    const Sheet sheet = ReadXlsxFile(path);
+    const Sheet sheet = readXlsxFile(path);
     QCOMPARE(sheet.Headings, QStringList({"اول", "دوم", "", "چهارم"}));
     QCOMPARE(Rows(sheet), QStringList({"|||", "True|نتیجه|2024-03-01|2024-03-01 12:00:00", "1000|#DIV/0!|a&bف<c>|"}));
 }
@@ -202,7 +202,7 @@ void TestSheetReaders::odsRepeatedRows()
         "<table:table-row table:number-rows-repeated=\"1048570\"><table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>"
         "</table:table></office:spreadsheet></office:body></office:document-content>";
     QVERIFY(WriteZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}}));
-    const Sheet sheet = ReadOdsFile(path);
+    const Sheet sheet = readOdsFile(path);
     QCOMPARE(sheet.Headings, QStringList({"H", "", "", "", "K"}));
     QCOMPARE(Rows(sheet), QStringList({"7|a  b\nc|a  b\nc||", "7|a  b\nc|a  b\nc||", "||||", "||||", "||||", "False||||"}));
 }
@@ -233,7 +233,7 @@ void TestSheetReaders::csvEncodings()
     QFETCH(TextEncoding, encoding);
     CsvOptions options;
     options.Encoding = encoding;
-    const Sheet sheet = ReadCsvData(bytes, options);
+    const Sheet sheet = readCsvData(bytes, options);
     QString expected = QStringLiteral("نام|موبایل|علی|0912");
     if (encoding == TextEncoding::Windows1256 || QByteArray(QTest::currentDataTag()).startsWith("windows"))
         expected.replace(QChar(0x06CC), QChar(0x064A));
@@ -267,7 +267,7 @@ void TestSheetReaders::csvQuoting()
     CsvOptions options;
     options.Delimiter = delimiter.at(0);
     options.HeaderRow = header;
-    const Sheet sheet = ReadCsvData(bytes, options);
+    const Sheet sheet = readCsvData(bytes, options);
     QCOMPARE(Rows(sheet), rows);
 }
 
@@ -288,7 +288,7 @@ void TestSheetReaders::csvDamaged()
     CsvOptions options;
     options.Encoding = encoding;
     options.Delimiter = QLatin1Char(',');
-    QVERIFY_THROWS_EXCEPTION(SheetError, ReadCsvData(bytes, options));
+    QVERIFY_THROWS_EXCEPTION(SheetError, readCsvData(bytes, options));
 }
 
 QTEST_GUILESS_MAIN(TestSheetReaders)

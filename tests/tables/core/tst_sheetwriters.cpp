@@ -43,7 +43,7 @@ Sheet SampleSheet()
 QStringList Rows(const Sheet& sheet)
 {
     QStringList rows;
-    const int columns = sheet.ColumnCount();
+    const int columns = sheet.columnCount();
     for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {
         QStringList cells;
         for (int c = 0; c < columns; ++c)
@@ -119,9 +119,9 @@ void TestSheetWriters::initTestCase()
 void TestSheetWriters::xlsRoundTrip()
 {
     const QString path = FTemp.filePath("round.xls");
-    const XlsWriteResult result = WriteXlsFile(path, SheetSource::FromSheet(SampleSheet()));
+    const XlsWriteResult result = writeXlsFile(path, SheetSource::fromSheet(SampleSheet()));
     QCOMPARE(result.Sheets, 1);
-    const Sheet back = ReadXlsFile(path);
+    const Sheet back = readXlsFile(path);
     QCOMPARE(back.Headings, SampleSheet().Headings);
     QCOMPARE(Rows(back), Rows(SampleSheet()));
 }
@@ -130,7 +130,7 @@ void TestSheetWriters::xlsRoundTrip()
 void TestSheetWriters::xlsRecords()
 {
     const QString path = FTemp.filePath("records.xls");
-    WriteXlsFile(path, SheetSource::FromSheet(SampleSheet()));
+    writeXlsFile(path, SheetSource::fromSheet(SampleSheet()));
     const auto records = BiffRecords(path);
     QVERIFY(!records.isEmpty());
     QByteArray footer, sheetName;
@@ -166,8 +166,8 @@ void TestSheetWriters::xlsLongStringsSpanContinueRecords()
     for (int i = 0; i < 40; ++i)
         s.Rows.push_back({QString(1000 + i * 75, QChar(0x0628 + i % 20)) + QString::number(i)});
     const QString path = FTemp.filePath("long.xls");
-    WriteXlsFile(path, SheetSource::FromSheet(s));
-    QCOMPARE(Rows(ReadXlsFile(path)), Rows(s));
+    writeXlsFile(path, SheetSource::fromSheet(s));
+    QCOMPARE(Rows(readXlsFile(path)), Rows(s));
 }
 
 // 70,000 rows do not fit one sheet: the rest go on "Sheet 2", each sheet with the caption row.
@@ -175,13 +175,13 @@ void TestSheetWriters::xlsContinuesOnFurtherSheets()
 {
     SheetSource source;
     source.Headings = {"Mobile", "SMS"};
-    source.RowCount = 70000;
+    source.rowCount = 70000;
     source.ReadRow = [](std::int64_t r, std::vector<QVariant>& cells) {
         cells[0] = QString::number(9120000000LL + r);
         cells[1] = QStringLiteral("پیام %1").arg(r % 7);
     };
     const QString path = FTemp.filePath("big.xls");
-    const XlsWriteResult result = WriteXlsFile(path, source);
+    const XlsWriteResult result = writeXlsFile(path, source);
     QCOMPARE(result.Sheets, 2);
 
     const void* h = nullptr;
@@ -214,15 +214,15 @@ void TestSheetWriters::xlsTooManyColumns()
     for (int i = 0; i < 257; ++i)
         s.Headings.append(QString::number(i));
     const QString path = FTemp.filePath("wide.xls");
-    QVERIFY_THROWS_EXCEPTION(SheetError, WriteXlsFile(path, SheetSource::FromSheet(s)));
+    QVERIFY_THROWS_EXCEPTION(SheetError, writeXlsFile(path, SheetSource::fromSheet(s)));
     QVERIFY(!QFile::exists(path));
 }
 
 void TestSheetWriters::xlsxRoundTrip()
 {
     const QString path = FTemp.filePath("round.xlsx");
-    QCOMPARE(WriteXlsxFile(path, SheetSource::FromSheet(SampleSheet())), 1);
-    const Sheet back = ReadXlsxFile(path);
+    QCOMPARE(writeXlsxFile(path, SheetSource::fromSheet(SampleSheet())), 1);
+    const Sheet back = readXlsxFile(path);
     QCOMPARE(back.Headings, SampleSheet().Headings);
     QCOMPARE(Rows(back), Rows(SampleSheet()));
 }
@@ -256,9 +256,9 @@ void TestSheetWriters::csvRoundTrip()
                     v = v.toString().replace(QChar(0x06CC), QChar(0x064A));
     }
     const QString path = FTemp.filePath("round.csv");
-    WriteCsvFile(path, SheetSource::FromSheet(sample), options);
+    writeCsvFile(path, SheetSource::fromSheet(sample), options);
     options.Encoding = encoding == TextEncoding::Utf16BE ? encoding : TextEncoding::Auto;
-    const Sheet back = ReadCsvFile(path, options);
+    const Sheet back = readCsvFile(path, options);
     QCOMPARE(back.Headings, sample.Headings);
     QCOMPARE(Rows(back), Rows(sample));
 }
@@ -271,7 +271,7 @@ void TestSheetWriters::csvUnencodableText()
     CsvOptions options;
     options.Encoding = TextEncoding::Windows1256;
     const QString path = FTemp.filePath("cjk.csv");
-    QVERIFY_THROWS_EXCEPTION(SheetError, WriteCsvFile(path, SheetSource::FromSheet(s), options));
+    QVERIFY_THROWS_EXCEPTION(SheetError, writeCsvFile(path, SheetSource::fromSheet(s), options));
     QVERIFY(!QFile::exists(path));
 }
 
@@ -279,10 +279,10 @@ void TestSheetWriters::csvUnencodableText()
 void TestSheetWriters::textFormats()
 {
     const Sheet sample = SampleSheet();
-    const SheetSource source = SheetSource::FromSheet(sample);
+    const SheetSource source = SheetSource::fromSheet(sample);
 
     const QString json = FTemp.filePath("t.json");
-    WriteJsonFile(json, source);
+    writeJsonFile(json, source);
     QFile jf(json);
     QVERIFY(jf.open(QIODevice::ReadOnly));
     QJsonParseError err;
@@ -293,7 +293,7 @@ void TestSheetWriters::textFormats()
     QVERIFY(array[1].toObject().value("موبایل").isNull());
 
     const QString xml = FTemp.filePath("t.xml");
-    WriteXmlFile(xml, source);
+    writeXmlFile(xml, source);
     QFile xf(xml);
     QVERIFY(xf.open(QIODevice::ReadOnly));
     QXmlStreamReader reader(&xf);
@@ -309,7 +309,7 @@ void TestSheetWriters::textFormats()
     QCOMPARE(values[5], QString("متن پیام=a;b,\"c\""));
 
     const QString html = FTemp.filePath("t.html");
-    WriteHtmlFile(html, source);
+    writeHtmlFile(html, source);
     QFile hf(html);
     QVERIFY(hf.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(hf.readAll());
@@ -318,7 +318,7 @@ void TestSheetWriters::textFormats()
 
     // The SQL script runs in SQLite and gives the rows back.
     const QString sql = FTemp.filePath("t.sql");
-    WriteSqlFile(sql, source);
+    writeSqlFile(sql, source);
     QFile sf(sql);
     QVERIFY(sf.open(QIODevice::ReadOnly));
     {
@@ -340,7 +340,7 @@ void TestSheetWriters::textFormats()
 void TestSheetWriters::sqlite()
 {
     const QString path = FTemp.filePath("t.sqlite");
-    WriteSqliteFile(path, SheetSource::FromSheet(SampleSheet()));
+    writeSqliteFile(path, SheetSource::fromSheet(SampleSheet()));
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "sqlitefile");
         db.setDatabaseName(path);
@@ -365,11 +365,11 @@ void TestSheetWriters::failedWriteKeepsOldFile()
     old.close();
     SheetSource source;
     source.Headings = {"a"};
-    source.RowCount = 5000;
+    source.rowCount = 5000;
     source.ReadRow = [](std::int64_t, std::vector<QVariant>& cells) { cells[0] = QString("x"); };
     const SheetProgress cancel = [](std::int64_t done, std::int64_t) { return done < 2000; };
     for (SheetFormat format : {SheetFormat::Csv, SheetFormat::Xls, SheetFormat::Xlsx, SheetFormat::Json}) {
-        QVERIFY_THROWS_EXCEPTION(SheetCancelled, WriteSheetFile(format, path, source, {}, cancel));
+        QVERIFY_THROWS_EXCEPTION(SheetCancelled, writeSheetFile(format, path, source, {}, cancel));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old content"));
         old.close();
@@ -393,10 +393,10 @@ void TestSheetWriters::openInLibreOffice()
     QFETCH(SheetFormat, format);
     Sheet sample = SampleSheet();
     sample.Rows.push_back({QString(9000, QChar(0x067E)), QString("x"), QVariant()});   // spans three records in .xls
-    const QString dir = FTemp.filePath(QString("lo-%1").arg(SheetFormatName(format)));
+    const QString dir = FTemp.filePath(QString("lo-%1").arg(sheetFormatName(format)));
     QDir().mkpath(dir);
-    const QString path = dir + "/out." + SheetFormatName(format);
-    WriteSheetFile(format, path, SheetSource::FromSheet(sample));
+    const QString path = dir + "/out." + sheetFormatName(format);
+    writeSheetFile(format, path, SheetSource::fromSheet(sample));
     const QString outDir = dir + "/converted";
     QDir().mkpath(outDir);
     QString infilter;
@@ -408,7 +408,7 @@ void TestSheetWriters::openInLibreOffice()
     QVERIFY2(!csv.isNull(), "LibreOffice could not convert the file");
     CsvOptions options;
     options.Delimiter = QLatin1Char(',');
-    const Sheet back = ReadCsvData(csv.toUtf8(), options);
+    const Sheet back = readCsvData(csv.toUtf8(), options);
     QCOMPARE(back.Headings, sample.Headings);
     QStringList expected = Rows(sample);
     if (format == SheetFormat::Html)   // Calc takes digits in a web page as a number

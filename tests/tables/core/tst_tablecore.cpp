@@ -10,8 +10,8 @@ struct RecordingSink : IProgressSink
 {
     int Max = -1;
     QList<int> Positions;
-    void SetMax(int max) override { Max = max; }
-    void SetPosition(int position) override { Positions << position; }
+    void setMax(int max) override { Max = max; }
+    void setPosition(int position) override { Positions << position; }
 };
 
 // A table with SelCol + the given text columns and rows.
@@ -21,7 +21,7 @@ void Fill(TableCore& t, const QStringList& titles, const QList<QStringList>& row
     QStringList names;
     for (const QString& title : titles)
         names << t.AddNewCol({}, title, ColumnKind::String, true);
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     d->First();
     bool first = true;
     for (const QStringList& row : rows) {
@@ -34,22 +34,22 @@ void Fill(TableCore& t, const QStringList& titles, const QList<QStringList>& row
             d->FieldByName(names[i])->SetAsString(row[i]);
         d->Post();
     }
-    t.SetDataSaved(true);
+    t.setDataSaved(true);
 }
 
 QStringList ViewColumn(TableCore& t, const QString& field)
 {
     QStringList out;
-    for (int r = 0; r < t.View().RowCount(); ++r)
-        out << t.GetDataTable()->FieldByName(field)->StringAt(t.View().RecordAt(r));
+    for (int r = 0; r < t.view().rowCount(); ++r)
+        out << t.getDataTable()->FieldByName(field)->StringAt(t.view().recordAt(r));
     return out;
 }
 
 QList<int> Ticks(TableCore& t)
 {
     QList<int> out;
-    for (RecordId id : t.GetDataTable()->Order())
-        out << t.GetDataTable()->FieldByName("SelCol")->BoolAt(id);
+    for (RecordId id : t.getDataTable()->Order())
+        out << t.getDataTable()->FieldByName("SelCol")->BoolAt(id);
     return out;
 }
 
@@ -84,16 +84,16 @@ private slots:
 void TestTableCore::newTableHasTickAndFirstColumn()
 {
     TableCore t;
-    QSignalSpy caption(&t, &TableCore::CaptionChanged);
+    QSignalSpy caption(&t, &TableCore::captionChanged);
     t.InitTable(true);
-    QCOMPARE(t.GetDataTable()->FieldNames(), QStringList({"SelCol", "C1"}));
-    QCOMPARE(t.ColumnCount(), 2);
+    QCOMPARE(t.getDataTable()->FieldNames(), QStringList({"SelCol", "C1"}));
+    QCOMPARE(t.columnCount(), 2);
     QCOMPARE(t.Columns()[0].Caption, TxtTickTitle);
     QCOMPARE(t.Columns()[0].Width, 60);
     QCOMPARE(t.Columns()[1].Caption, QString("C1"));
     QCOMPARE(t.columnKind("SelCol"), ColumnKind::Boolean);
-    QCOMPARE(t.GetDataTable()->RecordCount(), 1);
-    QCOMPARE(t.GetSettingTable()->RecordCount(), 2);
+    QCOMPARE(t.getDataTable()->RecordCount(), 1);
+    QCOMPARE(t.getSettingTable()->RecordCount(), 2);
     QVERIFY(t.DataSaved());
     QCOMPARE(caption.count(), 0);
 }
@@ -105,12 +105,12 @@ void TestTableCore::namesRefillGaps()
     QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C1"));
     QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C2"));
     QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C3"));
-    QVERIFY(t.RemoveColumn("C2"));
-    QCOMPARE(t.GetSettingTable()->RecordCount(), 3);
+    QVERIFY(t.removeColumn("C2"));
+    QCOMPARE(t.getSettingTable()->RecordCount(), 3);
     QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C2"));
     QCOMPARE(t.Columns().back().FieldName, QString("C2"));   // new columns go to the right end
     // Case does not make a name free.
-    t.GetDataTable()->AddField("c4", DataFieldType::String);
+    t.getDataTable()->AddField("c4", DataFieldType::String);
     QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C5"));
 }
 
@@ -136,17 +136,17 @@ void TestTableCore::addNewColNaming()
     TableCore t;
     t.InitTable(false);
     QCOMPARE(t.AddNewCol(name, title, ColumnKind::String, canChange), gotName);
-    QCOMPARE(t.ColumnTitle(gotName), gotTitle);
-    QCOMPARE(t.GetDataTable()->FieldByName(gotName)->Size(), 1000);
-    QVERIFY(t.GetDataTable()->Editing() == false);
+    QCOMPARE(t.columnTitle(gotName), gotTitle);
+    QCOMPARE(t.getDataTable()->FieldByName(gotName)->Size(), 1000);
+    QVERIFY(t.getDataTable()->Editing() == false);
 }
 
 void TestTableCore::initTableOnLoadedSchema()
 {
     // A loaded document: schema without the tick column, a date and a formula column.
     TableCore t;
-    DataTable* d = t.GetDataTable();
-    DataTable* s = t.GetSettingTable();
+    DataTable* d = t.getDataTable();
+    DataTable* s = t.getSettingTable();
     d->AddField("C1", DataFieldType::String, 1000);
     d->AddField("C2", DataFieldType::String, 10);
     d->AddField("C3", DataFieldType::AutoInc);
@@ -164,7 +164,7 @@ void TestTableCore::initTableOnLoadedSchema()
     d->Append();
     d->FieldByName("C1")->SetAsString("x");
     d->Post();
-    QSignalSpy refresh(&t, &TableCore::FormulaRefreshRequested);
+    QSignalSpy refresh(&t, &TableCore::formulaRefreshRequested);
     t.InitTable(true);
     QVERIFY(refresh.count() >= 1);
     QCOMPARE(d->FieldNames(), QStringList({"SelCol", "C1", "C2", "C3"}));   // no extra C4: more than one field
@@ -188,8 +188,8 @@ void TestTableCore::changedMarkAndCaption()
 {
     TableCore t;
     t.InitTable(true);
-    QSignalSpy caption(&t, &TableCore::CaptionChanged);
-    DataTable* d = t.GetDataTable();
+    QSignalSpy caption(&t, &TableCore::captionChanged);
+    DataTable* d = t.getDataTable();
     d->Edit();
     d->FieldByName("C1")->SetAsString("x");
     d->Post();
@@ -197,7 +197,7 @@ void TestTableCore::changedMarkAndCaption()
     QCOMPARE(caption.count(), 1);
     QCOMPARE(caption.first().first().toString(), TxtNewTableChanged);
 
-    t.SetDataSaved(true);
+    t.setDataSaved(true);
     t.SetFileName("/tmp/some where/list.VDC");
     d->Delete();
     QVERIFY(!t.DataSaved());
@@ -208,30 +208,30 @@ void TestTableCore::ticksOnlyTouchShownRows()
 {
     TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}, {"a"}, {"c"}});
-    t.View().SetFilter("C1", {"a"});
-    QCOMPARE(t.View().RowCount(), 2);
+    t.view().setFilter("C1", {"a"});
+    QCOMPARE(t.view().rowCount(), 2);
     t.CheckTicks();
     QVERIFY(!t.DataSaved());
-    t.View().ClearFilters();
+    t.view().clearFilters();
     QCOMPARE(Ticks(t), QList<int>({1, -1, 1, -1}));
-    t.View().SetFilter("C1", {"a", "b"});
+    t.view().setFilter("C1", {"a", "b"});
     t.UnCheckTicks();
     QCOMPARE(Ticks(t), QList<int>({0, 0, 0, -1}));
-    QCOMPARE(t.View().RowCount(), 3);   // the filter still hides the row it hid
-    DataTable* d = t.GetDataTable();
+    QCOMPARE(t.view().rowCount(), 3);   // the filter still hides the row it hid
+    DataTable* d = t.getDataTable();
     d->DisableControls();
     const RecordId added = d->AppendRecordDirect();
     d->NotifyBulkChange();
     d->EnableControls();
-    QCOMPARE(t.View().RowCount(), 4);   // a record made meanwhile joins at the end
-    QCOMPARE(t.View().RecordAt(3), added);
+    QCOMPARE(t.view().rowCount(), 4);   // a record made meanwhile joins at the end
+    QCOMPARE(t.view().recordAt(3), added);
 }
 
 void TestTableCore::invertTicksNullAndRestoresRecord()
 {
     TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     d->SetRecNo(2);
     d->Edit();
     d->FieldByName("SelCol")->SetAsBoolean(true);
@@ -240,33 +240,33 @@ void TestTableCore::invertTicksNullAndRestoresRecord()
     t.InvertTicks();
     QCOMPARE(Ticks(t), QList<int>({1, 0, 1}));   // null counts as not ticked
     QCOMPARE(d->RecNo(), 3);
-    QCOMPARE(t.TickedCount(), 2);
+    QCOMPARE(t.tickedCount(), 2);
 }
 
 void TestTableCore::toggleTickMarksChanged()
 {
     TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}});
-    const RecordId second = t.GetDataTable()->recordId(2);
-    t.ToggleTick(second);
-    QVERIFY(t.IsTicked(second));
+    const RecordId second = t.getDataTable()->recordId(2);
+    t.toggleTick(second);
+    QVERIFY(t.isTicked(second));
     QVERIFY(!t.DataSaved());
-    t.ToggleTick(second);
-    QVERIFY(!t.IsTicked(second));
+    t.toggleTick(second);
+    QVERIFY(!t.isTicked(second));
 }
 
 void TestTableCore::tickColumnStaysFirst()
 {
     TableCore t;
     Fill(t, {"A", "B", "C"}, {});
-    t.MoveColumn(3, 0);
+    t.moveColumn(3, 0);
     QStringList order;
     for (const GridColumn& c : t.Columns())
         order << c.Caption;
     QCOMPARE(order, QStringList({TxtTickTitle, "C", "A", "B"}));
-    t.MoveColumn(0, 2);   // the tick column itself never moves
+    t.moveColumn(0, 2);   // the tick column itself never moves
     QCOMPARE(t.Columns()[0].FieldName, QString("SelCol"));
-    t.SetColumnVisible(0, false);
+    t.setColumnVisible(0, false);
     QVERIFY(t.Columns()[0].Visible);
 }
 
@@ -289,15 +289,15 @@ void TestTableCore::searchFindsAcrossFieldsLatinCaseOnly()
     QFETCH(int, field);
     TableCore t;
     Fill(t, {"Mobile", "Name"}, {{"1", "x"}, {"2", "ALI"}, {"09121", "Ali"}, {"علی", "É"}});
-    t.GetDataTable()->First();
+    t.getDataTable()->First();
     int found = -1;
     const bool hit = t.SearchText(text, SDown, &found);
     QCOMPARE(hit, recNo > 0);
     if (hit) {
-        QCOMPARE(t.GetDataTable()->RecNo(), recNo);
+        QCOMPARE(t.getDataTable()->RecNo(), recNo);
         QCOMPARE(found, field);
     } else {
-        QCOMPARE(t.GetDataTable()->RecNo(), 1);
+        QCOMPARE(t.getDataTable()->RecNo(), 1);
     }
 }
 
@@ -305,7 +305,7 @@ void TestTableCore::searchEdgesExamineOnlyEndRecord()
 {
     TableCore t;
     Fill(t, {"Name"}, {{"x"}, {"y"}, {"x"}});
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     d->Last();
     QVERIFY(t.SearchText("x", SDown));   // from the last record: the last record itself
     QCOMPARE(d->RecNo(), 3);
@@ -324,7 +324,7 @@ void TestTableCore::failedSearchRestoresRecord()
 {
     TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     d->SetRecNo(2);
     d->Edit();
     d->FieldByName("C1")->SetAsString("pending");
@@ -338,11 +338,11 @@ void TestTableCore::searchUsesStoredTextOfFormulaColumns()
 {
     TableCore t;
     Fill(t, {"Name"}, {{"a"}, {"b"}});
-    t.GetDataTable()->AddField("F", DataFieldType::AutoInc);
+    t.getDataTable()->AddField("F", DataFieldType::AutoInc);
     std::vector<GridColumn> cols = t.Columns();
     cols.push_back({"F", "Calc", ColumnKind::AutoInc, "\"zzz\"", 100, true});
-    t.SetColumns(cols);
-    t.GetDataTable()->First();
+    t.setColumns(cols);
+    t.getDataTable()->First();
     QVERIFY(!t.SearchText("zzz", SDown));
     QVERIFY(t.SearchText("2", SDown));   // the stored auto-number
 }
@@ -351,18 +351,18 @@ void TestTableCore::sortAndFilterGiveViewRows()
 {
     TableCore t;
     Fill(t, {"Name", "N"}, {{"گل", "10"}, {"کاج", "9"}, {"بید", "100"}, {"apple", "2"}, {"Banana", "1"}, {"پسته", "3"}});
-    t.View().SetSort("C1", Qt::AscendingOrder);
+    t.view().setSort("C1", Qt::AscendingOrder);
     QCOMPARE(ViewColumn(t, "C1"), QStringList({"apple", "Banana", "بید", "پسته", "کاج", "گل"}));
-    t.View().SetSort("C1", Qt::DescendingOrder);
+    t.view().setSort("C1", Qt::DescendingOrder);
     QCOMPARE(ViewColumn(t, "C1").first(), QString("گل"));
-    t.View().SetFilter("C2", {"10", "9", "1"});
+    t.view().setFilter("C2", {"10", "9", "1"});
     QCOMPARE(ViewColumn(t, "C1"), QStringList({"گل", "کاج", "Banana"}));
-    QCOMPARE(t.View().RowOf(t.GetDataTable()->recordId(5)), 2);
-    QCOMPARE(t.View().RowOf(t.GetDataTable()->recordId(3)), -1);
-    QCOMPARE(t.View().DistinctValues("C2"), QStringList({"1", "10", "100", "2", "3", "9"}));
-    QCOMPARE(t.View().DistinctValues("C1").size(), 3);
-    t.View().ClearFilters();
-    t.View().ClearSort();
+    QCOMPARE(t.view().rowOf(t.getDataTable()->recordId(5)), 2);
+    QCOMPARE(t.view().rowOf(t.getDataTable()->recordId(3)), -1);
+    QCOMPARE(t.view().distinctValues("C2"), QStringList({"1", "10", "100", "2", "3", "9"}));
+    QCOMPARE(t.view().distinctValues("C1").size(), 3);
+    t.view().clearFilters();
+    t.view().clearSort();
     QCOMPARE(ViewColumn(t, "C1").first(), QString("گل"));
 }
 
@@ -370,8 +370,8 @@ void TestTableCore::viewFollowsInsertAndDelete()
 {
     TableCore t;
     Fill(t, {"Name"}, {{"b"}, {"a"}, {"c"}});
-    t.View().SetSort("C1", Qt::AscendingOrder);
-    DataTable* d = t.GetDataTable();
+    t.view().setSort("C1", Qt::AscendingOrder);
+    DataTable* d = t.getDataTable();
     d->Append();
     d->FieldByName("C1")->SetAsString("0");
     d->Post();
@@ -379,7 +379,7 @@ void TestTableCore::viewFollowsInsertAndDelete()
     d->SetRecNo(1);
     d->Delete();
     QCOMPARE(ViewColumn(t, "C1"), QStringList({"a", "c", "0"}));
-    t.View().Refresh();
+    t.view().refresh();
     QCOMPARE(ViewColumn(t, "C1"), QStringList({"0", "a", "c"}));
 }
 
@@ -387,27 +387,27 @@ void TestTableCore::progressRepaintsOnlyOnPercentChange()
 {
     TableCore t;
     Fill(t, {"Name"}, {});
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     for (int i = 0; i < 999; ++i)
         d->AppendRecordDirect();
     RecordingSink sink;
-    t.Progress().SetSink(&sink);
+    t.Progress().setSink(&sink);
     t.CheckTicks();
     QCOMPARE(sink.Max, 999);
     QCOMPARE(sink.Positions.size(), 101 + 1);   // 0..100 percent, then back to 0
     QCOMPARE(sink.Positions.last(), 0);
-    QCOMPARE(t.TickedCount(), 1000);
+    QCOMPARE(t.tickedCount(), 1000);
 }
 
 void TestTableCore::titlesMadeUnique()
 {
     TableCore t;
     Fill(t, {"نام", "نام خانوادگی"}, {});
-    QCOMPARE(t.UniqueTitle("نام خانوادگی"), QString("نام خانوادگی1"));
-    QCOMPARE(t.UniqueTitle("نام"), QString("نام1"));
-    QCOMPARE(t.UniqueTitle("نام2"), QString("نام2"));
-    t.SetColumnTitle("C1", "Phone");
-    QCOMPARE(t.ColumnTitle("C1"), QString("Phone"));
+    QCOMPARE(t.uniqueTitle("نام خانوادگی"), QString("نام خانوادگی1"));
+    QCOMPARE(t.uniqueTitle("نام"), QString("نام1"));
+    QCOMPARE(t.uniqueTitle("نام2"), QString("نام2"));
+    t.setColumnTitle("C1", "Phone");
+    QCOMPARE(t.columnTitle("C1"), QString("Phone"));
     QCOMPARE(t.Columns()[1].Caption, QString("Phone"));
 }
 

@@ -61,7 +61,7 @@ struct Doc
 
 struct Entry
 {
-    QString Name;
+    QString name;
     QByteArray Bytes;
 };
 
@@ -75,7 +75,7 @@ QByteArray MakeZip(const QList<Entry>& entries, bool store = false)
     zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
     for (const Entry& e : entries) {
         zip_source_t* src = zip_source_buffer(za, e.Bytes.constData(), zip_uint64_t(e.Bytes.size()), 0);
-        const zip_int64_t i = zip_file_add(za, e.Name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t i = zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
         zip_set_file_compression(za, zip_uint64_t(i), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
     zip_close(za);
@@ -91,7 +91,7 @@ QByteArray MakeZip(const QList<Entry>& entries, bool store = false)
 
 struct ZipEntryInfo
 {
-    QString Name;
+    QString name;
     int Method;
     qint64 Size;
 };
@@ -145,13 +145,13 @@ private slots:
     {
         FAppDir = new QTemporaryDir;
         FDir = new QTemporaryDir;
-        SetAppDir(FAppDir->path());
-        TableDocument::SetSaveStepHook({});
+        setAppDir(FAppDir->path());
+        TableDocument::setSaveStepHook({});
     }
     void cleanup()
     {
-        TableDocument::SetSaveStepHook({});
-        SetAppDir({});
+        TableDocument::setSaveStepHook({});
+        setAppDir({});
         delete FDir;
         delete FAppDir;
     }
@@ -172,7 +172,7 @@ private slots:
     {
         QFETCH(QString, given);
         QFETCH(QString, expected);
-        QCOMPARE(TableDocument::WithExtension(given), expected);
+        QCOMPARE(TableDocument::withExtension(given), expected);
     }
 
     void entryNames_data()
@@ -188,9 +188,9 @@ private slots:
     {
         QFETCH(QString, folder);
         QFETCH(QString, expected);
-        QCOMPARE(TableDocument::EntryName(folder, TableDocument::DataEntry), expected);
-        QCOMPARE(TableDocument::LastNameComponent(expected), TableDocument::DataEntry);
-        QCOMPARE(TableDocument::LastNameComponent(QStringLiteral("a\\b\\Setting.vtbl")), TableDocument::SettingEntry);
+        QCOMPARE(TableDocument::entryName(folder, TableDocument::DataEntry), expected);
+        QCOMPARE(TableDocument::lastNameComponent(expected), TableDocument::DataEntry);
+        QCOMPARE(TableDocument::lastNameComponent(QStringLiteral("a\\b\\Setting.vtbl")), TableDocument::SettingEntry);
     }
 
     void saveWritesThreeEntriesInOrder()
@@ -198,9 +198,9 @@ private slots:
         Doc doc(PersianYeh, 2000);
         GridLayout layout;
         layout.Columns = {{"SelCol", 60, true}, {"C2", 140, true}, {"C1", 80, false}};
-        layout.SortField = "C2";
-        layout.SortOrder = Qt::DescendingOrder;
-        layout.Filters.insert("C1", {PersianYeh + "1", ""});
+        layout.sortField = "C2";
+        layout.sortOrder = Qt::DescendingOrder;
+        layout.filters.insert("C1", {PersianYeh + "1", ""});
         const QString path = Path("list.vdc");
         QList<int> progress;
         TableDocument::Save(path, doc.Data, doc.Setting, layout, [&](int p) { progress.append(p); });
@@ -209,11 +209,11 @@ private slots:
 
         const QList<ZipEntryInfo> entries = ListZip(ReadAll(path));
         QCOMPARE(entries.size(), 3);
-        const QString folder = TableDocument::EntryName(AppDir(), QString());
+        const QString folder = TableDocument::entryName(AppDir(), QString());
         QVERIFY(!folder.startsWith('/'));
-        QCOMPARE(entries[0].Name, folder + "Data.vtbl");
-        QCOMPARE(entries[1].Name, folder + "Setting.vtbl");
-        QCOMPARE(entries[2].Name, folder + "GridLayot.ini");
+        QCOMPARE(entries[0].name, folder + "Data.vtbl");
+        QCOMPARE(entries[1].name, folder + "Setting.vtbl");
+        QCOMPARE(entries[2].name, folder + "GridLayot.ini");
         QCOMPARE(entries[0].Method, int(ZIP_CM_DEFLATE));
         QCOMPARE(FilesIn(FDir->path()), QStringList{"list.vdc"});    // no backup of a new file, no leftovers
         QCOMPARE(FilesIn(FAppDir->path()), QStringList());           // no temporary files in the program folder
@@ -233,7 +233,7 @@ private slots:
     void tinyIncompressibleEntryIsStored()
     {
         Doc doc("x", 0);
-        const QByteArray archive = TableDocument::BuildArchive(
+        const QByteArray archive = TableDocument::buildArchive(
             {TableFile::Write(doc.Data), TableFile::Write(doc.Setting), QByteArray("ab")}, AppDir());
         const QList<ZipEntryInfo> entries = ListZip(archive);
         QCOMPARE(entries.size(), 3);
@@ -248,17 +248,17 @@ private slots:
         const QByteArray first = ReadAll(path);
         Doc two("two");
         TableDocument::Save(path, two.Data, two.Setting, std::nullopt);
-        QCOMPARE(ReadAll(TableDocument::BackupName(path)), first);
+        QCOMPARE(ReadAll(TableDocument::backupName(path)), first);
         const QByteArray second = ReadAll(path);
         Doc three("three");
         TableDocument::Save(path, three.Data, three.Setting, std::nullopt);
-        QCOMPARE(ReadAll(TableDocument::BackupName(path)), second);   // only the newest previous version
+        QCOMPARE(ReadAll(TableDocument::backupName(path)), second);   // only the newest previous version
         QCOMPARE(FilesIn(FDir->path()), QStringList({"list.vdc", "list.vdc~"}));
 
         DataTable data, setting;
         TableDocument::Load(path, data, setting);
         QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("three0"));
-        TableDocument::Load(TableDocument::BackupName(path), data, setting);
+        TableDocument::Load(TableDocument::backupName(path), data, setting);
         QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("two0"));
     }
 
@@ -276,20 +276,20 @@ private slots:
         TableDocument::Save(path, Doc("one").Data, Doc("one").Setting, std::nullopt);
         TableDocument::Save(path, Doc("two").Data, Doc("two").Setting, std::nullopt);
         const QByteArray current = ReadAll(path);
-        const QByteArray backup = ReadAll(TableDocument::BackupName(path));
+        const QByteArray backup = ReadAll(TableDocument::backupName(path));
 
-        TableDocument::SetSaveStepHook([step](const char* s) {
+        TableDocument::setSaveStepHook([step](const char* s) {
             if (step == QLatin1String(s))
                 throw TableDocument::SaveError(QStringLiteral("disk full"));
         });
         Doc three("three");
         QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError, TableDocument::Save(path, three.Data, three.Setting, std::nullopt));
-        TableDocument::SetSaveStepHook({});
+        TableDocument::setSaveStepHook({});
         QCOMPARE(ReadAll(path), current);   // the user still has the current document
         if (step != QLatin1String("backup-made"))
-            QCOMPARE(ReadAll(TableDocument::BackupName(path)), backup);
+            QCOMPARE(ReadAll(TableDocument::backupName(path)), backup);
         else
-            QCOMPARE(ReadAll(TableDocument::BackupName(path)), current);   // the backup is a copy of it
+            QCOMPARE(ReadAll(TableDocument::backupName(path)), current);   // the backup is a copy of it
         QCOMPARE(FilesIn(FDir->path()), QStringList({"list.vdc", "list.vdc~"}));   // no temporary left
     }
 

@@ -19,11 +19,11 @@ public:
     ByteWriter& I32(qint32 v) { return U32(quint32(v)); }
     ByteWriter& F64(double v) { quint64 bits; std::memcpy(&bits, &v, 8); char b[8]; qToLittleEndian(bits, b); FData.append(b, 8); return *this; }
     ByteWriter& Raw(const QByteArray& b) { FData.append(b); return *this; }
-    ByteWriter& Name(const char* name) { U16(quint16(std::strlen(name))); FData.append(name); return *this; }
+    ByteWriter& name(const char* name) { U16(quint16(std::strlen(name))); FData.append(name); return *this; }
     // A definition as version 3 writes it (with precision) or as older versions do.
     ByteWriter& Def(const char* name, int code, int size, bool precision = true)
     {
-        Name(name).U16(quint16(code)).U16(quint16(size));
+        this->name(name).U16(quint16(code)).U16(quint16(size));
         if (precision)
             U32(0);
         return *this;
@@ -119,10 +119,10 @@ private slots:
             all[i] = char(i);
         const QString expected = decoder.decode(all);
         for (int i = 0; i < 256; ++i)
-            QCOMPARE(Cp1256::ToUnicode(uchar(i)), char16_t(expected.at(i).unicode()));
-        QVERIFY(Cp1256::CanEncode(Persian));
-        QVERIFY(!Cp1256::CanEncode(PersianYeh));
-        QCOMPARE(Cp1256::Decode(Cp1256::Encode(Persian)), Persian);
+            QCOMPARE(Cp1256::toUnicode(uchar(i)), char16_t(expected.at(i).unicode()));
+        QVERIFY(Cp1256::canEncode(Persian));
+        QVERIFY(!Cp1256::canEncode(PersianYeh));
+        QCOMPARE(Cp1256::decode(Cp1256::encode(Persian)), Persian);
     }
 
     void roundTrip_data()
@@ -207,15 +207,15 @@ private slots:
         QTest::newRow("v0") << ByteWriter().U16(0).U16(3).Def("SelCol", 5, 0, false).Def("Name", 1, 100, false)
                                    .Def("N", 6, 0, false)
                                    .U32(2)
-                                   .U16(2).U16(7).U16(3).Raw(Cp1256::Encode(Persian).left(3)).U16(8).F64(2.5)
+                                   .U16(2).U16(7).U16(3).Raw(Cp1256::encode(Persian).left(3)).U16(8).F64(2.5)
                                    .U16(0).U16(1).Raw(QByteArray(1, '\0')).U16(0)
                                    .Data();
         // Version 1: field objects appear (a lookup one among them is skipped), lengths still 16-bit.
         QTest::newRow("v1") << ByteWriter().U16(1).U16(3).Def("SelCol", 5, 0, false).Def("Name", 1, 100, false)
                                    .Def("N", 6, 0, false)
-                                   .U16(2).Name("Look").U16(2).U16(1).U16(20).Name("Calc").U16(1).U16(6).U16(0)
+                                   .U16(2).name("Look").U16(2).U16(1).U16(20).name("Calc").U16(1).U16(6).U16(0)
                                    .U32(2)
-                                   .U16(2).U16(7).U16(3).Raw(Cp1256::Encode(Persian).left(3)).U16(8).F64(2.5)
+                                   .U16(2).U16(7).U16(3).Raw(Cp1256::encode(Persian).left(3)).U16(8).F64(2.5)
                                    .U16(0).U16(1).Raw(QByteArray(1, '\0')).U16(0)
                                    .Data();
         // Version 2: 32-bit lengths, still no precision.
@@ -223,13 +223,13 @@ private slots:
                                    .Def("N", 6, 0, false)
                                    .U16(0)
                                    .U32(2)
-                                   .U32(2).U16(7).U32(3).Raw(Cp1256::Encode(Persian).left(3)).U32(8).F64(2.5)
+                                   .U32(2).U16(7).U32(3).Raw(Cp1256::encode(Persian).left(3)).U32(8).F64(2.5)
                                    .U32(0).U32(1).Raw(QByteArray(1, '\0')).U32(0)
                                    .Data();
         QTest::newRow("v3") << ByteWriter().U16(3).U16(3).Def("SelCol", 5, 0).Def("Name", 1, 100).Def("N", 6, 0)
                                    .U16(0)
                                    .U32(2)
-                                   .U32(2).U16(7).U32(3).Raw(Cp1256::Encode(Persian).left(3)).U32(8).F64(2.5)
+                                   .U32(2).U16(7).U32(3).Raw(Cp1256::encode(Persian).left(3)).U32(8).F64(2.5)
                                    .U32(0).U32(1).Raw(QByteArray(1, '\0')).U32(0)
                                    .Data();
     }

@@ -26,7 +26,7 @@ void NewTableToC4(TableCore& t)
 QStringList Column(TableCore& t, const QString& field)
 {
     QStringList values;
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     for (RecordId id : d->Order())
         values.append(d->FieldByName(field)->IsNullAt(id) ? QStringLiteral("<null>") : d->FieldByName(field)->StringAt(id));
     return values;
@@ -36,8 +36,8 @@ struct RecordingSink : IProgressSink
 {
     int Max = 0;
     QList<int> Positions;
-    void SetMax(int max) override { Max = max; }
-    void SetPosition(int position) override { Positions.append(position); }
+    void setMax(int max) override { Max = max; }
+    void setPosition(int position) override { Positions.append(position); }
 };
 
 } // namespace
@@ -48,8 +48,8 @@ class TestTableImport : public QObject
 
 private slots:
     void initTestCase();
-    void excelImportFormat_data();
-    void excelImportFormat();
+    void excelFormatFromFile_data();
+    void excelFormatFromFile();
     void importAppendsNewTextColumns_data();
     void importAppendsNewTextColumns();
     void importWithHeadingsAsTitles();
@@ -68,10 +68,10 @@ private:
 void TestTableImport::initTestCase()
 {
     QVERIFY(FTemp.isValid());
-    SetAppDir(FTemp.path());
+    setAppDir(FTemp.path());
 }
 
-void TestTableImport::excelImportFormat_data()
+void TestTableImport::excelFormatFromFile_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<SheetFormat>("format");
@@ -82,11 +82,11 @@ void TestTableImport::excelImportFormat_data()
     QTest::addRow("other") << "e.csv" << SheetFormat::Xls;
 }
 
-void TestTableImport::excelImportFormat()
+void TestTableImport::excelFormatFromFile()
 {
     QFETCH(QString, name);
     QFETCH(SheetFormat, format);
-    QCOMPARE(ExcelImportFormat(name), format);
+    QCOMPARE(excelImportFormat(name), format);
 }
 
 void TestTableImport::importAppendsNewTextColumns_data()
@@ -104,17 +104,17 @@ void TestTableImport::importAppendsNewTextColumns()
     TableCore t;
     NewTableToC4(t);
     RecordingSink sink;
-    t.Progress().SetSink(&sink);
-    QSignalSpy reset(t.GetDataTable(), &DataTable::DataReset);
+    t.Progress().setSink(&sink);
+    QSignalSpy reset(t.getDataTable(), &DataTable::DataReset);
 
-    const ImportExcelResult result = ImportSheetAsNewColumns(t, ReadExcelWorkbook(Fixture(file)), false);
+    const ImportExcelResult result = importSheetAsNewColumns(t, readExcelWorkbook(Fixture(file)), false);
     QCOMPARE(result.NewColumns, QStringList({"C5", "C6", "C7", "C8"}));
     QCOMPARE(result.Rows, 3);
     for (const QString& name : result.NewColumns) {
-        QCOMPARE(t.ColumnTitle(name), name);
+        QCOMPARE(t.columnTitle(name), name);
         QCOMPARE(t.columnKind(name), ColumnKind::String);
     }
-    QCOMPARE(t.GetDataTable()->RecordCount(), 4);
+    QCOMPARE(t.getDataTable()->RecordCount(), 4);
     QCOMPARE(Column(t, "C5"), QStringList({"<null>", "علی رضایی", "می‌خواهم «سلام» ي ك", "Sara \"quoted\", comma"}));
     QCOMPARE(Column(t, "C6"), QStringList({"<null>", "09121234567", "9351234567", "09351112233"}));
     QCOMPARE(Column(t, "C7"), QStringList({"<null>", "1500", "<null>", "-7"}));
@@ -128,10 +128,10 @@ void TestTableImport::importWithHeadingsAsTitles()
 {
     TableCore t;
     t.InitTable(true);
-    const ImportExcelResult result = ImportSheetAsNewColumns(t, ReadExcelWorkbook(Fixture("persian.ods")), true);
+    const ImportExcelResult result = importSheetAsNewColumns(t, readExcelWorkbook(Fixture("persian.ods")), true);
     QStringList titles;
     for (const QString& name : result.NewColumns)
-        titles.append(t.ColumnTitle(name));
+        titles.append(t.columnTitle(name));
     QCOMPARE(titles, QStringList({"نام", "موبایل", "مبلغ", "تاریخ"}));
 }
 
@@ -147,9 +147,9 @@ void TestTableImport::damagedWorkbookLeavesTableAlone()
     f.close();
     TableCore t;
     t.InitTable(true);
-    QVERIFY_THROWS_EXCEPTION(SheetError, ImportSheetAsNewColumns(t, ReadExcelWorkbook(path), false));
-    QCOMPARE(t.GetDataTable()->FieldCount(), 2);
-    QCOMPARE(t.GetDataTable()->RecordCount(), 1);
+    QVERIFY_THROWS_EXCEPTION(SheetError, importSheetAsNewColumns(t, readExcelWorkbook(path), false));
+    QCOMPARE(t.getDataTable()->FieldCount(), 2);
+    QCOMPARE(t.getDataTable()->RecordCount(), 1);
     QVERIFY(t.DataSaved());
 }
 
@@ -168,7 +168,7 @@ void TestTableImport::exportFileName()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, expected);
-    QCOMPARE(ExcelExportFileName(chosen), expected);
+    QCOMPARE(excelExportFileName(chosen), expected);
 }
 
 // Every field in field order under its name; ticks as True/False/empty; a formula column with
@@ -180,11 +180,11 @@ void TestTableImport::exportWritesEveryFieldThroughGetFieldAsString()
     t.AddNewCol("A", "A", ColumnKind::Float, false);
     t.AddNewCol("B", "نام", ColumnKind::String, false);
     std::vector<GridColumn> cols = t.Columns();
-    t.GetDataTable()->AddField("F", DataFieldType::AutoInc);
+    t.getDataTable()->AddField("F", DataFieldType::AutoInc);
     cols.push_back({"F", "F", ColumnKind::AutoInc, "[A] * 2", 100, true});
-    t.SetColumns(cols);
+    t.setColumns(cols);
 
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     d->First();
     d->Edit();
     d->FieldByName("A")->SetAsString("21");
@@ -200,11 +200,11 @@ void TestTableImport::exportWritesEveryFieldThroughGetFieldAsString()
     d->Post();
     d->SetRecNo(2);
     RecordingSink sink;
-    t.Progress().SetSink(&sink);
+    t.Progress().setSink(&sink);
 
     const QString path = FTemp.filePath("table.xls");
-    QCOMPARE(ExportTableToXls(t, path).Sheets, 1);
-    const Sheet back = ReadXlsFile(path);
+    QCOMPARE(exportTableToXls(t, path).Sheets, 1);
+    const Sheet back = readXlsFile(path);
     QCOMPARE(back.Headings, QStringList({"SelCol", "A", "B", "F"}));
     QCOMPARE(back.Rows.size(), std::size_t(3));
     QCOMPARE(back.Text(0, 0), QString("True"));
@@ -224,13 +224,13 @@ void TestTableImport::exportInOtherFormats()
 {
     TableCore t;
     t.InitTable(true);
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     d->First();
     d->Edit();
     d->FieldByName("C1")->SetAsString("یک;دو");
     d->Post();
     const QString path = FTemp.filePath("wizard.csv");
-    ExportTableToFile(t, SheetFormat::Csv, path, {"C1"}, {"ستون"});
+    exportTableToFile(t, SheetFormat::Csv, path, {"C1"}, {"ستون"});
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), QString("\uFEFFستون\r\n\"یک;دو\"\r\n"));
@@ -252,7 +252,7 @@ void TestTableImport::wizardImportMapsAndRejects()
     sheet.Rows.push_back({QString("e"), QString("Null"), QString("۱۲")});
     QFile::remove(AppDir() + "error.log");
 
-    const ImportResult result = ImportSheetMapped(t, sheet, {{"C1", 0}, {"SelCol", 1}, {"Amount", 2}});
+    const ImportResult result = importSheetMapped(t, sheet, {{"C1", 0}, {"SelCol", 1}, {"Amount", 2}});
     QCOMPARE(result.Inserted, 3);
     QCOMPARE(result.Rejected, 2);
     QCOMPARE(result.ErrorLogPath, AppDir() + "error.log");
@@ -271,8 +271,8 @@ void TestTableImport::wizardImportMapsAndRejects()
 void TestTableImport::unsentRowsExport()
 {
     const QString path = FTemp.filePath("unsent.xls");
-    WriteXlsFile(path, {"Mobile", "SMS"}, {{"09121234567", "سلام"}, {"09351112233", "متن دوم"}});
-    const Sheet back = ReadXlsFile(path);
+    writeXlsFile(path, {"Mobile", "SMS"}, {{"09121234567", "سلام"}, {"09351112233", "متن دوم"}});
+    const Sheet back = readXlsFile(path);
     QCOMPARE(back.Headings, QStringList({"Mobile", "SMS"}));
     QCOMPARE(back.Text(1, 1), QString("متن دوم"));
 }

@@ -18,7 +18,7 @@ QStringList Fill(TableCore& t, const QStringList& titles, const QList<QStringLis
     QStringList names;
     for (const QString& title : titles)
         names << t.AddNewCol({}, title, ColumnKind::String, true);
-    DataTable* d = t.GetDataTable();
+    DataTable* d = t.getDataTable();
     d->First();
     bool first = true;
     for (const QStringList& row : rows) {
@@ -31,30 +31,30 @@ QStringList Fill(TableCore& t, const QStringList& titles, const QList<QStringLis
             d->FieldByName(names[i])->SetAsString(row[i]);
         d->Post();
     }
-    t.SetDataSaved(true);
+    t.setDataSaved(true);
     return names;
 }
 
 QStringList Column(TableCore& t, const QString& field)
 {
     QStringList out;
-    for (RecordId id : t.GetDataTable()->Order())
-        out << t.GetDataTable()->FieldByName(field)->StringAt(id);
+    for (RecordId id : t.getDataTable()->Order())
+        out << t.getDataTable()->FieldByName(field)->StringAt(id);
     return out;
 }
 
 QList<int> Ticks(TableCore& t)
 {
     QList<int> out;
-    for (RecordId id : t.GetDataTable()->Order())
-        out << t.GetDataTable()->FieldByName(QStringLiteral("SelCol"))->BoolAt(id);
+    for (RecordId id : t.getDataTable()->Order())
+        out << t.getDataTable()->FieldByName(QStringLiteral("SelCol"))->BoolAt(id);
     return out;
 }
 
 void SetTicks(TableCore& t, const QList<int>& ticks)
 {
-    DataField* f = t.GetDataTable()->FieldByName(QStringLiteral("SelCol"));
-    const auto& order = t.GetDataTable()->Order();
+    DataField* f = t.getDataTable()->FieldByName(QStringLiteral("SelCol"));
+    const auto& order = t.getDataTable()->Order();
     for (int i = 0; i < ticks.size(); ++i)
         f->SetBoolAt(order[size_t(i)], ticks[i]);
 }
@@ -70,11 +70,11 @@ private slots:
     {
         TableCore t;
         t.InitTable(true); // SelCol + C1
-        QCOMPARE(NewColumn(t), QStringLiteral("C2"));
-        QCOMPARE(t.ColumnTitle(QStringLiteral("C2")), QStringLiteral("C2"));
+        QCOMPARE(newColumn(t), QStringLiteral("C2"));
+        QCOMPARE(t.columnTitle(QStringLiteral("C2")), QStringLiteral("C2"));
         QCOMPARE(t.Columns().back().FieldName, QStringLiteral("C2"));
         QVERIFY(DelCol(t, QStringLiteral("C1"), [] { return true; }));
-        QCOMPARE(NewColumn(t), QStringLiteral("C1"));
+        QCOMPARE(newColumn(t), QStringLiteral("C1"));
     }
 
     void renameCollisions_data()
@@ -98,8 +98,8 @@ private slots:
             return answer;
         }));
         QCOMPARE(offered, QStringLiteral("نام"));
-        QCOMPARE(t.ColumnTitle(names[0]), title);
-        QCOMPARE(t.Columns()[size_t(t.ColumnIndex(names[0]))].Caption, title);
+        QCOMPARE(t.columnTitle(names[0]), title);
+        QCOMPARE(t.Columns()[size_t(t.columnIndex(names[0]))].Caption, title);
         QVERIFY(!t.DataSaved());
     }
 
@@ -108,7 +108,7 @@ private slots:
         TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("نام")}, {});
         QVERIFY(!RenameCol(t, names[0], [](const QString&) { return QStringLiteral("-1"); }));
-        QCOMPARE(t.ColumnTitle(names[0]), QStringLiteral("نام"));
+        QCOMPARE(t.columnTitle(names[0]), QStringLiteral("نام"));
         QVERIFY(t.DataSaved());
     }
 
@@ -117,11 +117,11 @@ private slots:
         TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("a"), QStringLiteral("b")}, {{"1", "2"}});
         QVERIFY(!DelCol(t, names[0], [] { return false; }));
-        QVERIFY(t.GetDataTable()->FindField(names[0]));
+        QVERIFY(t.getDataTable()->FindField(names[0]));
         QVERIFY(DelCol(t, names[0], [] { return true; }));
-        QVERIFY(!t.GetDataTable()->FindField(names[0]));
-        QCOMPARE(t.ColumnIndex(names[0]), -1);
-        QCOMPARE(t.ColumnTitle(names[0]), QString());
+        QVERIFY(!t.getDataTable()->FindField(names[0]));
+        QCOMPARE(t.columnIndex(names[0]), -1);
+        QCOMPARE(t.columnTitle(names[0]), QString());
         QVERIFY(t.DataSaved());
         QVERIFY(!DelCol(t, QString(), [] { return true; }));
     }
@@ -149,7 +149,7 @@ private slots:
         const QStringList names = Fill(t, {QStringLiteral("A")}, {{"=1+1"}, {"2"}, {"3"}});
         // A formula column [A] & "" gives the computed text: "=1+1" counts as 2.
         const QString f = t.AddNewCol({}, QStringLiteral("F"), ColumnKind::AutoInc, true);
-        DataTable* s = t.GetSettingTable();
+        DataTable* s = t.getSettingTable();
         QVERIFY(s->Locate(QStringLiteral("FieldName"), f));
         s->Edit();
         s->FieldByName(QStringLiteral("Formul"))->SetAsString(QStringLiteral("[A]"));
@@ -165,14 +165,14 @@ private slots:
         const QStringList names = Fill(t, {QStringLiteral("k"), QStringLiteral("g")},
                                        {{"x", "a"}, {"x", "b"}, {"x", "a"}, {"y", "a"}, {"y", "a"}});
         // Only rows with g = a are shown: the range is rows 1, 3, 4, 5 and repeats up to record 5.
-        t.View().SetFilter(names[1], {QStringLiteral("a")});
+        t.view().setFilter(names[1], {QStringLiteral("a")});
         QCOMPARE(SelectDuplicatedRows(t, {names[0]}, {}), 3); // records 2 and 3 (x), 5 (y)
         QCOMPARE(Ticks(t), (QList<int>{-1, 1, 1, -1, 1}));
         // Deleting ticked rows removes only what the view shows.
-        t.View().SetFilter(names[1], {QStringLiteral("b")});
-        QCOMPARE(DeleteCheckedRows(t), 1);
-        QCOMPARE(t.GetDataTable()->RecordCount(), 4);
-        t.View().ClearFilters();
+        t.view().setFilter(names[1], {QStringLiteral("b")});
+        QCOMPARE(deleteCheckedRows(t), 1);
+        QCOMPARE(t.getDataTable()->RecordCount(), 4);
+        t.view().clearFilters();
         QCOMPARE(Ticks(t), (QList<int>{-1, 1, -1, 1}));
     }
 
@@ -193,12 +193,12 @@ private slots:
                     ticks << int(rng.bounded(3)) - 1; // null, false, true
                 SetTicks(t, ticks);
                 if (rng.bounded(3) == 0)
-                    t.View().SetFilter(names[1], {rows[0][1], rows[n - 1][1]});
+                    t.view().setFilter(names[1], {rows[0][1], rows[n - 1][1]});
                 if (rng.bounded(2))
-                    t.View().SetSort(names[1], rng.bounded(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+                    t.view().setSort(names[1], rng.bounded(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
                 std::vector<int> selection;
-                if (rng.bounded(2) && t.View().RowCount() >= 2) {
-                    for (int r = 0; r < t.View().RowCount(); ++r)
+                if (rng.bounded(2) && t.view().rowCount() >= 2) {
+                    for (int r = 0; r < t.view().rowCount(); ++r)
                         if (rng.bounded(2))
                             selection.push_back(r);
                     std::shuffle(selection.begin(), selection.end(), std::mt19937(rng.generate()));
@@ -207,17 +207,17 @@ private slots:
 
                 // The reference sees the values GetFieldAsString gives and the same range.
                 std::vector<RefRecord> recs;
-                DataTable* d = t.GetDataTable();
+                DataTable* d = t.getDataTable();
                 for (int i = 0; i < n; ++i) {
                     const RecordId id = d->recordId(i + 1);
                     QStringList vals;
                     for (const QString& f : keyFields)
-                        vals << t.Formula().FieldTextAt(f, id, true);
+                        vals << t.Formula().fieldTextAt(f, id, true);
                     recs.push_back({int(id), vals, ticks[i] == 1});
                 }
                 const DuplicateRange range = duplicateRange(t, selection);
                 std::vector<int> rangeIds;
-                for (RecordId id : range.Records)
+                for (RecordId id : range.records)
                     rangeIds.push_back(int(id));
                 const std::vector<int> expected = deleting ? refDelete(recs, rangeIds, range.LastRecNo)
                                                            : refSelect(recs, rangeIds, range.LastRecNo);
@@ -245,9 +245,9 @@ private slots:
     {
         TableCore t;
         Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
-        QCOMPARE(CopyCellsText(t, {0, 1}, {1, 2}), QStringLiteral("a\tb\rc\td"));
-        QCOMPARE(CopyCellsText(t, {1, 0}, {2}), QStringLiteral("d\rb"));
-        QCOMPARE(CopyCellsText(t, {}, {1}), QString());
+        QCOMPARE(copyCellsText(t, {0, 1}, {1, 2}), QStringLiteral("a\tb\rc\td"));
+        QCOMPARE(copyCellsText(t, {1, 0}, {2}), QStringLiteral("d\rb"));
+        QCOMPARE(copyCellsText(t, {}, {1}), QString());
         QVERIFY(t.DataSaved());
     }
 
@@ -256,10 +256,10 @@ private slots:
         TableCore t;
         Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
         SetTicks(t, {1, 0, 1});
-        QCOMPARE(CopyCheckedRowsText(t), QStringLiteral("a\tb\re\tf\r"));
-        QCOMPARE(DeleteCheckedRows(t), 2);
-        QCOMPARE(t.GetDataTable()->RecordCount(), 1);
-        QCOMPARE(CopyCheckedRowsText(t), QString());
+        QCOMPARE(copyCheckedRowsText(t), QStringLiteral("a\tb\re\tf\r"));
+        QCOMPARE(deleteCheckedRows(t), 2);
+        QCOMPARE(t.getDataTable()->RecordCount(), 1);
+        QCOMPARE(copyCheckedRowsText(t), QString());
     }
 
     void pasteAddsColumnsAndRows_data()
@@ -276,11 +276,11 @@ private slots:
         QFETCH(int, fieldsAfter);
         TableCore t;
         Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}});
-        PasteText(t, QStringLiteral("1\t2\t3"), 0, focusColumn);
-        QCOMPARE(t.GetDataTable()->FieldCount(), fieldsAfter);
-        QCOMPARE(t.ColumnCount(), fieldsAfter);
+        pasteText(t, QStringLiteral("1\t2\t3"), 0, focusColumn);
+        QCOMPARE(t.getDataTable()->FieldCount(), fieldsAfter);
+        QCOMPARE(t.columnCount(), fieldsAfter);
         QCOMPARE(t.Columns().back().FieldName, QStringLiteral("C%1").arg(fieldsAfter - 1));
-        QCOMPARE(t.GetDataTable()->FieldByName(t.Columns().back().FieldName)->StringAt(t.GetDataTable()->recordId(1)),
+        QCOMPARE(t.getDataTable()->FieldByName(t.Columns().back().FieldName)->StringAt(t.getDataTable()->recordId(1)),
                  QStringLiteral("3"));
         QVERIFY(!t.DataSaved());
     }
@@ -297,7 +297,7 @@ private slots:
         QFETCH(QString, text);
         TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("x")}, {{"a"}, {"b"}});
-        PasteText(t, text, 1, 1);
+        pasteText(t, text, 1, 1);
         QCOMPARE(Column(t, names[0]), (QStringList{"a", "1", "2", "3", "4", "5"}));
     }
 
@@ -307,7 +307,7 @@ private slots:
         t.InitTable(false);
         const QString num = t.AddNewCol({}, QStringLiteral("n"), ColumnKind::Float, true);
         const QString txt = t.AddNewCol({}, QStringLiteral("t"), ColumnKind::String, true);
-        PasteText(t, QStringLiteral("word\tkept\r12.5\tx"), 0, 1);
+        pasteText(t, QStringLiteral("word\tkept\r12.5\tx"), 0, 1);
         QCOMPARE(Column(t, num), (QStringList{"", "12.5"}));
         QCOMPARE(Column(t, txt), (QStringList{"kept", "x"}));
     }
@@ -316,10 +316,10 @@ private slots:
     {
         TableCore t;
         t.InitTable(false);
-        t.GetDataTable()->EmptyTable();
-        PasteText(t, QStringLiteral("p\tq\rr\ts"), -1, -1);
+        t.getDataTable()->EmptyTable();
+        pasteText(t, QStringLiteral("p\tq\rr\ts"), -1, -1);
         // Column 0 is the tick column: "p" does not read as a tick and is skipped.
-        QCOMPARE(t.GetDataTable()->RecordCount(), 2);
+        QCOMPARE(t.getDataTable()->RecordCount(), 2);
         QCOMPARE(Column(t, QStringLiteral("C1")), (QStringList{"q", "s"}));
     }
 
@@ -328,10 +328,10 @@ private slots:
         TableCore t;
         const QStringList names = Fill(t, {QStringLiteral("x"), QStringLiteral("y")},
                                        {{"3", "c"}, {"1", "a"}, {"2", "b"}});
-        t.View().SetSort(names[0], Qt::AscendingOrder); // view rows: 1, 2, 3
+        t.view().setSort(names[0], Qt::AscendingOrder); // view rows: 1, 2, 3
         const std::vector<int> rows{0, 2};
-        QCOMPARE(CopyCellsText(t, rows, {1, 2}), QStringLiteral("1\ta\r3\tc"));
-        ClearCells(t, rows, {1, 2});
+        QCOMPARE(copyCellsText(t, rows, {1, 2}), QStringLiteral("1\ta\r3\tc"));
+        clearCells(t, rows, {1, 2});
         QCOMPARE(Column(t, names[0]), (QStringList{"", "", "2"}));
         QCOMPARE(Column(t, names[1]), (QStringList{"", "", "b"}));
         QVERIFY(!t.DataSaved());

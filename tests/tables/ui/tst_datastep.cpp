@@ -40,14 +40,14 @@ QByteArray ReadAll(const QString& path)
 QStringList Titles(TframeTable* frame)
 {
     QStringList titles;
-    for (const GridColumn& c : frame->Core()->Columns())
+    for (const GridColumn& c : frame->core()->Columns())
         titles.append(c.Caption);
     return titles;
 }
 
 void Edit(TframeTable* frame, const QString& fieldName, const QString& text)
 {
-    DataTable* data = frame->GetDataTable();
+    DataTable* data = frame->getDataTable();
     data->First();
     data->Edit();
     data->FieldByName(fieldName)->SetAsString(text);
@@ -83,16 +83,16 @@ private slots:
     {
         FAppDir = new QTemporaryDir;
         FDir = new QTemporaryDir;
-        SetAppDir(FAppDir->path());
+        setAppDir(FAppDir->path());
         FMessages.clear();
         FAnswers.clear();
         FFilePicks.clear();
         FFileDialogs = 0;
-        SetMessageDlgResponder([this](const QString& text, int kind, int buttons) {
+        setMessageDlgResponder([this](const QString& text, int kind, int buttons) {
             FMessages.append({text, kind, buttons});
             return FAnswers.isEmpty() ? int(mrOk) : FAnswers.takeFirst();
         });
-        SetFileDialogResponder([this](FileDialogKind, const QString&, const QString&) {
+        setFileDialogResponder([this](FileDialogKind, const QString&, const QString&) {
             ++FFileDialogs;
             return FFilePicks.isEmpty() ? QString() : FFilePicks.takeFirst();
         });
@@ -103,10 +103,10 @@ private slots:
     void cleanup()
     {
         delete FStep;
-        SetMessageDlgResponder({});
-        SetFileDialogResponder({});
-        TableDocument::SetSaveStepHook({});
-        SetAppDir({});
+        setMessageDlgResponder({});
+        setFileDialogResponder({});
+        TableDocument::setSaveStepHook({});
+        setAppDir({});
         delete FDir;
         delete FAppDir;
     }
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(frame->DataSaved());
         QCOMPARE(frame->ProgressBar(), FStep->ProgressBar);
         QCOMPARE(FStep->ActiveTableSheet(), Tabs()->widget(0));
-        QCOMPARE(FStep->activeTableCore(), frame->Core());
+        QCOMPARE(FStep->activeTableCore(), frame->core());
     }
 
     void commandsWithoutTableDoNothing()
@@ -222,12 +222,12 @@ private slots:
         FStep->dxBarButton1->trigger();
         TframeTable* frame = FStep->ActiveTable();
         Edit(frame, QStringLiteral("C2"), QStringLiteral("کاربر گرامی"));   // needs the wide form
-        frame->Core()->SetColumnWidth(2, 177);
-        frame->Core()->MoveColumn(4, 1);
-        frame->Core()->View().SetSort(QStringLiteral("C3"), Qt::DescendingOrder);
+        frame->core()->setColumnWidth(2, 177);
+        frame->core()->moveColumn(4, 1);
+        frame->core()->view().setSort(QStringLiteral("C3"), Qt::DescendingOrder);
         const QStringList order = [&] {
             QStringList names;
-            for (const GridColumn& c : frame->Core()->Columns())
+            for (const GridColumn& c : frame->core()->Columns())
                 names.append(c.FieldName);
             return names;
         }();
@@ -245,15 +245,15 @@ private slots:
         QVERIFY(opened->DataSaved());
         QCOMPARE(opened->FileName(), QFileInfo(Path("people.VDC")).absoluteFilePath());
         // The loaded row plus the empty row InitTable appends.
-        QCOMPARE(opened->GetDataTable()->RecordCount(), 2);
-        QCOMPARE(opened->GetDataTable()->FieldByName("C2")->StringAt(opened->GetDataTable()->recordId(1)),
+        QCOMPARE(opened->getDataTable()->RecordCount(), 2);
+        QCOMPARE(opened->getDataTable()->FieldByName("C2")->StringAt(opened->getDataTable()->recordId(1)),
                  QStringLiteral("کاربر گرامی"));
         QStringList names;
-        for (const GridColumn& c : opened->Core()->Columns())
+        for (const GridColumn& c : opened->core()->Columns())
             names.append(c.FieldName);
         QCOMPARE(names, order);
-        QCOMPARE(opened->Core()->Columns()[std::size_t(opened->Core()->ColumnIndex("C2"))].Width, 177);
-        QCOMPARE(opened->Core()->View().SortField(), QStringLiteral("C3"));
+        QCOMPARE(opened->core()->Columns()[std::size_t(opened->core()->columnIndex("C2"))].Width, 177);
+        QCOMPARE(opened->core()->view().sortField(), QStringLiteral("C3"));
         QVERIFY(FMessages.isEmpty());
     }
 
@@ -296,8 +296,8 @@ private slots:
         QFETCH(QStringList, messages);
         FStep->dxBarButton1->trigger();
         FFilePicks = picks;
-        QCOMPARE(SaveTableDialog(FStep, FStep->ActiveTable()->GetDataTable(), FStep->ActiveTable()->GetSettingTable(),
-                                 FStep->ActiveTable()->Core(), false, QString()),
+        QCOMPARE(SaveTableDialog(FStep, FStep->ActiveTable()->getDataTable(), FStep->ActiveTable()->getSettingTable(),
+                                 FStep->ActiveTable()->core(), false, QString()),
                  2);
         QCOMPARE(Texts(), messages);
         QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -312,11 +312,11 @@ private slots:
         const QByteArray saved = ReadAll(Path("list.vdc"));
         Edit(FStep->ActiveTable(), QStringLiteral("C1"), QStringLiteral("x"));
         FMessages.clear();
-        TableDocument::SetSaveStepHook([](const char* step) {
+        TableDocument::setSaveStepHook([](const char* step) {
             if (QLatin1String(step) == QLatin1String("temporary-written"))
                 throw TableDocument::SaveError(QStringLiteral("disk full"));
         });
-        QCOMPARE(FStep->SaveActiveTable(), 2);
+        QCOMPARE(FStep->saveActiveTable(), 2);
         QCOMPARE(Texts(), QStringList{TxtSaveFailed});
         QVERIFY(!FStep->ActiveTable()->DataSaved());
         QCOMPARE(Tabs()->tabText(0), QStringLiteral("* list.vdc"));
@@ -395,8 +395,8 @@ private slots:
         QCOMPARE(FStep->ActiveTable(), a);
         // Commands follow the active tab.
         FStep->dxBarButton12->trigger();
-        QCOMPARE(a->Core()->ColumnCount(), 6);
-        QCOMPARE(b->Core()->ColumnCount(), 5);
+        QCOMPARE(a->core()->columnCount(), 6);
+        QCOMPARE(b->core()->columnCount(), 5);
         QCOMPARE(FStep->Tables(), (QList<TframeTable*>{b, a}));
     }
 
@@ -415,7 +415,7 @@ private slots:
     {
         // The duplicate command asks for the columns of the active tab's table.
         QStringList offered;
-        SetSelColResponder([&](TfrmSelCol& dialog) {
+        setSelColResponder([&](TfrmSelCol& dialog) {
             offered = dialog.ColName;
             dialog.btnCancel->click();
         });
@@ -425,7 +425,7 @@ private slots:
         FStep->dxBarButton1->trigger();
         FStep->ActiveTable()->AddNewCol(QString(), QStringLiteral("x"), ColumnKind::String, true);
         FStep->dxBarButton22->trigger();
-        SetSelColResponder({});
+        setSelColResponder({});
         QCOMPARE(offered, (QStringList{QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3"),
                                        QStringLiteral("C4"), QStringLiteral("C5")}));
         QVERIFY(FMessages.isEmpty());

@@ -31,7 +31,7 @@ struct FrameFixture
         for (int c = 0; c < columns; ++c)
             Names << F.AddNewCol({}, {}, ColumnKind::String, true);
         const QList<QStringList> rows(rowList);
-        DataTable* d = F.GetDataTable();
+        DataTable* d = F.getDataTable();
         d->First();
         for (int r = 0; r < rows.size(); ++r) {
             if (r == 0)
@@ -42,10 +42,10 @@ struct FrameFixture
                 d->FieldByName(Names[c])->SetAsString(rows[r][c]);
             d->Post();
         }
-        F.SetDataSaved(true);
+        F.setDataSaved(true);
         F.show();
     }
-    QString Cell(int row, int column) const { return F.Model()->index(row, column).data().toString(); }
+    QString Cell(int row, int column) const { return F.model()->index(row, column).data().toString(); }
 };
 
 } // namespace
@@ -55,7 +55,7 @@ class TestFrameTable : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { SetMessageDlgResponder({}); }
+    void init() { setMessageDlgResponder({}); }
     void modelPassesTester();
     void editingThroughModelMarksChanged();
     void tickCellClickToggles();
@@ -75,60 +75,60 @@ private slots:
 void TestFrameTable::modelPassesTester()
 {
     FrameFixture t({{"a", "1"}, {"b", "2"}, {"c", "3"}});
-    QAbstractItemModelTester tester(t.F.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    DataTable* d = t.F.GetDataTable();
+    QAbstractItemModelTester tester(t.F.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    DataTable* d = t.F.getDataTable();
     d->Append();
     d->Post();
     d->SetRecNo(2);
     d->Delete();
-    t.F.Core()->View().SetSort(t.Names[0], Qt::DescendingOrder);
-    t.F.Core()->View().SetFilter(t.Names[0], {"a", "c"});
+    t.F.core()->view().setSort(t.Names[0], Qt::DescendingOrder);
+    t.F.core()->view().setFilter(t.Names[0], {"a", "c"});
     t.F.CheckTicksClick();
     t.F.AddNewCol({}, {}, ColumnKind::Float, true);
     d->DeleteRecords({d->recordId(1), d->recordId(2)});
-    t.F.Core()->View().ClearFilters();
-    QCOMPARE(t.F.Model()->rowCount(), d->RecordCount());
+    t.F.core()->view().clearFilters();
+    QCOMPARE(t.F.model()->rowCount(), d->RecordCount());
 }
 
 void TestFrameTable::editingThroughModelMarksChanged()
 {
     FrameFixture t({{"a", "1"}});
-    QSignalSpy caption(&t.F, &TframeTable::CaptionChanged);
-    QVERIFY(t.F.Model()->setData(t.F.Model()->index(0, 1), "x"));
+    QSignalSpy caption(&t.F, &TframeTable::captionChanged);
+    QVERIFY(t.F.model()->setData(t.F.model()->index(0, 1), "x"));
     QCOMPARE(t.Cell(0, 1), QString("x"));
     QVERIFY(!t.F.DataSaved());
     QCOMPARE(caption.last().first().toString(), TxtNewTableChanged);
     // A number column refuses a word and keeps its value.
     const QString n = t.F.AddNewCol({}, {}, ColumnKind::Float, true);
-    const int col = t.F.Core()->ColumnIndex(n);
-    QVERIFY(t.F.Model()->setData(t.F.Model()->index(0, col), "1234.5"));
+    const int col = t.F.core()->columnIndex(n);
+    QVERIFY(t.F.model()->setData(t.F.model()->index(0, col), "1234.5"));
     QCOMPARE(t.Cell(0, col), QString("1,234.5"));
-    QVERIFY(!t.F.Model()->setData(t.F.Model()->index(0, col), "abc"));
-    QCOMPARE(t.F.GetDataTable()->FieldByName(n)->AsString(), QString("1234.5"));
+    QVERIFY(!t.F.model()->setData(t.F.model()->index(0, col), "abc"));
+    QCOMPARE(t.F.getDataTable()->FieldByName(n)->AsString(), QString("1234.5"));
 }
 
 void TestFrameTable::tickCellClickToggles()
 {
     FrameFixture t({{"a"}, {"b"}});
     QVERIFY(QTest::qWaitForWindowExposed(&t.F));
-    const QRect cell = t.F.TableView()->visualRect(t.F.Model()->index(1, 0));
+    const QRect cell = t.F.TableView()->visualRect(t.F.model()->index(1, 0));
     QTest::mouseClick(t.F.TableView()->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(t.F.Model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(t.F.model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
     QVERIFY(!t.F.DataSaved());
-    QVERIFY(t.F.FocusedColumn() != 0);
+    QVERIFY(t.F.focusedColumn() != 0);
     QTest::mouseClick(t.F.TableView()->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(t.F.Model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(t.F.model()->index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 }
 
 void TestFrameTable::indicatorSelectsRowWithoutTick()
 {
     FrameFixture t({{"a", "1"}, {"b", "2"}, {"c", "3"}});
-    t.F.TableViewIndicatorClick(1, {});
-    QCOMPARE(t.F.SelectedRows(), std::vector<int>({1}));
-    QCOMPARE(t.F.SelectedColumns(), std::vector<int>({1, 2}));
-    t.F.TableViewIndicatorClick(2, Qt::ShiftModifier);
-    QCOMPARE(t.F.SelectedRows(), std::vector<int>({1, 2}));
-    QCOMPARE(t.F.SelectedColumns(), std::vector<int>({1, 2}));
+    t.F.tableViewIndicatorClick(1, {});
+    QCOMPARE(t.F.selectedRows(), std::vector<int>({1}));
+    QCOMPARE(t.F.selectedColumns(), std::vector<int>({1, 2}));
+    t.F.tableViewIndicatorClick(2, Qt::ShiftModifier);
+    QCOMPARE(t.F.selectedRows(), std::vector<int>({1, 2}));
+    QCOMPARE(t.F.selectedColumns(), std::vector<int>({1, 2}));
 }
 
 void TestFrameTable::deleteAsksFirst()
@@ -136,51 +136,51 @@ void TestFrameTable::deleteAsksFirst()
     FrameFixture t({{"a"}, {"b"}, {"c"}});
     QStringList asked;
     int answer = mrNo;
-    SetMessageDlgResponder([&](const QString& text, int kind, int buttons) -> int {
+    setMessageDlgResponder([&](const QString& text, int kind, int buttons) -> int {
         asked << QString("%1|%2|%3").arg(text).arg(kind).arg(buttons);
         return answer;
     });
-    t.F.FocusCell(0, 1);
-    t.F.TableViewIndicatorClick(2, Qt::ShiftModifier);
+    t.F.focusCell(0, 1);
+    t.F.tableViewIndicatorClick(2, Qt::ShiftModifier);
     t.F.meDelRowClick();
     QCOMPARE(asked, QStringList({QString("%1|%2|%3").arg(TxtAreYouSure).arg(int(mtInformation)).arg(mbYesNo)}));
-    QCOMPARE(t.F.GetDataTable()->RecordCount(), 3);
+    QCOMPARE(t.F.getDataTable()->RecordCount(), 3);
     answer = mrYes;
     t.F.meDelRow->trigger();
-    QCOMPARE(t.F.GetDataTable()->RecordCount(), 0);
+    QCOMPARE(t.F.getDataTable()->RecordCount(), 0);
     QVERIFY(!t.F.DataSaved());
 }
 
 void TestFrameTable::rowNumbersFollowViewAfterSort()
 {
     FrameFixture t({{"c"}, {"a"}, {"b"}}, 1);
-    t.F.FocusCell(0, 1);
-    t.F.Core()->View().SetSort(t.Names[0], Qt::AscendingOrder);
+    t.F.focusCell(0, 1);
+    t.F.core()->view().setSort(t.Names[0], Qt::AscendingOrder);
     QCOMPARE(t.Cell(0, 1), QString("a"));
-    QCOMPARE(t.F.FocusedRow(), 2);   // the focused record stays focused where sorting put it
-    QCOMPARE(t.F.Navigator()->InfoText(), QString("3 Of 3"));
+    QCOMPARE(t.F.focusedRow(), 2);   // the focused record stays focused where sorting put it
+    QCOMPARE(t.F.Navigator()->infoText(), QString("3 Of 3"));
     for (int r = 0; r < 3; ++r)
-        QCOMPARE(t.F.Model()->headerData(r, Qt::Vertical).toInt(), r + 1);
+        QCOMPARE(t.F.model()->headerData(r, Qt::Vertical).toInt(), r + 1);
 }
 
 void TestFrameTable::searchPanelColoursAndFocus()
 {
     FrameFixture t({{"x", "Ali"}, {"y", "z"}, {"w", "v"}});
     t.F.activateWindow();
-    t.F.FocusCell(2, 1);
+    t.F.focusCell(2, 1);
     t.F.Search->trigger();
     QVERIFY(t.F.gbSearch->isVisible());
     t.F.edtSearch->setText("nothing");
     t.F.btnSearchBack->click();
     QCOMPARE(t.F.edtSearch->palette().color(QPalette::Base), QColor(0xff, 0x60, 0x60));
-    QCOMPARE(t.F.FocusedRow(), 2);   // the failed search went back to the focused record and column
-    QCOMPARE(t.F.FocusedColumn(), 1);
+    QCOMPARE(t.F.focusedRow(), 2);   // the failed search went back to the focused record and column
+    QCOMPARE(t.F.focusedColumn(), 1);
     t.F.edtSearch->setText("ALI");   // typing paints it white again
     QCOMPARE(t.F.edtSearch->palette().color(QPalette::Base), QColor(Qt::white));
     t.F.btnSearchBack->click();
-    QCOMPARE(t.F.FocusedRow(), 0);
-    QCOMPARE(t.F.FocusedColumn(), 2);
-    QCOMPARE(t.F.GetDataTable()->RecNo(), 1);
+    QCOMPARE(t.F.focusedRow(), 0);
+    QCOMPARE(t.F.focusedColumn(), 2);
+    QCOMPARE(t.F.getDataTable()->RecNo(), 1);
     t.F.btnSearchClose->click();
     QVERIFY(!t.F.gbSearch->isVisible());
 }
@@ -189,92 +189,92 @@ void TestFrameTable::columnDraggedToFrontLandsSecond()
 {
     FrameFixture t({{"a", "b", "c"}}, 3);
     t.F.TableViewColumnPosChanged(3, 0);
-    QCOMPARE(t.F.Model()->headerData(0, Qt::Horizontal).toString(), TxtTickTitle);
-    QCOMPARE(t.F.Model()->headerData(1, Qt::Horizontal).toString(), QString("C3"));
+    QCOMPARE(t.F.model()->headerData(0, Qt::Horizontal).toString(), TxtTickTitle);
+    QCOMPARE(t.F.model()->headerData(1, Qt::Horizontal).toString(), QString("C3"));
     QCOMPARE(t.Cell(0, 1), QString("c"));
 }
 
 void TestFrameTable::selectionCommands()
 {
     FrameFixture t({{"a", "1"}, {"b", "2"}});
-    t.F.FocusCell(1, 2);
+    t.F.focusCell(1, 2);
     t.F.meSelCol->trigger();
-    QCOMPARE(t.F.SelectedRows(), std::vector<int>({0, 1}));
-    QCOMPARE(t.F.SelectedColumns(), std::vector<int>({2}));
+    QCOMPARE(t.F.selectedRows(), std::vector<int>({0, 1}));
+    QCOMPARE(t.F.selectedColumns(), std::vector<int>({2}));
     t.F.meSelAll->trigger();
-    QCOMPARE(t.F.SelectedColumns(), std::vector<int>({1, 2}));
+    QCOMPARE(t.F.selectedColumns(), std::vector<int>({1, 2}));
     FrameFixture empty({}, 1);
-    empty.F.GetDataTable()->Delete();
+    empty.F.getDataTable()->Delete();
     empty.F.meSelAllClick();   // nothing to select: no failure
     empty.F.meSelRowClick();
-    QCOMPARE(empty.F.SelectedRows().size(), std::size_t(0));
+    QCOMPARE(empty.F.selectedRows().size(), std::size_t(0));
 }
 
 void TestFrameTable::ticksReportOnProgressBar()
 {
     FrameFixture t({{"a"}, {"b"}, {"c"}});
     QProgressBar bar;
-    t.F.SetProgressBar(&bar);
+    t.F.setProgressBar(&bar);
     t.F.CheckTicks->trigger();
     QCOMPARE(bar.maximum(), 2);
     QCOMPARE(bar.value(), 0);
-    QCOMPARE(t.F.Core()->TickedCount(), 3);
+    QCOMPARE(t.F.core()->tickedCount(), 3);
     t.F.InvertTicks->trigger();
-    QCOMPARE(t.F.Core()->TickedCount(), 0);
+    QCOMPARE(t.F.core()->tickedCount(), 0);
 }
 
 void TestFrameTable::formulaColumnShowsResult()
 {
     FrameFixture t({{"2", "3"}});
-    DataTable* d = t.F.GetDataTable();
+    DataTable* d = t.F.getDataTable();
     d->AddField("F", DataFieldType::AutoInc);
-    std::vector<GridColumn> cols = t.F.Core()->Columns();
+    std::vector<GridColumn> cols = t.F.core()->Columns();
     cols.push_back({"F", "Sum", ColumnKind::AutoInc, "[C1] & \"-\" & [C2]", 100, true});
-    t.F.Core()->SetColumns(cols);
+    t.F.core()->setColumns(cols);
     QCOMPARE(t.Cell(0, 3), QString("2-3"));
-    QVERIFY(!(t.F.Model()->flags(t.F.Model()->index(0, 3)) & Qt::ItemIsEditable));
-    QVERIFY(!t.F.Model()->setData(t.F.Model()->index(0, 3), "9"));
+    QVERIFY(!(t.F.model()->flags(t.F.model()->index(0, 3)) & Qt::ItemIsEditable));
+    QVERIFY(!t.F.model()->setData(t.F.model()->index(0, 3), "9"));
 }
 
 void TestFrameTable::wheelClosesEditorWithItsValue()
 {
     FrameFixture t({{"a"}, {"b"}});
     t.F.activateWindow();
-    const QModelIndex cell = t.F.Model()->index(1, 1);
-    t.F.FocusCell(1, 1);
+    const QModelIndex cell = t.F.model()->index(1, 1);
+    t.F.focusCell(1, 1);
     t.F.TableView()->edit(cell);
-    QVERIFY(t.F.TableView()->IsEditing());
+    QVERIFY(t.F.TableView()->isEditing());
     auto* editor = t.F.TableView()->viewport()->findChild<QLineEdit*>();
     QVERIFY(editor);
     editor->setText("typed");
     QWheelEvent wheel(QPointF(10, 10), t.F.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(t.F.TableView()->viewport(), &wheel);
-    QVERIFY(!t.F.TableView()->IsEditing());
+    QVERIFY(!t.F.TableView()->isEditing());
     QCOMPARE(t.Cell(1, 1), QString("typed"));
 }
 
 void TestFrameTable::inputStringDialog()
 {
-    SetStringInputResponder([](TfrmStringInput& dialog) -> int {
+    setStringInputResponder([](TfrmStringInput& dialog) -> int {
         if (dialog.lblText->text() != "prompt" || dialog.edtText->text() != "def")
             return int(QDialog::Rejected);
         dialog.edtText->setText("typed");
         return int(QDialog::Accepted);
     });
     QCOMPARE(InputString("prompt", "def"), QString("typed"));
-    SetStringInputResponder([](TfrmStringInput& dialog) -> int {
+    setStringInputResponder([](TfrmStringInput& dialog) -> int {
         return dialog.lblText->text() == TxtInputLabel ? int(QDialog::Rejected) : int(QDialog::Accepted);
     });
     QCOMPARE(InputString({}, {}), QString("-1"));
-    SetStringInputResponder({});
+    setStringInputResponder({});
 }
 
 void TestFrameTable::chooseColumnsDialog()
 {
     FrameFixture t({{"a", "b"}}, 3);
-    t.F.Core()->SetColumnTitle("C2", "Second");
-    SetSelColResponder([](TfrmSelCol& dialog) {
+    t.F.core()->setColumnTitle("C2", "Second");
+    setSelColResponder([](TfrmSelCol& dialog) {
         QCOMPARE(dialog.ColList->count(), 3);
         QCOMPARE(dialog.ColList->item(1)->text(), QString("Second"));
         dialog.ColList->item(0)->setCheckState(Qt::Unchecked);
@@ -283,19 +283,19 @@ void TestFrameTable::chooseColumnsDialog()
     QStringList list{"keep"};
     QCOMPARE(ChooseColumns(&t.F, list, "prompt"), 1);
     QCOMPARE(list, QStringList({"keep", "C2", "C3"}));
-    SetSelColResponder([](TfrmSelCol& dialog) {
+    setSelColResponder([](TfrmSelCol& dialog) {
         for (int i = 0; i < dialog.ColList->count(); ++i)
             dialog.ColList->item(i)->setCheckState(Qt::Unchecked);
         dialog.btnOk->click();   // nothing ticked: cancelled
     });
     QCOMPARE(ChooseColumns(&t.F, list, {}), 2);
-    SetSelColResponder([](TfrmSelCol& dialog) {
+    setSelColResponder([](TfrmSelCol& dialog) {
         QCOMPARE(dialog.ColList->count(), 0);
         dialog.btnOk->click();
     });
     QCOMPARE(ChooseColumns(nullptr, list, {}), 2);
     QCOMPARE(list.size(), 3);
-    SetSelColResponder({});
+    setSelColResponder({});
 }
 
 QTEST_MAIN(TestFrameTable)

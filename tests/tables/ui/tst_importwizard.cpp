@@ -56,12 +56,12 @@ private:
 void TestImportWizard::initTestCase()
 {
     QVERIFY(FTemp.isValid());
-    SetAppDir(FTemp.path());
-    SetFileDialogResponder([this](FileDialogKind, const QString&, const QString& filter) {
+    setAppDir(FTemp.path());
+    setFileDialogResponder([this](FileDialogKind, const QString&, const QString& filter) {
         FFilters.append(filter);
         return FNextPath;
     });
-    SetMessageDlgResponder([this](const QString& text, int, int) {
+    setMessageDlgResponder([this](const QString& text, int, int) {
         FMessages.append(text);
         return 1;
     });
@@ -79,13 +79,13 @@ void TestImportWizard::importExcelAppendsAndCancelDoesNothing()
     frame.InitTable(true);
     FNextPath.clear();
     ImportExcel(&frame, false);
-    QCOMPARE(frame.GetDataTable()->FieldCount(), 2);
+    QCOMPARE(frame.getDataTable()->FieldCount(), 2);
     QCOMPARE(FFilters, QStringList({ExcelOpenFilter}));
 
     FNextPath = Fixture("persian.xlsx");
     ImportExcel(&frame, false);
-    QCOMPARE(frame.GetDataTable()->FieldCount(), 6);
-    QCOMPARE(frame.GetDataTable()->RecordCount(), 4);
+    QCOMPARE(frame.getDataTable()->FieldCount(), 6);
+    QCOMPARE(frame.getDataTable()->RecordCount(), 4);
     QVERIFY(FMessages.isEmpty());
 }
 
@@ -102,7 +102,7 @@ void TestImportWizard::importExcelDamagedShowsError()
     ImportExcel(&frame, false);
     QCOMPARE(FMessages.size(), 1);
     QVERIFY(FMessages[0].contains("bad.xls"));
-    QCOMPARE(frame.GetDataTable()->FieldCount(), 2);
+    QCOMPARE(frame.getDataTable()->FieldCount(), 2);
 }
 
 void TestImportWizard::exportExcelAppendsXls()
@@ -113,24 +113,24 @@ void TestImportWizard::exportExcelAppendsXls()
     ExportExcel(&frame);
     QCOMPARE(FFilters, QStringList({ExcelSaveFilter}));
     QVERIFY(QFile::exists(FTemp.filePath("list.xlsx.xls")));
-    QCOMPARE(ReadXlsFile(FTemp.filePath("list.xlsx.xls")).Headings, QStringList({"SelCol", "C1"}));
+    QCOMPARE(readXlsFile(FTemp.filePath("list.xlsx.xls")).Headings, QStringList({"SelCol", "C1"}));
 }
 
 void TestImportWizard::importWizardPreviewMapAndInsert()
 {
     TframeTable frame;
     frame.InitTable(false);
-    frame.Core()->AddNewCol("Name", "نام", ColumnKind::String, false);
-    frame.Core()->AddNewCol("Mobile", "موبایل", ColumnKind::String, false);
+    frame.core()->AddNewCol("Name", "نام", ColumnKind::String, false);
+    frame.core()->AddNewCol("Mobile", "موبایل", ColumnKind::String, false);
     ImportWizardDialog wizard(&frame);
     wizard.edtFileName->setText(Fixture("persian.ods"));
-    wizard.LoadPreview();
+    wizard.loadPreview();
     QCOMPARE(wizard.Preview->rowCount(), 3);
     QCOMPARE(wizard.Preview->columnCount(), 4);
     QCOMPARE(wizard.Preview->item(0, 0)->text(), QString("علی رضایی"));
 
     // Headings equal to titles are matched at first; the tick column stays unmapped.
-    const auto mapping = wizard.ChosenMapping();
+    const auto mapping = wizard.chosenMapping();
     QCOMPARE(int(mapping.size()), 3);
     QCOMPARE(mapping[0].SourceColumn, -1);
     QCOMPARE(mapping[1].SourceColumn, 0);
@@ -141,10 +141,10 @@ void TestImportWizard::importWizardPreviewMapAndInsert()
     QVERIFY(QTest::qWaitForWindowExposed(&wizard));
     Snapshot(wizard, "import-wizard.png");
 
-    QVERIFY(wizard.RunImport());
-    QCOMPARE(frame.GetDataTable()->RecordCount(), 4);
+    QVERIFY(wizard.runImport());
+    QCOMPARE(frame.getDataTable()->RecordCount(), 4);
     QCOMPARE(FMessages.size(), 1);
-    DataTable* d = frame.GetDataTable();
+    DataTable* d = frame.getDataTable();
     d->Last();
     QCOMPARE(d->FieldByName("Mobile")->AsString(), QString("09351112233"));
 }
@@ -153,7 +153,7 @@ void TestImportWizard::exportWizardChosenFieldsAsCsv()
 {
     TframeTable frame;
     frame.InitTable(true);
-    DataTable* d = frame.GetDataTable();
+    DataTable* d = frame.getDataTable();
     d->First();
     d->Edit();
     d->FieldByName("C1")->SetAsString("سلام");
@@ -166,7 +166,7 @@ void TestImportWizard::exportWizardChosenFieldsAsCsv()
     wizard.show();
     QVERIFY(QTest::qWaitForWindowExposed(&wizard));
     Snapshot(wizard, "export-wizard.png");
-    QVERIFY(wizard.RunExport());
+    QVERIFY(wizard.runExport());
     QFile f(FTemp.filePath("out.csv"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), QString("\uFEFFC1\r\nسلام\r\n"));
@@ -182,9 +182,9 @@ void TestImportWizard::dataStepMenusRunTheCommands()
     step.dxBarButton18->trigger();
     QVERIFY(QFile::exists(FTemp.filePath("from-menu.xls")));
     FNextPath = Fixture("persian.xls");
-    const int fields = step.ActiveTable()->GetDataTable()->FieldCount();
+    const int fields = step.ActiveTable()->getDataTable()->FieldCount();
     step.dxBarButton16->trigger();
-    QCOMPARE(step.ActiveTable()->GetDataTable()->FieldCount(), fields + 4);
+    QCOMPARE(step.ActiveTable()->getDataTable()->FieldCount(), fields + 4);
 }
 
 QTEST_MAIN(TestImportWizard)

@@ -21,7 +21,7 @@ QStringList Fill(TframeTable& f, const QStringList& titles, const QList<QStringL
     QStringList names;
     for (const QString& title : titles)
         names << f.AddNewCol({}, title, ColumnKind::String, true);
-    DataTable* d = f.GetDataTable();
+    DataTable* d = f.getDataTable();
     d->First();
     bool first = true;
     for (const QStringList& row : rows) {
@@ -34,15 +34,15 @@ QStringList Fill(TframeTable& f, const QStringList& titles, const QList<QStringL
             d->FieldByName(names[i])->SetAsString(row[i]);
         d->Post();
     }
-    f.SetDataSaved(true);
+    f.setDataSaved(true);
     return names;
 }
 
 QStringList Column(TframeTable& f, const QString& field)
 {
     QStringList out;
-    for (RecordId id : f.GetDataTable()->Order())
-        out << f.GetDataTable()->FieldByName(field)->StringAt(id);
+    for (RecordId id : f.getDataTable()->Order())
+        out << f.getDataTable()->FieldByName(field)->StringAt(id);
     return out;
 }
 
@@ -68,23 +68,23 @@ private slots:
     {
         FMessages.clear();
         FAnswer = mrYes;
-        SetMessageDlgResponder([this](const QString& text, int kind, int buttons) {
+        setMessageDlgResponder([this](const QString& text, int kind, int buttons) {
             FMessages << QStringLiteral("%1|%2|%3").arg(text).arg(kind).arg(buttons);
             return buttons == mbOKOnly ? int(mrOk) : FAnswer;
         });
-        SetSelColResponder([](TfrmSelCol& dialog) { dialog.btnOk->click(); });
+        setSelColResponder([](TfrmSelCol& dialog) { dialog.btnOk->click(); });
     }
     void cleanup()
     {
-        SetMessageDlgResponder({});
-        SetSelColResponder({});
-        SetStringInputResponder({});
+        setMessageDlgResponder({});
+        setSelColResponder({});
+        setStringInputResponder({});
     }
 
     void copyPasteThroughTheClipboard()
     {
         TframeTable f;
-        ConnectFrameCommands(&f);
+        connectFrameCommands(&f);
         const QStringList names = Fill(f, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
         Select(f, 0, 1, 1, 2);
         f.meCopy->trigger();
@@ -101,13 +101,13 @@ private slots:
         // An empty clipboard writes nothing.
         QGuiApplication::clipboard()->clear();
         f.mePast->trigger();
-        QCOMPARE(f.GetDataTable()->RecordCount(), 3);
+        QCOMPARE(f.getDataTable()->RecordCount(), 3);
     }
 
     void cutSelectionAndTickedRows()
     {
         TframeTable f;
-        ConnectFrameCommands(&f);
+        connectFrameCommands(&f);
         const QStringList names = Fill(f, {QStringLiteral("x"), QStringLiteral("y")},
                                        {{"a", "b"}, {"c", "d"}, {"e", "f"}});
         Select(f, 0, 0, 2, 2);
@@ -115,8 +115,8 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b"));
         QCOMPARE(Column(f, names[1]), (QStringList{"", "d", "f"}));
 
-        f.Core()->ToggleTick(f.GetDataTable()->recordId(1));
-        f.Core()->ToggleTick(f.GetDataTable()->recordId(3));
+        f.core()->toggleTick(f.getDataTable()->recordId(1));
+        f.core()->toggleTick(f.getDataTable()->recordId(3));
         f.mnCutCheckedRows->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\t\re\tf\r"));
         QCOMPARE(Column(f, names[0]), (QStringList{"c"}));
@@ -131,7 +131,7 @@ private slots:
             Fill(f, {QStringLiteral("موبایل")}, rows);
             SelectDuplicatedRows(&f);
             QCOMPARE(FMessages, (QStringList{QStringLiteral("آیا مطمئن هستید ؟|2|3"), found}));
-            QCOMPARE(f.Core()->TickedCount(), 2);
+            QCOMPARE(f.core()->tickedCount(), 2);
         }
         FMessages.clear();
         {
@@ -147,21 +147,21 @@ private slots:
     {
         TframeTable f;
         Fill(f, {QStringLiteral("k")}, {{"a"}, {"a"}});
-        SetSelColResponder([](TfrmSelCol& dialog) { dialog.btnCancel->click(); });
+        setSelColResponder([](TfrmSelCol& dialog) { dialog.btnCancel->click(); });
         SelectDuplicatedRows(&f);
         QVERIFY(FMessages.isEmpty());
-        SetSelColResponder([](TfrmSelCol& dialog) {
+        setSelColResponder([](TfrmSelCol& dialog) {
             for (int i = 0; i < dialog.ColList->count(); ++i)
                 dialog.ColList->item(i)->setCheckState(Qt::Unchecked);
             dialog.btnOk->click();
         });
         SelectDuplicatedRows(&f);
         QVERIFY(FMessages.isEmpty());
-        SetSelColResponder([](TfrmSelCol& dialog) { dialog.btnOk->click(); });
+        setSelColResponder([](TfrmSelCol& dialog) { dialog.btnOk->click(); });
         FAnswer = mrNo;
         SelectDuplicatedRows(&f);
         QCOMPARE(FMessages.size(), 1);
-        QCOMPARE(f.Core()->TickedCount(), 0);
+        QCOMPARE(f.core()->tickedCount(), 0);
         QVERIFY(f.DataSaved());
     }
 
@@ -170,18 +170,18 @@ private slots:
         TframeTable f;
         const QStringList names = Fill(f, {QStringLiteral("نام"), QStringLiteral("نام خانوادگی")}, {{"a", "b"}});
         Select(f, 0, 0, 1, 1);
-        SetStringInputResponder([](TfrmStringInput& dialog) {
+        setStringInputResponder([](TfrmStringInput& dialog) {
             dialog.edtText->setText(QStringLiteral("نام خانوادگی"));
             return int(mrOk);
         });
         RenameCol(&f);
-        QCOMPARE(f.Core()->ColumnTitle(names[0]), QStringLiteral("نام خانوادگی1"));
+        QCOMPARE(f.core()->columnTitle(names[0]), QStringLiteral("نام خانوادگی1"));
 
         FAnswer = mrNo;
         QVERIFY(!DelCol(&f, QString(), true));
         FAnswer = mrYes;
         QVERIFY(DelCol(&f, QString(), true));
-        QVERIFY(!f.GetDataTable()->FindField(names[0]));
+        QVERIFY(!f.getDataTable()->FindField(names[0]));
         QCOMPARE(FMessages, (QStringList{QStringLiteral("آیا مطمئن هستید ؟|2|3"), QStringLiteral("آیا مطمئن هستید ؟|2|3")}));
     }
 };

@@ -301,10 +301,10 @@ private slots:
     {
         const AppSettings s = FOp.settings();
         SoapTransport t;
-        const WsdlBinding main = BindThroughWsdl(t, s.MainServiceWsdl, "Service", "ServiceSoap12");
+        const WsdlBinding main = bindThroughWsdl(t, s.MainServiceWsdl, "Service", "ServiceSoap12");
         QCOMPARE(main.endpoint, s.MainServiceUrl);
         QCOMPARE(main.targetNamespace, s.MainServiceNamespace);
-        const WsdlBinding util = BindThroughWsdl(t, s.UtilityServiceWsdl, "UtilityService", "UtilityServiceSoap12");
+        const WsdlBinding util = bindThroughWsdl(t, s.UtilityServiceWsdl, "UtilityService", "UtilityServiceSoap12");
         QCOMPARE(util.endpoint, s.UtilityServiceUrl);
         QCOMPARE(util.targetNamespace, s.UtilityServiceNamespace);
         const QString wsdl = QString::fromUtf8(t.get(s.MainServiceWsdl));

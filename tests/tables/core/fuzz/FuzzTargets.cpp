@@ -35,7 +35,7 @@ int FuzzTableDocument(const std::uint8_t* data, std::size_t size)
 {
     DataTable rows, schema;
     try {
-        const std::optional<GridLayout> layout = TableDocument::LoadBytes(
+        const std::optional<GridLayout> layout = TableDocument::loadBytes(
             QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)), rows, schema);
         if (layout && GridLayoutIni::Read(GridLayoutIni::Write(*layout)) != *layout)
             __builtin_trap();

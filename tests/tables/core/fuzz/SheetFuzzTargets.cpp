@@ -16,13 +16,13 @@ void Check(bool invariant)
 
 void CheckSheet(const Sheet& sheet, std::int64_t maxRows)
 {
-    Check(sheet.ColumnCount() <= SheetMaxColumns);
+    Check(sheet.columnCount() <= SheetMaxColumns);
     Check(std::int64_t(sheet.Rows.size()) <= SheetMaxRows);
     if (maxRows >= 0)
         Check(std::int64_t(sheet.Rows.size()) <= maxRows);
     for (const auto& row : sheet.Rows)
         for (const QVariant& cell : row)   // empty cells are null, never an empty text
-            Check(!cell.isValid() || !SheetCellText(cell).isEmpty());
+            Check(!cell.isValid() || !sheetCellText(cell).isEmpty());
 }
 
 } // namespace
@@ -34,11 +34,11 @@ int FuzzSheetXlsx(const std::uint8_t* data, std::size_t size)
         SheetReadOptions options;
         options.MaxRows = maxRows;
         try {
-            CheckSheet(ReadXlsxData(bytes, options), maxRows);
+            CheckSheet(readXlsxData(bytes, options), maxRows);
         } catch (const SheetError&) {
         }
         try {
-            CheckSheet(ReadOdsData(bytes, options), maxRows);
+            CheckSheet(readOdsData(bytes, options), maxRows);
         } catch (const SheetError&) {
         }
     }
@@ -56,7 +56,7 @@ int FuzzSheetCsv(const std::uint8_t* data, std::size_t size)
             options.HeaderRow = header;
             options.MaxRows = header ? -1 : 2;
             try {
-                CheckSheet(ReadCsvData(bytes, options), options.MaxRows);
+                CheckSheet(readCsvData(bytes, options), options.MaxRows);
             } catch (const SheetError&) {
             }
         }
@@ -64,7 +64,7 @@ int FuzzSheetCsv(const std::uint8_t* data, std::size_t size)
     CsvOptions utf8;
     utf8.Encoding = TextEncoding::Utf8;
     try {
-        CheckSheet(ReadCsvData(bytes, utf8), -1);
+        CheckSheet(readCsvData(bytes, utf8), -1);
     } catch (const SheetError&) {
     }
     return 0;
