@@ -41,9 +41,9 @@ public:
     QLineEdit* edtPassword = nullptr;
     QLabel* Label3 = nullptr;
     QCheckBox* cbSaveParams = nullptr;
-    QPushButton* cxButton1 = nullptr;
-    QPushButton* cxButton2 = nullptr;
-    QPushButton* cxButton3 = nullptr;
+    QPushButton* cxButton1 = nullptr;   // "ورود": sign in
+    QPushButton* cxButton2 = nullptr;   // "خروج": end the program
+    QPushButton* cxButton3 = nullptr;   // registration, after the terms
     QPlainTextEdit* Memo1 = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     SoapTransport HTTPRIO;

@@ -25,8 +25,8 @@ public:
     QLineEdit* edtUserName = nullptr;
     QLineEdit* edtPassword = nullptr;
     QLineEdit* edtNewPass = nullptr;
-    QPushButton* cxButton1 = nullptr;
-    QPushButton* cxButton2 = nullptr;
+    QPushButton* cxButton1 = nullptr;   // send the change
+    QPushButton* cxButton2 = nullptr;   // close
 
 private:
     const ServiceFactory& FServices;

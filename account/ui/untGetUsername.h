@@ -30,8 +30,8 @@ public:
     QLineEdit* edtEMail = nullptr;
     QLineEdit* edtCodeMelli = nullptr;
     QLineEdit* edtCompanyReg = nullptr;
-    QPushButton* cxButton1 = nullptr;
-    QPushButton* cxButton2 = nullptr;
+    QPushButton* cxButton1 = nullptr;   // send the request
+    QPushButton* cxButton2 = nullptr;   // close
 
 private:
     const ServiceFactory& FServices;

@@ -33,8 +33,8 @@ public:
     void Label3Click();
 
     QTabWidget* cxPageControl1 = nullptr;
-    QPushButton* B = nullptr;
-    QPushButton* cxButton2 = nullptr;
+    QPushButton* B = nullptr;           // register
+    QPushButton* cxButton2 = nullptr;   // close
     ClickLabel* Label3 = nullptr;
 
     QLineEdit *edtHagigiName, *edtHagigiLastName, *edtHagigiCodeMelli, *edtHagigiEMail, *edtHagigiMob,

@@ -45,8 +45,8 @@ public:
     QComboBox* cbSimType = nullptr;
     QLabel* LBLSimNum = nullptr;
     QLineEdit* edtSendDate = nullptr;
-    QPushButton* cxButton12 = nullptr;
-    QPushButton* cxButton4 = nullptr;
+    QPushButton* cxButton12 = nullptr;   // sends the request
+    QPushButton* cxButton4 = nullptr;    // the requests page of the control centre
 
 private:
     void updateCount();

@@ -83,7 +83,8 @@ public:
     QLabel* lblCharNum2 = nullptr;
     QLabel* lblCharNum3 = nullptr;
 
-    // Saved-text buttons, pages 0 to 3: save, load, delete.
+    // Saved-text buttons, pages 0 to 3: save, load, delete (page 1: cxButton6, cxButton15,
+    // cxButton7; page 2: cxButton8, cxButton14, cxButton9; page 3: cxButton10, cxButton11, cxButton13).
     QPushButton* SMSSaveBtn1 = nullptr;
     QPushButton* LoadSavedSMSBtn1 = nullptr;
     QPushButton* DelSavedSMS1 = nullptr;
@@ -106,14 +107,14 @@ public:
     QComboBox* cbNumber1 = nullptr;
     QComboBox* cbNumCol = nullptr;
     QComboBox* cbNumColTick = nullptr;
-    QPushButton* cxButton1 = nullptr;
+    QPushButton* cxButton1 = nullptr;   // mode 0's send button
     // Mode 1.
     QLineEdit* edtFromNum = nullptr;
     QLineEdit* edtToNum = nullptr;
     QCheckBox* cbRandom = nullptr;
     QLineEdit* edtRandomNum = nullptr;
     QCheckBox* cbNotSendNotValidNums = nullptr;
-    QPushButton* cxButton2 = nullptr;
+    QPushButton* cxButton2 = nullptr;   // mode 1's send button
     // Mode 2.
     QComboBox* cbNumCol2 = nullptr;
     QRadioButton* rbSMSTable = nullptr;
@@ -121,7 +122,7 @@ public:
     QRadioButton* rbStaticSMS = nullptr;
     QCheckBox* cbTickSend = nullptr;
     QMenu* moColList = nullptr;
-    QPushButton* cxButton3 = nullptr;
+    QPushButton* cxButton3 = nullptr;   // mode 2's send button
     // Mode 3.
     RegionalRequestPage* RegionalPage = nullptr;
 

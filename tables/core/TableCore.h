@@ -75,7 +75,8 @@ public:
     // What the grid shows for a record in a column.
     QString displayText(int column, RecordId record);
 
-    // The changed mark: DataSaved false and the "* " caption.
+    // The changed mark: DataSaved false and the "* " caption. Despite its name, the handler of all
+    // four dataset events: after insert, after edit, after post and after delete.
     void DataTableAfterDelete();
     void TableViewEditValueChanged() { DataTableAfterDelete(); }
 
