@@ -14,6 +14,8 @@
 #include "shell/FormCreation.h"
 #include "tables/ui/untDataStep.h"
 
+#include <QTimer>
+
 ProgramWindows::ProgramWindows(QStringList documentArguments)
     : FArguments(std::move(documentArguments))
     , FLogin(std::make_unique<Tfrmlogin>(FServices))
@@ -49,8 +51,8 @@ void ProgramWindows::show()
 void ProgramWindows::signedIn()
 {
     auto* dataStep = new TfrmDataStep;
-    auto* queueStep = new TfrmSMSQueueStep(FSession);
-    auto* smsStep = new TfrmSMSStep(FSession, *dataStep, *queueStep, FSentLog);
+    auto* queueStep = new TfrmSMSQueueStep(FSession, FSentLog);
+    auto* smsStep = new TfrmSMSStep(FSession, *dataStep, *queueStep);
     FMain = std::make_unique<TfrmMain>(FArguments, MainWindowSteps{*dataStep, *dataStep, *smsStep, *queueStep},
                                        FSentLog, FSession, FChangePassword.get());
     FMain->show();
@@ -60,4 +62,6 @@ void ProgramWindows::signedIn()
     }
     if (FNews)
         FNews->show();
+    // A run the end of the program cut off is offered once the windows are up.
+    QTimer::singleShot(0, queueStep, &TfrmSMSQueueStep::offerUnfinishedRuns);
 }

@@ -5,6 +5,7 @@
 #include "foundation/AppDir.h"
 #include "account/ui/untReports.h"
 #include "messaging/core/SentLog.h"
+#include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "shell/ApplicationLook.h"
 #include "shell/FormCreation.h"
@@ -338,9 +339,13 @@ void TfrmMain::WMDropFiles(const QStringList& paths)
 
 bool TfrmMain::FormCloseQuery()
 {
-    // Closing would end the program with a batch on the wire and its queue unsaved.
-    if (FSteps.queueStep.isSending())
+    // Closing would end the program with a batch on the wire and its queue unsaved: the user is
+    // told why and may stop the send from here (the window closes once the send has ended).
+    if (FSteps.queueStep.isSending()) {
+        if (MessageDlgFa(SendJournalTexts::closeWhileSending(), mtWarning, mbYesNo, this) == mrYes)
+            FSteps.queueStep.requestStop();
         return false;
+    }
     TableWorkspace& workspace = FSteps.workspace;
     bool canClose = true;
     const int tabs = workspace.tabCount();

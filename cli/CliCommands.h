@@ -29,5 +29,8 @@ class TableCore;
 // Reads a document into a table as the program holds it (FileFormatError on damage).
 void loadDocument(TableCore& table, const QString& path);
 
-// Sending (SendCommands.cpp): a document's column, a range, or per-row texts.
+// Sending (SendCommands.cpp): a document's column, a range, or per-row texts; the runs of the
+// send journal and their resumption.
 int cmdSend(CliContext& ctx);
+int cmdRuns(CliContext& ctx);
+int cmdResume(CliContext& ctx);

@@ -14,7 +14,8 @@ enum CliExit : int {
     ExitRefused = 3,      // the service refused (wrong credentials, inactive account, ...)
     ExitInput = 4,        // no password, unreadable password file
     ExitOutdated = 5,     // the service asks for a newer program version
-    ExitStopped = 6,      // the user stopped a send (Ctrl+C)
+    ExitStopped = 6,      // the user stopped a send (Ctrl+C, SIGTERM, SIGHUP)
+    ExitUncertain = 7,    // a send ended with rows whose call had no answer (see --uncertain, resume)
 };
 
 // The command line after the global options: the command's own arguments and options.

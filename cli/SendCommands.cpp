@@ -5,7 +5,9 @@
 #include "messaging/core/QueueBuild.h"
 #include "messaging/core/SMSTexts.h"
 #include "messaging/core/SendEngine.h"
+#include "messaging/core/SendJournal.h"
 #include "messaging/core/SendServiceSoap.h"
+#include "messaging/core/SentLog.h"
 #include "messaging/core/TableQueueSource.h"
 #include "foundation/Settings.h"
 #include "tables/core/ExportWriters.h"
@@ -29,15 +31,52 @@ void onInterrupt(int)
     GInterrupted = 1;
 }
 
+// Ctrl+C, a kill (SIGTERM) and a closed terminal (SIGHUP) all stop a send after the call under
+// way; a closed pipe on stderr must not end the program before it writes what is left.
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        GInterrupted = 0;
+        struct sigaction sa {};
+        sa.sa_handler = onInterrupt;
+        sigemptyset(&sa.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            sigaction(FSignals[i], &sa, &FOld[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &FOldPipe);
+    }
+    ~StopSignals()
+    {
+        for (int i = 0; i < 3; ++i)
+            sigaction(FSignals[i], &FOld[i], nullptr);
+        sigaction(SIGPIPE, &FOldPipe, nullptr);
+    }
+    Q_DISABLE_COPY_MOVE(StopSignals)
+
+private:
+    const int FSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction FOld[3] {};
+    struct sigaction FOldPipe {};
+};
+
 // The engine's host on a terminal: progress on stderr, every question answered for automation.
 class CliHost final : public ISendEngineHost
 {
 public:
-    CliHost(QString user, QString password) : FUser(std::move(user)), FPassword(std::move(password)) {}
+    CliHost(QString user, QString password) : FUser(std::move(user)), FPassword(std::move(password))
+    {
+        FTty = ::isatty(STDERR_FILENO);
+        FLastLine.start();
+    }
 
     SendEngine* engine = nullptr;
     bool TimerPending = false;
     bool StopAsked = false;
+    bool ResendUncertain = false;
     QString LastMessage;
     MessageKind LastKind = MessageKind::Information;
 
@@ -52,12 +91,16 @@ public:
     {
         FTotal = total;
         FSent = sent;
-        drawBar();
+        if (FTty)
+            drawBar();
+        else
+            progressLine();
     }
     void showSpeed(double thousandsPerHour) override
     {
         FSpeed = thousandsPerHour;
-        drawBar();
+        if (FTty)
+            drawBar();
     }
     void processEvents() override
     {
@@ -75,10 +118,15 @@ public:
         if (kind != MessageKind::Information)
             cliErr(text);
     }
-    // Yes to the stop question (the user pressed Ctrl+C); the unsent rows are written by the
-    // command itself, so the Excel question is answered No.
+    // Yes to the stop question (the user pressed Ctrl+C); the unsent and uncertain rows are
+    // written by the command itself, so the Excel questions are answered No.
     bool confirm(const QString& text) override { return text == SMSTexts::msgConfirmStop(); }
     void exportUnsent(const SMSQueue&) override {}
+    std::optional<UncertainChoice> askAboutUncertain(const RunSummary&) override
+    {
+        return ResendUncertain ? UncertainChoice::Resend : UncertainChoice::Keep;
+    }
+    bool exportUncertain(const QList<SMSQueueRow>&) override { return false; }
 
     void endBar()
     {
@@ -90,7 +138,7 @@ public:
 private:
     void drawBar()
     {
-        if (!::isatty(STDERR_FILENO) || FTotal <= 0)
+        if (FTotal <= 0)
             return;
         const int width = 40;
         const int filled = int(width * FSent / FTotal);
@@ -101,6 +149,21 @@ private:
         std::fflush(stderr);
         FBarShown = true;
     }
+    // Not a terminal (a log file, a pipe): a line at every tenth of the run and at least once a
+    // minute.
+    void progressLine()
+    {
+        if (FTotal <= 0)
+            return;
+        const qint64 tenth = FSent * 10 / FTotal;
+        if (tenth <= FLastTenth && FLastLine.elapsed() < 60000)
+            return;
+        FLastTenth = tenth;
+        FLastLine.restart();
+        std::fprintf(stderr, "velmora-cli: progress %lld of %lld (%lld%%)\n", qlonglong(FSent), qlonglong(FTotal),
+                     qlonglong(FSent * 100 / FTotal));
+        std::fflush(stderr);
+    }
 
     QString FUser;
     QString FPassword;
@@ -108,6 +171,9 @@ private:
     qint64 FSent = 0;
     double FSpeed = 0;
     bool FBarShown = false;
+    bool FTty = false;
+    qint64 FLastTenth = 0;
+    QElapsedTimer FLastLine;
 };
 
 bool loadOrReport(TableCore& table, const QString& path)
@@ -137,14 +203,14 @@ QString resolveField(TableCore& table, const QString& nameOrTitle)
 }
 
 // Excel 97-2003 when the name ends in .xls (or another sheet format by its extension), else CSV.
-bool writeUnsent(const QString& path, const SMSQueue& queue)
+bool writeRows(const QString& path, const QList<SMSQueueRow>& rows)
 {
     SheetSource source;
     source.Headings = {QStringLiteral("Mobile"), QStringLiteral("SMS")};
-    source.rowCount = queue.count();
-    source.ReadRow = [&queue](std::int64_t row, std::vector<QVariant>& cells) {
-        cells[0] = queue.at(qsizetype(row)).Mobile;
-        cells[1] = queue.at(qsizetype(row)).SMS;
+    source.rowCount = rows.size();
+    source.ReadRow = [&rows](std::int64_t row, std::vector<QVariant>& cells) {
+        cells[0] = rows.at(qsizetype(row)).Mobile;
+        cells[1] = rows.at(qsizetype(row)).SMS;
     };
     SheetFormat format = SheetFormat::Csv;
     sheetFormatFromPath(path, &format);
@@ -165,9 +231,98 @@ void sendUsage()
     cliErr(QStringLiteral("       velmora-cli send range FROM TO --text TEXT [--random N] [--plus98]"));
     cliErr(QStringLiteral("       velmora-cli send rows DOC.VDC NUMBER-COLUMN TEXT-COLUMN [--ticked]"));
     cliErr(QStringLiteral("  --text-file FILE   the text from a UTF-8 file instead of --text"));
-    cliErr(QStringLiteral("  --unsent FILE      on a stop, a refusal or a failure, write the unsent rows (Mobile, SMS)"));
-    cliErr(QStringLiteral("                     to FILE: Excel 97-2003 when it ends in .xls, else CSV (UTF-8, ';')"));
-    cliErr(QStringLiteral("exit status: 0 all sent, 2 service failure, 3 refused, 6 stopped (Ctrl+C)"));
+    cliErr(QStringLiteral("  --unsent FILE      on a stop, a refusal or a failure, write the rows never handed over"));
+    cliErr(QStringLiteral("                     (Mobile, SMS) to FILE: Excel 97-2003 when it ends in .xls, else"));
+    cliErr(QStringLiteral("                     CSV (UTF-8, ';')"));
+    cliErr(QStringLiteral("  --uncertain FILE   write the rows whose call ended without an answer (the operator"));
+    cliErr(QStringLiteral("                     may or may not have taken them) to FILE, in the same formats"));
+    cliErr(QStringLiteral("  --no-journal       send even when the send journal cannot be opened"));
+    cliErr(QStringLiteral("every run is written to the send journal in the program folder: see 'runs' and 'resume'."));
+    cliErr(QStringLiteral("Ctrl+C, SIGTERM and SIGHUP stop after the call under way."));
+    cliErr(QStringLiteral("exit status: 0 all sent, 2 service failure, 3 refused, 6 stopped, 7 uncertain rows left"));
+}
+
+// The send journal and the sent-message log of the program folder.
+struct SendRecords
+{
+    SendJournal Journal;
+    SentLog Log;
+    bool Journalled = false;
+};
+
+// Opens the journal (a damaged one is moved aside and a new one started). Without it a send goes
+// on only when allowed (--no-journal); returns false after saying why.
+bool openJournal(SendRecords& records, bool allowWithout)
+{
+    const SendJournal::OpenOutcome opened = records.Journal.openOrSetAside(SendJournal::defaultPath());
+    switch (opened.Result) {
+    case SendJournal::OpenResult::SetAside:
+        cliErr(QStringLiteral("the send journal was damaged (%1); it was moved to %2 and a new one started")
+                   .arg(opened.Error, opened.SetAsideAs));
+        [[fallthrough]];
+    case SendJournal::OpenResult::Opened:
+        records.Journalled = true;
+        return true;
+    case SendJournal::OpenResult::Failed:
+        break;
+    }
+    if (allowWithout) {
+        cliErr(QStringLiteral("sending without the send journal (%1)").arg(opened.Error));
+        return true;
+    }
+    cliErr(QStringLiteral("cannot open the send journal %1: %2 (--no-journal sends without it)")
+               .arg(SendJournal::defaultPath(), opened.Error));
+    return false;
+}
+
+// Runs the engine until it is idle, then reports and writes what is left.
+int runToEnd(SendEngine& engine, CliHost& host, const QString& unsentPath, const QString& uncertainPath)
+{
+    engine.EngStatusStateChanged(1);
+    while (host.TimerPending) {
+        host.TimerPending = false;
+        engine.TimerTimer();
+    }
+    host.endBar();
+
+    const qint64 left = engine.queue().count();
+    const qint64 uncertain = engine.uncertainRows().size();
+    const RunSummary summary = engine.summary();
+    const qint64 run = engine.lastJournalRun();
+    if (run)
+        cliOut(QStringLiteral("run %1").arg(run));
+    cliOut(QStringLiteral("sent %1 of %2").arg(summary.Accepted).arg(summary.Accepted + left + uncertain));
+    if (uncertain > 0) {
+        cliOut(QStringLiteral("uncertain: %1 (the operator may or may not have taken them; not sent again "
+                              "without --resend-uncertain)")
+                   .arg(uncertain));
+        if (!uncertainPath.isEmpty()) {
+            if (writeRows(uncertainPath, engine.uncertainRows()))
+                cliOut(QStringLiteral("uncertain rows: %1 (%2)").arg(uncertain).arg(uncertainPath));
+            else
+                cliErr(QStringLiteral("the uncertain rows could not be written to %1").arg(uncertainPath));
+        }
+    }
+    if (left > 0 && !unsentPath.isEmpty()) {
+        if (writeRows(unsentPath, engine.queue().rows()))
+            cliOut(QStringLiteral("unsent rows: %1 (%2)").arg(left).arg(unsentPath));
+        else
+            cliErr(QStringLiteral("the unsent rows could not be written to %1").arg(unsentPath));
+    }
+    if (run && (left > 0 || uncertain > 0))
+        cliOut(QStringLiteral("resume with: velmora-cli resume %1%2")
+                   .arg(run)
+                   .arg(uncertain > 0 ? QStringLiteral(" [--resend-uncertain]") : QString()));
+    if (left == 0 && uncertain == 0)
+        return ExitOk;
+    if (host.StopAsked)
+        return ExitStopped;
+    if (host.LastMessage.startsWith(SMSTexts::msgConnectionError())
+        || host.LastMessage.startsWith(SMSTexts::msgJournalFailed()))
+        return ExitService;
+    if (left == 0)
+        return ExitUncertain;
+    return ExitRefused;
 }
 
 } // namespace
@@ -184,6 +339,8 @@ int cmdSend(CliContext& ctx)
         text = QString::fromUtf8(f.readAll());
     }
     const QString unsentPath = ctx.takeOption(QStringLiteral("unsent")).value_or(QString());
+    const QString uncertainPath = ctx.takeOption(QStringLiteral("uncertain")).value_or(QString());
+    const bool noJournal = ctx.takeFlag(QStringLiteral("no-journal"));
     const bool ticked = ctx.takeFlag(QStringLiteral("ticked"));
     const bool plus98 = ctx.takeFlag(QStringLiteral("plus98"));
     const std::optional<QString> random = ctx.takeOption(QStringLiteral("random"));
@@ -254,37 +411,159 @@ int cmdSend(CliContext& ctx)
     const auto password = cliPassword(ctx);
     if (!password)
         return ExitInput;
-    auto host = std::make_unique<CliHost>(user->trimmed(), password->trimmed());
-    SendEngine engine(*host, mainServiceSender(ctx.services(), true));
-    host->engine = &engine;
-    for (qsizetype i = 0; i < queue.count(); ++i)
-        engine.queue().append(queue.at(i).Mobile, queue.at(i).SMS);
-    engine.setSendType(built.SendType);
-    const qint64 total = engine.queue().count();
-
-    GInterrupted = 0;
-    std::signal(SIGINT, onInterrupt);
-    engine.EngStatusStateChanged(1);
-    while (host->TimerPending) {
-        host->TimerPending = false;
-        engine.TimerTimer();
+    StopSignals stopSignals;
+    SendRecords records;
+    if (!openJournal(records, noJournal))
+        return ExitUsage;
+    try {
+        records.Log.open(SentLog::defaultPath());
+    } catch (const SentLogError& e) {
+        cliErr(QStringLiteral("cannot open the sent-message log %1: %2").arg(SentLog::defaultPath(), e.detail()));
+        return ExitUsage;
     }
-    std::signal(SIGINT, SIG_DFL);
-    host->endBar();
 
-    const qint64 left = engine.queue().count();
-    cliOut(QStringLiteral("sent %1 of %2").arg(total - left).arg(total));
-    if (left == 0)
+    CliHost host(user->trimmed(), password->trimmed());
+    SendEngine engine(host, mainServiceSender(ctx.services(), true));
+    host.engine = &engine;
+    engine.setJournal(records.Journalled ? &records.Journal : nullptr, QStringLiteral("cli"));
+    engine.setSentLog(&records.Log);
+    engine.handOver(queue, built.SendType);
+    return runToEnd(engine, host, unsentPath, uncertainPath);
+}
+
+namespace {
+
+QString stateName(const JournalRun& run)
+{
+    if (run.Interrupted)
+        return QStringLiteral("interrupted");
+    switch (run.State) {
+    case JournalRunState::Active: return QStringLiteral("sending");
+    case JournalRunState::Left: return QStringLiteral("stopped");
+    case JournalRunState::Finished: return QStringLiteral("finished");
+    }
+    return {};
+}
+
+bool openExistingJournal(SendJournal& journal)
+{
+    try {
+        journal.open(SendJournal::defaultPath());
+        return true;
+    } catch (const JournalError& e) {
+        cliErr(QStringLiteral("cannot open the send journal %1: %2").arg(SendJournal::defaultPath(), e.detail()));
+        return false;
+    }
+}
+
+} // namespace
+
+int cmdRuns(CliContext& ctx)
+{
+    const bool clear = ctx.takeFlag(QStringLiteral("clear"));
+    if (!ctx.args.isEmpty()) {
+        cliErr(QStringLiteral("usage: velmora-cli runs [--clear]"));
+        return ExitUsage;
+    }
+    SendJournal journal;
+    if (!openExistingJournal(journal))
+        return ExitUsage;
+    if (clear) {
+        cliOut(QStringLiteral("cleared %1 finished runs").arg(journal.clearFinished()));
         return ExitOk;
-    if (!unsentPath.isEmpty()) {
-        if (writeUnsent(unsentPath, engine.queue()))
-            cliOut(QStringLiteral("unsent rows: %1 (%2)").arg(left).arg(unsentPath));
-        else
-            cliErr(QStringLiteral("the unsent rows could not be written to %1").arg(unsentPath));
     }
-    if (host->StopAsked)
-        return ExitStopped;
-    if (host->LastMessage == SMSTexts::msgConnectionError())
-        return ExitService;
-    return ExitRefused;
+    cliOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9")
+               .arg(QStringLiteral("RUN"), -5)
+               .arg(QStringLiteral("STARTED"), -19)
+               .arg(QStringLiteral("STATE"), -11)
+               .arg(QStringLiteral("ROWS"), 7)
+               .arg(QStringLiteral("ACCEPTED"), 8)
+               .arg(QStringLiteral("UNSENT"), 7)
+               .arg(QStringLiteral("UNCERTAIN"), 9)
+               .arg(QStringLiteral("SET-ASIDE"), 9)
+               .arg(QStringLiteral("TEXT")));
+    for (const JournalRun& r : journal.runs()) {
+        QString text = r.Text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (text.size() > 40)
+            text = text.left(40) + QStringLiteral("...");
+        cliOut(QStringLiteral("%1  %2  %3  %4  %5  %6  %7  %8  %9")
+                   .arg(r.Id, -5)
+                   .arg(r.Started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), -19)
+                   .arg(stateName(r), -11)
+                   .arg(r.RowCount, 7)
+                   .arg(r.Counts.Accepted, 8)
+                   .arg(r.Counts.Unsent, 7)
+                   .arg(r.Counts.uncertainTotal(), 9)
+                   .arg(r.Counts.Dropped + r.Counts.Exported, 9)
+                   .arg(text));
+    }
+    return ExitOk;
+}
+
+int cmdResume(CliContext& ctx)
+{
+    const bool resend = ctx.takeFlag(QStringLiteral("resend-uncertain"));
+    const QString unsentPath = ctx.takeOption(QStringLiteral("unsent")).value_or(QString());
+    const QString uncertainPath = ctx.takeOption(QStringLiteral("uncertain")).value_or(QString());
+    bool ok = false;
+    const qint64 id = ctx.args.size() == 1 ? ctx.args.at(0).toLongLong(&ok) : 0;
+    if (!ok || id <= 0) {
+        cliErr(QStringLiteral("usage: velmora-cli resume RUN [--resend-uncertain] [--unsent FILE] [--uncertain FILE]"));
+        cliErr(QStringLiteral("  sends the rows of a journalled run that were never handed over; with"));
+        cliErr(QStringLiteral("  --resend-uncertain also the rows whose call ended without an answer"));
+        return ExitUsage;
+    }
+    SendRecords records;
+    if (!openExistingJournal(records.Journal))
+        return ExitUsage;
+    records.Journalled = true;
+    std::optional<JournalRun> run;
+    try {
+        run = records.Journal.run(id);
+    } catch (const JournalError& e) {
+        cliErr(e.detail());
+        return ExitUsage;
+    }
+    if (!run) {
+        cliErr(QStringLiteral("no run %1 in the send journal (see velmora-cli runs)").arg(id));
+        return ExitUsage;
+    }
+    if (run->State == JournalRunState::Finished) {
+        cliOut(QStringLiteral("run %1 is finished: nothing to send").arg(id));
+        return ExitOk;
+    }
+    if (ctx.userName.isEmpty())
+        ctx.userName = run->UserName;
+    if (ctx.userName.trimmed() != run->UserName) {
+        cliErr(QStringLiteral("run %1 was sent by the user %2").arg(id).arg(run->UserName));
+        return ExitUsage;
+    }
+    const auto password = cliPassword(ctx);
+    if (!password)
+        return ExitInput;
+    if (!records.Journal.claimRun(id)) {
+        cliErr(QStringLiteral("run %1 is being sent by another process").arg(id));
+        return ExitUsage;
+    }
+
+    StopSignals stopSignals;
+    CliHost host(run->UserName, password->trimmed());
+    host.ResendUncertain = resend;
+    SendEngine engine(host, mainServiceSender(ctx.services(), true));
+    host.engine = &engine;
+    engine.setJournal(&records.Journal, QStringLiteral("cli"));
+    try {
+        const SendJournal::RunRows rows = records.Journal.takeUp(id);
+        run = records.Journal.run(id).value_or(*run);
+        engine.adoptRun(*run, rows.Unsent, rows.Uncertain);
+    } catch (const JournalError& e) {
+        cliErr(e.detail());
+        return ExitUsage;
+    }
+    if (engine.finishIfDone()) {
+        cliOut(QStringLiteral("run %1 is finished: nothing to send").arg(id));
+        return ExitOk;
+    }
+    return runToEnd(engine, host, unsentPath, uncertainPath);
 }

@@ -17,6 +17,8 @@ const QList<CliCommand>& cliCommandTable()
         {"version", "", "show this build and the version the service offers", cmdVersion},
         {"send", "column DOC COL | range FROM TO | rows DOC NUMCOL TEXTCOL",
          "send a text to a document's column or a range, or per-row texts (send --help)", cmdSend},
+        {"runs", "[--clear]", "list the runs of the send journal with their counts; --clear removes finished ones", cmdRuns},
+        {"resume", "RUN [--resend-uncertain]", "send what a journalled run has left; with --resend-uncertain also its uncertain rows", cmdResume},
         {"table", "info FILE.VDC | convert IN OUT", "a table document's columns and rows; .VDC <-> CSV, xls, xlsx, ods and others", cmdTable},
     };
     return commands;
@@ -48,7 +50,7 @@ void usage()
     cliOut(QString());
     cliOut(QStringLiteral("exit status: 0 done, 1 usage, 2 service failure, 3 refused by the service,"));
     cliOut(QStringLiteral("             4 missing password or user, 5 a newer program version is required,"));
-    cliOut(QStringLiteral("             6 a send stopped by the user"));
+    cliOut(QStringLiteral("             6 a send stopped by the user, 7 a send left rows of unknown fate"));
 }
 
 // Points every service address at one operator address.

@@ -7,3 +7,23 @@ ServiceError::ServiceError(Kind kind, const QString& message, int httpStatus, co
     , FFaultCode(faultCode)
 {
 }
+
+bool ServiceError::mayHaveArrived() const
+{
+    switch (FKind) {
+    case Kind::BadReply:
+        // Something answered, but what it says about the request cannot be read.
+        return true;
+    case Kind::Http:
+        // A gateway that got no answer from the service behind it.
+        return FHttpStatus == 502 || FHttpStatus == 504;
+    case Kind::Network:
+    case Kind::Timeout:
+        return FRequestSent;
+    case Kind::Tls:
+    case Kind::Fault:
+    case Kind::Busy:
+        return false;
+    }
+    return true;
+}

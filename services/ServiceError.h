@@ -26,8 +26,16 @@ public:
     int httpStatus() const { return FHttpStatus; }
     QString faultCode() const { return FFaultCode; }
 
+    // True when the whole request had gone out and the call ended without an answer that can be
+    // read (a time-out, a connection dropped mid-call, an unreadable or gateway reply): the peer
+    // may have acted on it. False when it certainly did not (refused connection, TLS refused,
+    // a fault or an error status from the service itself).
+    bool mayHaveArrived() const;
+    void setRequestSent(bool sent) { FRequestSent = sent; }
+
 private:
     Kind FKind;
     int FHttpStatus;
     QString FFaultCode;
+    bool FRequestSent = false;
 };

@@ -153,13 +153,26 @@ SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* bo
     timer.setSingleShot(true);
     bool timedOut = false;
     bool tooLarge = false;
+    // Whether the whole request went out: after that, a call that ends without an answer may
+    // have been carried out by the peer.
+    bool requestSent = false;
+    const qint64 requestSize = body ? body->size() : 0;
+    // A reply that has arrived is never a time-out, even when the loop can only return later
+    // (a modal window opened over the call runs its own loop above this one).
+    QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(&timer, &QTimer::timeout, reply, [&] {
+        if (reply->isFinished())
+            return;
         timedOut = true;
         reply->abort();
     });
     // The time-out counts from the last byte sent or received, as a receive time-out does.
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, [&] { timer.start(FReceiveTimeout); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, [&](qint64 sent, qint64) {
+        if (sent >= requestSize)
+            requestSent = true;
+        timer.start(FReceiveTimeout);
+    });
     QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, [&](qint64 received, qint64) {
         if (received > MaxReplySize) {
             tooLarge = true;
@@ -173,9 +186,12 @@ SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* bo
         loop.exec(FProcessUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     timer.stop();
 
-    if (timedOut)
-        throw ServiceError(ServiceError::Kind::Timeout,
-                           QStringLiteral("No reply from %1 within %2 ms").arg(url).arg(FReceiveTimeout));
+    if (timedOut) {
+        ServiceError e(ServiceError::Kind::Timeout,
+                       QStringLiteral("No reply from %1 within %2 ms").arg(url).arg(FReceiveTimeout));
+        e.setRequestSent(requestSent);
+        throw e;
+    }
     if (tooLarge)
         throw ServiceError(ServiceError::Kind::BadReply, QStringLiteral("The reply from %1 is too large").arg(url));
 
@@ -186,8 +202,10 @@ SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* bo
     // A reply with an HTTP status carries a body worth reading (a SOAP fault comes as 400/500);
     // without one the network itself failed.
     if (result.httpStatus == 0) {
-        throw ServiceError(error == QNetworkReply::NoError ? ServiceError::Kind::Network : kindOf(error),
-                           reply->errorString());
+        ServiceError e(error == QNetworkReply::NoError ? ServiceError::Kind::Network : kindOf(error),
+                       reply->errorString());
+        e.setRequestSent(requestSent);
+        throw e;
     }
     result.body = reply->readAll();
     return result;

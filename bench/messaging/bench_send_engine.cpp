@@ -43,6 +43,8 @@ public:
     void showMessage(const QString& text, MessageKind) override { Messages.append(text); }
     bool confirm(const QString&) override { return false; }
     void exportUnsent(const SMSQueue&) override {}
+    std::optional<UncertainChoice> askAboutUncertain(const RunSummary&) override { return UncertainChoice::Keep; }
+    bool exportUncertain(const QList<SMSQueueRow>&) override { return false; }
 };
 
 } // namespace

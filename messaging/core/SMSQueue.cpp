@@ -2,9 +2,17 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 void SMSQueue::append(const QString& mobile, const QString& sms)
 {
-    FRows.push_back({mobile.size() > MobileSize ? mobile.left(MobileSize) : mobile, sms});
+    FRows.push_back({mobile.size() > MobileSize ? mobile.left(MobileSize) : mobile, sms, FNextSeq++});
+}
+
+void SMSQueue::appendRow(const SMSQueueRow& row)
+{
+    FRows.push_back(row);
+    FNextSeq = qMax(FNextSeq, row.Seq + 1);
 }
 
 QList<SMSQueueRow> SMSQueue::takeFirst(qsizetype n)
@@ -23,6 +31,30 @@ void SMSQueue::putBack(const QList<SMSQueueRow>& rows)
 {
     for (qsizetype i = rows.size() - 1; i >= 0; --i)
         FRows.push_front(rows[i]);
+}
+
+void SMSQueue::mergeBySeq(const QList<SMSQueueRow>& rows)
+{
+    std::deque<SMSQueueRow> merged;
+    QList<SMSQueueRow> sorted = rows;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const SMSQueueRow& a, const SMSQueueRow& b) { return a.Seq < b.Seq; });
+    std::merge(std::make_move_iterator(FRows.begin()), std::make_move_iterator(FRows.end()), sorted.begin(),
+               sorted.end(), std::back_inserter(merged),
+               [](const SMSQueueRow& a, const SMSQueueRow& b) { return a.Seq < b.Seq; });
+    FRows = std::move(merged);
+}
+
+qsizetype SMSQueue::consecutiveAtHead(qsizetype n) const
+{
+    const qsizetype limit = qMin(n, count());
+    if (limit <= 0)
+        return 0;
+    const qint64 first = FRows.front().Seq;
+    qsizetype i = 1;
+    while (i < limit && FRows[size_t(i)].Seq == first + i)
+        ++i;
+    return i;
 }
 
 QList<SMSQueueRow> SMSQueue::rows() const

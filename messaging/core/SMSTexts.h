@@ -23,6 +23,25 @@ inline QString msgNoCredit() { return QStringLiteral("اعتبار شما پای
 inline QString msgSaveUnsentToExcel() { return QStringLiteral("هنوز تعدادی از پیامکها ارسال نشده است ، آیا میخواهید آنها را در فایل اکسل ذخیره کنید ؟"); }
 inline QString msgConfirmStop() { return QStringLiteral("آیا واقعا میخواهید عملیات ارسال را لغو کنید ؟"); }
 
+// Rows whose call ended without an answer (the operator may or may not have taken them), and
+// the send journal.
+inline QString msgUncertainRows(qint64 n)
+{
+    return QStringLiteral("پاسخ سرور پس از ارسال درخواست دریافت نشد و معلوم نیست ") + QString::number(n)
+        + QStringLiteral(" پیامک این درخواست ارسال شده اند یا نه ؛ این پیامکها جدا از پیامکهای ارسال نشده نگه داشته میشوند و بدون اجازه شما دوباره ارسال نمیشوند .");
+}
+inline QString msgUncertainLeft(qint64 n)
+{
+    return QStringLiteral("تمام پیامکهای ارسال نشده ارسال شد ، اما وضعیت ") + QString::number(n)
+        + QStringLiteral(" پیامک نامعلوم است .");
+}
+inline QString msgSaveUncertainToExcel(qint64 n)
+{
+    return QStringLiteral("وضعیت ") + QString::number(n)
+        + QStringLiteral(" پیامک از ارسال قبلی نامعلوم است ، آیا میخواهید آنها را در فایل اکسل ذخیره کنید ؟");
+}
+inline QString msgJournalFailed() { return QStringLiteral("ثبت ارسال در دفتر ارسال ممکن نشد و ارسال متوقف شد ."); }
+
 inline QString countCaptionChars() { return QStringLiteral("تعداد کاراکترها "); }
 inline QString countCaptionParts() { return QStringLiteral(" و تعداد پیامک ها "); }
 inline QString countCaptionEnd() { return QStringLiteral(" عدد"); }

@@ -2,19 +2,27 @@
 
 #include "messaging/core/SMSQueue.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class SendJournal;
+class SentLog;
+struct JournalRun;
 
 // The operator's bulk-send operation, as the engine needs it.
 class ISendService
 {
 public:
     virtual ~ISendService() = default;
-    // Hands the numbers and the text to the operator. Error is in-out: the value of the previous
-    // call goes in, the operator's answer comes out. Raises on any failure of the call itself.
+    // Hands the numbers and the text to the operator and returns its message ids, one per number.
+    // Error is in-out: the value of the previous call goes in, the operator's answer comes out.
+    // Raises on any failure of the call itself: a ServiceError says whether the request may have
+    // reached the operator; any other exception is taken as "it may have".
     virtual QStringList SendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
                                     const QString& SMS, QString& Error) = 0;
 };
@@ -23,6 +31,25 @@ public:
 using SendServiceFactory = std::function<std::unique_ptr<ISendService>()>;
 // Milliseconds from any fixed point; only differences are used.
 using EngineClock = std::function<qint64()>;
+
+// What the user decides about rows whose call ended without an answer (the operator may or may
+// not have taken them).
+enum class UncertainChoice {
+    Keep,     // leave them aside (the journal keeps them uncertain)
+    Resend,   // send them again with the unsent rows
+    Export,   // save them to a file and set them aside
+    Drop,     // set them aside without sending
+};
+
+// What a question about an unfinished run shows.
+struct RunSummary
+{
+    qint64 Run = 0;         // the journal's run id, 0 without a journal
+    qint64 Accepted = 0;
+    qint64 Unsent = 0;
+    qint64 Uncertain = 0;
+    QString Text;
+};
 
 // What the engine needs of the window (or of the command line) that drives it.
 class ISendEngineHost
@@ -45,6 +72,8 @@ public:
     virtual void showCurrent(const QString& mobile, const QString& sms) = 0;
     virtual void showProgress(qint64 total, qint64 sent) = 0;
     virtual void showSpeed(double thousandsPerHour) = 0;
+    // Rows held apart because their call ended without an answer.
+    virtual void showUncertain(qint64 count) { Q_UNUSED(count); }
     // Lets pending user input through: the only moments a stop request can arrive.
     virtual void processEvents() = 0;
     virtual void showMessage(const QString& text, MessageKind kind) = 0;
@@ -52,17 +81,31 @@ public:
     virtual bool confirm(const QString& text) = 0;
     // Asks for a file name and writes the queue's rows to an Excel file (name + ".xls").
     virtual void exportUnsent(const SMSQueue& queue) = 0;
+    // Before sending resumes while rows are uncertain: what becomes of them. nullopt when the
+    // user cancels; then nothing starts.
+    virtual std::optional<UncertainChoice> askAboutUncertain(const RunSummary& summary) = 0;
+    // Writes the uncertain rows to a file the user chooses; false when nothing was written.
+    virtual bool exportUncertain(const QList<SMSQueueRow>& rows) = 0;
 };
 
 // The send engine of the queue step. It owns the send queue and empties it through the service:
 // batches of up to BatchSize numbers with one text (SendType 1) or one row per call (SendType 2).
 //
-// The queue always holds every row the service has not accepted, in order: a batch stays at the
-// head of the queue while its call is under way and leaves it only once the service accepted it,
-// so a failed or refused call loses nothing and an accepted one is never sent again.
+// The queue always holds every row never handed over, in order: a batch stays at the head of the
+// queue while its call is under way and leaves it once the service accepted it. A call that ends
+// without an answer after its request went out (a time-out, a dropped connection) may or may not
+// have been carried out: its rows leave the queue for the uncertain rows, which are sent again
+// only on the user's word. So a refused or failed call loses nothing and nothing is sent twice
+// behind the user's back.
+//
+// With a journal, every run is written to it before its first call and every batch is marked in
+// flight before its call and with its outcome after it; a run that a crash interrupted can be
+// taken up again (adoptRun). With a sent-message log, a run writes its log row when it really
+// starts.
 //
 // States: Idle → StartRequested (switch on, timer running) → Running (inside SendSMS) → Idle, or
 // → Stopping (stop confirmed while a call is under way) → Idle once that call has returned.
+// While the stop question is open no call starts, also when the start timer fires meanwhile.
 class SendEngine final
 {
 public:
@@ -71,11 +114,27 @@ public:
     static constexpr const char* NoMobileText = "XXXXXXXXXX";
 
     SendEngine(ISendEngineHost& host, SendServiceFactory serviceFactory, EngineClock clock = {});
+    // A run still open in the journal is left there for a later resume.
     ~SendEngine();
     Q_DISABLE_COPY_MOVE(SendEngine)
 
+    // The journal runs are written to (none: runs are not journalled) and what it records as
+    // their origin ("window", "cli").
+    void setJournal(SendJournal* journal, const QString& origin);
+    SendJournal* journal() const { return FJournal; }
+    // The log a run writes its row to when it starts (none: no row).
+    void setSentLog(SentLog* log) { FSentLog = log; }
+
+    // Filled while the engine is idle (a newly built queue replaces the run of the old one).
     SMSQueue& queue() { return FQueue; }
     const SMSQueue& queue() const { return FQueue; }
+    // The rows whose call ended without an answer, in queue order.
+    const QList<SMSQueueRow>& uncertainRows() const { return FUncertain; }
+    // The journal's id of the current run (0 when none or not journalled).
+    qint64 journalRun() const { return FRun; }
+    // The journal's id of the last run begun or taken up, also once it has finished.
+    qint64 lastJournalRun() const { return FLastRun; }
+    RunSummary summary() const;
 
     int SendType() const { return FSendType; }
     void setSendType(int sendType) { FSendType = sendType; }
@@ -88,32 +147,79 @@ public:
     // Calls made in the current or last run.
     int callCount() const { return FCalls; }
 
+    // A newly built queue. While a run is still ending (a stop confirmed during its call) the
+    // new queue waits: when that call has returned, the old run ends as any run does (its
+    // failure shown, the offer to save its unsent rows) and the new queue's run starts.
+    void handOver(const SMSQueue& queue, int sendType);
+    bool hasPendingHandOver() const { return FPending.has_value(); }
+    // Takes up a run of the journal that this process has claimed: its unsent rows become the
+    // queue and its uncertain rows are held apart. Only while idle.
+    void adoptRun(const JournalRun& run, const QList<SMSQueueRow>& unsent, const QList<SMSQueueRow>& uncertain);
+    // Applies the user's word on the uncertain rows; false when nothing could be done (the
+    // export was cancelled, the journal failed).
+    bool settleUncertain(UncertainChoice choice);
+    // Closes the run in the journal when nothing is left to send or to decide; true then.
+    bool finishIfDone();
+
     // The switch's change event: value 1 starts (or, during a stopping run, resumes) sending;
     // any other value asks to stop.
     void EngStatusStateChanged(int value);
+    // A stop the user has already confirmed elsewhere (closing the main window).
+    void stopNow();
     // The start timer fired.
     void TimerTimer();
     // A whole run, from the current queue to its end, a stop or an error.
     void SendSMS();
 
 private:
+    enum class Outcome { Accepted, Refused, NotSent, Uncertain };
+
     void switchOn();
     void stopRequest();
-    void ResetEngine();
+    void confirmStop();
+    void ResetEngine(bool offerSave = true);
     void offerExport();
     void endStopped();
-    void endRebuilt();
+    void startPending();
+    void replaceQueue(const SMSQueue& queue, int sendType);
+    bool beginFreshRun();
+    void leaveRun();
+    void finishRun();
+    void journalFailed(const QString& detail);
+    void uncertainChanged();
 
     ISendEngineHost& FHost;
     SendServiceFactory FServiceFactory;
     EngineClock FClock;
     SMSQueue FQueue;
+    QList<SMSQueueRow> FUncertain;
     int FSendType = 0;
     bool FStopeSend = false;
     State FState = State::Idle;
-    quint64 FRunGeneration = 0;
     qsizetype FInFlight = 0;
     int FCalls = 0;
+
+    // The stop question is open; the start timer fired while it was.
+    bool FAskingStop = false;
+    bool FStartDue = false;
+
+    struct PendingQueue
+    {
+        SMSQueue Queue;
+        int SendType = 0;
+    };
+    std::optional<PendingQueue> FPending;
+
+    SendJournal* FJournal = nullptr;
+    QString FOrigin;
+    SentLog* FSentLog = nullptr;
+    // The queue (by its generation) whose run has started: its log row is written and its
+    // journal run begun. A queue filled anew starts a fresh run.
+    bool FHaveRun = false;
+    quint64 FRunGeneration = 0;
+    qint64 FRun = 0;
+    qint64 FLastRun = 0;
+    qint64 FAccepted = 0;
 };
 
 // The file the unsent rows are exported to: the chosen name with ".xls" appended.

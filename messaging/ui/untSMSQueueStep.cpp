@@ -4,7 +4,10 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "messaging/core/SendServiceSoap.h"
+#include "messaging/core/SentLog.h"
 #include "messaging/ui/SMSStepTexts.h"
+#include "messaging/ui/SendJournalTexts.h"
+#include "messaging/ui/UnfinishedRunDialog.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/XlsWriter.h"
 #include "widgets/CapacityBar.h"
@@ -22,7 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory sender, QWidget* parent)
+TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendServiceFactory sender, QWidget* parent)
     : QWidget(parent)
     , FSession(session)
 {
@@ -33,6 +36,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
         sender = mainServiceSender(session.services(), true);
     ISendEngineHost& host = *this;
     FEngine = std::make_unique<SendEngine>(host, std::move(sender));
+    FEngine->setSentLog(&log);
 
     auto* root = new QVBoxLayout(this);
 
@@ -64,6 +68,11 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     moSMS->document()->setDefaultTextOption(option);
     grid->addWidget(new QLabel(textLabel(), panel), 2, 0, 1, 2);
     grid->addWidget(moSMS, 3, 0, 1, 2);
+    lblUncertain = new QLabel(panel);
+    lblUncertain->setObjectName(QStringLiteral("lblUncertain"));
+    lblUncertain->setToolTip(SendJournalTexts::uncertainExplained());
+    lblUncertain->hide();
+    grid->addWidget(lblUncertain, 4, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     auto* speedBox = new QWidget(this);
@@ -112,7 +121,11 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     connect(EngStatus, &ToggleSwitch::stateChanged, this, &TfrmSMSQueueStep::EngStatusStateChanged);
 }
 
-TfrmSMSQueueStep::~TfrmSMSQueueStep() = default;
+TfrmSMSQueueStep::~TfrmSMSQueueStep()
+{
+    // The engine leaves its run in the journal before the journal closes.
+    FEngine.reset();
+}
 
 void TfrmSMSQueueStep::EngStatusStateChanged(int value)
 {
@@ -123,6 +136,91 @@ void TfrmSMSQueueStep::SMSEngOn()
 {
     EngStatus->setState(true);
     EngStatusStateChanged(1);
+}
+
+bool TfrmSMSQueueStep::handOver(const SMSQueue& queue, int sendType)
+{
+    if (!journalReady())
+        return false;
+    FEngine->handOver(queue, sendType);
+    SMSEngOn();
+    return true;
+}
+
+void TfrmSMSQueueStep::requestStop()
+{
+    FEngine->stopNow();
+}
+
+bool TfrmSMSQueueStep::journalReady()
+{
+    if (FJournal.isOpen() || FWithoutJournal)
+        return true;
+    const SendJournal::OpenOutcome opened = FJournal.openOrSetAside(SendJournal::defaultPath());
+    switch (opened.Result) {
+    case SendJournal::OpenResult::SetAside:
+        MessageDlgFa(SendJournalTexts::journalSetAside(opened.SetAsideAs), mtWarning, mbOKOnly, this);
+        [[fallthrough]];
+    case SendJournal::OpenResult::Opened:
+        FEngine->setJournal(&FJournal, QStringLiteral("window"));
+        return true;
+    case SendJournal::OpenResult::Failed:
+        break;
+    }
+    if (MessageDlgFa(SendJournalTexts::sendWithoutJournal(opened.Error), mtWarning, mbYesNo, this) != mrYes)
+        return false;
+    FWithoutJournal = true;
+    FEngine->setJournal(nullptr, QString());
+    return true;
+}
+
+void TfrmSMSQueueStep::offerUnfinishedRuns()
+{
+    if (FEngine->state() != SendEngine::State::Idle || FEngine->hasPendingHandOver() || !FEngine->queue().isEmpty()
+        || !FEngine->uncertainRows().isEmpty())
+        return;
+    if (!FJournal.isOpen()) {
+        const SendJournal::OpenOutcome opened = FJournal.openOrSetAside(SendJournal::defaultPath());
+        if (opened.Result == SendJournal::OpenResult::Failed) {
+            MessageDlgFa(SendJournalTexts::journalUnavailable(opened.Error), mtWarning, mbOKOnly, this);
+            return;
+        }
+        if (opened.Result == SendJournal::OpenResult::SetAside)
+            MessageDlgFa(SendJournalTexts::journalSetAside(opened.SetAsideAs), mtWarning, mbOKOnly, this);
+        FEngine->setJournal(&FJournal, QStringLiteral("window"));
+    }
+    try {
+        for (const JournalRun& listed : FJournal.runs(FSession.userName().trimmed())) {
+            if (!listed.Interrupted || !FJournal.claimRun(listed.Id))
+                continue;
+            const SendJournal::RunRows rows = FJournal.takeUp(listed.Id);
+            if (rows.Unsent.isEmpty() && rows.Uncertain.isEmpty()) {
+                FJournal.endRun(listed.Id, JournalRunState::Finished);
+                continue;
+            }
+            const JournalRun run = FJournal.run(listed.Id).value_or(listed);
+            RunSummary summary;
+            summary.Run = run.Id;
+            summary.Accepted = run.Counts.Accepted;
+            summary.Unsent = rows.Unsent.size();
+            summary.Uncertain = rows.Uncertain.size();
+            summary.Text = run.Text;
+            UnfinishedRunDialog dialog(summary, run.Started, true, this);
+            if (dialog.exec() != QDialog::Accepted) {
+                // Offered again at the next start.
+                FJournal.releaseRun(run.Id);
+                continue;
+            }
+            FEngine->adoptRun(run, rows.Unsent, rows.Uncertain);
+            FEngine->settleUncertain(dialog.choice());
+            if (FEngine->finishIfDone())
+                continue;
+            SMSEngOn();
+            return;
+        }
+    } catch (const JournalError& e) {
+        MessageDlgFa(SendJournalTexts::journalUnavailable(e.detail()), mtWarning, mbOKOnly, this);
+    }
 }
 
 void TfrmSMSQueueStep::TimerTimer()
@@ -196,16 +294,49 @@ bool TfrmSMSQueueStep::confirm(const QString& text)
 
 void TfrmSMSQueueStep::exportUnsent(const SMSQueue& queue)
 {
+    exportRows(queue.rows());
+}
+
+bool TfrmSMSQueueStep::exportRows(const QList<SMSQueueRow>& queueRows)
+{
     const QString chosen = getSaveFileNameFa(this, QString(), QString(), QString());
     if (chosen.isEmpty())
-        return;
+        return false;
     std::vector<QStringList> rows;
-    rows.reserve(size_t(queue.count()));
-    for (qsizetype i = 0; i < queue.count(); ++i)
-        rows.push_back({queue.at(i).Mobile, queue.at(i).SMS});
+    rows.reserve(size_t(queueRows.size()));
+    for (const SMSQueueRow& row : queueRows)
+        rows.push_back({row.Mobile, row.SMS});
     try {
         writeXlsFile(unsentExportFileName(chosen), {QStringLiteral("Mobile"), QStringLiteral("SMS")}, rows);
+        return true;
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
+        return false;
     }
+}
+
+void TfrmSMSQueueStep::showUncertain(qint64 count)
+{
+    lblUncertain->setText(SendJournalTexts::uncertainLabel() + QString::number(count));
+    lblUncertain->setVisible(count > 0);
+}
+
+std::optional<UncertainChoice> TfrmSMSQueueStep::askAboutUncertain(const RunSummary& summary)
+{
+    std::optional<JournalRun> run;
+    if (summary.Run && FJournal.isOpen()) {
+        try {
+            run = FJournal.run(summary.Run);
+        } catch (const JournalError&) {
+        }
+    }
+    UnfinishedRunDialog dialog(summary, run ? run->Started : QDateTime(), false, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
+}
+
+bool TfrmSMSQueueStep::exportUncertain(const QList<SMSQueueRow>& rows)
+{
+    return exportRows(rows);
 }

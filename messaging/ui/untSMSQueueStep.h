@@ -1,6 +1,7 @@
 #pragma once
 
 #include "messaging/core/SendEngine.h"
+#include "messaging/core/SendJournal.h"
 
 #include <QWidget>
 #include <memory>
@@ -9,6 +10,7 @@ class QLabel;
 class QPlainTextEdit;
 class QTimer;
 class Session;
+class SentLog;
 class CapacityBar;
 class RoundGauge;
 class ToggleSwitch;
@@ -21,13 +23,14 @@ class TfrmSMSQueueStep final : public QWidget, private ISendEngineHost
     Q_DISABLE_COPY_MOVE(TfrmSMSQueueStep)
 
 public:
-    // session: whose messages are sent. sender: the service of one run; unset, the main service
-    // of the session's factory.
-    explicit TfrmSMSQueueStep(const Session& session, SendServiceFactory sender = {}, QWidget* parent = nullptr);
+    // session: whose messages are sent. log: the sent-message log a run writes its row to when it
+    // starts. sender: the service of one run; unset, the main service of the session's factory.
+    // Runs are journalled in the send journal of AppDir.
+    TfrmSMSQueueStep(const Session& session, SentLog& log, SendServiceFactory sender = {}, QWidget* parent = nullptr);
     ~TfrmSMSQueueStep() override;
 
-    // True from the start of a run until it has ended (a send is under way).
-    bool isSending() const { return FEngine->isRunActive(); }
+    // True from the switch put on until the run has ended (a send is under way or about to start).
+    bool isSending() const { return FEngine->state() != SendEngine::State::Idle; }
 
     SMSQueue& vtSMSQueue() { return FEngine->queue(); }
     SendEngine& engine() { return *FEngine; }
@@ -39,12 +42,23 @@ public:
     void EngStatusStateChanged(int value);
     // Puts the switch on without its event and starts the engine as the switch would.
     void SMSEngOn();
+    // A newly built queue: handed to the engine, which starts with it (after the run still ending,
+    // if any). False when nothing starts (the journal cannot be opened and the user declined).
+    bool handOver(const SMSQueue& queue, int sendType);
+    // A stop the user confirmed elsewhere (the question when closing the main window).
+    void requestStop();
+    // Offers the runs of the signed-in user that the end of the program cut off, one after the
+    // other until the user resumes one. Only while idle with nothing queued.
+    void offerUnfinishedRuns();
+
+    SendJournal& journal() { return FJournal; }
 
     ToggleSwitch* EngStatus = nullptr;
     CapacityBar* SMSProgress = nullptr;
     RoundGauge* SMSSpeed = nullptr;
     QLabel* lblMobile = nullptr;
     QPlainTextEdit* moSMS = nullptr;
+    QLabel* lblUncertain = nullptr;   // rows held apart after a call without an answer
     QTimer* Timer = nullptr;
 
 Q_SIGNALS:
@@ -66,9 +80,17 @@ private:
     void showMessage(const QString& text, MessageKind kind) override;
     bool confirm(const QString& text) override;
     void exportUnsent(const SMSQueue& queue) override;
+    void showUncertain(qint64 count) override;
+    std::optional<UncertainChoice> askAboutUncertain(const RunSummary& summary) override;
+    bool exportUncertain(const QList<SMSQueueRow>& rows) override;
 
     void TimerTimer();
+    // Opens the journal when it is not open yet; false when sending must not go on.
+    bool journalReady();
+    bool exportRows(const QList<SMSQueueRow>& rows);
 
     const Session& FSession;
+    SendJournal FJournal;
+    bool FWithoutJournal = false;   // the user agreed to send without a journal
     std::unique_ptr<SendEngine> FEngine;
 };

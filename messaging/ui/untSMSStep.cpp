@@ -3,7 +3,6 @@
 #include "foundation/AppDir.h"
 #include "shell/MessageDlgFa.h"
 #include "messaging/core/SMSCounting.h"
-#include "messaging/core/SentLog.h"
 #include "messaging/core/TableQueueSource.h"
 #include "messaging/ui/RegionalPage.h"
 #include "messaging/ui/SMSStepTexts.h"
@@ -78,11 +77,10 @@ QString ModeInfo(int mode)
 } // namespace
 
 TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep,
-                         SentLog& log, QWidget* parent)
+                         QWidget* parent)
     : QWidget(parent)
     , FTables(tables)
     , FQueueStep(queueStep)
-    , FLog(log)
 {
     using namespace SMSStepTexts;
     setObjectName(QStringLiteral("frmSMSStep"));
@@ -583,25 +581,13 @@ void TfrmSMSStep::refuse(const QString& message, QueueFocus focus)
         target->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmSMSStep::finish(const QueueBuildResult& result)
+void TfrmSMSStep::finish(const QueueBuildResult& result, const SMSQueue& queue)
 {
     switch (result.Result) {
     case QueueBuildResult::Outcome::Refused: refuse(result.Message, result.Focus); break;
-    case QueueBuildResult::Outcome::Built: handOver(result.SendType); break;
+    case QueueBuildResult::Outcome::Built: FQueueStep.handOver(queue, result.SendType); break;
     case QueueBuildResult::Outcome::Nothing: break;
     }
-}
-
-void TfrmSMSStep::handOver(int sendType)
-{
-    try {
-        FLog.append(FQueueStep.vtSMSQueue().count());
-    } catch (const SentLogError& e) {
-        showStandardError(e.text(), this);
-        return;
-    }
-    FQueueStep.setSendType(sendType);
-    FQueueStep.SMSEngOn();
 }
 
 void TfrmSMSStep::cxButton1Click()
@@ -618,9 +604,10 @@ void TfrmSMSStep::cxButton1Click()
         std::optional<TableQueueSource> source;
         if (core)
             source.emplace(*core);
-        const QueueBuildResult r = buildQueueMode0(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());
+        SMSQueue queue;
+        const QueueBuildResult r = buildQueueMode0(input, source ? &*source : nullptr, queue);
         source.reset();
-        finish(r);
+        finish(r, queue);
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
     }
@@ -635,7 +622,9 @@ void TfrmSMSStep::cxButton2Click()
     input.Random = cbRandom->isChecked();
     input.RandomNum = edtRandomNum->text();
     input.NotSendNotValidNums = cbNotSendNotValidNums->isChecked();
-    finish(buildQueueMode1(input, FQueueStep.vtSMSQueue()));
+    SMSQueue queue;
+    const QueueBuildResult r = buildQueueMode1(input, queue);
+    finish(r, queue);
 }
 
 void TfrmSMSStep::cxButton3Click()
@@ -651,9 +640,10 @@ void TfrmSMSStep::cxButton3Click()
         std::optional<TableQueueSource> source;
         if (core)
             source.emplace(*core);
-        const QueueBuildResult r = buildQueueMode2(input, source ? &*source : nullptr, FQueueStep.vtSMSQueue());
+        SMSQueue queue;
+        const QueueBuildResult r = buildQueueMode2(input, source ? &*source : nullptr, queue);
         source.reset();
-        finish(r);
+        finish(r, queue);
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
     }

@@ -19,7 +19,7 @@ class QStackedWidget;
 class InfoPopup;
 class Session;
 class RegionalRequestPage;
-class SentLog;
+class SMSQueue;
 class StepBar;
 class TableCore;
 class TfrmSMSQueueStep;
@@ -34,9 +34,9 @@ class TfrmSMSStep final : public QWidget
 
 public:
     // tables: the data step, whose active table modes 0 and 2 read. queueStep: where a built
-    // queue is handed over. log: the sent-message log a hand-over writes its row to. session:
+    // queue is handed over (its run writes the sent-message log row when it starts). session:
     // the regional requests' user and services.
-    TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep, SentLog& log,
+    TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep,
                 QWidget* parent = nullptr);
     ~TfrmSMSStep() override;
 
@@ -142,14 +142,13 @@ private:
     QPlainTextEdit* textBox(QWidget* page, const char* name);
     TableCore* activeTableCore() const;
     void refuse(const QString& message, QueueFocus focus);
-    void finish(const QueueBuildResult& result);
-    void handOver(int sendType);
+    // A built queue goes to the queue step, whose engine starts with it.
+    void finish(const QueueBuildResult& result, const SMSQueue& queue);
     static QString smsListPath();
     static QString numberListPath();
 
     const ActiveTableSource& FTables;
     TfrmSMSQueueStep& FQueueStep;
-    SentLog& FLog;
     int FMode = 0;
     SavedTexts FSavedTexts;
 };

@@ -2,7 +2,9 @@
 #include "foundation/AppDir.h"
 #include "account/core/Session.h"
 #include "app/untMain.h"
+#include "messaging/core/SMSTexts.h"
 #include "messaging/core/SentLog.h"
+#include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "services/ServiceFactory.h"
 #include "shell/MessageDlgFa.h"
@@ -13,10 +15,12 @@
 #include "widgets/StepBar.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using Counts = QList<qint64>;
 
@@ -80,11 +84,11 @@ class tst_MainWindow final : public QObject
     QList<int> FAnswers;
 
     // The main window with a fake data step, a plain message step and a real queue step.
-    std::unique_ptr<TfrmMain> window(const QStringList& arguments)
+    std::unique_ptr<TfrmMain> window(const QStringList& arguments, SendServiceFactory sender = {})
     {
         FDataStep = new DataStepFrame;
         FWorkspace = &FDataStep->Fake;
-        FQueueStep = new TfrmSMSQueueStep(FSession);
+        FQueueStep = new TfrmSMSQueueStep(FSession, *FLog, std::move(sender));
         return std::make_unique<TfrmMain>(arguments, MainWindowSteps{*FDataStep, *FDataStep, *new QWidget, *FQueueStep},
                                           *FLog, FSession, nullptr);
     }
@@ -314,6 +318,71 @@ private Q_SLOTS:
             QCOMPARE(q, QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟"));
         QCOMPARE(FWorkspace->Saved, savedTabs);
         QCOMPARE(FWorkspace->active, int(unsaved.size()) - 1);   // the last tab stays active
+    }
+
+    // Closing while a send is under way or about to start: the user is told why the window
+    // stays open and may stop the send from there; once it has ended the window closes.
+    void closeWhileSending_data()
+    {
+        QTest::addColumn<bool>("inCall");
+        QTest::addColumn<bool>("stop");
+        QTest::addRow("start wait, stopped") << false << true;
+        QTest::addRow("during a call, stopped") << true << true;
+        QTest::addRow("during a call, sending goes on") << true << false;
+    }
+    void closeWhileSending()
+    {
+        QFETCH(bool, inCall);
+        QFETCH(bool, stop);
+        // A call that takes 300 ms.
+        struct SlowService final : ISendService
+        {
+            QStringList SendBulkSMS(const QString&, const QString&, const QStringList& numbers, const QString&,
+                                    QString&) override
+            {
+                QEventLoop wait;
+                QTimer::singleShot(300, &wait, &QEventLoop::quit);
+                wait.exec();
+                return QStringList(numbers.size(), QStringLiteral("1"));
+            }
+        };
+        const auto w = window({QStringLiteral("x.txt")}, [] { return std::make_unique<SlowService>(); });
+        TfrmMain& window = *w;
+        window.show();
+        SMSQueue queue;
+        for (int i = 0; i < 200; ++i)
+            queue.append(QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("hi"));
+        QVERIFY(FQueueStep->handOver(queue, 1));
+
+        const QString closeQuestion = SendJournalTexts::closeWhileSending();
+        FAnswers = {stop ? mrYes : mrNo, mrNo};   // then No to saving the rest
+        // The user closes the window during the start wait or while a call is under way.
+        bool tried = false;
+        bool closed = true;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (tried || (inCall && FQueueStep->engine().inFlightCount() == 0))
+                return;
+            tried = true;
+            closed = window.close();
+        });
+        poll.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(tried, qPrintable(FAsked.join(u'|').replace(u'\n', u' ')), 5000);
+        poll.stop();
+        QVERIFY(!closed);
+        QVERIFY(window.isVisible());
+        QCOMPARE(FAsked.value(0), closeQuestion);
+        QTRY_COMPARE_WITH_TIMEOUT(FQueueStep->engine().state(), SendEngine::State::Idle, 10000);
+        const int sent = 200 - int(FQueueStep->vtSMSQueue().count());
+        if (stop) {
+            QCOMPARE(sent, inCall ? 80 : 0);   // the call under way, nothing after it
+            QCOMPARE(FAsked.value(1), SMSTexts::msgSaveUnsentToExcel());
+        } else {
+            QCOMPARE(sent, 200);
+            QCOMPARE(FAsked.value(1), SMSTexts::msgAllSent());
+        }
+        QVERIFY(window.close());
     }
 };
 

@@ -1,6 +1,7 @@
 // velmora-cli send against a real velmora-operator: what the operator accepted and what the
 // unsent file holds must add up to the queue, in order, with nothing twice.
 
+#include "messaging/core/SentLog.h"
 #include "tables/core/DataTable.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
@@ -10,8 +11,12 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -49,23 +54,31 @@ class TestCliSend final : public QObject
         FAfterId = all.isEmpty() ? 0 : all.last().toObject().value(QStringLiteral("id")).toInteger();
     }
 
-    Run cli(const QStringList& args)
+    // velmora-cli against the test's operator, with the test's folder as its program folder
+    // (the send journal and the sent-message log).
+    std::unique_ptr<QProcess> startCli(const QStringList& args)
     {
-        QProcess p;
+        auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
         env.insert(QStringLiteral("VELMORA_USER"), User);
-        p.setProcessEnvironment(env);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), QStringList{"--server", FOp.baseUrl()} + args);
+        p->setProcessEnvironment(env);
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
+                 QStringList{"--server", FOp.baseUrl(), "--appdir", FDir.path()} + args);
+        return p;
+    }
+    static Run finish(QProcess& p)
+    {
         Run r;
         if (!p.waitForFinished(60000))
             return r;
-        r.exitCode = p.exitCode();
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
         r.out = QString::fromUtf8(p.readAllStandardOutput());
         r.err = QString::fromUtf8(p.readAllStandardError());
         return r;
     }
+    Run cli(const QStringList& args) { return finish(*startCli(args)); }
 
     QStringList accepted()
     {
@@ -103,11 +116,83 @@ private slots:
 
     void rangeAllSent()
     {
+        QFile::remove(FDir.filePath(QStringLiteral("SMSDB.sqlite")));
         const Run r = cli({"send", "range", "9120000001", "9120000200", "--text", "Velmora test message"});
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QStringLiteral("sent 200 of 200")), qPrintable(r.out + r.err));
         QCOMPARE(accepted(), rangeNumbers(1, 200));
         QVERIFY(!r.out.contains(Password) && !r.err.contains(Password));
+        // stderr is no terminal here: progress comes as lines.
+        QVERIFY2(r.err.contains(QStringLiteral("progress 80 of 200 (40%)")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("progress 200 of 200 (100%)")), qPrintable(r.err));
+        // The run wrote its row to the log the chart shows.
+        SentLog log;
+        log.open(FDir.filePath(QStringLiteral("SMSDB.sqlite")));
+        QCOMPARE(log.queryCounts(), QList<qint64>{200});
+    }
+
+    // The operator takes the first batch, but its answer comes after the receive time-out. The
+    // batch is uncertain: counted apart, written to its own file, left out of the unsent file,
+    // and sent again only on resume with --resend-uncertain.
+    void answerAfterTheTimeOut()
+    {
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 1500}, {"latency_op", "SendBulkSMS"}}).isEmpty());
+        const QString unsent = FDir.filePath(QStringLiteral("timeout-unsent.csv"));
+        const QString uncertain = FDir.filePath(QStringLiteral("timeout-uncertain.csv"));
+        Run r = cli({"--timeout", "1000", "send", "range", "9120000001", "9120000200", "--text", "late",
+                     "--unsent", unsent, "--uncertain", uncertain});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.out.contains(QStringLiteral("sent 0 of 200")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("uncertain: 80")), qPrintable(r.out));
+        QCOMPARE(accepted(), rangeNumbers(1, 80));   // the operator did take them
+        QCOMPARE(unsentCsvNumbers(uncertain), rangeNumbers(1, 80));
+        QCOMPARE(unsentCsvNumbers(unsent), rangeNumbers(81, 200));
+        const auto m = QRegularExpression(QStringLiteral("^run (\\d+)$"), QRegularExpression::MultilineOption).match(r.out);
+        QVERIFY2(m.hasMatch(), qPrintable(r.out));
+        const QString run = m.captured(1);
+
+        FOp.reset();
+        r = cli({"resume", run});
+        QCOMPARE(r.exitCode, 7);   // the uncertain rows are still waiting for the user's word
+        QCOMPARE(accepted(), rangeNumbers(1, 200));   // every number once
+        r = cli({"runs"});
+        QCOMPARE(r.exitCode, 0);
+        const QString line = r.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^") + run + QStringLiteral(" "))).value(0);
+        QVERIFY2(line.simplified().contains(QStringLiteral("stopped 200 120 0 80 0 late")), qPrintable(r.out));
+
+        r = cli({"resume", run, "--resend-uncertain"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("sent 200 of 200")), qPrintable(r.out));
+        // Sent twice: exactly the batch that was reported uncertain, on the user's word.
+        QCOMPARE(accepted(), rangeNumbers(1, 200) + rangeNumbers(1, 80));
+        r = cli({"runs"});
+        QVERIFY(r.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^") + run + QStringLiteral(" "))).value(0).contains(QStringLiteral("finished")));
+    }
+
+    // SIGTERM and SIGHUP stop a send as Ctrl+C does: after the call under way, with the summary
+    // and the rows never handed over written to the unsent file.
+    void stopSignals_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addRow("SIGTERM") << int(SIGTERM);
+        QTest::addRow("SIGHUP") << int(SIGHUP);
+        QTest::addRow("SIGINT") << int(SIGINT);
+    }
+    void stopSignals()
+    {
+        QFETCH(int, signal);
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 300}, {"latency_op", "SendBulkSMS"}}).isEmpty());
+        const QString unsent = FDir.filePath(QStringLiteral("signal-unsent.csv"));
+        QFile::remove(unsent);
+        auto p = startCli({"send", "range", "9120000001", "9120000400", "--text", "stop", "--unsent", unsent});
+        QTRY_VERIFY_WITH_TIMEOUT(!accepted().isEmpty(), 20000);
+        ::kill(pid_t(p->processId()), signal);
+        const Run r = finish(*p);
+        QCOMPARE(r.exitCode, 6);
+        const QStringList took = accepted();
+        QCOMPARE(took.size() % 80, 0);   // whole batches: the call under way was let finish
+        QVERIFY2(r.out.contains(QStringLiteral("sent %1 of 400").arg(took.size())), qPrintable(r.out));
+        QCOMPARE(took + unsentCsvNumbers(unsent), rangeNumbers(1, 400));
     }
 
     void noCreditOnTheSecondBatch()

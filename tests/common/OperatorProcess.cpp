@@ -45,15 +45,24 @@ bool OperatorProcess::start(const QStringList& extraArgs)
     return launch(extraArgs);
 }
 
-bool OperatorProcess::restart(const QStringList& extraArgs)
+bool OperatorProcess::restart(const QStringList& extraArgs, bool samePort)
 {
+    const int port = samePort ? FPort : 0;
     stop();
     if (!FData)
         return start(extraArgs);
-    return launch(extraArgs);
+    return launch(extraArgs, port);
 }
 
-bool OperatorProcess::launch(const QStringList& extraArgs)
+void OperatorProcess::kill()
+{
+    if (FProcess && FProcess->state() != QProcess::NotRunning) {
+        FProcess->kill();
+        FProcess->waitForFinished(5000);
+    }
+}
+
+bool OperatorProcess::launch(const QStringList& extraArgs, int port)
 {
     const QString program = QString::fromUtf8(VELMORA_OPERATOR_BIN);
     if (!QFileInfo(program).isExecutable()) {
@@ -62,7 +71,7 @@ bool OperatorProcess::launch(const QStringList& extraArgs)
     }
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::SeparateChannels);
-    FProcess->start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+    FProcess->start(program, QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
                                          FData->path()} + extraArgs);
     if (!FProcess->waitForStarted(kStartTimeoutMs)) {
         FError = QStringLiteral("velmora-operator did not start: %1").arg(FProcess->errorString());

@@ -30,8 +30,11 @@ public:
     // until it listens. Returns false with lastError() set when it did not come up.
     bool start(const QStringList& extraArgs = {});
     void stop();
-    // Stops and starts again on the same data folder (and a new port).
-    bool restart(const QStringList& extraArgs = {});
+    // Ends the operator at once (SIGKILL), as a crash would; its data folder stays.
+    void kill();
+    // Stops and starts again on the same data folder, on a new port or on the same one (so a
+    // client that is running goes on reaching it).
+    bool restart(const QStringList& extraArgs = {}, bool samePort = false);
     bool isRunning() const;
 
     QString baseUrl() const { return FBaseUrl; }   // "http://127.0.0.1:PORT/"
@@ -58,7 +61,7 @@ public:
     QJsonValue admin(const QString& path, const QJsonObject* body = nullptr, int* status = nullptr);
 
 private:
-    bool launch(const QStringList& extraArgs);
+    bool launch(const QStringList& extraArgs, int port = 0);
 
     std::unique_ptr<QTemporaryDir> FData;
     std::unique_ptr<QProcess> FProcess;

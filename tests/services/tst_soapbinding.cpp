@@ -4,6 +4,7 @@
 #include "services/UtilityService.h"
 #include "tests/common/OperatorProcess.h"
 
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -256,17 +257,25 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("switches");
         QTest::addColumn<int>("kind");
-        QTest::addRow("soap-fault") << QJsonObject{{"fault_next", 1}, {"fault_text", "boom"}} << int(ServiceError::Kind::Fault);
-        QTest::addRow("dropped") << QJsonObject{{"drop_next", 1}} << int(ServiceError::Kind::Network);
-        QTest::addRow("http-503") << QJsonObject{{"http_error_next", 1}, {"http_status", 503}} << int(ServiceError::Kind::Http);
-        QTest::addRow("unreadable") << QJsonObject{{"garbage_next", 1}} << int(ServiceError::Kind::BadReply);
-        QTest::addRow("timeout") << QJsonObject{{"latency_ms", 3000}} << int(ServiceError::Kind::Timeout);
+        // Whether the operator may have carried out the request: the answer decides whether a
+        // batch is unsent or uncertain.
+        QTest::addColumn<bool>("mayHaveArrived");
+        QTest::addRow("soap-fault") << QJsonObject{{"fault_next", 1}, {"fault_text", "boom"}} << int(ServiceError::Kind::Fault)
+                                    << false;
+        QTest::addRow("dropped") << QJsonObject{{"drop_next", 1}} << int(ServiceError::Kind::Network) << true;
+        QTest::addRow("http-503") << QJsonObject{{"http_error_next", 1}, {"http_status", 503}} << int(ServiceError::Kind::Http)
+                                  << false;
+        QTest::addRow("http-504 from a gateway") << QJsonObject{{"http_error_next", 1}, {"http_status", 504}}
+                                                 << int(ServiceError::Kind::Http) << true;
+        QTest::addRow("unreadable") << QJsonObject{{"garbage_next", 1}} << int(ServiceError::Kind::BadReply) << true;
+        QTest::addRow("timeout") << QJsonObject{{"latency_ms", 3000}} << int(ServiceError::Kind::Timeout) << true;
     }
 
     void failures()
     {
         QFETCH(QJsonObject, switches);
         QFETCH(int, kind);
+        QFETCH(bool, mayHaveArrived);
         FOp.setSwitches(switches);
         SoapTransport transport;
         transport.setReceiveTimeout(400);
@@ -277,6 +286,7 @@ private slots:
             QFAIL("no error raised");
         } catch (const ServiceError& e) {
             QCOMPARE(int(e.kind()), kind);
+            QCOMPARE(e.mayHaveArrived(), mayHaveArrived);
             if (e.kind() == ServiceError::Kind::Fault)
                 QCOMPARE(e.detail(), QStringLiteral("boom"));
         }
@@ -322,8 +332,27 @@ private slots:
             QFAIL("no error raised");
         } catch (const ServiceError& e) {
             QCOMPARE(e.kind(), ServiceError::Kind::Network);
+            QVERIFY(!e.mayHaveArrived());   // nothing went out
         }
         QCOMPARE(d, QStringLiteral("same"));
+    }
+
+    // A modal window opened during a call runs its own loop above the call's; the reply that
+    // arrives meanwhile is the call's result once the window closes, even when the window stayed
+    // open longer than the receive time-out.
+    void replyWhileAModalLoopRuns()
+    {
+        FOp.setSwitches({{"latency_ms", 200}, {"latency_op", "GetRemainingCredit"}});
+        SoapTransport transport;
+        transport.setReceiveTimeout(500);
+        transport.setProcessUserInput(true);
+        auto main = GetServiceSoap(false, {}, &transport);
+        QTimer::singleShot(50, [] {
+            QEventLoop modal;
+            QTimer::singleShot(1500, &modal, &QEventLoop::quit);
+            modal.exec();
+        });
+        QCOMPARE(main->GetRemainingCredit(FUser, FPass), 100000);
     }
 
     void secondCallWhileBusy()
@@ -407,6 +436,7 @@ private slots:
             QFAIL("an untrusted certificate was accepted");
         } catch (const ServiceError& e) {
             QVERIFY2(e.kind() == ServiceError::Kind::Tls || e.kind() == ServiceError::Kind::Network, qPrintable(e.detail()));
+            QVERIFY(!e.mayHaveArrived());   // refused before the request went out
         }
         QCOMPARE(d, QStringLiteral("same"));
         tls.stop();

@@ -2,12 +2,13 @@
 
 #include "messaging/core/SMSTexts.h"
 #include "messaging/core/SendEngine.h"
+#include "services/ServiceError.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
+#include <optional>
 
 // The window side of the engine, recorded; the user's answers are scripted.
 class FakeHost final : public ISendEngineHost
@@ -34,6 +35,12 @@ public:
     bool StopAnswer = true;
     bool ExportAnswer = true;
     std::function<void()> OnProcessEvents;
+    // The answer about uncertain rows before a resume (nullopt: the user cancels) and what the
+    // engine was told.
+    std::optional<UncertainChoice> UncertainAnswer = UncertainChoice::Keep;
+    QList<RunSummary> UncertainAsked;
+    QList<QStringList> UncertainExports;
+    qint64 UncertainShown = 0;
 
     QString userName() override { return User; }
     QString password() override { return Pass; }
@@ -62,12 +69,30 @@ public:
             OnProcessEvents();
     }
     void showMessage(const QString& text, MessageKind kind) override { Messages.append({text, kind}); }
+    // What happens while a question is open (a timer firing, a reply arriving).
+    std::function<void(const QString& text)> WhileAsking;
     bool confirm(const QString& text) override
     {
         Questions.append(text);
+        if (WhileAsking)
+            WhileAsking(text);
         return text == SMSTexts::msgConfirmStop() ? StopAnswer : ExportAnswer;
     }
     void exportUnsent(const SMSQueue& queue) override { Exports.append(queue.mobiles()); }
+    void showUncertain(qint64 count) override { UncertainShown = count; }
+    std::optional<UncertainChoice> askAboutUncertain(const RunSummary& summary) override
+    {
+        UncertainAsked.append(summary);
+        return UncertainAnswer;
+    }
+    bool exportUncertain(const QList<SMSQueueRow>& rows) override
+    {
+        QStringList mobiles;
+        for (const SMSQueueRow& r : rows)
+            mobiles.append(r.Mobile);
+        UncertainExports.append(mobiles);
+        return ExportAnswer;
+    }
 
     // The user flips the switch.
     void userSwitch(SendEngine& engine, bool on)
@@ -96,8 +121,10 @@ struct ScriptedOperator
     };
     struct Answer
     {
-        bool Throw = false;
-        QString Error;  // the Error the call hands back (ignored when Throw)
+        bool Throw = false;      // the call fails before its request reaches the operator (a fault)
+        QString Error;           // the Error the call hands back (ignored when Throw)
+        bool NoAnswer = false;   // the request went out and no answer came back (a time-out)
+        bool Took = false;       // with NoAnswer: the operator had taken the batch all the same
     };
 
     QList<Call> Calls;
@@ -129,14 +156,24 @@ private:
                 FOp.During(index);
             const Answer a = FOp.Script(index);
             if (a.Throw)
-                throw std::runtime_error("connection dropped");
+                throw ServiceError(ServiceError::Kind::Fault, QStringLiteral("Server was unable to process request."));
+            if (a.NoAnswer) {
+                if (a.Took)
+                    FOp.Accepted += MobNum;
+                ServiceError e(ServiceError::Kind::Timeout, QStringLiteral("No reply within 30000 ms"));
+                e.setRequestSent(true);
+                throw e;
+            }
             Error = a.Error;
+            QStringList ids;
             if (Error != QLatin1String("No credit") && Error != QLatin1String("User account is disabled")) {
                 FOp.Accepted += MobNum;
-                for (qsizetype i = 0; i < MobNum.size(); ++i)
+                for (qsizetype i = 0; i < MobNum.size(); ++i) {
                     FOp.AcceptedTexts.append(SMS);
+                    ids.append(QString::number(FOp.Accepted.size() - MobNum.size() + i + 1));
+                }
             }
-            return {};
+            return ids;
         }
 
     private:

@@ -2,8 +2,12 @@
 
 #include "messaging/core/SMSTexts.h"
 #include "messaging/core/SendEngine.h"
+#include "messaging/core/SendJournal.h"
+#include "messaging/core/SentLog.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -390,28 +394,303 @@ private slots:
         QCOMPARE(rig.Host.Sent, 0);  // reset at the end
     }
 
-    // A queue rebuilt while a stopped run's call is still under way replaces the old rows; the
-    // switch put on for it starts a run of its own once that call has returned.
-    void rebuiltWhileStopping()
+    // A queue handed over while a stopped run's call is still under way waits for that call: the
+    // old run ends as any run (the offer to save its rows), then the new queue goes out.
+    void handOverWhileStopping()
     {
         Rig rig;
         rig.fill(100);
-        const QStringList fresh = Numbers(3, 500);
+        SMSQueue fresh;
+        for (const QString& n : Numbers(3, 500))
+            fresh.append(n, QStringLiteral("new"));
         rig.Op.During = [&](int index) {
             if (index != 0)
                 return;
             rig.Host.userSwitch(rig.engine, false);
-            rig.engine.queue().clear();
-            for (const QString& n : fresh)
-                rig.engine.queue().append(n, QStringLiteral("new"));
+            rig.engine.handOver(fresh, 1);
             rig.Host.userSwitch(rig.engine, true);
+            QCOMPARE(rig.engine.state(), SendEngine::State::Stopping);
+            QVERIFY(rig.engine.hasPendingHandOver());
+            QCOMPARE(rig.engine.queue().count(), 100);
         };
         rig.start();
+        QCOMPARE(rig.Host.Questions, (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel()}));
+        QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original.mid(80)});
         QCOMPARE(rig.Op.Proxies, 2);
         QCOMPARE(rig.Op.Calls.size(), 2);
-        QCOMPARE(rig.Op.Calls[1].Numbers, fresh);
+        QCOMPARE(rig.Op.Calls[1].Numbers, fresh.mobiles());
         QCOMPARE(rig.Op.Calls[1].Text, QStringLiteral("new"));
         QVERIFY(rig.engine.queue().isEmpty());
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
+    }
+
+    // The start timer comes due while the stop question is open: no call starts before the
+    // answer. Yes sends nothing and leaves nothing behind; No starts the run after the answer.
+    void timerDueWhileAskingStop_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addRow("yes") << true;
+        QTest::addRow("no") << false;
+    }
+    void timerDueWhileAskingStop()
+    {
+        QFETCH(bool, yes);
+        Rig rig;
+        rig.fill(200);
+        rig.Host.userSwitch(rig.engine, true);
+        rig.Host.StopAnswer = yes;
+        rig.Host.ExportAnswer = false;
+        int callsWhileAsking = -1;
+        rig.Host.WhileAsking = [&](const QString& text) {
+            if (text != SMSTexts::msgConfirmStop())
+                return;
+            rig.engine.TimerTimer();   // the start timer fires behind the open question
+            callsWhileAsking = int(rig.Op.Calls.size());
+            QVERIFY(rig.Host.Messages.isEmpty());
+        };
+        rig.Host.userSwitch(rig.engine, false);
+        rig.Host.WhileAsking = {};
+        QCOMPARE(callsWhileAsking, 0);
+        if (yes) {
+            QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
+            QVERIFY(!rig.Host.TimerRunning);
+            QVERIFY(!rig.Host.Locked);
+            rig.Host.runTimers(rig.engine);
+            QCOMPARE(rig.Op.Calls.size(), 0);
+            rig.start();   // nothing outlives the stopped start
+            QCOMPARE(rig.Op.Accepted, rig.Original);
+        } else {
+            QCOMPARE(rig.engine.state(), SendEngine::State::StartRequested);
+            QVERIFY(rig.Host.TimerRunning);
+            QVERIFY(rig.Host.switchOn);
+            rig.Host.runTimers(rig.engine);
+            QCOMPARE(rig.Op.Accepted, rig.Original);
+        }
+        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
+        QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
+    }
+
+    // A call that ends without an answer after its request went out (whether or not the operator
+    // took it): its rows are neither accepted nor unsent. They are held apart and counted, the
+    // unsent export leaves them out, and a resume asks before anything goes out again.
+    void callWithoutAnswer_data()
+    {
+        QTest::addColumn<bool>("took");
+        QTest::addColumn<int>("choice");   // -1: the user cancels the resume
+        QTest::addRow("took, kept aside") << true << int(UncertainChoice::Keep);
+        QTest::addRow("lost, sent again") << false << int(UncertainChoice::Resend);
+        QTest::addRow("took, sent again") << true << int(UncertainChoice::Resend);
+        QTest::addRow("took, exported") << true << int(UncertainChoice::Export);
+        QTest::addRow("lost, dropped") << false << int(UncertainChoice::Drop);
+        QTest::addRow("took, resume cancelled") << true << -1;
+    }
+    void callWithoutAnswer()
+    {
+        QFETCH(bool, took);
+        QFETCH(int, choice);
+        Rig rig;
+        rig.fill(200);
+        rig.Op.Script = [&](int call) {
+            ScriptedOperator::Answer a;
+            a.NoAnswer = call == 1;
+            a.Took = took;
+            return a;
+        };
+        rig.start();
+        const QStringList batch = rig.Original.mid(80, 80);
+        QStringList held;
+        for (const SMSQueueRow& r : rig.engine.uncertainRows())
+            held << r.Mobile;
+        QCOMPARE(held, batch);
+        QCOMPARE(rig.engine.queue().mobiles(), rig.Original.mid(160));
+        QCOMPARE(rig.Host.UncertainShown, 80);
+        QCOMPARE(rig.Host.Messages.size(), 1);
+        QCOMPARE(rig.Host.Messages[0].Text,
+                 SMSTexts::msgConnectionError() + QStringLiteral("\n\n") + SMSTexts::msgUncertainRows(80));
+        QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original.mid(160)});
+        const QStringList acceptedBefore = rig.Op.Accepted;
+
+        rig.Op.Script = [](int) { return ScriptedOperator::Answer{}; };
+        rig.Host.Messages.clear();
+        rig.Host.UncertainAnswer = choice < 0 ? std::nullopt : std::optional(UncertainChoice(choice));
+        rig.start();
+        QCOMPARE(rig.Host.UncertainAsked.size(), 1);
+        const RunSummary asked = rig.Host.UncertainAsked[0];
+        QCOMPARE(asked.Accepted, 80);
+        QCOMPARE(asked.Unsent, 40);
+        QCOMPARE(asked.Uncertain, 80);
+        if (choice < 0) {
+            QCOMPARE(rig.Op.Calls.size(), 2);
+            QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
+            QVERIFY(!rig.Host.switchOn);
+            QVERIFY(!rig.Host.Locked);
+            QCOMPARE(rig.engine.uncertainRows().size(), 80);
+            return;
+        }
+        QStringList sent = rig.Op.Accepted.mid(acceptedBefore.size());
+        const auto c = UncertainChoice(choice);
+        QCOMPARE(sent, (c == UncertainChoice::Resend ? batch : QStringList{}) + rig.Original.mid(160));
+        QCOMPARE(rig.Host.UncertainExports,
+                 c == UncertainChoice::Export ? QList<QStringList>{batch} : QList<QStringList>{});
+        QCOMPARE(rig.engine.uncertainRows().size(), c == UncertainChoice::Keep ? 80 : 0);
+        QCOMPARE(rig.Host.Messages.constLast().Text,
+                 c == UncertainChoice::Keep ? SMSTexts::msgUncertainLeft(80) : SMSTexts::msgAllSent());
+        if (c == UncertainChoice::Resend)
+            QCOMPARE(rig.batchSizes().mid(2), (QList<qsizetype>{80, 40}));
+    }
+
+    // With a journal every batch is written before its call and with its outcome after it. A
+    // crash at any moment (a copy of the journal taken then) leaves a run whose counts add up,
+    // with the call under way named uncertain; taken up by a new engine, it sends exactly the
+    // rows the operator had not taken, and the uncertain batch only on the user's word.
+    void crashAtAnyMoment_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<bool>("inCall");
+        QTest::addRow("during the first call") << 0 << true;
+        QTest::addRow("after the first call") << 0 << false;
+        QTest::addRow("during the last call") << 2 << true;
+        QTest::addRow("after the last call") << 2 << false;
+    }
+    void crashAtAnyMoment()
+    {
+        QFETCH(int, call);
+        QFETCH(bool, inCall);
+        QTemporaryDir dir;
+        SendJournal journal;
+        journal.open(dir.filePath(QStringLiteral("SendJournal.sqlite")));
+        const QString crashed = dir.filePath(QStringLiteral("crashed.sqlite"));
+        QStringList acceptedAtCrash;
+        auto crash = [&] {
+            for (const char* suffix : {"", "-wal"})
+                QVERIFY(QFile::copy(journal.path() + QLatin1String(suffix), crashed + QLatin1String(suffix)));
+        };
+        Rig rig;
+        rig.engine.setJournal(&journal, QStringLiteral("window"));
+        rig.fill(200);
+        rig.Op.During = [&](int index) {
+            if (index == call && inCall) {
+                crash();
+                acceptedAtCrash = rig.Op.Accepted;
+            }
+        };
+        int events = 0;
+        rig.Host.OnProcessEvents = [&] {
+            if (++events == 2 * call + 2 && !inCall) {
+                crash();
+                acceptedAtCrash = rig.Op.Accepted;
+            }
+        };
+        rig.start();
+        QCOMPARE(rig.Op.Accepted, rig.Original);
+        const qint64 firstRun = rig.engine.lastJournalRun();
+        QVERIFY(firstRun > 0);
+        QCOMPARE(journal.run(firstRun)->State, JournalRunState::Finished);
+        QCOMPARE(journal.messageIds(firstRun).size(), 200);
+
+        SendJournal after;
+        after.open(crashed);
+        const QList<JournalRun> runs = after.runs();
+        QCOMPARE(runs.size(), 1);
+        const JournalRun run = runs[0];
+        QVERIFY(run.Interrupted);
+        const qint64 batch = call == 2 ? 40 : 80;
+        const qint64 accepted = 80 * call + (inCall ? 0 : batch);
+        QCOMPARE(run.Counts.Accepted, accepted);
+        QCOMPARE(run.Counts.uncertainTotal(), inCall ? batch : 0);
+        QCOMPARE(run.Counts.Unsent, 200 - accepted - (inCall ? batch : 0));
+        QCOMPARE(qint64(acceptedAtCrash.size()), accepted);
+
+        QVERIFY(after.claimRun(run.Id));
+        const SendJournal::RunRows rows = after.takeUp(run.Id);
+        QCOMPARE(qint64(rows.Uncertain.size()), inCall ? batch : 0);
+        FakeHost host;
+        ScriptedOperator op;
+        SendEngine restarted(host, op.factory());
+        restarted.setJournal(&after, QStringLiteral("window"));
+        restarted.adoptRun(*after.run(run.Id), rows.Unsent, rows.Uncertain);
+        host.UncertainAnswer = UncertainChoice::Resend;
+        host.userSwitch(restarted, true);
+        host.runTimers(restarted);
+        QCOMPARE(host.UncertainAsked.size(), inCall ? 1 : 0);
+        QCOMPARE(acceptedAtCrash + op.Accepted, rig.Original);
+        QCOMPARE(after.run(run.Id)->State, JournalRunState::Finished);
+        QCOMPARE(after.run(run.Id)->Counts.Accepted, 200);
+    }
+
+    // The journal follows every outcome: accepted rows keep the operator's ids, a refusal
+    // returns its rows to unsent, a call without an answer makes them uncertain, and the
+    // user's word on them (here: drop) is written too.
+    void journalFollowsEveryOutcome()
+    {
+        QTemporaryDir dir;
+        SendJournal journal;
+        journal.open(dir.filePath(QStringLiteral("SendJournal.sqlite")));
+        Rig rig;
+        rig.engine.setJournal(&journal, QStringLiteral("cli"));
+        rig.fill(200);
+        rig.Op.Script = [](int call) {
+            return call == 1 ? ScriptedOperator::Answer{false, QStringLiteral("No credit")}
+                             : ScriptedOperator::Answer{false, QStringLiteral("notice")};
+        };
+        rig.start();
+        const qint64 id = rig.engine.journalRun();
+        auto counts = [&] { return journal.run(id)->Counts; };
+        QCOMPARE(counts().Accepted, 80);
+        QCOMPARE(counts().Unsent, 120);
+        QCOMPARE(journal.run(id)->Origin, QStringLiteral("cli"));
+        QCOMPARE(journal.run(id)->UserName, QStringLiteral("demo"));
+        QCOMPARE(journal.run(id)->Text, Text);
+        QVERIFY(!journal.run(id)->Interrupted);   // this process holds it
+
+        rig.Op.Script = [](int call) {
+            ScriptedOperator::Answer a;
+            a.NoAnswer = call == 2;
+            return a;
+        };
+        rig.start();
+        QCOMPARE(counts().Uncertain, 80);
+        QCOMPARE(counts().Unsent, 40);
+
+        rig.Op.Script = [](int) { return ScriptedOperator::Answer{}; };
+        rig.Host.UncertainAnswer = UncertainChoice::Drop;
+        rig.start();
+        QCOMPARE(counts().Accepted, 120);
+        QCOMPARE(counts().Dropped, 80);
+        QCOMPARE(counts().total(), 200);
+        QCOMPARE(journal.run(id)->State, JournalRunState::Finished);
+        const QList<JournalMessageId> ids = journal.messageIds(id);
+        QCOMPARE(ids.size(), 120);
+        QCOMPARE(ids.first().Mobile, rig.Original[0]);
+        QCOMPARE(ids.first().MessageId, QStringLiteral("1"));
+        QCOMPARE(ids.last().Mobile, rig.Original[199]);
+        QCOMPARE(ids.last().Seq, 199);
+    }
+
+    // The log row of a send is written when its run really starts, with the queued count; a
+    // stop during the start wait writes none, a resume no second one.
+    void logRowWhenTheRunStarts()
+    {
+        QTemporaryDir dir;
+        SentLog log;
+        log.open(dir.filePath(QStringLiteral("SMSDB.sqlite")));
+        Rig rig;
+        rig.engine.setSentLog(&log);
+        rig.Host.ExportAnswer = false;
+        rig.fill(120);
+        rig.Host.userSwitch(rig.engine, true);
+        rig.Host.userSwitch(rig.engine, false);
+        QCOMPARE(log.rowCount(), 0);
+        StopDuringCall(rig, 0);
+        rig.start();
+        QCOMPARE(log.queryCounts(), QList<qint64>{120});
+        rig.Op.During = {};
+        rig.start();
+        QCOMPARE(rig.Op.Accepted, rig.Original);
+        QCOMPARE(log.queryCounts(), QList<qint64>{120});
+        rig.fill(0);
+        rig.start();
+        QCOMPARE(log.queryCounts(), (QList<qint64>{0, 120}));
     }
 
     // Whatever the operator answers and whatever the user does, after every step the operator

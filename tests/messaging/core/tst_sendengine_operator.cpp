@@ -41,8 +41,8 @@ class TestSendEngineOperator final : public QObject
         SendEngine engine;
         QStringList Original;
 
-        Rig()
-            : engine(Host, mainServiceSender(ServiceFactory(10000), true))
+        explicit Rig(int receiveTimeoutMs = 10000)
+            : engine(Host, mainServiceSender(ServiceFactory(receiveTimeoutMs), true))
         {
             Host.User = QStringLiteral(" ali ");
             Host.Pass = Pass;
@@ -81,9 +81,14 @@ class TestSendEngineOperator final : public QObject
             n += v.toObject().value(QStringLiteral("body")).toString().contains(QLatin1String("SendBulkSMS>"));
         return n;
     }
+    // The operator's record, the rows held apart after a dropped connection (which the operator
+    // never took) and the queue are the list queued, in order.
     void checkIntact(const Rig& rig)
     {
-        QCOMPARE(accepted() + rig.engine.queue().mobiles(), rig.Original);
+        QStringList uncertain;
+        for (const SMSQueueRow& r : rig.engine.uncertainRows())
+            uncertain << r.Mobile;
+        QCOMPARE(accepted() + uncertain + rig.engine.queue().mobiles(), rig.Original);
     }
 
 private slots:
@@ -155,17 +160,21 @@ private slots:
         checkIntact(rig);
     }
 
+    // A failure of the second call. When its request went out and no answer came back, the
+    // batch is uncertain: held apart, not sent again on a plain resume. Otherwise it is unsent.
     void failureMidRun_data()
     {
         QTest::addColumn<QString>("switchName");
-        QTest::addRow("soap-fault") << "fault";
-        QTest::addRow("dropped-connection") << "drop";
-        QTest::addRow("http-error") << "http_error";
-        QTest::addRow("garbage-reply") << "garbage";
+        QTest::addColumn<bool>("uncertain");
+        QTest::addRow("soap-fault") << "fault" << false;
+        QTest::addRow("dropped-connection") << "drop" << true;
+        QTest::addRow("http-error") << "http_error" << false;
+        QTest::addRow("garbage-reply") << "garbage" << true;
     }
     void failureMidRun()
     {
         QFETCH(QString, switchName);
+        QFETCH(bool, uncertain);
         Rig rig;
         rig.fill(200);
         int events = 0;
@@ -176,13 +185,61 @@ private slots:
                                  {switchName + QStringLiteral("_op"), QStringLiteral("SendBulkSMS")}});
         };
         rig.start();
-        QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgConnectionError());
-        QCOMPARE(rig.engine.queue().mobiles(), rig.Original.mid(80));
-        checkIntact(rig);
+        QVERIFY(rig.Host.Messages.constLast().Text.startsWith(SMSTexts::msgConnectionError()));
+        QCOMPARE(rig.engine.queue().mobiles(), rig.Original.mid(uncertain ? 160 : 80));
+        QCOMPARE(rig.engine.uncertainRows().size(), uncertain ? 80 : 0);
 
         rig.Host.OnProcessEvents = [] { QCoreApplication::processEvents(); };
         rig.start();
-        QCOMPARE(accepted(), rig.Original);
+        if (uncertain)   // kept aside: the operator did not take them and they were not sent again
+            QCOMPARE(accepted(), rig.Original.mid(0, 80) + rig.Original.mid(160));
+        else
+            QCOMPARE(accepted(), rig.Original);
+    }
+
+    // The operator takes the second batch but its answer comes after the receive time-out, or
+    // the operator is killed while the call is under way: the batch is uncertain. A plain resume
+    // sends the rest once; sending the uncertain batch again is the user's word, and only it
+    // can then appear twice.
+    void noAnswerAfterTheRequestWentOut_data()
+    {
+        QTest::addColumn<bool>("killOperator");
+        QTest::addColumn<bool>("resend");
+        QTest::addRow("time-out, kept aside") << false << false;
+        QTest::addRow("time-out, sent again") << false << true;
+        QTest::addRow("operator killed, sent again") << true << true;
+    }
+    void noAnswerAfterTheRequestWentOut()
+    {
+        QFETCH(bool, killOperator);
+        QFETCH(bool, resend);
+        Rig rig(1000);
+        rig.fill(200);
+        int events = 0;
+        rig.Host.OnProcessEvents = [&] {
+            QCoreApplication::processEvents();
+            if (++events != 3)
+                return;
+            FOp.setSwitches({{"latency_ms", 1500}, {"latency_op", "SendBulkSMS"}});
+            if (killOperator)
+                QTimer::singleShot(300, [&] { FOp.kill(); });
+        };
+        rig.start();
+        QVERIFY(rig.Host.Messages.constLast().Text.startsWith(SMSTexts::msgConnectionError()));
+        QVERIFY(rig.Host.Messages.constLast().Text.endsWith(SMSTexts::msgUncertainRows(80)));
+        if (killOperator)
+            QVERIFY2(FOp.restart({}, true), qPrintable(FOp.lastError()));
+        FOp.setSwitches({{"latency_ms", 0}});
+        const QStringList batch = rig.Original.mid(80, 80);
+        const QStringList took = accepted();
+        QCOMPARE(took, rig.Original.mid(0, 160));   // the operator had taken the batch
+        QCOMPARE(rig.engine.queue().mobiles(), rig.Original.mid(160));
+        QCOMPARE(rig.engine.uncertainRows().size(), 80);
+
+        rig.Host.OnProcessEvents = [] { QCoreApplication::processEvents(); };
+        rig.Host.UncertainAnswer = resend ? UncertainChoice::Resend : UncertainChoice::Keep;
+        rig.start();
+        QCOMPARE(accepted(), took + (resend ? batch : QStringList{}) + rig.Original.mid(160));
     }
 
     void stopDuringSlowCall_data()
@@ -241,8 +298,9 @@ private slots:
         QCOMPARE(sendCalls(), 3);
     }
 
-    // Faults, drops, refusals and the user's stops at random, runs resumed until the queue is
-    // empty: the operator's record then holds every number exactly once, in queue order.
+    // Faults, drops, refusals and the user's stops at random, runs resumed (the rows of a dropped
+    // call sent again on the user's word) until the queue is empty: the operator's record then
+    // holds every number exactly once, in queue order.
     void randomisedAgainstOperator()
     {
         QRandomGenerator gen(20111016);
@@ -264,8 +322,9 @@ private slots:
                 rig.Host.userSwitch(rig.engine, false);
         };
         rig.Host.StopAnswer = true;
+        rig.Host.UncertainAnswer = UncertainChoice::Resend;
         int runs = 0;
-        while (!rig.engine.queue().isEmpty() && runs < 200) {
+        while ((!rig.engine.queue().isEmpty() || !rig.engine.uncertainRows().isEmpty()) && runs < 200) {
             ++runs;
             FOp.setAccountFields({{QStringLiteral("user"), User}, {QStringLiteral("active"), true}});
             rig.start();
@@ -273,6 +332,7 @@ private slots:
             checkIntact(rig);
         }
         QVERIFY(rig.engine.queue().isEmpty());
+        QVERIFY(rig.engine.uncertainRows().isEmpty());
         QCOMPARE(accepted(), rig.Original);
         QVERIFY(runs > 1);
     }

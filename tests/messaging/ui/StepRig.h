@@ -49,8 +49,8 @@ struct StepRig : ActiveTableSource
         layout->addWidget(Slides, 1);
         layout->addWidget(ButtonFrame);
         Slides->addWidget(new QWidget);
-        QueueStep = new TfrmSMSQueueStep(UserSession, std::move(factory));
-        SMSStep = new TfrmSMSStep(UserSession, *this, *QueueStep, Log);
+        QueueStep = new TfrmSMSQueueStep(UserSession, Log, std::move(factory));
+        SMSStep = new TfrmSMSStep(UserSession, *this, *QueueStep);
         Slides->addWidget(SMSStep);
         Slides->addWidget(QueueStep);
         Slides->setCurrentIndex(1);

@@ -91,7 +91,6 @@ private slots:
         s.edtToNum->setText(QStringLiteral("912000299"));
         s.cxButton2->click();
         QCOMPARE(q.vtSMSQueue().mobiles(), original);
-        QCOMPARE(rig.Chart, QList<qint64>{300});
         QVERIFY(!rig.StepControl->isEnabled());
 
         // The user's clicks on the switch, each while a call is under way: the first is answered
@@ -129,6 +128,7 @@ private slots:
 
         QVERIFY(sawLockedDuringCall);
         QCOMPARE(shownDuringCall, original[79]);
+        QCOMPARE(rig.Chart, QList<qint64>{300});   // written when the run started
         QCOMPARE(FAsked, (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgConfirmStop(),
                                       SMSTexts::msgSaveUnsentToExcel()}));
         // The call under way when the stop came was accepted; nothing more was sent.

@@ -361,8 +361,9 @@ private slots:
         QCOMPARE(rig.Log.rowCount(), 0);
     }
 
-    // The hand-over: queue rows, a log row and a chart point with the queued count, SendType,
-    // the engine switched on with the window locked to the queue step.
+    // The hand-over: queue rows, SendType, the engine switched on with the window locked to the
+    // queue step. The log row and the chart point come only with a run that really starts: a
+    // stop during the start wait writes none.
     void handOver_data()
     {
         QTest::addColumn<int>("mode");
@@ -423,8 +424,8 @@ private slots:
         for (const SMSQueueRow& r : q.vtSMSQueue().rows())
             gotTexts << r.SMS;
         QCOMPARE(gotTexts, texts);
-        QCOMPARE(rig.Log.queryCounts(), (QList<qint64>{qint64(mobiles.size()), 7}));
-        QCOMPARE(rig.Chart, QList<qint64>{qint64(mobiles.size())});
+        QCOMPARE(rig.Log.queryCounts(), QList<qint64>{7});
+        QVERIFY(rig.Chart.isEmpty());
         QCOMPARE(q.SendType(), sendType);
         QVERIFY(q.EngStatus->state());
         QVERIFY(q.Timer->isActive());
@@ -445,10 +446,13 @@ private slots:
         QVERIFY(rig.StepControl->isEnabled());
         QVERIFY(rig.ButtonFrame->isEnabled());
         QCOMPARE(q.vtSMSQueue().mobiles(), mobiles);
+        QTest::qWait(1200);   // past the start wait: nothing starts
+        QCOMPARE(rig.Log.queryCounts(), QList<qint64>{7});
+        QVERIFY(rig.Chart.isEmpty());
     }
 
-    // Nothing qualifies: a log row and a chart point of 0, and about a second later the engine
-    // reports everything sent and returns to idle.
+    // Nothing qualifies: about a second later the run starts with a log row and a chart point of
+    // 0, reports everything sent and returns to idle.
     void emptyQueueHandOver()
     {
         TableCore t;
@@ -460,10 +464,10 @@ private slots:
         s.rbSendSMSFromTable->click();
         Choose(s, s.cbNumCol, "Mobile");
         s.cxButton1->click();
-        QCOMPARE(rig.Log.queryCounts(), QList<qint64>{0});
-        QCOMPARE(rig.Chart, QList<qint64>{0});
         QVERIFY(rig.QueueStep->EngStatus->state());
         QTRY_COMPARE_WITH_TIMEOUT(askedTexts(), QStringList{SMSTexts::msgAllSent()}, 5000);
+        QCOMPARE(rig.Log.queryCounts(), QList<qint64>{0});
+        QCOMPARE(rig.Chart, QList<qint64>{0});
         QCOMPARE(FAsked[0].Kind, int(mtInformation));
         QVERIFY(!rig.QueueStep->EngStatus->state());
         QVERIFY(rig.StepControl->isEnabled());

@@ -1,0 +1,104 @@
+// 100,000 one-text rows through the send engine to a velmora-operator on loopback, with the send
+// journal and without it, alternating in the same run; the journal's size per 100,000 rows.
+
+#include "messaging/core/SendEngine.h"
+#include "messaging/core/SendJournal.h"
+#include "messaging/core/SendServiceSoap.h"
+#include "tests/common/OperatorProcess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+const QString User = QStringLiteral("bench");
+const QString Pass = QStringLiteral("bench1234");
+const QString Text = QStringLiteral("Velmora benchmark message");
+
+class QuietHost final : public ISendEngineHost
+{
+public:
+    bool TimerRunning = false;
+    QStringList Messages;
+    QString userName() override { return User; }
+    QString password() override { return Pass; }
+    void setWindowLocked(bool) override {}
+    void startTimer() override { TimerRunning = true; }
+    void stopTimer() override { TimerRunning = false; }
+    void setSwitch(bool) override {}
+    void showCurrent(const QString&, const QString&) override {}
+    void showProgress(qint64, qint64) override {}
+    void showSpeed(double) override {}
+    void processEvents() override { QCoreApplication::processEvents(); }
+    void showMessage(const QString& text, MessageKind) override { Messages.append(text); }
+    bool confirm(const QString&) override { return false; }
+    void exportUnsent(const SMSQueue&) override {}
+    std::optional<UncertainChoice> askAboutUncertain(const RunSummary&) override { return UncertainChoice::Keep; }
+    bool exportUncertain(const QList<SMSQueueRow>&) override { return false; }
+};
+
+// One run of rows numbers from first; returns the wall time in ms (negative when not all sent).
+double run(int rows, qint64 first, SendJournal* journal)
+{
+    QuietHost host;
+    SendEngine engine(host, mainServiceSender(ServiceFactory(60000), true));
+    engine.setJournal(journal, QStringLiteral("cli"));
+    SMSQueue queue;
+    for (int i = 0; i < rows; ++i)
+        queue.append(QStringLiteral("0%1").arg(first + i), Text);
+    QElapsedTimer wall;
+    wall.start();
+    engine.handOver(queue, 1);
+    engine.EngStatusStateChanged(1);
+    while (host.TimerRunning)
+        engine.TimerTimer();
+    const double ms = double(wall.elapsed());
+    return engine.queue().isEmpty() && engine.uncertainRows().isEmpty() ? ms : -ms;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2;
+
+    OperatorProcess op;
+    if (!op.start()) {
+        std::fprintf(stderr, "operator: %s\n", qPrintable(op.lastError()));
+        return 2;
+    }
+    op.setAccount(User, Pass, qint64(rows) * 100 * 2 * rounds + 1000);
+
+    QTemporaryDir dir;
+    SendJournal journal;
+    journal.open(dir.filePath(QStringLiteral("SendJournal.sqlite")));
+
+    // Alternating, so that the operator's own growth weighs on both alike.
+    double plain = 0, journalled = 0;
+    bool ok = true;
+    qint64 first = 9120000000;
+    for (int r = 0; r < rounds; ++r) {
+        const double a = run(rows, first, nullptr);
+        first += rows;
+        const double b = run(rows, first, &journal);
+        first += rows;
+        std::printf("round %d: without journal %.0f ms, with journal %.0f ms\n", r + 1, a, b);
+        ok = ok && a > 0 && b > 0;
+        plain += qAbs(a);
+        journalled += qAbs(b);
+    }
+    journal.close();   // checkpoints the write-ahead log into the file
+    const qint64 bytes = QFileInfo(dir.filePath(QStringLiteral("SendJournal.sqlite"))).size();
+    const double ratio = journalled / qMax(1.0, plain);
+    std::printf("%d rows x %d rounds: without journal %.0f ms, with journal %.0f ms, ratio %.3f (target <= 1.3: %s)\n",
+                rows, rounds, plain / rounds, journalled / rounds, ratio, ratio <= 1.3 ? "met" : "MISSED");
+    std::printf("journal size: %.2f MB for %d rows = %.2f MB per 100,000 rows (message ids included)\n",
+                double(bytes) / 1e6, rows * rounds, double(bytes) / 1e6 * 100000.0 / double(rows * rounds));
+    return ok ? 0 : 1;
+}
