@@ -9,7 +9,7 @@ set -uo pipefail
 src=$1 build=$2 version=$3
 arch=$(dpkg --print-architecture)
 
-for tool in dpkg-deb cpack desktop-file-validate appstreamcli lintian update-mime-database gio file; do
+for tool in dpkg-deb cpack desktop-file-validate update-desktop-database appstreamcli lintian update-mime-database gio file; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is missing (scripts/setup installs it)"
     exit 77
@@ -72,7 +72,7 @@ check "appstreamcli validate" appstreamcli validate --no-net "$root/usr/share/me
 mime=$tmp/share/mime
 mkdir -p "$mime/packages"
 cp /usr/share/mime/packages/freedesktop.org.xml "$root/usr/share/mime/packages/velmora.xml" "$mime/packages/"
-check "update-mime-database accepts the type" update-mime-database "$mime"
+check "update-mime-database accepts the type" update-mime-database "$mime" >/dev/null
 content_type() {
   XDG_DATA_HOME=$tmp/home-share XDG_DATA_DIRS=$tmp/share gio info -a standard::content-type "$1" 2>&1 \
     | sed -n 's/^ *standard::content-type: //p'
@@ -91,6 +91,13 @@ for f in list.VDC list.vdc attachment; do
 done
 type=$(content_type "$tmp/other")
 check "a ZIP without Data.vtbl stays application/zip (got $type)" test "$type" = application/zip
+# What a double click runs: the desktop's default application for the type (GIO lists an entry
+# only when its program is on PATH).
+cp -r "$root/usr/share/applications" "$tmp/share/"
+update-desktop-database "$tmp/share/applications"
+default=$(PATH=$root/usr/bin:$PATH XDG_CONFIG_HOME=$tmp/config XDG_CONFIG_DIRS=$tmp/config XDG_DATA_HOME=$tmp/home-share \
+  XDG_DATA_DIRS=$tmp/share gio mime application/x-velmora-table 2>&1 | head -1)
+check "a .VDC document opens with Velmora (got: $default)" grep -q 'example.velmora.Velmora.desktop$' <<<"$default"
 
 # --- the operator's service --------------------------------------------------------------------------
 unit=$root/usr/lib/systemd/system/velmora-operator.service
