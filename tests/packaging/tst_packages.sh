@@ -106,6 +106,14 @@ check "unit starts the installed binary" grep -q '^ExecStart=/usr/bin/velmora-op
 for key in VELMORA_OPERATOR_PORT VELMORA_OPERATOR_DATA; do
   check "operator.conf sets $key" grep -q "^$key=" "$root/etc/velmora/operator.conf"
 done
+check "unit runs as velmora-operator" grep -qx 'User=velmora-operator' "$unit"
+if command -v systemd-sysusers >/dev/null; then
+  mkdir -p "$tmp/sysroot/etc"
+  systemd-sysusers --root="$tmp/sysroot" "$root/usr/lib/sysusers.d/velmora-operator.conf" 2>/dev/null
+  check "the package declares the system user velmora-operator" grep -q '^velmora-operator:' "$tmp/sysroot/etc/passwd"
+else
+  echo "skipped: systemd-sysusers is missing, the system user is not checked"
+fi
 dpkg-deb -e "$operator" "$tmp/operator-control"
 check "operator.conf is a conffile" grep -qx '/etc/velmora/operator.conf' "$tmp/operator-control/conffiles"
 check "the unit is not enabled by the package" \
@@ -117,6 +125,12 @@ check "velmora-cli --help" grep -q '^usage: velmora-cli' <<<"$out"
 # No display and no platform plug-in named: --version answers before any window exists.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/velmora" --version 2>&1)
 check "velmora --version without a display (got: $out)" grep -q "^velmora $version " <<<"$out"
+# The unpacked program starts and shows its sign-in window, whose first showing writes Data.ini.
+timeout -k 5 10 env QT_QPA_PLATFORM=offscreen "$root/usr/bin/velmora" --appdir "$tmp/appdir-gui" >"$tmp/gui.log" 2>&1
+status=$?
+check "velmora runs until stopped (status $status)" test "$status" -eq 124
+check "velmora showed its sign-in window" test -f "$tmp/appdir-gui/Data.ini"
+[ "$status" -eq 124 ] || cat "$tmp/gui.log"
 out=$("$root/usr/bin/velmora-operator" --version 2>&1)
 check "velmora-operator --version (got: $out)" grep -qx "velmora-operator $version" <<<"$out"
 
