@@ -18,6 +18,11 @@ done
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# Nothing of the user running the test is read or written: the desktop database, the MIME
+# database and the programs' own folders all start empty.
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/config XDG_CONFIG_DIRS=$tmp/home/config \
+  XDG_DATA_HOME=$tmp/home/share XDG_CACHE_HOME=$tmp/home/cache XDG_RUNTIME_DIR=$tmp/runtime
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -74,7 +79,7 @@ mkdir -p "$mime/packages"
 cp /usr/share/mime/packages/freedesktop.org.xml "$root/usr/share/mime/packages/velmora.xml" "$mime/packages/"
 check "update-mime-database accepts the type" update-mime-database "$mime" >/dev/null
 content_type() {
-  XDG_DATA_HOME=$tmp/home-share XDG_DATA_DIRS=$tmp/share gio info -a standard::content-type "$1" 2>&1 \
+  XDG_DATA_DIRS=$tmp/share gio info -a standard::content-type "$1" 2>&1 \
     | sed -n 's/^ *standard::content-type: //p'
 }
 printf 'Mobile,Name\n09120000001,علی\n' >"$tmp/list.csv"
@@ -94,9 +99,8 @@ check "a ZIP without Data.vtbl stays application/zip (got $type)" test "$type" =
 # What a double click runs: the desktop's default application for the type (GIO lists an entry
 # only when its program is on PATH).
 cp -r "$root/usr/share/applications" "$tmp/share/"
-update-desktop-database "$tmp/share/applications"
-default=$(PATH=$root/usr/bin:$PATH XDG_CONFIG_HOME=$tmp/config XDG_CONFIG_DIRS=$tmp/config XDG_DATA_HOME=$tmp/home-share \
-  XDG_DATA_DIRS=$tmp/share gio mime application/x-velmora-table 2>&1 | head -1)
+update-desktop-database "$tmp/share/applications" 2>/dev/null # the check below shows what it built
+default=$(PATH=$root/usr/bin:$PATH XDG_DATA_DIRS=$tmp/share gio mime application/x-velmora-table 2>&1 | head -1)
 check "a .VDC document opens with Velmora (got: $default)" grep -q 'example.velmora.Velmora.desktop$' <<<"$default"
 
 # --- the operator's service --------------------------------------------------------------------------
