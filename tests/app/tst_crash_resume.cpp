@@ -106,6 +106,9 @@ int childResume(const QString& appDir, int port)
                 auto number = [](QLabel* l) { return l->text().section(QLatin1Char(':'), -1).trimmed(); };
                 say(QStringLiteral("offered accepted=%1 unsent=%2 uncertain=%3")
                         .arg(number(dialog->lblAccepted), number(dialog->lblUnsent), number(dialog->lblUncertain)));
+                const QString shots = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+                if (!shots.isEmpty())
+                    dialog->grab().save(shots + QStringLiteral("/unfinished-run.png"));
             } else if (offered.elapsed() > 1500) {
                 if (dialog->rbResend->isVisible())
                     dialog->rbResend->click();

@@ -4,6 +4,10 @@
 // SIGKILL) and resumed with --resend-uncertain, against a velmora-operator whose calls take
 // 50-300 ms. After each run the operator's record must hold every number, and a number may
 // appear twice only inside the batch the journal reported uncertain.
+//
+// The runs go in waves of a few at once, each with its own program folder (so its own journal)
+// and its own range of numbers: the calls mostly wait on the operator's latency, so a wave takes
+// little longer than one run.
 
 #include "messaging/core/SendJournal.h"
 #include "tests/common/OperatorProcess.h"
@@ -16,29 +20,63 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class KillRig
 {
 public:
     static constexpr int Rows = 2000;
+    static constexpr int Runs = 30;
+    static constexpr int Wave = 10;
     const QString User = QStringLiteral("kill.user");
     const QString Password = QStringLiteral("kill pass 1");
 
     OperatorProcess Op;
-    QTemporaryDir Dir;
     QRandomGenerator Gen{20111016};
     int RunsWithUncertain = 0;
     int UncertainReported = 0;
     int SentTwice = 0;
 
-    bool start()
+    bool start() { return Op.start() && Op.setAccount(User, Password, 1000000000); }
+
+    void setLatency(int ms)
     {
-        return Dir.isValid() && Op.start() && Op.setAccount(User, Password, 1000000000);
+        QVERIFY(!Op.setSwitches({{"latency_ms", ms}, {"latency_op", "SendBulkSMS"}}).isEmpty());
     }
 
-    std::unique_ptr<QProcess> cli(const QStringList& args)
+    // Every run, wave by wave. Client: each client killed at its own random moment. Otherwise
+    // the clients start at random moments and the operator is killed once per wave (and
+    // restarted on its port after a random pause), so each run is cut at its own point.
+    void allRuns(bool killClients)
+    {
+        for (int first = 0; first < Runs; first += Wave) {
+            wave(first, qMin(Wave, Runs - first), killClients);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+private:
+    struct Run
+    {
+        int Index = 0;
+        qint64 From = 0;
+        QString Text;
+        QTemporaryDir Dir;
+        std::unique_ptr<QProcess> Sender;
+        std::optional<JournalRun> Journalled;
+        QSet<QString> Accepted, Uncertain;
+        std::unique_ptr<QProcess> Again;   // the resume, or a fresh send when nothing was journalled
+    };
+
+    qint64 FLastId = 0;
+
+    std::unique_ptr<QProcess> cli(const Run& run, const QStringList& args)
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,13 +85,13 @@ public:
         p->setProcessEnvironment(env);
         p->setStandardInputFile(QProcess::nullDevice());
         p->start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
-                 QStringList{"--server", Op.baseUrl(), "--appdir", Dir.path()} + args);
+                 QStringList{"--server", Op.baseUrl(), "--appdir", run.Dir.path()} + args);
         return p;
     }
 
-    void setLatency(int ms)
+    QStringList sendArgs(const Run& run) const
     {
-        QVERIFY(!Op.setSwitches({{"latency_ms", ms}, {"latency_op", "SendBulkSMS"}}).isEmpty());
+        return {"send", "range", QString::number(run.From), QString::number(run.From + Rows - 1), "--text", run.Text};
     }
 
     qint64 lastSentId()
@@ -64,94 +102,137 @@ public:
         return FLastId;
     }
 
-    QHash<QString, int> acceptedSince(qint64 afterId)
+    // How often the operator took each of the run's numbers after afterId.
+    QHash<QString, int> acceptedSince(const QJsonArray& sent, const Run& run) const
     {
         QHash<QString, int> counts;
-        for (const QJsonValue& v : Op.sent(User, afterId))
-            ++counts[v.toObject().value(QStringLiteral("mobile")).toString()];
+        for (const QJsonValue& v : sent) {
+            const QString m = v.toObject().value(QStringLiteral("mobile")).toString();
+            const qint64 n = m.toLongLong();
+            if (n >= run.From && n < run.From + Rows)
+                ++counts[m];
+        }
         return counts;
     }
 
-    // One run: a range of 2000 numbers sent, cut off after a random wait by cutOff (which kills
-    // the client or the operator), then checked against the journal and resumed.
-    template <typename CutOff>
-    void killAndResume(int index, CutOff cutOff)
+    static void waitAll(const std::vector<std::unique_ptr<Run>>& runs, std::unique_ptr<QProcess> Run::*which,
+                        int timeoutMs)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(runs.begin(), runs.end(),
+                                             [which](const std::unique_ptr<Run>& r) {
+                                                 const QProcess* p = ((*r).*which).get();
+                                                 return !p || p->state() == QProcess::NotRunning;
+                                             }),
+                                 timeoutMs);
+    }
+
+    void wave(int firstIndex, int count, bool killClients)
     {
         const int latency = int(Gen.bounded(50, 301));
         setLatency(latency);
         const qint64 afterId = lastSentId();
-        const qint64 from = 9120000000LL + qint64(index) * 10000;
-        const QString text = QStringLiteral("kill run %1").arg(index);
-        QStringList numbers;
-        for (int i = 0; i < Rows; ++i)
-            numbers << QStringLiteral("0%1").arg(from + i);
-
-        auto sender = cli({"send", "range", QString::number(from), QString::number(from + Rows - 1), "--text", text});
-        QVERIFY(sender->waitForStarted());
         const int wholeRun = 300 + (Rows / 80) * latency;
-        QTest::qWait(int(Gen.bounded(0, wholeRun)));
-        cutOff(*sender, latency);
-        QVERIFY(sender->waitForFinished(60000));
 
-        // What the journal says, read as the next process would.
-        std::optional<JournalRun> run;
-        QSet<QString> acceptedRows, uncertainRows;
-        {
-            SendJournal journal;
-            journal.open(Dir.filePath(QStringLiteral("SendJournal.sqlite")));
-            for (const JournalRun& r : journal.runs())
-                if (r.Text == text)
-                    run = r;
-            if (run) {
-                for (const SMSQueueRow& r : journal.rowsIn(run->Id, {JournalRowState::Accepted}))
-                    acceptedRows.insert(r.Mobile);
-                for (const SMSQueueRow& r :
-                     journal.rowsIn(run->Id, {JournalRowState::InFlight, JournalRowState::Uncertain}))
-                    uncertainRows.insert(r.Mobile);
-                QCOMPARE(run->Counts.total(), qint64(Rows));
-                QCOMPARE(qint64(uncertainRows.size()), run->Counts.uncertainTotal());
-                QCOMPARE(qint64(acceptedRows.size()), run->Counts.Accepted);
+        std::vector<std::unique_ptr<Run>> runs;
+        for (int k = 0; k < count; ++k) {
+            auto run = std::make_unique<Run>();
+            run->Index = firstIndex + k;
+            run->From = 9120000000LL + qint64(run->Index) * 10000;
+            run->Text = QStringLiteral("kill run %1").arg(run->Index);
+            QVERIFY(run->Dir.isValid());
+            runs.push_back(std::move(run));
+        }
+
+        if (killClients) {
+            for (auto& run : runs) {
+                run->Sender = cli(*run, sendArgs(*run));
+                QVERIFY(run->Sender->waitForStarted());
+                QProcess* sender = run->Sender.get();
+                QTimer::singleShot(int(Gen.bounded(0, wholeRun)), sender, [sender] { sender->kill(); });
+            }
+        } else {
+            for (auto& run : runs) {
+                Run* r = run.get();
+                QTimer::singleShot(int(Gen.bounded(0, wholeRun)), [this, r] { r->Sender = cli(*r, sendArgs(*r)); });
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(runs.begin(), runs.end(), [](const auto& r) { return bool(r->Sender); }),
+                                     wholeRun + 5000);
+            Op.kill();
+            QTest::qWait(int(Gen.bounded(0, 500)));
+            QVERIFY2(Op.restart({}, true), qPrintable(Op.lastError()));
+            setLatency(latency);
+        }
+        // A client the operator's loss ended carries on with nothing; one that started after the
+        // restart runs to its end.
+        waitAll(runs, &Run::Sender, 120000);
+        if (QTest::currentTestFailed())
+            return;
+
+        // What each journal says, read as the next process would, against the operator's record.
+        const QJsonArray sentBefore = Op.sent(User, afterId);
+        for (auto& run : runs) {
+            {
+                SendJournal journal;
+                journal.open(run->Dir.filePath(QStringLiteral("SendJournal.sqlite")));
+                for (const JournalRun& r : journal.runs())
+                    if (r.Text == run->Text)
+                        run->Journalled = r;
+                if (run->Journalled) {
+                    const qint64 id = run->Journalled->Id;
+                    for (const SMSQueueRow& r : journal.rowsIn(id, {JournalRowState::Accepted}))
+                        run->Accepted.insert(r.Mobile);
+                    for (const SMSQueueRow& r : journal.rowsIn(id, {JournalRowState::InFlight, JournalRowState::Uncertain}))
+                        run->Uncertain.insert(r.Mobile);
+                    QCOMPARE(run->Journalled->Counts.total(), qint64(Rows));
+                    QCOMPARE(qint64(run->Uncertain.size()), run->Journalled->Counts.uncertainTotal());
+                    QCOMPARE(qint64(run->Accepted.size()), run->Journalled->Counts.Accepted);
+                }
+            }
+            // The operator took every row the journal calls accepted, and nothing it calls unsent.
+            const QHash<QString, int> before = acceptedSince(sentBefore, *run);
+            for (const QString& m : std::as_const(run->Accepted))
+                QVERIFY2(before.value(m) == 1, qPrintable(run->Text + u' ' + m));
+            for (auto it = before.begin(); it != before.end(); ++it) {
+                QVERIFY2(it.value() == 1, qPrintable(run->Text + u' ' + it.key()));
+                QVERIFY2(run->Accepted.contains(it.key()) || run->Uncertain.contains(it.key()),
+                         qPrintable(run->Text + u' ' + it.key()));
+            }
+            if (!run->Journalled) {
+                // Cut off before its run was written: then nothing went out; send it anew.
+                QVERIFY2(before.isEmpty(), qPrintable(run->Text));
+                run->Again = cli(*run, sendArgs(*run));
+            } else if (run->Journalled->State != JournalRunState::Finished) {
+                run->Again = cli(*run, {"resume", QString::number(run->Journalled->Id), "--resend-uncertain"});
             }
         }
-        // The operator took every row the journal calls accepted, and nothing it calls unsent.
-        const QHash<QString, int> before = acceptedSince(afterId);
-        for (const QString& m : acceptedRows)
-            QVERIFY2(before.value(m) == 1, qPrintable(text + u' ' + m));
-        for (auto it = before.begin(); it != before.end(); ++it) {
-            QVERIFY2(it.value() == 1, qPrintable(text + u' ' + it.key()));
-            QVERIFY2(acceptedRows.contains(it.key()) || uncertainRows.contains(it.key()), qPrintable(text + u' ' + it.key()));
-        }
+        waitAll(runs, &Run::Again, 120000);
+        if (QTest::currentTestFailed())
+            return;
 
-        if (!run) {
-            // Cut off before its run was written: then nothing went out.
-            QVERIFY2(before.isEmpty(), qPrintable(text));
-            auto again = cli({"send", "range", QString::number(from), QString::number(from + Rows - 1), "--text", text});
-            QVERIFY(again->waitForFinished(120000));
-            QCOMPARE(again->exitCode(), 0);
-        } else if (run->State != JournalRunState::Finished) {
-            auto resume = cli({"resume", QString::number(run->Id), "--resend-uncertain"});
-            QVERIFY(resume->waitForFinished(120000));
-            const QString out = QString::fromUtf8(resume->readAllStandardOutput());
-            QVERIFY2(resume->exitCode() == 0, qPrintable(out + QString::fromUtf8(resume->readAllStandardError())));
-            QVERIFY2(out.contains(QStringLiteral("sent %1 of %1").arg(Rows)), qPrintable(out));
+        const QJsonArray sentAfter = Op.sent(User, afterId);
+        for (auto& run : runs) {
+            if (run->Again) {
+                const QString out = QString::fromUtf8(run->Again->readAllStandardOutput());
+                QVERIFY2(run->Again->exitStatus() == QProcess::NormalExit && run->Again->exitCode() == 0,
+                         qPrintable(run->Text + u'\n' + out + QString::fromUtf8(run->Again->readAllStandardError())));
+                if (run->Journalled)
+                    QVERIFY2(out.contains(QStringLiteral("sent %1 of %1").arg(Rows)), qPrintable(out));
+            }
+            const QHash<QString, int> after = acceptedSince(sentAfter, *run);
+            QSet<QString> twice;
+            for (int i = 0; i < Rows; ++i) {
+                const QString m = QStringLiteral("0%1").arg(run->From + i);
+                QVERIFY2(after.value(m) >= 1, qPrintable(run->Text + QStringLiteral(" lost ") + m));
+                QVERIFY2(after.value(m) <= 2, qPrintable(run->Text + u' ' + m));
+                if (after.value(m) == 2)
+                    twice.insert(m);
+            }
+            QCOMPARE(after.size(), Rows);
+            // Only the uncertain batch can come twice, and then all of it (a batch is taken whole).
+            QVERIFY2(twice.isEmpty() || twice == run->Uncertain, qPrintable(run->Text));
+            RunsWithUncertain += run->Uncertain.isEmpty() ? 0 : 1;
+            UncertainReported += int(run->Uncertain.size());
+            SentTwice += int(twice.size());
         }
-
-        const QHash<QString, int> after = acceptedSince(afterId);
-        QSet<QString> twice;
-        for (const QString& m : numbers) {
-            QVERIFY2(after.value(m) >= 1, qPrintable(text + QStringLiteral(" lost ") + m));
-            QVERIFY2(after.value(m) <= 2, qPrintable(text + u' ' + m));
-            if (after.value(m) == 2)
-                twice.insert(m);
-        }
-        QCOMPARE(after.size(), Rows);
-        // Only the uncertain batch can come twice, and then all of it (a batch is taken whole).
-        QVERIFY2(twice.isEmpty() || twice == uncertainRows, qPrintable(text));
-        RunsWithUncertain += uncertainRows.isEmpty() ? 0 : 1;
-        UncertainReported += int(uncertainRows.size());
-        SentTwice += int(twice.size());
     }
-
-private:
-    qint64 FLastId = 0;
 };

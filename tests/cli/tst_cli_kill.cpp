@@ -14,13 +14,9 @@ private slots:
 
     void clientKilled()
     {
-        for (int i = 0; i < 30; ++i) {
-            FRig.killAndResume(i, [](QProcess& sender, int) { sender.kill(); });
-            if (QTest::currentTestFailed())
-                return;
-        }
-        qInfo("30 runs killed: %d with an uncertain batch (%d rows reported), %d rows sent twice on resume",
-              FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
+        FRig.allRuns(true);
+        qInfo("%d runs killed: %d with an uncertain batch (%d rows reported), %d rows sent twice on resume",
+              KillRig::Runs, FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
     }
 };
 
