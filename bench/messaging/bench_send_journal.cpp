@@ -1,5 +1,6 @@
 // 100,000 one-text rows through the send engine to a velmora-operator on loopback, with the send
 // journal and without it, alternating in the same run; the journal's size per 100,000 rows.
+// For comparison also with a disk sync per commit (JournalSync::Full).
 
 #include "messaging/core/SendEngine.h"
 #include "messaging/core/SendJournal.h"
@@ -73,14 +74,18 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "operator: %s\n", qPrintable(op.lastError()));
         return 2;
     }
-    op.setAccount(User, Pass, qint64(rows) * 100 * 2 * rounds + 1000);
+    op.setAccount(User, Pass, qint64(rows) * 100 * 3 * rounds + 1000);
 
     QTemporaryDir dir;
     SendJournal journal;
     journal.open(dir.filePath(QStringLiteral("SendJournal.sqlite")));
+    SendJournal fullSync;
+    fullSync.setSync(JournalSync::Full);
+    fullSync.open(dir.filePath(QStringLiteral("FullSync.sqlite")));
 
-    // Alternating, so that the operator's own growth weighs on both alike.
-    double plain = 0, journalled = 0;
+    // Alternating, so that the operator's own growth weighs on all alike. The journal as the
+    // program uses it (synchronous=NORMAL), and for comparison with a disk sync per commit.
+    double plain = 0, journalled = 0, synced = 0;
     bool ok = true;
     qint64 first = 9120000000;
     for (int r = 0; r < rounds; ++r) {
@@ -88,16 +93,22 @@ int main(int argc, char* argv[])
         first += rows;
         const double b = run(rows, first, &journal);
         first += rows;
-        std::printf("round %d: without journal %.0f ms, with journal %.0f ms\n", r + 1, a, b);
-        ok = ok && a > 0 && b > 0;
+        const double c = run(rows, first, &fullSync);
+        first += rows;
+        std::printf("round %d: without journal %.0f ms, with journal %.0f ms, with journal synced per commit %.0f ms\n",
+                    r + 1, a, b, c);
+        ok = ok && a > 0 && b > 0 && c > 0;
         plain += qAbs(a);
         journalled += qAbs(b);
+        synced += qAbs(c);
     }
     journal.close();   // checkpoints the write-ahead log into the file
+    fullSync.close();
     const qint64 bytes = QFileInfo(dir.filePath(QStringLiteral("SendJournal.sqlite"))).size();
     const double ratio = journalled / qMax(1.0, plain);
     std::printf("%d rows x %d rounds: without journal %.0f ms, with journal %.0f ms, ratio %.3f (target <= 1.3: %s)\n",
                 rows, rounds, plain / rounds, journalled / rounds, ratio, ratio <= 1.3 ? "met" : "MISSED");
+    std::printf("synced per commit (power-cut safe): %.0f ms, ratio %.3f\n", synced / rounds, synced / qMax(1.0, plain));
     std::printf("journal size: %.2f MB for %d rows = %.2f MB per 100,000 rows (message ids included)\n",
                 double(bytes) / 1e6, rows * rounds, double(bytes) / 1e6 * 100000.0 / double(rows * rounds));
     return ok ? 0 : 1;

@@ -157,6 +157,15 @@ void SendJournal::open(const QString& path)
     }
 }
 
+void SendJournal::setSync(JournalSync sync)
+{
+    FSync = sync;
+    if (isOpen()) {
+        QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
+        exec(q, QStringLiteral("PRAGMA synchronous=%1").arg(sync == JournalSync::Full ? u"FULL" : u"NORMAL"));
+    }
+}
+
 void SendJournal::createSchema()
 {
     QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
@@ -171,7 +180,10 @@ void SendJournal::createSchema()
     if (version != SchemaVersion && !(version == 0 && empty))
         throw Damaged{QStringLiteral("not a send journal (layout %1)").arg(version)};
     exec(q, QStringLiteral("PRAGMA journal_mode=WAL"));
-    exec(q, QStringLiteral("PRAGMA synchronous=FULL"));
+    // NORMAL: a commit is in the write-ahead log (the system's cache) before the call it announces
+    // goes out, which a crash or a kill of the program cannot undo; the log is synced to the disk
+    // at its checkpoints. FULL would also hold against a power cut, at one disk sync per commit.
+    exec(q, QStringLiteral("PRAGMA synchronous=%1").arg(FSync == JournalSync::Full ? u"FULL" : u"NORMAL"));
     if (version == SchemaVersion)
         return;
 

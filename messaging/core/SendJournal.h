@@ -42,6 +42,10 @@ enum class JournalBatchState : int {
     NotSent = 7,     // the call failed before its request went out, or the operator answered with a fault
 };
 
+// How far a commit is made durable: Normal against a crash or kill of the program, Full also
+// against a power cut or a crash of the system.
+enum class JournalSync { Normal, Full };
+
 enum class JournalRunState : int {
     Active = 0,      // a process is sending it (or was, until it ended without closing the run)
     Left = 1,        // the process ended with rows left; the user can still resume it
@@ -98,10 +102,12 @@ struct JournalMessageId
 // its outcome after it, one transaction each, so that a crash, a kill or a power cut never
 // loses which rows the operator took.
 //
-// One SQLite file in AppDir (SendJournal.sqlite) in WAL mode with synchronous=FULL: a commit
-// is on the disk before the call it announces goes out, so a batch marked in flight is never
-// mistaken for an unsent one after a power cut; WAL keeps each commit to one sequential write
-// and lets another process (velmora-cli beside the window) read while a run writes.
+// One SQLite file in AppDir (SendJournal.sqlite) in WAL mode with synchronous=NORMAL: a commit
+// is in the write-ahead log before the call it announces goes out, so after a crash or a kill of
+// the program a batch marked in flight is never mistaken for an unsent one; WAL keeps each commit
+// to one sequential write and lets another process (velmora-cli beside the window) read while a
+// run writes. JournalSync::Full adds a disk sync to every commit, which holds also against a
+// power cut but costs a sync per batch, twice.
 //
 // A process that sends a run claims it with a lock file beside the journal; a run left active
 // by a process that is gone (its lock is stale) is an interrupted run, which a later process
@@ -129,6 +135,8 @@ public:
     void open(const QString& path = defaultPath());
     void close();
     bool isOpen() const;
+    // Normal unless set; takes effect at once on an open journal.
+    void setSync(JournalSync sync);
     QString path() const { return FPath; }
 
     // Writes a run and all its rows, claimed by this process. Returns the run's id.
@@ -191,6 +199,7 @@ private:
 
     QString FConnectionName;
     QString FPath;
+    JournalSync FSync = JournalSync::Normal;
     std::map<qint64, std::unique_ptr<QLockFile>> FClaims;
     std::map<qint64, Batch> FBatches;   // batches in flight in this process
     std::map<int, std::unique_ptr<QSqlQuery>> FPrepared;
