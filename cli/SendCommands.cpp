@@ -122,21 +122,6 @@ bool loadOrReport(TableCore& table, const QString& path)
     }
 }
 
-// A column named by its field name or by its title.
-QString resolveField(TableCore& table, const QString& nameOrTitle)
-{
-    DataTable* s = table.getSettingTable();
-    DataField* name = s->FieldByName(QStringLiteral("FieldName"));
-    DataField* title = s->FieldByName(QStringLiteral("FieldTitle"));
-    for (RecordId id : s->Order())
-        if (name->StringAt(id).compare(nameOrTitle, Qt::CaseInsensitive) == 0)
-            return name->StringAt(id);
-    for (RecordId id : s->Order())
-        if (title->StringAt(id) == nameOrTitle)
-            return name->StringAt(id);
-    return {};
-}
-
 // Excel 97-2003 when the name ends in .xls (or another sheet format by its extension), else CSV.
 bool writeUnsent(const QString& path, const SMSQueue& queue)
 {
@@ -217,7 +202,7 @@ int cmdSend(CliContext& ctx)
         in.Text = text.value_or(QString());
         in.Recipient = ticked ? Mode0Input::Recipients::Ticked : Mode0Input::Recipients::Table;
         in.Blocked = &doNotSend;
-        in.NumberField = resolveField(table, a.at(2));
+        in.NumberField = resolveColumn(table, a.at(2));
         if (in.NumberField.isEmpty()) {
             cliErr(QStringLiteral("no column %1 in %2").arg(a.at(2), a.at(1)));
             return ExitUsage;
@@ -238,8 +223,8 @@ int cmdSend(CliContext& ctx)
         if (!loadOrReport(table, a.at(1)))
             return ExitUsage;
         Mode2Input in;
-        in.NumberField = resolveField(table, a.at(2));
-        in.TextField = resolveField(table, a.at(3));
+        in.NumberField = resolveColumn(table, a.at(2));
+        in.TextField = resolveColumn(table, a.at(3));
         in.TextFromColumn = true;
         in.TickedOnly = ticked;
         in.Blocked = &doNotSend;

@@ -126,33 +126,38 @@ int main(int argc, char** argv)
         listed << QStringLiteral("0") + QString::number(9120000000LL + (i % 2 == 0 ? i : Rows + i));
     {
         DoNotSendList writer;
-        QElapsedTimer t;
-        t.start();
-        writer.addAll(listed);
-        std::printf("  (setup: %d numbers written to the list in %.0f ms)\n", Rows, double(t.elapsed()));
+        std::printf("importing %d numbers into the list (not a target)\n", Rows);
+        Millis([&] { writer.addAll(listed); });
     }
     Mode0Input in{QStringLiteral("سلام"), Mode0Input::Recipients::Table, {}, QStringLiteral("C1"), nullptr};
     SMSQueue queue;
     std::printf("a %d-row queue against a %d-number do-not-send list\n", Rows, Rows);
-    const double baseQueue = Millis([&] {
+    auto build = [&] {
         TableQueueSource source(table);
-        buildQueueMode0(in, &source, queue);
-    });
+        return buildQueueMode0(in, &source, queue);
+    };
+    build();   // warm: the first build also grows the allocator's pools
+    const double baseQueue = Millis([&] { build(); });
     const qsizetype all = queue.count();
     DoNotSendList list;
-    QueueBuildResult built;
-    const double check = Millis([&] {
-        list.refresh();
-        in.Blocked = &list;
-        TableQueueSource source(table);
-        built = buildQueueMode0(in, &source, queue);
+    const double load = Millis([&] { list.refresh(); });
+    const QStringList numbers = queue.mobiles();
+    qsizetype hits = 0;
+    const double probe = Millis([&] {
+        for (const QString& n : numbers)
+            hits += list.blocks(n);
     });
-    std::printf("  queued %lld of %lld, left out %lld\n", qlonglong(queue.count()), qlonglong(all),
-                qlonglong(built.LeftOut));
-    Report("read list + build queue leaving out listed", check, baseQueue, "build the same queue without a list",
-           baseQueue + 1000);
-    Report("  of which the list's own cost", check - baseQueue, baseQueue, "build the same queue without a list",
+    QueueBuildResult built;
+    in.Blocked = &list;
+    const double check = Millis([&] { built = build(); });
+    std::printf("  queued %lld of %lld, left out %lld (%lld found by the probe)\n", qlonglong(queue.count()),
+                qlonglong(all), qlonglong(built.LeftOut), qlonglong(hits));
+    Report("read the 1,000,000-number list from its file", load, baseQueue, "build the queue without a list",
            1000);
+    Report("check 1,000,000 queued numbers against it", probe, baseQueue, "build the queue without a list", 1000);
+    Report("  read + check", load + probe, baseQueue, "build the queue without a list", 1000);
+    Report("build the queue leaving out listed numbers", check, baseQueue, "build the queue without a list",
+           baseQueue + 1000);
 
     // 3. The cost of a million per-row texts, above the credit so the covered rows are counted
     // as well; the baseline is one pass over the texts' lengths.

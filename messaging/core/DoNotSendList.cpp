@@ -192,27 +192,7 @@ DoNotSendList::AddCounts DoNotSendList::addAll(const QStringList& values)
     if (fresh.empty())
         return counts;
 
-    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-    if (!db.transaction())
-        fail(db.lastError());
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("INSERT OR IGNORE INTO \"DoNotSend\" (Number) VALUES (?)"))) {
-        db.rollback();
-        fail(q.lastError());
-    }
-    for (const qint64 key : fresh) {
-        q.bindValue(0, key);
-        if (!q.exec()) {
-            const QSqlError error = q.lastError();
-            db.rollback();
-            fail(error);
-        }
-    }
-    if (!db.commit()) {
-        const QSqlError error = db.lastError();
-        db.rollback();
-        fail(error);
-    }
+    writeKeys(QStringLiteral("INSERT OR IGNORE INTO \"DoNotSend\" (Number) SELECT value FROM json_each(?)"), fresh);
     insertKeys(fresh);
     counts.Added = qint64(fresh.size());
     return counts;
@@ -229,29 +209,8 @@ qsizetype DoNotSendList::removeKeys(const std::vector<qint64>& keys)
     refresh();
     if (!FOpen || keys.empty())
         return 0;
-    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-    if (!db.transaction())
-        fail(db.lastError());
-    QSqlQuery q(db);
-    if (!q.prepare(QStringLiteral("DELETE FROM \"DoNotSend\" WHERE Number = ?"))) {
-        db.rollback();
-        fail(q.lastError());
-    }
-    qsizetype removed = 0;
-    for (const qint64 key : keys) {
-        q.bindValue(0, key);
-        if (!q.exec()) {
-            const QSqlError error = q.lastError();
-            db.rollback();
-            fail(error);
-        }
-        removed += q.numRowsAffected() > 0 ? 1 : 0;
-    }
-    if (!db.commit()) {
-        const QSqlError error = db.lastError();
-        db.rollback();
-        fail(error);
-    }
+    const qsizetype removed = writeKeys(
+        QStringLiteral("DELETE FROM \"DoNotSend\" WHERE Number IN (SELECT value FROM json_each(?))"), keys);
     std::vector<qint64> gone(keys);
     std::sort(gone.begin(), gone.end());
     std::vector<qint64> kept;
@@ -259,6 +218,46 @@ qsizetype DoNotSendList::removeKeys(const std::vector<qint64>& keys)
     std::set_difference(FKeys.begin(), FKeys.end(), gone.begin(), gone.end(), std::back_inserter(kept));
     FKeys = std::move(kept);
     return removed;
+}
+
+qsizetype DoNotSendList::writeKeys(const QString& sql, const std::vector<qint64>& keys)
+{
+    // The keys travel as JSON arrays bound to one statement: a million rows in one transaction
+    // take a second, where a statement per row takes many.
+    constexpr size_t Chunk = 100000;
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    if (!db.transaction())
+        fail(db.lastError());
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        const QSqlError error = q.lastError();
+        db.rollback();
+        fail(error);
+    }
+    qsizetype changed = 0;
+    QByteArray json;
+    for (size_t from = 0; from < keys.size(); from += Chunk) {
+        json = "[";
+        for (size_t i = from; i < std::min(keys.size(), from + Chunk); ++i) {
+            if (i > from)
+                json += ',';
+            json += QByteArray::number(keys[i]);
+        }
+        json += ']';
+        q.bindValue(0, QString::fromLatin1(json));
+        if (!q.exec()) {
+            const QSqlError error = q.lastError();
+            db.rollback();
+            fail(error);
+        }
+        changed += qMax(0, q.numRowsAffected());
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        fail(error);
+    }
+    return changed;
 }
 
 DoNotSendList::AddCounts DoNotSendList::importFile(const QString& path)

@@ -87,6 +87,9 @@ private:
     void load();
     qint64 dataVersion() const;
     void insertKeys(const std::vector<qint64>& sortedNewKeys);
+    // Runs sql, whose one parameter is a JSON array of keys, over every key in one transaction;
+    // returns the rows it changed.
+    qsizetype writeKeys(const QString& sql, const std::vector<qint64>& keys);
 
     QString FPath;
     QString FConnectionName;

@@ -61,7 +61,8 @@ CostPanel::CostPanel(const Session& session, QWidget* parent)
     auto row = [&](const char* name, const QString& caption) {
         auto* value = new QLabel(QStringLiteral("-"), this);
         value->setObjectName(QString::fromLatin1(name));
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A value of digits alone would otherwise follow its own left-to-right direction.
+        value->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
         form->addRow(caption, value);
         return value;
     };

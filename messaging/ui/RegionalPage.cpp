@@ -50,6 +50,7 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     root->addWidget(SMSText4);
     auto* lengthRow = new QHBoxLayout;
     lengthRow->addWidget(lblCharNum4);
+    lengthRow->addSpacing(12);
     lengthRow->addWidget(new CountHint(SMSText4, this));
     lengthRow->addStretch();
     root->addLayout(lengthRow);

@@ -73,6 +73,7 @@ QHBoxLayout* CountRow(QWidget* page, QLabel* label, QPlainTextEdit* box)
 {
     auto* row = new QHBoxLayout;
     row->addWidget(label);
+    row->addSpacing(12);
     row->addWidget(new CountHint(box, page));
     row->addStretch();
     return row;
