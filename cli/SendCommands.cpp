@@ -246,7 +246,8 @@ int cmdSend(CliContext& ctx)
     if (built.LeftOut > 0)
         cliOut(QStringLiteral("left out (do-not-send list): %1").arg(built.LeftOut));
     if (queue.isEmpty()) {
-        cliOut(QStringLiteral("nothing to send: no row has a number"));
+        cliOut(built.LeftOut > 0 ? QStringLiteral("nothing to send: every number is on the do-not-send list")
+                                 : QStringLiteral("nothing to send: no row has a number"));
         return ExitOk;
     }
 

@@ -6,7 +6,6 @@
 #include "tables/core/MobileNumber.h"
 #include "tables/core/SheetTypes.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>

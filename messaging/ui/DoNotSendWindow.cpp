@@ -6,7 +6,6 @@
 #include "shell/Seams.h"
 #include "tables/core/ActiveTable.h"
 #include "tables/core/MobileNumber.h"
-#include "tables/core/SheetTypes.h"
 #include "tables/core/TableCore.h"
 
 #include <QAbstractListModel>
