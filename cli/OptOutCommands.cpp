@@ -96,10 +96,11 @@ int printSendCost(CliContext& ctx, const SMSQueue& queue, int sendType, const QS
     cliOut(QStringLiteral("recipients: %1").arg(groupedNumber(double(preview.Recipients))));
     QStringList distribution;
     for (const auto& [parts, rows] : preview.Distribution)
-        distribution << QStringLiteral("%1 part%2: %3 rows")
+        distribution << QStringLiteral("%1 part%2: %3 row%4")
                             .arg(parts)
                             .arg(parts == 1 ? QString() : QStringLiteral("s"))
-                            .arg(groupedNumber(double(rows)));
+                            .arg(groupedNumber(double(rows)))
+                            .arg(rows == 1 ? QString() : QStringLiteral("s"));
     cliOut(QStringLiteral("parts per message: %1")
                .arg(preview.Distribution.size() == 1 ? QString::number(preview.Distribution.front().first)
                                                      : distribution.join(QStringLiteral(", "))));

@@ -163,9 +163,13 @@ int CleanNumbers(const QString& in, const QString& columnName, const QString& ou
     }
     DataTable* data = table.getDataTable();
     DataField* values = data->FieldByName(field);
+    // The clean-up ticked exactly the rows to fix (also a number too long for a narrow column).
+    DataField* tick = data->FindField(QLatin1String(TickFieldName));
     const std::vector<RecordId>& order = data->Order();
     for (std::size_t i = 0; i < order.size(); ++i) {
-        if (cleanMobileNumber(values->TextAt(order[i])).Kind == MobileCleanKind::NotMobile)
+        const bool toFix = tick ? tick->BoolAt(order[i]) == 1
+                                : cleanMobileNumber(values->TextAt(order[i])).Kind == MobileCleanKind::NotMobile;
+        if (toFix)
             cliOut(QStringLiteral("row %1: not a mobile number: %2").arg(i + 1).arg(values->StringAt(order[i])));
     }
     const QString target = out.isEmpty() ? in : TableDocument::withExtension(out);

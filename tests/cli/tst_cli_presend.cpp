@@ -192,7 +192,7 @@ private slots:
         Run r = cli({"send", "rows", doc, "شماره همراه", "متن", "--dry-run"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("recipients: 4\n"
-                                       "parts per message: 1 part: 3 rows, 2 parts: 1 rows\n"
+                                       "parts per message: 1 part: 3 rows, 2 parts: 1 row\n"
                                        "total parts: 5\n"
                                        "price per part: 120 (Persian), 100 (English)\n"
                                        "total cost: 560\n"
