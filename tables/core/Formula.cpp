@@ -208,12 +208,14 @@ bool FormulaEngine::substitute(QString& formula, const GridColumn& self, RecordI
         const QString tag = Tag(c.Caption);
         if (!formula.contains(tag))
             continue;
+        const bool isSelf = SameField(c.FieldName, self.FieldName);
+        if (!isSelf)
+            checkCycle(c, record);
         if (!stack.AddColName(Tag(c.FieldName)))
             return false;
         try {
             DataField* field = FData->FieldByName(c.FieldName);
             QString value = field->StringAt(record);
-            const bool isSelf = SameField(c.FieldName, self.FieldName);
             switch (field->DataType()) {
             case DataFieldType::String:
                 if (inCellFormula && isSelf)
@@ -240,6 +242,17 @@ bool FormulaEngine::substitute(QString& formula, const GridColumn& self, RecordI
         }
     }
     return true;
+}
+
+void FormulaEngine::checkCycle(const GridColumn& column, RecordId record) const
+{
+    // A reference computes a formula column, or a text column's cell formula, once more.
+    if (!FPath.contains(column.FieldName, Qt::CaseInsensitive))
+        return;
+    DataField* field = FData->FindField(column.FieldName);
+    if (field && (field->DataType() == DataFieldType::AutoInc
+                  || (field->DataType() == DataFieldType::String && field->TextAt(record).startsWith(u'='))))
+        throw Cycle{column.FieldName};
 }
 
 QString FormulaEngine::calc(const GridColumn& column, RecordId record, const QString& text, int depth)

@@ -101,6 +101,8 @@ private:
     const FormulaProgram* program(const GridColumn& column, FormulaProgram::Mode mode);
     QString calc(const GridColumn& column, RecordId record, const QString& text, int depth);
     QString cellFormula(const GridColumn& column, RecordId record, const QString& text, int depth);
+    // Throws when a reference would compute a column that is already being computed.
+    void checkCycle(const GridColumn& column, RecordId record) const;
     bool substitute(QString& formula, const GridColumn& self, RecordId record, bool inCellFormula, int depth);
     bool topLevelValue(const GridColumn& column, RecordId record, QString& result);
     int maxDepth() const;

@@ -460,6 +460,24 @@ bool NumberTextCanHold(const QString& upperNeedle)
     return true;
 }
 
+// An auto-number written as QString::number writes it, without allocating; the text's size.
+qsizetype IntText(std::int32_t value, char16_t (&out)[12])
+{
+    char16_t reversed[12];
+    qsizetype n = 0;
+    std::int64_t v = value < 0 ? -std::int64_t(value) : value;
+    do {
+        reversed[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    qsizetype size = 0;
+    if (value < 0)
+        out[size++] = u'-';
+    while (n > 0)
+        out[size++] = reversed[--n];
+    return size;
+}
+
 } // namespace
 
 bool TableCore::matchesText(QStringView stored, const QString& upperNeedle)
@@ -498,7 +516,7 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
     // needle.
     struct Probe
     {
-        enum class Kind { Text, Boolean, Number } K;
+        enum class Kind { Text, Boolean, AutoNumber, Number } K;
         int Index;
         DataField* Field;
         DataField::TextStore Texts;
@@ -519,9 +537,12 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
                 probes.push_back(p);
             break;
         }
+        case DataFieldType::AutoInc:
+            if (numbers)
+                probes.push_back({Probe::Kind::AutoNumber, f, field, {}});
+            break;
         case DataFieldType::Float:
         case DataFieldType::Currency:
-        case DataFieldType::AutoInc:
             if (numbers)
                 probes.push_back({Probe::Kind::Number, f, field, {}});
             break;
@@ -544,6 +565,12 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
             case Probe::Kind::Boolean: {
                 const int b = p.Field->BoolAt(id);
                 hit = b == 1 ? p.TrueHit : (b == 0 && p.FalseHit);
+                break;
+            }
+            case Probe::Kind::AutoNumber: {
+                char16_t digits[12];
+                const qsizetype size = IntText(p.Field->IntAt(id), digits);
+                hit = matcher.matches(digits, size);
                 break;
             }
             case Probe::Kind::Number: hit = matcher.matches(p.Field->StringAt(id)); break;

@@ -24,9 +24,9 @@ bool Same(const QString& a, const QString& b)
 
 // The textual algorithm as it stood before formulas were compiled: every reference substituted
 // into the formula's text, the text handed to the evaluator. One fault is mended in it as in the
-// table: a formula needing a column that is already being computed (two formula columns naming
-// each other) ends at that column, which shows its stored auto-number, instead of computing it
-// once more with the other side cut short.
+// table: a reference to a column that is already being computed (two formula columns naming
+// each other) ends the cycle at that column, which shows its stored auto-number, instead of
+// computing it once more with the other side cut short.
 class ReferenceFormulas
 {
 public:
@@ -79,12 +79,18 @@ private:
             const QString tag = Tag(c.Caption);
             if (!formula.contains(tag))
                 continue;
+            const bool isSelf = Same(c.FieldName, self.FieldName);
+            if (!isSelf && Path.contains(c.FieldName, Qt::CaseInsensitive)) {
+                DataField* field = T.getDataTable()->FindField(c.FieldName);
+                if (field && (field->DataType() == DataFieldType::AutoInc
+                              || (field->DataType() == DataFieldType::String && field->StringAt(record).startsWith('='))))
+                    throw Cycle{c.FieldName};
+            }
             if (!Stack.AddColName(Tag(c.FieldName)))
                 return false;
             try {
                 DataField* field = T.getDataTable()->FieldByName(c.FieldName);
                 QString value = field->StringAt(record);
-                const bool isSelf = Same(c.FieldName, self.FieldName);
                 switch (field->DataType()) {
                 case DataFieldType::String:
                     if (inCellFormula && isSelf)
