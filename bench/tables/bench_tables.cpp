@@ -241,9 +241,20 @@ int main(int argc, char** argv)
             for (DataField* f : fields)
                 hits += f->TextAt(id).contains(u"zzzzzz", Qt::CaseInsensitive);
     });
+    const double baseCpu = LastCpu;
+    // The plain scan: QStringView::contains as it is, case-sensitive.
+    const double plainMs = BestOf(3, [&] {
+        for (RecordId id : data->Order())
+            for (DataField* f : fields)
+                hits += f->TextAt(id).contains(u"ZZZZZZ");
+    });
+    const double plainCpu = LastCpu;
     LastCpu = searchCpu;
-    Report(found || hits ? "search (unexpected hit!)" : "search that finds nothing", searchMs, 500, "Qt contains() scan", baseMs);
-    ReportRatio("  search / contains() scan", searchMs / baseMs, 3.0);
+    Report(found || hits ? "search (unexpected hit!)" : "search that finds nothing", searchMs, 500, "plain contains() scan", plainMs);
+    std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  plain contains() scan, case-sensitive", plainMs, plainCpu);
+    std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  contains() scan, Qt::CaseInsensitive", baseMs, baseCpu);
+    ReportRatio("  search / plain contains() scan (wall)", searchMs / plainMs, 3.0);
+    ReportRatio("  search / plain contains() scan (cpu)", searchCpu / plainCpu, 3.0);
 
     t.restart();
     table.view().setSort(names[0], Qt::AscendingOrder);
@@ -351,19 +362,24 @@ int main(int argc, char** argv)
         TextualFormulas textual;
         f.Formula().setEvaluator(&textual);
         const double textOldMs = readAll(QStringLiteral("F"));
+        const double textOldCpu = LastCpu;
         const double numberOldMs = readAll(QStringLiteral("G"));
+        const double numberOldCpu = LastCpu;
         const double sortOldMs = sortBy(QStringLiteral("F"));
+        const double sortOldCpu = LastCpu;
         f.Formula().setEvaluator(nullptr);
 
         LastCpu = textCpu;
         Report("GetFieldAsString, 2-reference text formula", textMs, 50, "plain text column", plainMs);
         std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  the plain text column", plainMs, plainCpu);
-        std::printf("%-46s %9.1f ms             %.1f× the compiled formula\n", "  the same formula read as text (before)", textOldMs,
-                    textOldMs / textMs);
-        LastCpu = numberCpu;
-        Report("GetFieldAsString, [Price] * [Count]", numberMs, 50, "as text before", numberOldMs);
-        LastCpu = sortCpu;
-        Report("sort by the text formula column", sortMs, 500, "as text before", sortOldMs);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)  %.1f× the compiled formula (cpu %.1f×)\n", "  the same formula read as text (before)",
+                    textOldMs, textOldCpu, textOldMs / textMs, textOldCpu / textCpu);
+        std::printf("%-46s %9.2f ×  (textual: %.1f ×)\n", "  formula / plain text column (cpu)", textCpu / plainCpu, textOldCpu / plainCpu);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)  read as text before: %.1f ms (cpu %.1f), %.1f× (cpu %.1f×)\n",
+                    "GetFieldAsString, [Price] * [Count]", numberMs, numberCpu, numberOldMs, numberOldCpu, numberOldMs / numberMs,
+                    numberOldCpu / numberCpu);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)  read as text before: %.1f ms (cpu %.1f), %.1f× (cpu %.1f×)\n",
+                    "sort by the text formula column", sortMs, sortCpu, sortOldMs, sortOldCpu, sortOldMs / sortMs, sortOldCpu / sortCpu);
         if (total < qint64(formulaRows) * 27)
             std::printf("  (unexpected formula results: %lld characters)\n", total);
     }
