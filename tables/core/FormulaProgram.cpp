@@ -6,6 +6,7 @@
 #include <muparserx/mpIOprt.h>
 #include <muparserx/mpParser.h>
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <cmath>
@@ -144,7 +145,39 @@ bool fieldNumber(const DataField* field, RecordId record, double& value)
         value = v;   // written as its digits, read back exactly
         return true;
     }
+    // A number whose shortest exact form has at most 15 digits and needs no exponent is written
+    // as those digits (its text keeps 15 significant digits), which read back as the number.
+    if (v > 0 && v < NumberLimit) {
+        char buf[40];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        if (r.ec == std::errc()) {
+            const char* e = std::find(buf, r.ptr, 'e');
+            const qsizetype digits = (e - buf) - (e - buf > 1 ? 1 : 0);   // less the point
+            int exponent = 0;
+            std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
+            if (e != r.ptr && digits <= 15 && exponent >= -4 && exponent < 15) {
+                value = v;
+                return true;
+            }
+        }
+    }
     return plainNumber(field->StringAt(record), value);
+}
+
+// The evaluator's text of a result. A real number is written as its own ToString() writes it,
+// "%.15g" in the C locale, without the stream it builds for that on every call.
+QString valueText(const mup::IValue& v)
+{
+    if (v.IsString())
+        return QString::fromStdString(v.GetString());
+    const char type = v.GetType();
+    if ((type == 'f' || type == 'i') && v.GetImag() == 0) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v.GetFloat(), std::chars_format::general, 15);
+        if (r.ec == std::errc())
+            return QString::fromLatin1(buf, r.ptr - buf);
+    }
+    return QString::fromStdString(v.ToString());
 }
 
 bool isSpace(char16_t c)
@@ -664,8 +697,7 @@ bool FormulaProgram::runNode(int index, RecordId record, const QString* fallback
         }
     }
     try {
-        const mup::IValue& v = node.Parser->Eval();
-        result = QString::fromStdString(v.IsString() ? v.GetString() : v.ToString());
+        result = valueText(node.Parser->Eval());
         if (result.size() > MaxLength)
             result = failed();
     } catch (const mup::ParserError&) {

@@ -203,7 +203,8 @@ const QStringList TextPool = {
     "ali", "ALI", "علی رضایی", "09121234567", "", "", "x y", "12", "2.5", "a\"b", "c\\", "c\\\"", "[N]", "[T2]x",
     "=1+1", "=[N]*2", "=[T1] & \"x\"", "=[T2]", "=", "line\nbreak", "🙂", QString(QChar(0xD800)), "True", "&", ",",
 };
-const QStringList NumberPool = {"0", "1", "7", "2.5", "0.1", "-3", "1e20", "123456789012345", "1234567890123456", "", "0.30000000000000004", "42"};
+const QStringList NumberPool = {"0", "1", "7", "2.5", "0.1", "-3", "1e20", "123456789012345", "1234567890123456", "", "0.30000000000000004", "42", "0.0001", "0.00001", "1234.5678",
+                                  "1234.567890123456"};
 
 // Formulas over the columns T1, T2 (texts), N (number), B (boolean) and F1..F3 (formulas).
 const QStringList FormulaPool = {
@@ -238,6 +239,9 @@ const QStringList FormulaPool = {
     "[Missing] & [T1]",
     "[T1] +* 2",
     "10 / 4",
+    "[N] / 3",
+    "[N] / ([N] - [N])",
+    "[N] * 123456789.125",
     "",
     "[T1] & [T1] & [T2]",
     "[N]\n[T1]",
