@@ -150,12 +150,12 @@ bool fieldNumber(const DataField* field, RecordId record, double& value)
     if (v > 0 && v < NumberLimit) {
         char buf[40];
         const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-        if (r.ec == std::errc()) {
-            const char* e = std::find(buf, r.ptr, 'e');
+        const char* e = r.ec == std::errc() ? std::find(buf, r.ptr, 'e') : r.ptr;
+        if (e + 1 < r.ptr) {
             const qsizetype digits = (e - buf) - (e - buf > 1 ? 1 : 0);   // less the point
-            int exponent = 0;
+            int exponent = 99;
             std::from_chars(e + 1 + (e[1] == '+'), r.ptr, exponent);
-            if (e != r.ptr && digits <= 15 && exponent >= -4 && exponent < 15) {
+            if (digits <= 15 && exponent >= -4 && exponent < 15) {
                 value = v;
                 return true;
             }
