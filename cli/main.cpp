@@ -19,7 +19,10 @@ const QList<CliCommand>& cliCommandTable()
          "send a text to a document's column or a range, or per-row texts (send --help)", cmdSend},
         {"runs", "[--clear]", "list the runs of the send journal with their counts; --clear removes finished ones", cmdRuns},
         {"resume", "RUN [--resend-uncertain]", "send what a journalled run has left; with --resend-uncertain also its uncertain rows", cmdResume},
-        {"table", "info FILE.VDC | convert IN OUT", "a table document's columns and rows; .VDC <-> CSV, xls, xlsx, ods and others", cmdTable},
+        {"table", "info FILE.VDC | convert IN OUT | clean-numbers DOC COL [--out DOC]",
+         "a table document's columns and rows; .VDC <-> CSV, xls, xlsx, ods and others; clean mobile numbers", cmdTable},
+        {"optout", "add|remove NUMBER... | list | import FILE | export FILE",
+         "the do-not-send list every send leaves out", cmdOptOut},
     };
     return commands;
 }

@@ -5,6 +5,7 @@
 #include "shell/Seams.h"
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/core/SentLog.h"
+#include "messaging/ui/CostPanel.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/UnfinishedRunDialog.h"
@@ -100,6 +101,8 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     middle->addWidget(panel, 1);
     middle->addWidget(speedBox);
     root->addLayout(middle, 1);
+    costPanel = new CostPanel(session, this);
+    root->addWidget(costPanel);
 
     SMSProgress = new CapacityBar(this);
     SMSProgress->setObjectName(QStringLiteral("SMSProgress"));
@@ -138,12 +141,13 @@ void TfrmSMSQueueStep::SMSEngOn()
     EngStatusStateChanged(1);
 }
 
-bool TfrmSMSQueueStep::handOver(const SMSQueue& queue, int sendType)
+bool TfrmSMSQueueStep::handOver(const SMSQueue& queue, int sendType, bool start)
 {
     if (!journalReady())
         return false;
     FEngine->handOver(queue, sendType);
-    SMSEngOn();
+    if (start)
+        SMSEngOn();
     return true;
 }
 

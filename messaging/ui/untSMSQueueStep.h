@@ -12,6 +12,7 @@ class QTimer;
 class Session;
 class SentLog;
 class CapacityBar;
+class CostPanel;
 class RoundGauge;
 class ToggleSwitch;
 
@@ -44,7 +45,8 @@ public:
     void SMSEngOn();
     // A newly built queue: handed to the engine, which starts with it (after the run still ending,
     // if any). False when nothing starts (the journal cannot be opened and the user declined).
-    bool handOver(const SMSQueue& queue, int sendType);
+    // start false: the queue waits in the step until the engine is switched on.
+    bool handOver(const SMSQueue& queue, int sendType, bool start = true);
     // A stop the user confirmed elsewhere (the question when closing the main window).
     void requestStop();
     // Offers the runs of the signed-in user that the end of the program cut off, one after the
@@ -60,6 +62,8 @@ public:
     QPlainTextEdit* moSMS = nullptr;
     QLabel* lblUncertain = nullptr;   // rows held apart after a call without an answer
     QTimer* Timer = nullptr;
+    // What a handed-over queue will cost, shown before its first call.
+    CostPanel* costPanel = nullptr;
 
 Q_SIGNALS:
     // While a run sends, the main window keeps this step in front and locks its step bar and its

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messaging/core/DoNotSendList.h"
 #include "messaging/core/QueueBuild.h"
 #include "messaging/core/SavedTexts.h"
 
@@ -125,6 +126,10 @@ public:
     QPushButton* cxButton3 = nullptr;   // mode 2's send button
     // Mode 3.
     RegionalRequestPage* RegionalPage = nullptr;
+    // Opens the do-not-send list (modes 0 to 2 leave its numbers out).
+    QPushButton* btnDoNotSend = nullptr;
+    void doNotSendClick();
+    const DoNotSendList& doNotSendList() const { return FDoNotSend; }
 
     // The field names behind the column list filled last, position for position.
     QStringList lbNumColName;
@@ -142,8 +147,11 @@ private:
     QPlainTextEdit* textBox(QWidget* page, const char* name);
     TableCore* activeTableCore() const;
     void refuse(const QString& message, QueueFocus focus);
-    // A built queue goes to the queue step, whose engine starts with it.
+    // A built queue goes, after the cost review, to the queue step, whose engine starts with it.
     void finish(const QueueBuildResult& result, const SMSQueue& queue);
+    void handOver(const QueueBuildResult& built, const SMSQueue& queue);
+    // Rereads the do-not-send list; false (after saying why) when it cannot be read.
+    bool readDoNotSend();
     static QString smsListPath();
     static QString numberListPath();
 
@@ -151,4 +159,5 @@ private:
     TfrmSMSQueueStep& FQueueStep;
     int FMode = 0;
     SavedTexts FSavedTexts;
+    DoNotSendList FDoNotSend;
 };
