@@ -166,7 +166,8 @@ private slots:
         QVERIFY(!rig.QueueStep->vtSMSQueue().mobiles().contains(QStringLiteral("+98 912 555 5555")));
         QVERIFY(rig.QueueStep->EngStatus->state());
         QCOMPARE(rig.Slides->currentIndex(), 2);
-        QCOMPARE(rig.Log.queryCounts(), QList<qint64>{4});
+        // The log row comes when the run really starts, not during the start wait.
+        QCOMPARE(rig.Log.rowCount(), 0);
         QCOMPARE(sendCalls(), 0);
         stopBeforeFirstCall(rig);
     }
@@ -249,8 +250,8 @@ private slots:
         QCOMPARE(FAsked.size(), 1);
         QVERIFY(FAsked[0].contains(QStringLiteral("فقط برای ارسال به 0 گیرنده از 1 گیرنده")));
         QVERIFY(rig.QueueStep->EngStatus->state());
-        QCOMPARE(rig.Log.queryCounts(), QList<qint64>{1});
         QTRY_COMPARE_WITH_TIMEOUT(rig.QueueStep->engine().state(), SendEngine::State::Idle, 10000);
+        QCOMPARE(rig.Log.queryCounts(), QList<qint64>{1});
         QCOMPARE(sendCalls(), 1);
         QCOMPARE(FAsked.mid(1), (QStringList{SMSTexts::msgNoCredit(), SMSTexts::msgSaveUnsentToExcel()}));
         QCOMPARE(rig.QueueStep->vtSMSQueue().mobiles(), QStringList{"09121111111"});
