@@ -3,6 +3,7 @@
 #include "app/ProgramWindows.h"
 #include "foundation/AppDir.h"
 #include "shell/ApplicationLook.h"
+#include "shell/Translations.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     initAppDirFromArguments(QCoreApplication::arguments());
     setupApplicationLook(app);
+    installQtTranslations(app);
     // The sign-in window hides itself on success; the main window decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
