@@ -245,18 +245,6 @@ private Q_SLOTS:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
-        if (auto* m = qobject_cast<TfrmMain*>(window.get())) {
-            for (QWidget* w : QList<QWidget*>{m->FDataStep(), m->FSMSStep(), m->FSMSQueueStep(), m->StepControl(), (QWidget*)m->SlideShow()})
-                qDebug() << "DBG" << w->metaObject()->className() << w->minimumSizeHint() << w->minimumSize();
-            auto* pages = m->FSMSStep()->findChild<QStackedWidget*>(QStringLiteral("cxPageControl1"));
-            for (int i = 0; i < pages->count(); ++i)
-                qDebug() << "DBG page" << i << pages->widget(i)->minimumSizeHint();
-        }
-        if (auto* r = qobject_cast<TfrmRegister*>(window.get())) {
-            for (QWidget* w : r->findChildren<QWidget*>())
-                if (w->parentWidget() == r || w->parentWidget() == r->cxPageControl1 || qobject_cast<QGroupBox*>(w))
-                    qDebug() << "DBG" << w->metaObject()->className() << w->objectName() << w->minimumSizeHint() << w->sizeHint();
-        }
         const QSize limit = kFreeScreen - kWindowDecoration;
         QVERIFY2(least.width() <= limit.width() && least.height() <= limit.height(),
                  qPrintable(QStringLiteral("smallest size %1×%2").arg(least.width()).arg(least.height())));
