@@ -1,8 +1,10 @@
 #include "shell/ApplicationLook.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QProxyStyle>
 #include <QWidget>
@@ -12,10 +14,23 @@
 namespace {
 
 // The platform's look, with "*" for every character of a password box, as the sign-in has
-// always shown it.
+// always shown it, and one-line text boxes of right-to-left windows aligned to the right.
 class ProgramStyle final : public QProxyStyle
 {
 public:
+    void polish(QWidget* widget) override
+    {
+        QProxyStyle::polish(widget);
+        // A text box of a right-to-left window starts at its right edge and keeps its text there,
+        // also when the text begins with Latin letters or digits (a user name, a number); Qt would
+        // align such a text, and an empty box, to the left. Spin boxes and boxes set to another
+        // alignment or direction keep theirs.
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        if (edit && edit->layoutDirection() == Qt::RightToLeft && edit->alignment() == (Qt::AlignLeft | Qt::AlignVCenter)
+            && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            edit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {

@@ -195,5 +195,5 @@ void showStandardError(const QString& text, QWidget* parent)
         responder()(text, mtError, mbOK);
         return;
     }
-    QMessageBox::critical(parent ? parent : QApplication::activeWindow(), QCoreApplication::applicationName(), text);
+    QMessageBox::critical(parent ? parent : QApplication::activeWindow(), QString::fromLatin1(ApplicationTitle), text);
 }

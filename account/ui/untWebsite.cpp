@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -170,6 +171,17 @@ QWebEngineView* TfrmWebsite::openPopupWindow()
     auto* popup = new TfrmWebsite(this);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     FPopups.append(popup);
+    // Below and beside its opener rather than on top of it, so that the user sees that a new
+    // window opened; where the screen has no room for that, in the opener's place.
+    popup->FCentred = true;
+    popup->resize(size());
+    QPoint at = pos() + QPoint(kPopupOffset, kPopupOffset);
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (!area.contains(QRect(at, frameGeometry().size())))
+            at = pos();
+    }
+    popup->move(at);
     popup->show();
     return popup->Chromium1;
 }

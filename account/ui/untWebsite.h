@@ -44,6 +44,7 @@ protected:
 private:
     QWebEngineView* openPopupWindow();
 
+    static constexpr int kPopupOffset = 32;
     QList<QPointer<TfrmWebsite>> FPopups;
     bool FCentred = false;
 };

@@ -40,6 +40,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -295,18 +296,37 @@ private Q_SLOTS:
 
     void textBoxes_data() { windows_data(); }
 
-    // Password boxes show "*"; multi-line text boxes of a right-to-left window are laid out right
-    // to left and right-aligned, whatever their first letters are.
+    // Password boxes show "*"; one-line text boxes of a right-to-left window keep their text and
+    // their cursor at the right edge, empty or holding Latin letters; multi-line text boxes of a
+    // right-to-left window are laid out right to left and right-aligned, whatever their first
+    // letters are. A box the window shows later in its place (the about window's comment box) is
+    // checked too.
     void textBoxes()
     {
         QFETCH(WindowFactory, make);
         const std::unique_ptr<QWidget> window = make();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>())
+            if (box->isHidden() && !box->isReadOnly())
+                box->show();
         for (QLineEdit* edit : window->findChildren<QLineEdit*>()) {
-            if (edit->echoMode() != QLineEdit::Password)
+            if (!edit->isVisibleTo(window.get()) || edit->isReadOnly())
                 continue;
-            QCOMPARE(QChar(edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, edit)), QChar(u'*'));
+            if (edit->echoMode() == QLineEdit::Password) {
+                edit->setText(QStringLiteral("ab1"));
+                QCOMPARE(edit->displayText(), QStringLiteral("***"));
+            }
+            if (edit->layoutDirection() != Qt::RightToLeft || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+                continue;
+            for (const QString& text : {QString(), QStringLiteral("demo")}) {
+                edit->setText(text);
+                edit->end(false);
+                const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+                QVERIFY2(cursor.left() > edit->width() / 2,
+                         qPrintable(QStringLiteral("%1: cursor at %2 of %3 with \"%4\"")
+                                        .arg(edit->objectName()).arg(cursor.left()).arg(edit->width()).arg(text)));
+            }
         }
         for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {
             if (!box->isVisibleTo(window.get()) || box->layoutDirection() != Qt::RightToLeft)

@@ -63,6 +63,7 @@ private slots:
     {
         QFETCH(QString, script);
         TfrmWebsite w;
+        w.resize(600, 400);   // room beside it on the test's screen
         w.show();
         QSignalSpy loaded(w.Chromium1, &QWebEngineView::loadFinished);
         w.Chromium1->setHtml(QStringLiteral("<html><body><a id='home' target='_blank' href='%1'>home</a></body></html>")
@@ -74,6 +75,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.popupWindows().size(), 1, 30000);
         TfrmWebsite* popup = w.popupWindows().constFirst();
         QVERIFY(popup->isVisible());
+        // Beside its opener, not hiding it exactly, and on the screen.
+        QVERIFY(popup->geometry().topLeft() != w.geometry().topLeft());
+        QVERIFY(w.screen()->availableGeometry().contains(popup->geometry()));
         QTRY_COMPARE_WITH_TIMEOUT(popup->pageTitle(), QStringLiteral("سامانه پیامک ولمورا"), 60000);
         QCOMPARE(w.Chromium1->url(), openerPage);   // the opener stays on its page
         QVERIFY(FOpened.isEmpty());            // nothing went to the default browser
