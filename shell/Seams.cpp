@@ -2,7 +2,6 @@
 
 #include "shell/ApplicationLook.h"
 
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -96,9 +95,6 @@ std::unique_ptr<QFileDialog> createFileDialogFa(QWidget* parent, FileDialogKind 
         details->setItemDelegateForColumn(kDateColumn, new LeftToRightTextDelegate(details));
         details->header()->setSectionResizeMode(kDateColumn, QHeaderView::ResizeToContents);
     }
-    // A folder's path reads from the left ("/home/user", not "home/user/").
-    if (auto* lookIn = dlg->findChild<QComboBox*>(QStringLiteral("lookInCombo")))
-        lookIn->setLayoutDirection(Qt::LeftToRight);
     // Wide enough for the name, size, type and date columns side by side.
     dlg->resize(dlg->sizeHint().expandedTo(QSize(780, 440)));
     return dlg;

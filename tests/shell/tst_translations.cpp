@@ -7,7 +7,6 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -97,11 +96,6 @@ private Q_SLOTS:
         QCOMPARE(dlg->windowTitle(), QStringLiteral("باز کردن جدول"));
         QVERIFY(!(dlg->windowFlags() & Qt::WindowMinMaxButtonsHint));
         QCOMPARE(dlg->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("جستجو در:"));
-
-        // The folder's path in its own order, from the left.
-        auto* lookIn = dlg->findChild<QComboBox*>(QStringLiteral("lookInCombo"));
-        QVERIFY(lookIn);
-        QCOMPARE(lookIn->layoutDirection(), Qt::LeftToRight);
 
         auto* details = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
         QVERIFY(details);
