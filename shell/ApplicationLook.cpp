@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QScreen>
 #include <QProxyStyle>
@@ -48,6 +49,9 @@ void setupApplicationLook(QApplication& app)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setStyle(new ProgramStyle);
+    // The installed menu entry and icon (packaging/): task bars match windows to the entry.
+    QApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmora")));
     // Tahoma where installed; otherwise faces that carry Persian glyphs and read alike. Latin
     // letters and digits, which the first face lacks, come from a sans face too, not from the
     // serif Latin of the Persian faces further down.

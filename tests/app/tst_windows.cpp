@@ -17,7 +17,9 @@
 #include "app/untMain.h"
 #include "foundation/AppDir.h"
 #include "foundation/Settings.h"
+#include "messaging/core/DoNotSendList.h"
 #include "messaging/core/SentLog.h"
+#include "messaging/ui/DoNotSendWindow.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "messaging/ui/untSMSStep.h"
 #include "services/ServiceFactory.h"
@@ -148,6 +150,8 @@ class tst_Windows final : public QObject
     std::unique_ptr<Session> FSession;
     std::vector<std::unique_ptr<SentLog>> FLogs;   // outlive the main windows that write them
     std::unique_ptr<TframeTable> FTable;
+    std::unique_ptr<DoNotSendList> FDoNotSend;
+    std::unique_ptr<TfrmDataStep> FDataStep;
 
     // The main window with its three steps, wired as after a sign-in.
     std::unique_ptr<TfrmMain> mainWindow()
@@ -205,6 +209,8 @@ class tst_Windows final : public QObject
         add("input", [] { return std::make_unique<TfrmStringInput>(); }, QStringLiteral("اطلاعات"), TitleButtons::Close);
         add("import-wizard", [this] { return std::make_unique<ImportWizardDialog>(FTable.get()); },
             QStringLiteral("وارد کردن اطلاعات"), TitleButtons::Close);
+        add("do-not-send", [this] { return std::make_unique<DoNotSendWindow>(*FDoNotSend, *FDataStep, nullptr); },
+            QStringLiteral("فهرست عدم ارسال"), TitleButtons::Close);
         add("export-wizard", [this] { return std::make_unique<ExportWizardDialog>(FTable.get()); },
             QStringLiteral("صادر کردن اطلاعات"), TitleButtons::Close);
     }
@@ -218,6 +224,8 @@ private Q_SLOTS:
         FSession = std::make_unique<Session>(FCredentials, FServices);
         FTable = std::make_unique<TframeTable>();
         FTable->InitTable(true);
+        FDoNotSend = std::make_unique<DoNotSendList>(FDir.filePath(QStringLiteral("DoNotSend.sqlite")));
+        FDataStep = std::make_unique<TfrmDataStep>();
         // Questions are answered at once; file dialogs are cancelled.
         setMessageDlgResponder([](const QString&, int, int) { return int(mrOk); });
         setFileDialogResponder([](FileDialogKind, const QString&, const QString&) { return QString(); });
@@ -231,6 +239,8 @@ private Q_SLOTS:
         setFileDialogResponder({});
         setShellOpenHandler({});
         FTable.reset();
+        FDataStep.reset();
+        FDoNotSend.reset();
         FLogs.clear();
         setAppDir({});
     }
