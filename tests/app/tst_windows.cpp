@@ -158,8 +158,8 @@ class tst_Windows final : public QObject
     {
         SentLog& log = *FLogs.emplace_back(std::make_unique<SentLog>());
         auto* dataStep = new TfrmDataStep;
-        auto* queueStep = new TfrmSMSQueueStep(*FSession);
-        auto* smsStep = new TfrmSMSStep(*FSession, *dataStep, *queueStep, log);
+        auto* queueStep = new TfrmSMSQueueStep(*FSession, log);
+        auto* smsStep = new TfrmSMSStep(*FSession, *dataStep, *queueStep);
         return std::make_unique<TfrmMain>(QStringList{}, MainWindowSteps{*dataStep, *dataStep, *smsStep, *queueStep},
                                           log, *FSession, nullptr);
     }
