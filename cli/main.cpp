@@ -17,7 +17,7 @@ const QList<CliCommand>& cliCommandTable()
         {"version", "", "show this build and the version the service offers", cmdVersion},
         {"send", "column DOC COL | range FROM TO | rows DOC NUMCOL TEXTCOL",
          "send a text to a document's column or a range, or per-row texts (send --help)", cmdSend},
-        {"table", "info FILE.VDC | convert IN OUT", "a table document's columns and rows; .VDC <-> CSV, xls, xlsx, ods and others", cmdTable},
+        {"table", "info FILE.VDC | convert IN OUT", "a table document's columns and rows; converts between .VDC, CSV, xls, xlsx, ods and others", cmdTable},
     };
     return commands;
 }
@@ -75,10 +75,14 @@ int main(int argc, char* argv[])
 
     CliContext ctx;
     ctx.args = QCoreApplication::arguments().mid(1);
-    if (ctx.args.isEmpty() || ctx.takeFlag(QStringLiteral("help")) || ctx.takeFlag(QStringLiteral("h"))
+    if (ctx.args.isEmpty()) {
+        usage();
+        return ExitUsage;
+    }
+    if (ctx.takeFlag(QStringLiteral("help")) || ctx.takeFlag(QStringLiteral("h"))
         || ctx.args.removeAll(QStringLiteral("-h")) > 0) {
         usage();
-        return ctx.args.isEmpty() ? ExitUsage : ExitOk;
+        return ExitOk;
     }
     if (const auto dir = ctx.takeOption(QStringLiteral("appdir")))
         setAppDir(*dir);

@@ -100,11 +100,16 @@ QByteArray SoapTransport::contentType(const QString& soapAction)
     return QByteArrayLiteral("application/soap+xml; charset=\"utf-8\";action=\"") + soapAction.toUtf8() + '"';
 }
 
+void useServiceProxies(QNetworkAccessManager& manager)
+{
+    manager.setProxyFactory(new SystemProxyFactory);
+}
+
 QNetworkAccessManager& SoapTransport::manager()
 {
     if (!FManager) {
         FManager = std::make_unique<QNetworkAccessManager>();
-        FManager->setProxyFactory(new SystemProxyFactory);
+        useServiceProxies(*FManager);
         FManager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return *FManager;

@@ -6,6 +6,7 @@
 #include "messaging/core/SentLog.h"
 #include "messaging/core/TableQueueSource.h"
 #include "messaging/ui/RegionalPage.h"
+#include "messaging/ui/SMSTextBox.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "tables/core/TableCore.h"
@@ -49,20 +50,6 @@ W* named(W* widget, const char* name)
 bool IsControlFocusReason(Qt::FocusReason reason)
 {
     return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
-}
-
-// A text box's text with its line breaks as the pair CR LF: counted, saved and sent so.
-QString MemoText(const QPlainTextEdit* box)
-{
-    QString text = box->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
-}
-
-void SetMemoText(QPlainTextEdit* box, QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box->setPlainText(text);
 }
 
 QString ModeInfo(int mode)
@@ -124,9 +111,12 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
     for (QPlainTextEdit* box : {SMSText1, SMSText2, SMSText3, RegionalPage->SMSText4})
         connect(box, &QPlainTextEdit::textChanged, this, &TfrmSMSStep::SMSText1PropertiesChange);
 
-    // A saved-text file that cannot be read is reported; the step works on with an empty list.
+    // A saved-text file that cannot be read is kept aside and reported; the step works on with an
+    // empty list.
     try {
         FSavedTexts.load(smsListPath());
+    } catch (const UnreadableListError& e) {
+        MessageDlgFa(e.text(), mtWarning, mbOKOnly, this);
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
     }
@@ -140,14 +130,7 @@ TfrmSMSStep::~TfrmSMSStep() = default;
 
 QPlainTextEdit* TfrmSMSStep::textBox(QWidget* page, const char* name)
 {
-    auto* box = named(new QPlainTextEdit(page), name);
-    box->setMinimumHeight(90);
-    // Persian paragraphs even when a line starts with a Latin word or a field name.
-    QTextOption option = box->document()->defaultTextOption();
-    option.setTextDirection(Qt::RightToLeft);
-    option.setAlignment(Qt::AlignRight);
-    box->document()->setDefaultTextOption(option);
-    return box;
+    return smsTextBox(page, name);
 }
 
 QWidget* TfrmSMSStep::savedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
@@ -313,8 +296,6 @@ QWidget* TfrmSMSStep::buildPage3(const Session& session)
     auto* page = named(new QWidget, "cxTabSheet4");
     auto* v = new QVBoxLayout(page);
     RegionalPage = named(new RegionalRequestPage(session, page), "RegionalPage");
-    if (RegionalPage->lblCharNum4->text().isEmpty())
-        RegionalPage->lblCharNum4->setText(SMSStepTexts::countCaptionModeX());
     v->addWidget(RegionalPage, 1);
     v->addWidget(savedTextButtons(page, cxButton10, cxButton11, cxButton13, "cxButton10", "cxButton11", "cxButton13"));
     return page;
@@ -372,7 +353,7 @@ void TfrmSMSStep::SmoothPopupButtonClick()
 
 void TfrmSMSStep::SMSText1PropertiesChange()
 {
-    activeCountLabel()->setText(smsCountCaption(countSMS(MemoText(getActiveSMSMemo()))));
+    activeCountLabel()->setText(smsCountCaption(countSMS(smsBoxText(getActiveSMSMemo()))));
 }
 
 // Saved texts.
@@ -380,7 +361,7 @@ void TfrmSMSStep::SMSText1PropertiesChange()
 void TfrmSMSStep::SMSSaveBtn1Click()
 {
     try {
-        FSavedTexts.add(MemoText(getActiveSMSMemo()), smsListPath());
+        FSavedTexts.add(smsBoxText(getActiveSMSMemo()), smsListPath());
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
     }
@@ -415,7 +396,7 @@ void TfrmSMSStep::DelSavedSMS1Click()
 
 void TfrmSMSStep::pmLoadSMSClick(const QString& text)
 {
-    SetMemoText(getActiveSMSMemo(), text);
+    setSMSBoxText(getActiveSMSMemo(), text);
 }
 
 void TfrmSMSStep::pmDelSMSClick(const QString& text)
@@ -607,7 +588,7 @@ void TfrmSMSStep::handOver(int sendType)
 void TfrmSMSStep::cxButton1Click()
 {
     Mode0Input input;
-    input.Text = MemoText(getActiveSMSMemo());
+    input.Text = smsBoxText(getActiveSMSMemo());
     input.Recipient = rbSendSMSOne->isChecked()        ? Mode0Input::Recipients::One
                       : rbSendSMSFromTable->isChecked() ? Mode0Input::Recipients::Table
                                                         : Mode0Input::Recipients::Ticked;
@@ -629,7 +610,7 @@ void TfrmSMSStep::cxButton1Click()
 void TfrmSMSStep::cxButton2Click()
 {
     Mode1Input input;
-    input.Text = MemoText(getActiveSMSMemo());
+    input.Text = smsBoxText(getActiveSMSMemo());
     input.fromNum = edtFromNum->text();
     input.toNum = edtToNum->text();
     input.Random = cbRandom->isChecked();
@@ -644,7 +625,7 @@ void TfrmSMSStep::cxButton3Click()
     input.NumberField = chosenField(cbNumCol2);
     input.TextFromColumn = rbSMSTable->isChecked();
     input.TextField = chosenField(cbSMSCol);
-    input.Template = MemoText(getActiveSMSMemo());
+    input.Template = smsBoxText(getActiveSMSMemo());
     input.TickedOnly = cbTickSend->isChecked();
     try {
         TableCore* core = activeTableCore();

@@ -69,8 +69,9 @@ XlsWriteResult exportTableToXls(TableCore& table, const QString& fileName)
     return writeXlsFile(fileName, tableExportSource(table));
 }
 
-int exportTableToFile(TableCore& table, SheetFormat format, const QString& fileName, const QStringList& fieldNames,
-                      const QStringList& captions, const SheetWriteOptions& options, const SheetProgress& progress)
+SheetWriteResult exportTableToFile(TableCore& table, SheetFormat format, const QString& fileName,
+                                   const QStringList& fieldNames, const QStringList& captions,
+                                   const SheetWriteOptions& options, const SheetProgress& progress)
 {
     CursorGuard guard(table);
     return writeSheetFile(format, fileName, tableExportSource(table, fieldNames, captions), options, progress);

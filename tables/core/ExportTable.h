@@ -21,6 +21,6 @@ SheetSource tableExportSource(TableCore& table, QStringList fieldNames = {}, QSt
 XlsWriteResult exportTableToXls(TableCore& table, const QString& fileName);
 
 // The export wizard's writer: the chosen fields and captions in the chosen format.
-int exportTableToFile(TableCore& table, SheetFormat format, const QString& fileName, const QStringList& fieldNames,
-                      const QStringList& captions, const SheetWriteOptions& options = {},
-                      const SheetProgress& progress = {});
+SheetWriteResult exportTableToFile(TableCore& table, SheetFormat format, const QString& fileName, const QStringList& fieldNames,
+                                   const QStringList& captions, const SheetWriteOptions& options = {},
+                                   const SheetProgress& progress = {});

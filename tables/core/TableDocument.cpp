@@ -16,10 +16,44 @@
 #include <thread>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+#ifdef Q_OS_UNIX
+// The process's file-creation mask, without changing it (Linux reports it in /proc).
+mode_t CreationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The temporary file is private (0600) while it is written; the document it becomes gets the mode
+// of the document it replaces, or a new file's usual mode, so that others who share the folder
+// keep the access they had.
+void GiveDocumentMode(int handle, const QString& document)
+{
+    struct stat old {};
+    const mode_t mode = ::stat(QFile::encodeName(document).constData(), &old) == 0 ? old.st_mode & 07777
+                                                                                   : 0666 & ~CreationMask();
+    if (::fchmod(handle, mode) != 0)
+        throw TableDocument::SaveError(QStringLiteral("Cannot set the mode of %1").arg(document));
+}
+#endif
 
 // zlib's normal level (what Z_DEFAULT_COMPRESSION stands for).
 constexpr zip_uint32_t NormalDeflateLevel = 6;
@@ -398,6 +432,7 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
     if (temp.write(archive) != archive.size() || !temp.flush())
         throw SaveError(QStringLiteral("Cannot write %1: %2").arg(temp.fileName(), temp.errorString()));
 #ifdef Q_OS_UNIX
+    GiveDocumentMode(temp.handle(), target.absoluteFilePath());
     if (::fsync(temp.handle()) != 0)
         throw SaveError(QStringLiteral("Cannot write %1 to disk").arg(temp.fileName()));
 #endif

@@ -218,14 +218,20 @@ bool ExportWizardDialog::runExport()
         }
         return true;
     };
+    SheetWriteResult written;
     try {
         BusyCursor wait;
         Progress->setValue(0);
-        exportTableToFile(*FFrame->core(), chosenFormat(), path, fields, captions, options, progress);
+        written = exportTableToFile(*FFrame->core(), chosenFormat(), path, fields, captions, options, progress);
     } catch (const SheetError& e) {
         Progress->setValue(0);
         MessageDlgFa(e.text(), 1, 4, this);
         return false;
     }
+    if (written.Replaced > 0)
+        MessageDlgFa(QStringLiteral("فایل نوشته شد ؛ %1 نویسه که در کدگذاری Windows-1256 نیست با نزدیکترین شکل خود "
+                                    "نوشته شد (مانند ي به جای ی و رقمهای لاتین به جای رقمهای فارسی) .")
+                         .arg(written.Replaced),
+                     2, 4, this);
     return true;
 }

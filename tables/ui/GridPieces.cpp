@@ -338,6 +338,13 @@ QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Down && !(event->modifiers() & ~Qt::KeypadModifier) && model()
+        && currentIndex().isValid() && currentIndex().row() == model()->rowCount() - 1) {
+        closeActiveEditor();
+        emit appendRowRequested();
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
         const QModelIndex next = moveCursor(MoveNext, event->modifiers());
         if (next.isValid())
@@ -380,7 +387,6 @@ GridNavigator::GridNavigator(QWidget* parent) : QWidget(parent), FInfo(new QLabe
         layout->addWidget(b);
         FButtons[i] = b;
     }
-    FButtons[nbAppend]->setVisible(false);
     FButtons[nbDelete]->setVisible(false);
     FInfo->setContentsMargins(8, 0, 8, 0);
     FInfo->setLayoutDirection(Qt::LeftToRight);

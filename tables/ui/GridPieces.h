@@ -84,7 +84,8 @@ private:
     QToolButton* FButton;
 };
 
-// The grid: empty text, tick cell clicks, Enter to the next cell, Tab cycling within a row.
+// The grid: empty text, tick cell clicks, Enter to the next cell, Tab cycling within a row, Down
+// on the last row asking for a new row.
 class GridView final : public QTableView
 {
     Q_OBJECT
@@ -101,6 +102,8 @@ public:
 signals:
     void tickCellClicked(int row);
     void cellPressed(int row, int column, Qt::KeyboardModifiers modifiers);
+    // Down on the last row (an open editor's value committed first).
+    void appendRowRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

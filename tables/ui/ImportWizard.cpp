@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -66,7 +68,7 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
 {
     setWindowTitle(QStringLiteral("وارد کردن اطلاعات"));
     setLayoutDirection(Qt::RightToLeft);
-    resize(760, 560);
+    resize(900, 560);
 
     edtFileName = new QLineEdit(this);
     edtFileName->setLayoutDirection(Qt::LeftToRight);
@@ -91,6 +93,8 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
     auto* csvRow = new QHBoxLayout;
     csvRow->addWidget(new QLabel(QStringLiteral("جداکننده :"), this));
     csvRow->addWidget(cbDelimiter);
+    lblDelimiter = new QLabel(this);
+    csvRow->addWidget(lblDelimiter);
     csvRow->addWidget(new QLabel(QStringLiteral("کدگذاری :"), this));
     csvRow->addWidget(cbEncoding);
     csvRow->addWidget(cbHeaderRow);
@@ -111,14 +115,22 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
 
     lblStatus = new QLabel(this);
     auto* buttons = new QDialogButtonBox(this);
-    btnImport = buttons->addButton(QStringLiteral("وارد کردن"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("لغو"), QDialogButtonBox::RejectRole);
+    // Enter never imports on its own (an accept button would be the dialog's default), nor opens the
+    // file dialog: the user sees the preview and the mapping, then clicks.
+    btnImport = buttons->addButton(QStringLiteral("وارد کردن"), QDialogButtonBox::ActionRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("لغو"), QDialogButtonBox::RejectRole);
     btnImport->setEnabled(false);
+    for (QPushButton* b : {btnBrowse, btnImport, cancel})
+        b->setAutoDefault(false);
+    edtFileName->installEventFilter(this);
 
+    // The mapping beside the preview, so that it has the dialog's height for the table's columns.
+    auto* body = new QHBoxLayout;
+    body->addWidget(mappingBox, 2);
+    body->addWidget(previewBox, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(options);
-    layout->addWidget(previewBox, 3);
-    layout->addWidget(mappingBox, 2);
+    layout->addLayout(body, 1);
     layout->addWidget(lblStatus);
     layout->addWidget(buttons);
 
@@ -131,6 +143,11 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
         Mapping->setItem(i, 0, item);
         Mapping->setCellWidget(i, 1, new QComboBox(Mapping));
     }
+    Mapping->resizeRowsToContents();
+    // Every column of the table in view without scrolling, as far as a 768-pixel screen allows.
+    const int wanted = Mapping->verticalHeader()->length() + Mapping->horizontalHeader()->sizeHint().height()
+                       + 2 * Mapping->frameWidth() + 4;
+    Mapping->setMinimumHeight(std::min(wanted, 440));
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
         const QString path = getOpenFileNameFa(this, QString(), QString(),
@@ -141,10 +158,12 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
         }
     });
     connect(edtFileName, &QLineEdit::editingFinished, this, &ImportWizardDialog::loadPreview);
+    connect(edtFileName, &QLineEdit::textChanged, this, [this] { FDelimiterFound = false; });
     for (QComboBox* combo : {cbFormat, cbDelimiter, cbEncoding})
         connect(combo, &QComboBox::currentIndexChanged, this, &ImportWizardDialog::loadPreview);
+    connect(cbDelimiter, &QComboBox::activated, lblDelimiter, &QLabel::clear);
     connect(cbHeaderRow, &QCheckBox::toggled, this, &ImportWizardDialog::loadPreview);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    connect(btnImport, &QPushButton::clicked, this, [this] {
         if (runImport())
             accept();
     });
@@ -155,6 +174,36 @@ ImportWizardDialog::~ImportWizardDialog()
 {
     // Hiding the dialog takes the focus from the file name, which would load it again.
     edtFileName->disconnect(this);
+}
+
+bool ImportWizardDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the file box shows the file's preview and mapping; the import is a click away.
+    if (watched == edtFileName && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            loadPreview();
+            if (Mapping->rowCount() > 0 && btnImport->isEnabled())
+                Mapping->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ImportWizardDialog::findDelimiter(const QString& path)
+{
+    FDelimiterFound = true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QChar found = guessCsvDelimiter(file.read(64 * 1024));
+    const int at = cbDelimiter->findData(found);
+    if (at < 0)
+        return;
+    const QSignalBlocker block(cbDelimiter);
+    cbDelimiter->setCurrentIndex(at);
+    lblDelimiter->setText(QStringLiteral("(از روی فایل)"));
 }
 
 SheetFormat ImportWizardDialog::chosenFormat(bool* ok) const
@@ -179,6 +228,13 @@ CsvOptions ImportWizardDialog::chosenCsv() const
 
 void ImportWizardDialog::loadPreview()
 {
+    // A new text file: its delimiter is found from its first lines; the user may choose another.
+    {
+        bool known = false;
+        const QString path = edtFileName->text().trimmed();
+        if (!FDelimiterFound && !path.isEmpty() && chosenFormat(&known) == SheetFormat::Csv && known)
+            findDelimiter(path);
+    }
     const QString key = QStringList({edtFileName->text().trimmed(), QString::number(cbFormat->currentIndex()),
                                      QString::number(cbDelimiter->currentIndex()), QString::number(cbEncoding->currentIndex()),
                                      QString::number(cbHeaderRow->isChecked())}).join(QChar(0));

@@ -154,6 +154,7 @@ TframeTable::TframeTable(QWidget* parent)
     connect(FTableView->verticalHeader(), &QHeaderView::sectionPressed, this,
             [this](int row) { tableViewIndicatorClick(row, QApplication::keyboardModifiers()); });
     connect(FTableView, &GridView::tickCellClicked, this, &TframeTable::tableViewTickClick);
+    connect(FTableView, &GridView::appendRowRequested, this, &TframeTable::tableViewAppendRow);
     connect(FTableView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu->popup(FTableView->viewport()->mapToGlobal(pos)); });
     connect(FNavigator, &GridNavigator::clicked, this, &TframeTable::navigatorClicked);
@@ -524,18 +525,8 @@ void TframeTable::navigatorClicked(int button)
     case GridNavigator::nbNext: go(row + 1); break;
     case GridNavigator::nbNextPage: go(row + page); break;
     case GridNavigator::nbLast: go(rows - 1); break;
-    case GridNavigator::nbInsert:
-    case GridNavigator::nbAppend: {
-        if (button == GridNavigator::nbInsert && !data->IsEmpty())
-            data->Insert();
-        else
-            data->Append();
-        data->Post();
-        const int newRow = FCore->view().rowOf(data->CurrentId());
-        if (newRow >= 0)
-            focusCell(newRow, column);
-        break;
-    }
+    case GridNavigator::nbInsert: addRecord(false); break;
+    case GridNavigator::nbAppend: addRecord(true); break;
     case GridNavigator::nbDelete: meDelRowClick(); break;
     case GridNavigator::nbEdit:
         if (FTableView->currentIndex().isValid())
@@ -561,6 +552,45 @@ void TframeTable::navigatorClicked(int button)
         break;
     default: break;
     }
+}
+
+void TframeTable::addRecord(bool atEnd)
+{
+    DataTable* data = getDataTable();
+    const int column = std::max(focusedColumn(), 1);
+    FTableView->closeActiveEditor();
+    if (data->Editing())
+        data->Post();
+    if (atEnd || data->IsEmpty())
+        data->Append();
+    else
+        data->Insert();
+    data->Post();
+    const int newRow = FCore->view().rowOf(data->CurrentId());
+    if (newRow >= 0)
+        focusCell(newRow, column);
+}
+
+void TframeTable::tableViewAppendRow()
+{
+    const int row = focusedRow();
+    const RecordId last = row >= 0 ? FCore->view().recordAt(row) : NoRecord;
+    if (last == NoRecord)
+        return;
+    // Holding Down on a blank last row does not pile up blank rows.
+    const DataTable* data = getDataTable();
+    bool blank = true;
+    for (const GridColumn& c : FCore->Columns()) {
+        if (c.isTick() || c.Kind == ColumnKind::AutoInc)   // a formula column holds the auto-number
+            continue;
+        const DataField* field = data->FindField(c.FieldName);
+        if (field && !field->IsNullAt(last)) {
+            blank = false;
+            break;
+        }
+    }
+    if (!blank)
+        addRecord(true);
 }
 
 void TframeTable::showFilterPopup(int column)

@@ -105,6 +105,8 @@ public:
     void TableViewColumnPosChanged(int from, int to);
     void tableViewIndicatorClick(int row, Qt::KeyboardModifiers modifiers);
     void tableViewTickClick(int row);
+    // Down on the last row: a new row below it, unless the last row is still blank.
+    void tableViewAppendRow();
 
 signals:
     // The sheet caption a changed table shows ("* ..."), for the workspace.
@@ -120,6 +122,8 @@ private:
     void applyColumns();
     void updateNavigator();
     void navigatorClicked(int button);
+    // A new record at the end (append) or before the current one (insert), focused.
+    void addRecord(bool atEnd);
     void showFilterPopup(int column);
     void selectCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void placeSearchPanel();

@@ -46,6 +46,43 @@ private slots:
         QCOMPARE(QString::fromUtf8(back.readAll()).remove(QLatin1Char('\r')), QString::fromUtf8(csv));
     }
 
+    // Any format it reads to any format it writes, without a document in between.
+    void straight_data()
+    {
+        QTest::addColumn<QStringList>("chain");
+        QTest::addRow("csv-xlsx-csv") << QStringList{"s.csv", "s.xlsx", "t.csv"};
+        QTest::addRow("csv-xls-csv") << QStringList{"s.csv", "s.xls", "t.csv"};
+        QTest::addRow("csv-VDC-VDC-csv") << QStringList{"s.csv", "s.VDC", "u.VDC", "t.csv"};
+    }
+    void straight()
+    {
+        QFETCH(QStringList, chain);
+        const QByteArray csv = QStringLiteral("نام,موبایل\nعلی,09121111111\nیاسمن,\n").toUtf8();
+        QFile f(FDir.filePath(chain.first()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+        f.close();
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            QCOMPARE(convert(chain[i - 1], chain[i]), 0);
+        QFile back(FDir.filePath(chain.last()));
+        QVERIFY(back.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(back.readAll()).remove(QLatin1Char('\r')), QString::fromUtf8(csv));
+    }
+
+    void workbookToOtherFormats()
+    {
+        const QString ods = QFINDTESTDATA("../tables/core/data/persian.ods");
+        QVERIFY(!ods.isEmpty());
+        QVERIFY(QFile::copy(ods, FDir.filePath(QStringLiteral("w.ods"))));
+        QCOMPARE(convert(QStringLiteral("w.ods"), QStringLiteral("w.json")), 0);
+        QFile json(FDir.filePath(QStringLiteral("w.json")));
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(json.readAll()).contains(QStringLiteral("علی رضایی")));
+        // Workbooks are read, not written, as OpenDocument.
+        QCOMPARE(convert(QStringLiteral("w.json"), QStringLiteral("w2.ods")), 1);
+        QCOMPARE(convert(QStringLiteral("w.ods"), QStringLiteral("w2.ods")), 1);
+    }
+
     void unknownFormat()
     {
         QFile f(FDir.filePath(QStringLiteral("x.csv")));

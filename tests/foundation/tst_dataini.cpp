@@ -179,6 +179,29 @@ private slots:
         QCOMPARE(LowCreditLimit, 1000);
         setSettings(AppSettings::defaults());
     }
+
+    // Every page address is the site address and a page name, from the file or set in code.
+    void siteUrlEndsWithSlash_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::addRow("without") << "https://sms.example/site" << "https://sms.example/site/";
+        QTest::addRow("host only") << "https://sms.example" << "https://sms.example/";
+        QTest::addRow("with") << "https://sms.example/" << "https://sms.example/";
+    }
+    void siteUrlEndsWithSlash()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        Ini::writeString(settingsPath(), QStringLiteral("Deployment"), QStringLiteral("OperatorSiteUrl"), written);
+        reloadSettings();
+        QCOMPARE(Settings().OperatorSiteUrl, read);
+        AppSettings s = AppSettings::defaults();
+        s.OperatorSiteUrl = written;
+        setSettings(s);
+        QCOMPARE(Settings().OperatorSiteUrl, read);
+        setSettings(AppSettings::defaults());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataIni)

@@ -1,11 +1,13 @@
 #include "tools/operator/OperatorServer.h"
 
 #include "tools/operator/OperatorPages.h"
+#include "tools/operator/SimTable.h"
 #include "tools/operator/SmsCounting.h"
 
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -228,6 +230,8 @@ void OperatorServer::handlePage(const QHttpServerRequest& request, QTcpSocket* s
         respond(request, socket, ChargePage(), html, 200);
     } else if (is("/Social.aspx")) {
         respond(request, socket, SocialPage(), html, 200);
+    } else if (is("/SMSBank.tsv")) {
+        serveSimTable(request, socket);
     } else if (is("/ESCtrlCenter.aspx")) {
         const QUrlQuery q(request.url());
         bool ok = false;
@@ -246,6 +250,32 @@ void OperatorServer::handlePage(const QHttpServerRequest& request, QTcpSocket* s
     } else {
         missingHandler(request, socket);
     }
+}
+
+// The SIM table with its time: 304 when the caller's copy is as new (If-Modified-Since). The drop
+// switch with the op "SMSBank.tsv" sends half of the body and closes the connection.
+void OperatorServer::serveSimTable(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const QString httpDate = QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'");
+    const SimTableFile table = CurrentSimTable(FOptions.dataDir);
+    QDateTime since = QLocale::c().toDateTime(QString::fromLatin1(request.value("If-Modified-Since")).trimmed(), httpDate);
+    since.setTimeSpec(Qt::UTC);
+    const bool current = since.isValid() && table.LastModified <= since;
+    const QByteArray body = current ? QByteArray() : table.Body;
+    QByteArray out = current ? "HTTP/1.1 304 Not Modified\r\n" : "HTTP/1.1 200 OK\r\n";
+    out += "Content-Type: text/tab-separated-values; charset=utf-8\r\n";
+    out += "Last-Modified: " + QLocale::c().toString(table.LastModified, httpDate).toLatin1() + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    if (request.method() == QHttpServerRequest::Method::Head)
+        return void(socket->write(out));
+    if (!current && FSwitches.drop.op == QLatin1String("SMSBank.tsv") && FSwitches.drop.fires(FSwitches.drop.op)) {
+        socket->write(out + body.left(body.size() / 2));
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(out + body);
 }
 
 void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* socket, bool mainService)

@@ -45,6 +45,7 @@ struct OperatorOptions
     QString utilityNamespace = QStringLiteral("http://sms.velmora.example/");
     QString passPhrase = QStringLiteral("VlmSmall9");
     QString baseUrl;   // filled once listening
+    QString dataDir;   // may hold SMSBank.tsv, served in place of the demo SIM table
 };
 
 class OperatorServer final : public QAbstractHttpServer
@@ -69,6 +70,7 @@ private:
     void handleSoap(const QHttpServerRequest& request, QTcpSocket* socket, bool mainService);
     void handleAdmin(const QHttpServerRequest& request, QTcpSocket* socket);
     void handlePage(const QHttpServerRequest& request, QTcpSocket* socket);
+    void serveSimTable(const QHttpServerRequest& request, QTcpSocket* socket);
     void respond(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& body,
                  const QByteArray& contentType, int status, int delayMs = 0);
 

@@ -71,6 +71,7 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("cannot open the data folder: %1").arg(error));
 
     OperatorOptions options;
+    options.dataDir = parser.value(dataOpt);
     if (parser.isSet(passOpt))
         options.passPhrase = parser.value(passOpt);
     if (parser.isSet(mainNsOpt))

@@ -4,11 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <zip.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,6 +21,12 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+uint ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? uint(st.st_mode & 07777) : 0u;
 }
 
 void WriteAll(const QString& path, const QByteArray& bytes)
@@ -260,6 +269,36 @@ private slots:
         QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("three0"));
         TableDocument::Load(TableDocument::backupName(path), data, setting);
         QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("two0"));
+    }
+
+    // A new document gets the mode the user's mask gives new files; a re-saved one keeps its
+    // mode, so colleagues on a shared folder keep their access. The backup keeps the old mode.
+    void fileModes_data()
+    {
+        QTest::addColumn<uint>("mask");
+        QTest::addColumn<uint>("chosen");   // the mode given to the first version, 0: none
+        QTest::addColumn<uint>("expected");
+        QTest::addRow("new, mask 022") << 0022u << 0u << 0644u;
+        QTest::addRow("new, mask 002") << 0002u << 0u << 0664u;
+        QTest::addRow("new, mask 077") << 0077u << 0u << 0600u;
+        QTest::addRow("re-saved 0640") << 0022u << 0640u << 0640u;
+        QTest::addRow("re-saved 0666") << 0077u << 0666u << 0666u;
+    }
+    void fileModes()
+    {
+        QFETCH(uint, mask);
+        QFETCH(uint, chosen);
+        QFETCH(uint, expected);
+        const mode_t saved = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([saved] { ::umask(saved); });
+        const QString path = Path("shared.vdc");
+        TableDocument::Save(path, Doc("one").Data, Doc("one").Setting, std::nullopt);
+        if (chosen != 0) {
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(chosen)), 0);
+            TableDocument::Save(path, Doc("two").Data, Doc("two").Setting, std::nullopt);
+            QCOMPARE(ModeOf(TableDocument::backupName(path)), chosen);
+        }
+        QCOMPARE(ModeOf(path), expected);
     }
 
     void failedSaveKeepsDocumentAndBackup_data()

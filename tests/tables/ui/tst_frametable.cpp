@@ -70,6 +70,7 @@ private slots:
     void wheelClosesEditorWithItsValue();
     void inputStringDialog();
     void chooseColumnsDialog();
+    void typingAList();
 };
 
 void TestFrameTable::modelPassesTester()
@@ -296,6 +297,63 @@ void TestFrameTable::chooseColumnsDialog()
     QCOMPARE(ChooseColumns(nullptr, list, {}), 2);
     QCOMPARE(list.size(), 3);
     setSelColResponder({});
+}
+
+// Typing a list as a new user does: a value, Down, the next value ... on the last row Down opens a
+// new row (not below a row still blank), and "جدید" adds its row at the end, wherever the focus
+// is; the rows come out in the order typed. "وارد کردن" still inserts before the focused row.
+void TestFrameTable::typingAList()
+{
+    FrameFixture t({{"a"}}, 1);
+    GridView* view = t.F.TableView();
+    t.F.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&t.F));
+    QToolButton* append = nullptr;
+    QToolButton* insert = nullptr;
+    for (QToolButton* b : t.F.Navigator()->findChildren<QToolButton*>()) {
+        if (b->toolTip() == QStringLiteral("جدید"))
+            append = b;
+        if (b->toolTip() == QStringLiteral("وارد کردن"))
+            insert = b;
+    }
+    QVERIFY(append && insert);
+    QVERIFY(append->isVisible() && insert->isVisible());
+
+    auto type = [&](const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);   // from inside the open editor
+    };
+    t.F.focusCell(0, 1);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(t.F.model()->rowCount(), 2);
+    type("b");
+    type("c");
+    QCOMPARE(t.F.model()->rowCount(), 4);
+    QCOMPARE(t.F.focusedRow(), 3);
+    QTest::keyClick(view, Qt::Key_Down);   // the last row is blank: no second blank row
+    QCOMPARE(t.F.model()->rowCount(), 4);
+    QTest::keyClicks(view, "d");
+    t.F.focusCell(0, 1);
+    append->click();
+    QCOMPARE(t.F.focusedRow(), 4);
+    view->setFocus();
+    QTest::keyClicks(view, "e");
+    append->click();
+    QTest::keyClicks(QApplication::focusWidget(), "f");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(t.Cell(5, 1), QString("f"));   // the editor commits Enter on the next turn of the event loop
+    QStringList typed;
+    for (int r = 0; r < t.F.model()->rowCount(); ++r)
+        typed << t.Cell(r, 1);
+    QCOMPARE(typed, QStringList({"a", "b", "c", "d", "e", "f"}));
+
+    t.F.focusCell(1, 1);
+    insert->click();
+    QCOMPARE(t.F.focusedRow(), 1);
+    QCOMPARE(t.Cell(1, 1), QString());
+    QCOMPARE(t.Cell(2, 1), QString("b"));
+    QCOMPARE(t.F.model()->rowCount(), 7);
 }
 
 QTEST_MAIN(TestFrameTable)
