@@ -45,6 +45,7 @@ void usage()
     cliOut(QStringLiteral("  --server URL           the operator's address, e.g. http://127.0.0.1:8731/"));
     cliOut(QStringLiteral("  --appdir DIR           read Settings.ini from DIR"));
     cliOut(QStringLiteral("  --timeout MS           receive time-out of each call"));
+    cliOut(QStringLiteral("  --version              show the program's version"));
     cliOut(QString());
     cliOut(QStringLiteral("exit status: 0 done, 1 usage, 2 service failure, 3 refused by the service,"));
     cliOut(QStringLiteral("             4 missing password or user, 5 a newer program version is required,"));
@@ -82,6 +83,10 @@ int main(int argc, char* argv[])
     if (ctx.takeFlag(QStringLiteral("help")) || ctx.takeFlag(QStringLiteral("h"))
         || ctx.args.removeAll(QStringLiteral("-h")) > 0) {
         usage();
+        return ExitOk;
+    }
+    if (ctx.takeFlag(QStringLiteral("version"))) {
+        cliOut(QStringLiteral("velmora-cli %1 (client build %2)").arg(QStringLiteral(VELMORA_VERSION)).arg(ClientBuildNumber));
         return ExitOk;
     }
     if (const auto dir = ctx.takeOption(QStringLiteral("appdir")))
