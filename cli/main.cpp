@@ -17,7 +17,10 @@ const QList<CliCommand>& cliCommandTable()
         {"version", "", "show this build and the version the service offers", cmdVersion},
         {"send", "column DOC COL | range FROM TO | rows DOC NUMCOL TEXTCOL",
          "send a text to a document's column or a range, or per-row texts (send --help)", cmdSend},
-        {"table", "info FILE.VDC | convert IN OUT", "a table document's columns and rows; converts between .VDC, CSV, xls, xlsx, ods and others", cmdTable},
+        {"table", "info FILE.VDC | convert IN OUT | clean-numbers DOC COL [--out DOC]",
+         "a table document's columns and rows; converts between .VDC, CSV, xls, xlsx, ods and others; clean mobile numbers", cmdTable},
+        {"optout", "add|remove NUMBER... | list | import FILE | export FILE",
+         "the do-not-send list every send leaves out", cmdOptOut},
     };
     return commands;
 }

@@ -5,6 +5,7 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "messaging/core/SMSCounting.h"
+#include "messaging/ui/CountHint.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "messaging/ui/SMSTextBox.h"
 #include "services/ServiceFactory.h"
@@ -48,7 +49,12 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     // The design-time caption until the text is first edited, as on the other pages.
     lblCharNum4 = named(new QLabel(SMSStepTexts::countCaptionModeX(), this), "lblCharNum4");
     root->addWidget(SMSText4);
-    root->addWidget(lblCharNum4);
+    auto* lengthRow = new QHBoxLayout;
+    lengthRow->addWidget(lblCharNum4);
+    lengthRow->addSpacing(12);
+    lengthRow->addWidget(new CountHint(SMSText4, this));
+    lengthRow->addStretch();
+    root->addLayout(lengthRow);
 
     auto* numRow = new QHBoxLayout;
     numRow->addWidget(new QLabel(QStringLiteral("تعداد پیامکهایی که میخواهید در این منطقه ارسال شود :"), this));
