@@ -15,6 +15,12 @@ FileDialogResponder& fileResponder()
     return r;
 }
 
+FileFilterChooser& filterChooser()
+{
+    static FileFilterChooser c;
+    return c;
+}
+
 ShellOpenHandler& shellHandler()
 {
     static ShellOpenHandler h;
@@ -34,6 +40,11 @@ void setFileDialogResponder(FileDialogResponder responder)
     fileResponder() = std::move(responder);
 }
 
+void setFileFilterChooser(FileFilterChooser chooser)
+{
+    filterChooser() = std::move(chooser);
+}
+
 QString getOpenFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     if (fileResponder())
@@ -42,16 +53,24 @@ QString getOpenFileNameFa(QWidget* parent, const QString& caption, const QString
 }
 
 QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                          const QString& defaultSuffix)
+                          const QString& defaultSuffix, QString* selectedFilter)
 {
-    if (fileResponder())
-        return fileResponder()(FileDialogKind::Save, caption, filter);
+    if (fileResponder()) {
+        const QString path = fileResponder()(FileDialogKind::Save, caption, filter);
+        if (selectedFilter && filterChooser() && !path.isEmpty())
+            *selectedFilter = filterChooser()(filter, *selectedFilter);
+        return path;
+    }
     QFileDialog dlg(parent, caption, dir, filter);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     if (!defaultSuffix.isEmpty())
         dlg.setDefaultSuffix(defaultSuffix);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dlg.selectNameFilter(*selectedFilter);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return {};
+    if (selectedFilter)
+        *selectedFilter = dlg.selectedNameFilter();
     return dlg.selectedFiles().constFirst();
 }
 

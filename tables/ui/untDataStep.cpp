@@ -1,5 +1,6 @@
 #include "tables/ui/untDataStep.h"
 
+#include "foundation/FreedMemory.h"
 #include "shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
 #include "tables/ui/ExportWizard.h"
@@ -382,6 +383,7 @@ bool TfrmDataStep::closeActive()
     }
     delete frame;
     delete sheet;
+    releaseFreedMemory();
     return true;
 }
 

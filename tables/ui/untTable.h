@@ -119,6 +119,8 @@ private:
     void buildSearchPanel();
     void applyColumns();
     void updateNavigator();
+    // The row numbers' column is as wide as the largest number needs.
+    void fitRowNumbers();
     void navigatorClicked(int button);
     void showFilterPopup(int column);
     void selectCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
