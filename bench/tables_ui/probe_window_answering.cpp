@@ -37,8 +37,18 @@
 #include <QVBoxLayout>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
+
+// CPU time of the process in ms: on a busy machine the pauses also hold time the process waited
+// for a processor.
+qint64 CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
 
 long RssMb()
 {
@@ -61,6 +71,7 @@ public:
     struct Figures
     {
         qint64 Total = 0;          // ms
+        qint64 Cpu = 0;            // ms of processor time
         qint64 LongestPause = 0;   // ms between two turns of the event loop
         int BarMoves = 0;
         qint64 LongestStill = 0;   // ms the bar stood still while it was not at 0
@@ -83,6 +94,7 @@ public:
         FFigures.RssBefore = RssMb();
         FFigures.RssPeak = FFigures.RssBefore;
         FStarted = FLast = FLastMove = FLastRss = FClock.elapsed();
+        FCpuStart = CpuMs();
         FLastValue = Bar ? Bar->value() : 0;
         FShot = false;
         FTick.start();
@@ -93,6 +105,7 @@ public:
         tick();
         FTick.stop();
         FFigures.Total = FClock.elapsed() - FStarted;
+        FFigures.Cpu = CpuMs() - FCpuStart;
         FFigures.RssPeak = std::max(FFigures.RssPeak, RssMb());
         return FFigures;
     }
@@ -138,15 +151,15 @@ private:
     QElapsedTimer FClock;
     QString FName;
     Figures FFigures;
-    qint64 FStarted = 0, FLast = 0, FLastMove = 0, FLastRss = 0;
+    qint64 FStarted = 0, FLast = 0, FLastMove = 0, FLastRss = 0, FCpuStart = 0;
     int FLastValue = 0;
     bool FShot = false;
 };
 
 void Print(const char* what, const Monitor::Figures& f, const char* baselineName = nullptr, double baselineMs = -1)
 {
-    std::printf("%-44s %7lld ms  longest pause %4lld ms  bar moves %4d  bar still max %4lld ms  RSS %5ld -> peak %5ld MB (x%.2f)",
-                what, f.Total, f.LongestPause, f.BarMoves, f.LongestStill, f.RssBefore, f.RssPeak,
+    std::printf("%-38s %6lld ms (cpu %6lld)  longest pause %4lld ms  bar moves %4d  bar still max %4lld ms  RSS %5ld -> peak %5ld MB (x%.2f)",
+                what, f.Total, f.Cpu, f.LongestPause, f.BarMoves, f.LongestStill, f.RssBefore, f.RssPeak,
                 f.RssBefore > 0 ? double(f.RssPeak) / double(f.RssBefore) : 0.0);
     if (baselineName)
         std::printf("  | %s %.0f ms", baselineName, baselineMs);
@@ -290,12 +303,12 @@ int main(int argc, char** argv)
             monitor.shot(QStringLiteral("-popup"));
             qint64 slowest = 0;
             QElapsedTimer key;
-            for (QChar c : QStringLiteral("0912345")) {
+            for (QChar c : QStringLiteral("09120001")) {
                 key.start();
                 QTest::keyClick(static_cast<QWidget*>(popup->SearchBox()), c.toLatin1());
                 slowest = std::max(slowest, key.elapsed());
             }
-            std::printf("  search box: slowest keystroke %lld ms, %d values match \"0912345\"\n", slowest,
+            std::printf("  search box: slowest keystroke %lld ms, %d values match \"09120001\"\n", slowest,
                         popup->Values()->rowCount());
             popup->Values()->setData(popup->Values()->index(0), Qt::Unchecked, Qt::CheckStateRole);
             key.start();

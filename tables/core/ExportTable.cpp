@@ -84,6 +84,7 @@ SheetProgress TableBarProgress(TableCore& table, const SheetProgress& outer)
     table.Progress().setMax(records);
     return [&table, outer, records](std::int64_t done, std::int64_t total) {
         table.Progress().setPosition(total > 0 ? int(std::min(done, total) * records / total) : 0);
+        table.Progress().keepAlive();   // also while the bar stays on one percent
         return outer ? outer(done, total) : true;
     };
 }

@@ -53,6 +53,16 @@ const LetterWeights& Weights()
 // Tables at least this long report their filtering and sorting on the progress bar.
 constexpr std::size_t ProgressFrom = 20000;
 
+// FNV-1a: for the short texts of a column (mobiles, names) about twice as fast as qHash.
+inline std::size_t QuickHash(QStringView text)
+{
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(text.size());
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
 struct ViewHash
 {
     std::size_t operator()(QStringView v) const noexcept { return qHash(v); }
@@ -81,14 +91,20 @@ TextItem MakeTextItem(QStringView text, quint32 pos)
     return {prefix, next, text.utf16(), quint32(text.size()), pos};
 }
 
-void SortTextItems(std::vector<TextItem>& items, bool desc)
+// progress: kept answering during a long sort.
+void SortTextItems(std::vector<TextItem>& items, bool desc, ProgressReporter* progress = nullptr)
 {
-    std::sort(items.begin(), items.end(), [desc](const TextItem& a, const TextItem& b) {
+    std::uint64_t comparisons = 0;
+    std::sort(items.begin(), items.end(), [desc, progress, &comparisons](const TextItem& a, const TextItem& b) {
+        if (progress && (++comparisons & 0xFFFF) == 0)
+            progress->keepAlive();
         if (a.Prefix != b.Prefix)
             return desc ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
         if (a.Next != b.Next)
             return desc ? a.Next > b.Next : a.Next < b.Next;
-        const int c = ViewOrder::compareText(QStringView(a.P, a.Len), QStringView(b.P, b.Len));
+        // The first eight characters weigh the same: the rest decides.
+        const quint32 skip = std::min<quint32>(8, std::min(a.Len, b.Len));
+        const int c = ViewOrder::compareText(QStringView(a.P + skip, a.Len - skip), QStringView(b.P + skip, b.Len - skip));
         if (c != 0)
             return desc ? c > 0 : c < 0;
         return a.Pos < b.Pos;
@@ -282,16 +298,40 @@ ViewOrder::ValueList ViewOrder::collectValues(const QString& fieldName, bool oth
     const std::vector<RecordId>& order = FData->Order();
     switch (field->DataType()) {
     case DataFieldType::String: {
-        std::unordered_set<QStringView, ViewHash> seen;
-        seen.reserve(std::min<std::size_t>(order.size(), 1u << 20));
-        for (RecordId id : order)
-            if (others.empty() || passes(others, id))
-                seen.insert(field->TextAt(id));
+        // Distinct texts through a flat table of item numbers (no allocation per text), then
+        // sorted. A million distinct mobiles take a fraction of a second; the window is kept
+        // answering throughout.
+        ProgressReporter* progress = order.size() >= ProgressFrom ? FProgress : nullptr;
         std::vector<TextItem> items;
-        items.reserve(seen.size());
-        for (QStringView v : seen)
-            items.push_back(MakeTextItem(v, quint32(items.size())));
-        SortTextItems(items, false);
+        items.reserve(order.size());   // address space only until used
+        std::size_t slotCount = 64;
+        while (slotCount < order.size() * 2)
+            slotCount <<= 1;
+        std::vector<quint32> table(slotCount, 0);   // item number + 1; 0 is free
+        const std::size_t mask = slotCount - 1;
+        std::size_t visited = 0;
+        for (RecordId id : order) {
+            if (progress && (++visited & 0xFFFF) == 0)
+                progress->keepAlive();
+            if (!others.empty() && !passes(others, id))
+                continue;
+            const QStringView text = field->TextAt(id);
+            std::size_t at = QuickHash(text) & mask;
+            for (;;) {
+                const quint32 slot = table[at];
+                if (slot == 0) {
+                    table[at] = quint32(items.size() + 1);
+                    items.push_back(MakeTextItem(text, quint32(items.size())));
+                    break;
+                }
+                const TextItem& item = items[slot - 1];
+                if (QStringView(item.P, item.Len) == text)
+                    break;
+                at = (at + 1) & mask;
+            }
+        }
+        std::vector<quint32>().swap(table);
+        SortTextItems(items, false, progress);
         out.Keys.reserve(qsizetype(items.size()));
         for (const TextItem& item : items)
             out.Keys.append(QString(reinterpret_cast<const QChar*>(item.P), qsizetype(item.Len)));
@@ -375,7 +415,7 @@ void ViewOrder::sort(std::vector<RecordId>& ids) const
         std::vector<TextItem> items(ids.size());
         for (std::size_t i = 0; i < ids.size(); ++i)
             items[i] = MakeTextItem(field->TextAt(ids[i]), quint32(i));
-        SortTextItems(items, desc);
+        SortTextItems(items, desc, ids.size() >= ProgressFrom ? FProgress : nullptr);
         std::vector<RecordId> sorted(ids.size());
         for (std::size_t i = 0; i < items.size(); ++i)
             sorted[i] = ids[items[i].Pos];

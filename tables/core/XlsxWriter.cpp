@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,13 +14,25 @@
 
 namespace {
 
-// Shares of the whole job, relative to reading the rows (1.0): closing the workbook compresses
-// every sheet into the file, then the file is copied into place.
-constexpr double CloseShare = 0.8;
+// Shares of the whole job, relative to reading the rows (1.0): closing the workbook assembles
+// each sheet's XML and compresses it into the file, then the file is copied into place.
+constexpr double CloseShare = 1.5;
 constexpr double CopyShare = 0.1;
 constexpr qint64 CopyChunk = 4 << 20;
 // Rows whose XML is compressed to estimate how large the finished file will be.
 constexpr std::int64_t SampleRows = 2000;
+
+// Bytes this process has read so far (all threads), -1 where the system does not say.
+qint64 BytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
 
 QString Failed(const QString& why)
 {
@@ -139,11 +152,21 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
     if (!sheet)
         failure = failure == LXW_NO_ERROR ? LXW_ERROR_MEMORY_MALLOC_FAILED : failure;
 
-    // Closing compresses every sheet into the file and reports nothing: it runs on a second
-    // thread (touching only the workbook) while this one reports the file's growth against the
-    // size the sample predicts, so a window keeps answering and its bar keeps moving.
+    // Closing reports nothing: it reads the rows kept on disk into each sheet's XML (quickly),
+    // then reads that XML again to compress it into the file (most of the time). It runs on a
+    // second thread (touching only the workbook) while this one follows the bytes read against
+    // the XML's size (the file's growth where the system does not count them), so a window
+    // keeps answering and its bar keeps moving.
     const double ratio = sample.isEmpty() ? 0.2 : double(qCompress(sample).size()) / double(sample.size());
-    const double expected = std::max(1.0, double(xmlBytes) * ratio);
+    const double xml = std::max(1.0, double(xmlBytes));
+    const qint64 readBefore = BytesRead();
+    auto closingPart = [&] {
+        const qint64 read = readBefore >= 0 ? BytesRead() : -1;
+        if (read < 0)
+            return double(QFileInfo(tempPath).size()) / (xml * ratio);
+        const double r = double(read - readBefore);
+        return 0.2 * std::min(1.0, r / xml) + 0.8 * std::clamp((r - xml) / xml, 0.0, 1.0);
+    };
     lxw_error closed = LXW_NO_ERROR;
     {
         std::mutex mutex;
@@ -159,8 +182,7 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
         std::unique_lock<std::mutex> lock(mutex);
         while (!finished.wait_for(lock, std::chrono::milliseconds(25), [&] { return done; })) {
             lock.unlock();
-            const double share = std::min(0.98, double(QFileInfo(tempPath).size()) / expected);
-            report(closeAt + std::int64_t(share * double(copyAt - closeAt)));
+            report(closeAt + std::int64_t(std::clamp(closingPart(), 0.0, 0.98) * double(copyAt - closeAt)));
             lock.lock();
         }
         lock.unlock();

@@ -36,8 +36,7 @@ SheetProgress readingProgress(TableCore& table)
     return [&table](std::int64_t done, std::int64_t total) {
         if (total > 0)
             table.Progress().setPosition(int(std::min(done, total) * Steps / total));
-        else
-            table.Progress().keepAlive();
+        table.Progress().keepAlive();
         return true;
     };
 }
