@@ -333,8 +333,11 @@ ViewOrder::ValueList ViewOrder::collectValues(const QString& fieldName, bool oth
         std::vector<quint32>().swap(table);
         SortTextItems(items, false, progress);
         out.Keys.reserve(qsizetype(items.size()));
-        for (const TextItem& item : items)
+        for (const TextItem& item : items) {
+            if (progress && (out.Keys.size() & 0xFFFF) == 0xFFFF)
+                progress->keepAlive();
             out.Keys.append(QString(reinterpret_cast<const QChar*>(item.P), qsizetype(item.Len)));
+        }
         out.Shown = out.Keys;
         break;
     }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -596,8 +597,15 @@ void TframeTable::showFilterPopup(int column)
         FCore->view().setHiddenValues(field, hidden);
         FHeader->viewport()->update();
     });
+    // Under the button, opening towards the reading direction, and always whole on the screen.
     const QRect r = FHeader->filterButtonRect(column);
-    popup->move(FHeader->mapToGlobal(QPoint(r.left(), FHeader->height())));
+    QPoint at = FHeader->mapToGlobal(QPoint(isRightToLeft() ? r.right() + 1 - popup->width() : r.left(), FHeader->height()));
+    if (const QScreen* screen = FHeader->screen()) {
+        const QRect free = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - popup->width())));
+        at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - popup->height())));
+    }
+    popup->move(at);
     popup->show();
     popup->SearchBox()->setFocus();
 }

@@ -86,6 +86,7 @@ private slots:
     void rowNumbersWidenToFit();
     void filterPopupKeepsEveryRowNotUnticked();
     void numberFilterListShowsGridText();
+    void filterPopupWholeOnScreen();
     void sortArrowBesideFilterButton();
     void searchPanelColoursAndFocus();
     void columnDraggedToFrontLandsSecond();
@@ -241,6 +242,35 @@ void TestFrameTable::filterPopupKeepsEveryRowNotUnticked()
     popup->OkButton()->click();
     QVERIFY(!t.F.core()->view().isFiltered());
     QCOMPARE(t.F.model()->rowCount(), all);
+}
+
+// The pop-up opens beneath its button towards the reading direction and never past the screen's
+// edge, for the columns at both edges of a full-width window, in both directions.
+void TestFrameTable::filterPopupWholeOnScreen()
+{
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        FrameFixture t({{"a", "b"}});
+        const QRect free = t.F.screen()->availableGeometry();
+        t.F.setLayoutDirection(direction);
+        t.F.setGeometry(free);
+        QVERIFY(QTest::qWaitForWindowExposed(&t.F));
+        auto* header = static_cast<FilterHeader*>(t.F.TableView()->horizontalHeader());
+        for (const int column : {1, 2}) {
+            header->resizeSection(column, column == 1 ? 120 : free.width());   // the second reaches past the edge
+            FilterPopup* popup = OpenFilter(t.F, column);
+            QVERIFY(popup);
+            const QRect button(header->mapToGlobal(header->filterButtonRect(column).topLeft()),
+                               header->filterButtonRect(column).size());
+            // (a few pixels of slack: the offscreen platform puts a frame of its own around windows)
+            const QRect shown = popup->frameGeometry();
+            QVERIFY2(free.adjusted(-4, -4, 4, 4).contains(shown),
+                     qPrintable(QStringLiteral("column %1: x %2 width %3").arg(column).arg(shown.x()).arg(shown.width())));
+            if (free.contains(button))
+                QVERIFY(shown.left() <= button.center().x() && button.center().x() <= shown.right());
+            popup->close();
+            QTRY_VERIFY(!t.F.findChild<FilterPopup*>());
+        }
+    }
 }
 
 void TestFrameTable::numberFilterListShowsGridText()
