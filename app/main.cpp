@@ -4,6 +4,7 @@
 #include "foundation/AppDir.h"
 #include "foundation/Settings.h"
 #include "shell/ApplicationLook.h"
+#include "shell/Translations.h"
 
 #include <QApplication>
 
@@ -42,6 +43,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     initAppDirFromArguments(QCoreApplication::arguments());
     setupApplicationLook(app);
+    installQtTranslations(app);
     // The sign-in window hides itself on success; the main window decides when the run ends.
     QApplication::setQuitOnLastWindowClosed(false);
 

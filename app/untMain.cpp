@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -47,6 +48,32 @@ constexpr int kMaxDroppedNameLength = 520;
 bool IsDocumentName(const QString& name)
 {
     return QFileInfo(name).suffix().toUpper() == QStringLiteral("VDC") && name.contains(u'.');
+}
+
+// The value axis of the chart: from 0 to a multiple of a round step (1, 2 or 5 times a power of
+// ten, at least 1) that reaches the highest count, so that every label is a different whole
+// number.
+struct ValueAxisScale
+{
+    qint64 max = 1;
+    int ticks = 2;
+};
+
+ValueAxisScale valueAxisScale(qint64 highest)
+{
+    if (highest <= 1)
+        return {};
+    const double half = double(highest) / 2;
+    qint64 step = 1;
+    for (qint64 power = 1; step < half; power *= 10) {
+        for (const qint64 m : {1, 2, 5}) {
+            step = m * power;
+            if (step >= half)
+                break;
+        }
+    }
+    const qint64 max = (highest + step - 1) / step * step;
+    return {max, int(max / step) + 1};
 }
 
 } // namespace
@@ -95,6 +122,8 @@ void TfrmMain::buildWindow()
                           QStringLiteral("در این قسمت باید نحوه ارسال پیامک مشخص شود"));
     FStepControl->addStep(QStringLiteral("مرحله سوم"), QStringLiteral("پیامک ارسال صف"),
                           QStringLiteral("در این قسمت میتوانید گزارشات مربوط به ارسال پیامک را مشاهده نمائید"));
+    // The descriptions keep their words in screen order ("پیامک ارسال نحوه").
+    FStepControl->setDescriptionsInVisualOrder(true);
     connect(FStepControl, &StepBar::stepClicked, this, &TfrmMain::StepControlStepClick);
     layout->addWidget(FStepControl);
 
@@ -106,7 +135,13 @@ void TfrmMain::buildWindow()
         FStepPanels[i]->setObjectName(QString::fromLatin1(panelNames[i]));
         auto* panelLayout = new QVBoxLayout(FStepPanels[i]);
         panelLayout->setContentsMargins(0, 0, 0, 0);
-        FSlideShow->addPanel(FStepPanels[i]);
+        // On a screen too short for a step, the step scrolls rather than pushing the chart and
+        // the buttons off the screen.
+        auto* scroller = new QScrollArea;
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidgetResizable(true);
+        scroller->setWidget(FStepPanels[i]);
+        FSlideShow->addPanel(scroller);
     }
     layout->addWidget(FSlideShow, 1);
 
@@ -157,18 +192,26 @@ void TfrmMain::buildWindow()
     FChart->AxisX->setVisible(false);
     FChart->AxisY = new QValueAxis;
     FChart->AxisY->setLabelFormat(QStringLiteral("%.0f"));
-    FChart->AxisY->setTickCount(3);
     chart->addAxis(FChart->AxisX, Qt::AlignBottom);
     chart->addAxis(FChart->AxisY, Qt::AlignLeft);
     FChart->Area->attachAxis(FChart->AxisX);
     FChart->Area->attachAxis(FChart->AxisY);
     FChart->AxisX->setRange(0, 1);
-    FChart->AxisY->setRange(0, 1);
-    FChart->view = new QChartView(chart, FBottomStrip);
+    setValueAxis(0);
+    FChart->view = new QChartView(chart);
     FChart->view->setObjectName(QStringLiteral("cxGrid1"));
     FChart->view->setRenderHint(QPainter::Antialiasing);
     FChart->view->setLayoutDirection(Qt::LeftToRight);   // newest point on the right
-    FChartHost = FChart->view;
+    // Without a legend the series' name stands as the chart's title, centred below it.
+    FChartTitle = new QLabel(FChart->Area->name());
+    FChartTitle->setObjectName(QStringLiteral("chartTitle"));
+    FChartTitle->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    FChartHost = new QWidget(FBottomStrip);
+    auto* chartColumn = new QVBoxLayout(FChartHost);
+    chartColumn->setContentsMargins(0, 0, 0, 0);
+    chartColumn->setSpacing(0);
+    chartColumn->addWidget(FChart->view, 1);
+    chartColumn->addWidget(FChartTitle);
     strip->addWidget(FChartHost, 1);
     layout->addWidget(FBottomStrip);
 
@@ -181,8 +224,6 @@ void TfrmMain::buildWindow()
     statusBar()->setSizeGripEnabled(false);
 
     resize(713, 659);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmMain::placeStep(int index, QWidget& frame)
@@ -243,10 +284,29 @@ void TfrmMain::appendChartValue(qint64 value)
     const int n = FChartValues.size();
     FChart->Upper->append(n - 1, double(value));
     FChart->AxisX->setRange(0, qMax(1, n - 1));
-    qint64 top = 1;
+    qint64 top = 0;
     for (qint64 v : FChartValues)
         top = qMax(top, v);
-    FChart->AxisY->setRange(0, double(top) * 1.1);
+    setValueAxis(top);
+}
+
+void TfrmMain::setValueAxis(qint64 highest)
+{
+    const ValueAxisScale scale = valueAxisScale(highest);
+    FChart->AxisY->setRange(0, double(scale.max));
+    FChart->AxisY->setTickCount(scale.ticks);
+}
+
+QStringList TfrmMain::valueAxisLabels() const
+{
+    const QValueAxis& axis = *FChart->AxisY;
+    QStringList labels;
+    const int ticks = axis.tickCount();
+    for (int i = 0; i < ticks; ++i) {
+        const double value = axis.min() + (axis.max() - axis.min()) * i / (ticks - 1);
+        labels.append(QString::asprintf(qPrintable(axis.labelFormat()), value));
+    }
+    return labels;
 }
 
 QString TfrmMain::statusText() const
@@ -376,6 +436,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::showEvent(QShowEvent* event)
 {
+    if (FFirstShow)
+        fitToScreen(this, size());
     QMainWindow::showEvent(event);
     if (FFirstShow) {
         FFirstShow = false;

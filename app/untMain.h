@@ -66,6 +66,9 @@ public:
     // One point on the right of the chart (every row written to the log adds one).
     void appendChartValue(qint64 value);
     QList<qint64> chartValues() const { return FChartValues; }
+    // The labels of the chart's value axis, from the bottom up, and the chart's title.
+    QStringList valueAxisLabels() const;
+    QLabel* chartTitle() const { return FChartTitle; }
 
     // The close question for every unsaved table; true when the window may close.
     bool FormCloseQuery();
@@ -94,6 +97,7 @@ private:
     // While a send is under way: the queue step in front, the step bar and the buttons locked.
     void lockForSending(bool locked);
     void loadChart();
+    void setValueAxis(qint64 highest);
     void StepControlStepClick(int index);
     void cxButton1Click();
     void cxButton2Click();
@@ -105,6 +109,7 @@ private:
     QWidget* FBottomStrip = nullptr;
     QWidget* FButtonFrame = nullptr;
     QWidget* FChartHost = nullptr;
+    QLabel* FChartTitle = nullptr;
     QLabel* FStatusLabel = nullptr;
     MainWindowSteps FSteps;
     SentLog& FSentLog;

@@ -1,5 +1,7 @@
 #include "shell/MessageDlgFa.h"
 
+#include "shell/ApplicationLook.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -131,6 +133,7 @@ std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, int kind, i
     font.setPointSize(9);
     dlg.setFont(font);
     dlg.setWindowTitle(messageDlgTitle(kind));
+    setTitleButtons(&dlg, TitleButtons::Close);
     dlg.setText(text);
     switch (kind) {
     case mtWarning:
@@ -192,5 +195,5 @@ void showStandardError(const QString& text, QWidget* parent)
         responder()(text, mtError, mbOK);
         return;
     }
-    QMessageBox::critical(parent ? parent : QApplication::activeWindow(), QCoreApplication::applicationName(), text);
+    QMessageBox::critical(parent ? parent : QApplication::activeWindow(), QString::fromLatin1(ApplicationTitle), text);
 }

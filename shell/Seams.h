@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
+class QFileDialog;
 class QWidget;
 
 // Every effect that leaves the program goes through one function here, so tests see it.
@@ -14,6 +16,11 @@ QString getOpenFileNameFa(QWidget* parent, const QString& caption, const QString
 QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
                           const QString& defaultSuffix = {}, QString* selectedFilter = nullptr);
 enum class FileDialogKind { Open, Save };
+// The dialog the two functions above show, built but not shown (tests look at it): Qt's own
+// dialog, so that it is Persian and right to left whatever the desktop's language.
+std::unique_ptr<QFileDialog> createFileDialogFa(QWidget* parent, FileDialogKind kind, const QString& caption,
+                                                const QString& dir, const QString& filter,
+                                                const QString& defaultSuffix = {});
 using FileDialogResponder = std::function<QString(FileDialogKind kind, const QString& caption, const QString& filter)>;
 void setFileDialogResponder(FileDialogResponder responder);
 // Which filter a scripted save dialog ends on, given the one shown first; without a chooser the

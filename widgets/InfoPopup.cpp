@@ -17,7 +17,7 @@ InfoPopup::InfoPopup(QWidget* parent)
 {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setLayoutDirection(Qt::RightToLeft);
-    resize(340, 230);
+    resize(kPreferredWidth, 230);
 
     QFont headerFont = font();
     headerFont.setBold(true);
@@ -30,6 +30,7 @@ InfoPopup::InfoPopup(QWidget* parent)
     FInfo->setLayoutDirection(Qt::RightToLeft);
     FInfo->setTextFormat(Qt::PlainText);
     FInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    FInfo->setMinimumHeight(1);   // the panel is sized to the text; a huge text may be cut
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -53,11 +54,39 @@ InfoPopup::InfoPopup(QWidget* parent)
 }
 
 QString InfoPopup::headerCaption() const { return FHeader->text(); }
-void InfoPopup::setHeaderCaption(const QString& caption) { FHeader->setText(caption); }
+void InfoPopup::setHeaderCaption(const QString& caption)
+{
+    FHeader->setText(caption);
+    // What a task bar that lists the panel shows, in place of the program's name.
+    setWindowTitle(caption);
+}
 QString InfoPopup::text() const { return FInfo->text(); }
 void InfoPopup::setText(const QString& text) { FInfo->setText(text); }
 QString InfoPopup::buttonCaption() const { return FButton->text(); }
 void InfoPopup::setButtonCaption(const QString& caption) { FButton->setText(caption); }
+
+void InfoPopup::fitToText(const QRect& available)
+{
+    // The panel's usual width; a long text widens it before it grows taller than half the screen.
+    const int maxHeight = available.isEmpty() ? 600 : available.height() / 2;
+    const int maxWidth = available.isEmpty() ? 800 : qMin(800, available.width());
+    // Measured with the look it will be shown in, and past the measures of the previous text
+    // (nested layouts keep their height for a width until told).
+    ensurePolished();
+    for (QLayout* nested : findChildren<QLayout*>())
+        nested->invalidate();
+    layout()->invalidate();
+    int w = kPreferredWidth;
+    int h = layout()->totalHeightForWidth(w);
+    while (h > maxHeight && w < maxWidth) {
+        w = qMin(maxWidth, w + 60);
+        h = layout()->totalHeightForWidth(w);
+    }
+    // A text longer than the screen is cut rather than pushing the button off the screen.
+    if (!available.isEmpty())
+        h = qMin(h, available.height());
+    resize(w, h);
+}
 
 void InfoPopup::popupAt(const QPoint& globalPos)
 {
@@ -65,6 +94,7 @@ void InfoPopup::popupAt(const QPoint& globalPos)
     QScreen* screen = QGuiApplication::screenAt(globalPos);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
+    fitToText(screen ? screen->availableGeometry() : QRect());
     if (screen) {
         const QRect avail = screen->availableGeometry();
         pos.setX(qBound(avail.left(), pos.x(), qMax(avail.left(), avail.right() - width() + 1)));

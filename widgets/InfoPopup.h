@@ -22,7 +22,8 @@ public:
     QString buttonCaption() const;
     void setButtonCaption(const QString& caption);
 
-    // Shows the panel with its top-left corner at a screen position, kept on that screen.
+    // Shows the panel with its top-left corner at a screen position, kept on that screen, sized
+    // so that its whole text shows.
     void popupAt(const QPoint& globalPos);
     void closePopup();
     bool isOpen() const { return isVisible(); }
@@ -38,6 +39,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static constexpr int kPreferredWidth = 340;
+    void fitToText(const QRect& available);
+
     QLabel* FHeader;
     QLabel* FInfo;
     QPushButton* FButton;

@@ -1,5 +1,7 @@
 #include "widgets/SmoothList.h"
 
+#include "widgets/VisualOrder.h"
+
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -115,8 +117,24 @@ SmoothList::SmoothList(QWidget* parent)
     });
 }
 
-QString SmoothList::headerCaption() const { return FHeader->text(); }
-void SmoothList::setHeaderCaption(const QString& caption) { FHeader->setText(caption); }
+QString SmoothList::headerCaption() const { return FHeaderCaption; }
+
+void SmoothList::setHeaderCaption(const QString& caption)
+{
+    FHeaderCaption = caption;
+    FHeader->setText(shownHeaderCaption());
+}
+
+void SmoothList::setHeaderInVisualOrder(bool visualOrder)
+{
+    FHeaderInVisualOrder = visualOrder;
+    FHeader->setText(shownHeaderCaption());
+}
+
+QString SmoothList::shownHeaderCaption() const
+{
+    return FHeaderInVisualOrder ? visualOrderText(FHeaderCaption) : FHeaderCaption;
+}
 
 void SmoothList::setItemHeight(int pixels)
 {

@@ -20,6 +20,11 @@ public:
 
     QString headerCaption() const;
     void setHeaderCaption(const QString& caption);
+    // A header caption stored with its words in screen order from left to right (see
+    // VisualOrder.h) is laid out so; headerCaption() stays the stored text.
+    void setHeaderInVisualOrder(bool visualOrder);
+    // The header caption as shown.
+    QString shownHeaderCaption() const;
     int itemHeight() const { return FItemHeight; }
     void setItemHeight(int pixels);
     Qt::Alignment captionAlignment() const { return FCaptionAlignment; }
@@ -40,6 +45,8 @@ Q_SIGNALS:
 
 private:
     QLabel* FHeader;
+    QString FHeaderCaption;
+    bool FHeaderInVisualOrder = false;
     QListView* FView;
     QStandardItemModel* FModel;
     int FItemHeight = 50;

@@ -1,5 +1,7 @@
 #include "widgets/StepBar.h"
 
+#include "widgets/VisualOrder.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -40,6 +42,18 @@ void StepBar::addStep(const QString& caption, const QString& description, const 
 StepBar::Step StepBar::step(int index) const
 {
     return index >= 0 && index < FSteps.size() ? FSteps.at(index) : Step{};
+}
+
+void StepBar::setDescriptionsInVisualOrder(bool visualOrder)
+{
+    FDescriptionsInVisualOrder = visualOrder;
+    update();
+}
+
+QString StepBar::shownDescription(int index) const
+{
+    const QString stored = step(index).Description;
+    return FDescriptionsInVisualOrder ? visualOrderText(stored) : stored;
 }
 
 void StepBar::setActiveStep(int index)
@@ -235,7 +249,7 @@ void StepBar::paintEvent(QPaintEvent*)
         const QFontMetrics dfm(descFont);
         p.drawText(QRect(textRect.left(), textRect.top() + lineH, textRect.width(), textRect.height() - lineH),
                    Qt::AlignHCenter | Qt::AlignVCenter,
-                   dfm.elidedText(FSteps.at(i).Description, Qt::ElideRight, textRect.width()));
+                   dfm.elidedText(shownDescription(i), Qt::ElideRight, textRect.width()));
     }
 
     if (hasFocus() && n > 0) {

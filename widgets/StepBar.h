@@ -26,6 +26,11 @@ public:
     void addStep(const QString& caption, const QString& description, const QString& hint = {});
     int count() const { return FSteps.size(); }
     Step step(int index) const;
+    // Descriptions stored with their words in screen order from left to right (see VisualOrder.h)
+    // are laid out so; the stored texts stay as they are.
+    void setDescriptionsInVisualOrder(bool visualOrder);
+    // The description as drawn.
+    QString shownDescription(int index) const;
 
     int activeStep() const { return FActiveStep; }
     // Moves the highlight only; stepClicked is for the user's choice.
@@ -59,4 +64,5 @@ private:
     int FActiveStep = 0;
     int FPressedStep = -1;
     int FHoverStep = -1;
+    bool FDescriptionsInVisualOrder = false;
 };

@@ -2,6 +2,7 @@
 
 #include "account/core/AccountTexts.h"
 #include "account/core/Registration.h"
+#include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 
 #include <QComboBox>
@@ -79,13 +80,12 @@ ClickLabel* newLinkLabel(QWidget* parent, const char* name, const QString& text)
 
 void makeFixedNoButtons(QWidget* window)
 {
-    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setTitleButtons(window, TitleButtons::None);
     window->setLayoutDirection(Qt::RightToLeft);
 }
 
 void makeFixedCloseOnly(QWidget* window)
 {
-    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint);
+    setTitleButtons(window, TitleButtons::Close);
     window->setLayoutDirection(Qt::RightToLeft);
 }

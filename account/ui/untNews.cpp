@@ -24,6 +24,7 @@ TfrmNews::TfrmNews(const ServiceFactory& services, TfrmNewsDet* detail, QWidget*
     AdvSmoothListBox = new SmoothList(this);
     AdvSmoothListBox->setObjectName(QStringLiteral("AdvSmoothListBox"));
     AdvSmoothListBox->setHeaderCaption(QStringLiteral("نورویک اخبار و ها اطلاعیه"));
+    AdvSmoothListBox->setHeaderInVisualOrder(true);   // its words stand in screen order
     AdvSmoothListBox->setItemHeight(50);
     AdvSmoothListBox->setCaptionAlignment(Qt::AlignCenter);
     AdvSmoothListBox->setFixedSize(360, 440);

@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -94,6 +96,11 @@ TfrmNorvik::TfrmNorvik(const Session& session, QWidget* parent)
     Memo1 = new QPlainTextEdit(cxTabControl1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFixedHeight(90);
+    // A comment in Persian: right to left and right-aligned from its first letter on.
+    QTextOption memoOption = Memo1->document()->defaultTextOption();
+    memoOption.setTextDirection(Qt::RightToLeft);
+    memoOption.setAlignment(Qt::AlignRight);
+    Memo1->document()->setDefaultTextOption(memoOption);
     Memo1->hide();
     Button2 = new QPushButton(QStringLiteral("ارسال نظرات ، پیشنهادات و انتقادات به نورویک"), cxTabControl1);
     Button2->setObjectName(QStringLiteral("Button2"));

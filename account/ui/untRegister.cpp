@@ -2,9 +2,11 @@
 
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
+#include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "services/ServiceFactory.h"
+#include "widgets/VisualOrder.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -15,6 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -64,11 +69,25 @@ QWidget* sexRow(QWidget* parent, QRadioButton*& male, QRadioButton*& female, con
     return w;
 }
 
-// Adds "label  widget" at (row, column pair).
+// Adds "label  widget" at (row, column pair). Boxes are wide enough for a Persian address line.
 void put(QGridLayout* g, int row, int col, const QString& label, QWidget* w)
 {
     g->addWidget(new QLabel(label, w->parentWidget()), row, col * 2);
     g->addWidget(w, row, col * 2 + 1);
+    w->setMinimumWidth(qMax(w->minimumWidth(), 200));
+}
+
+constexpr int kPreferredWidth = 860;
+constexpr int kRowSpacing = 3;   // sixteen rows of boxes must stand on a laptop screen
+
+// A page that scrolls where the screen is too short for the whole form.
+QScrollArea* scrolledPage(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    return area;
 }
 
 QComboBox* provinceList(QWidget* parent, const char* name, int maxLength)
@@ -111,7 +130,9 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
 
     auto* root = new QVBoxLayout(this);
 
-    QGroupBox* attention = titledFrame(this, QStringLiteral("! توجه"));
+    // "! توجه" keeps its mark in screen order: read from the right, "توجه !".
+    QGroupBox* attention = titledFrame(this, visualOrderText(QStringLiteral("! توجه")));
+    attention->setObjectName(QStringLiteral("attentionFrame"));
     auto* av = new QVBoxLayout(attention);
     av->addWidget(note(attention, QStringLiteral("کاربر گرامی لطفا اطلاعات زیر را به دقت و به صورت کامل و به زبان فارسی وارد نمائید تا بتوانید از امکانات نرم افزار به صورت کامل استفاده نمائید .")));
     QLabel* red = note(attention, QStringLiteral("توجه کنید که در صورت وارد کردن اطلاعات نادرست حساب شما غیر فعال خواهد شد ."));
@@ -121,8 +142,8 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
 
     cxPageControl1 = new QTabWidget(this);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
-    cxPageControl1->addTab(buildHagigiPage(), QStringLiteral("حقیقی"));
-    cxPageControl1->addTab(buildHogogiPage(), QStringLiteral("حقوقی"));
+    cxPageControl1->addTab(scrolledPage(buildHagigiPage()), QStringLiteral("حقیقی"));
+    cxPageControl1->addTab(scrolledPage(buildHogogiPage()), QStringLiteral("حقوقی"));
     cxPageControl1->setCurrentIndex(0);
     root->addWidget(cxPageControl1);
 
@@ -159,16 +180,31 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
         });
 
     FHTTPRIO.setUrl(Settings().MainServiceUrl);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 TfrmRegister::~TfrmRegister() = default;
+
+void TfrmRegister::showEvent(QShowEvent* event)
+{
+    // Fixed at the size of the whole form where the screen has room for it; on a shorter screen
+    // as tall as the screen allows, and the pages scroll.
+    if (!FSized) {
+        FSized = true;
+        // Wide enough for the notes to stand on few lines, and for a scroll bar beside the form.
+        const int width = qMax(sizeHint().width(), kPreferredWidth) + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+        fitToScreen(this, QSize(width, height));
+        setFixedSize(size());
+    }
+    QDialog::showEvent(event);
+}
 
 QWidget* TfrmRegister::buildHagigiPage()
 {
     auto* page = new QWidget;
     auto* v = new QVBoxLayout(page);
     auto* g = new QGridLayout;
+    g->setVerticalSpacing(kRowSpacing);
     v->addLayout(g);
     edtHagigiName = newEdit(page, "edtHagigiName", 20);
     edtHagigiLastName = newEdit(page, "edtHagigiLastName", 20);
@@ -205,7 +241,6 @@ QWidget* TfrmRegister::buildHagigiPage()
     put(g, r++, 1, QStringLiteral("کد پستی 10 رقمی :"), edtHagigiCodeposti);
     put(g, r++, 1, QStringLiteral("شغل :"), edtHagigiJob);
     put(g, r++, 1, QStringLiteral("نام واحد صنفی :"), edtHagigijobName);
-    edtHagigiAddress->setMinimumWidth(220);
 
     QGroupBox* account = titledFrame(page, QStringLiteral("اطلاعات حساب کاربری شما"));
     auto* av = new QVBoxLayout(account);
@@ -231,6 +266,7 @@ QWidget* TfrmRegister::buildHogogiPage()
     auto* right = new QVBoxLayout;
     QGroupBox* director = titledFrame(page, QStringLiteral("مشخصات مدیر عامل"));
     auto* dg = new QGridLayout(director);
+    dg->setVerticalSpacing(kRowSpacing);
     edtHogogiName = newEdit(director, "edtHogogiName", 20);
     edtHogogiLastName = newEdit(director, "edtHogogiLastName", 20);
     QWidget* date = dateRow(director, cbHogogiYear, cbHogogiMon, cbHogogiDay, "cbHogogiYear", "cbHogogiMon", "cbHogogiDay");
@@ -254,6 +290,7 @@ QWidget* TfrmRegister::buildHogogiPage()
     columns->addLayout(right);
 
     auto* lg = new QGridLayout;
+    lg->setVerticalSpacing(kRowSpacing);
     edtHogogiCompanyWork = newEdit(page, "edtHogogiCompanyWork", 30);
     edtHogogiCompanyCode = newEdit(page, "edtHogogiCompanyCode", 20);
     cbHogogiOstan = provinceList(page, "cbHogogiOstan", 30);

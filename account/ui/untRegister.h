@@ -49,6 +49,9 @@ public:
     QComboBox *cbHogogiYear, *cbHogogiMon, *cbHogogiDay, *cbHogogiOstan, *cbHogogiCity;
     QRadioButton *rbHogogiMale, *rbHogogiFMale;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildHagigiPage();
     QWidget* buildHogogiPage();
@@ -56,4 +59,5 @@ private:
 
     const ServiceFactory& FServices;
     SoapTransport FHTTPRIO;
+    bool FSized = false;
 };

@@ -2,14 +2,19 @@
 
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
+#include "shell/ApplicationLook.h"
 #include "shell/Seams.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <QWebEngineView>
+
+#include <functional>
 
 namespace {
 
@@ -69,6 +74,23 @@ QPixmap webIcon()
     return pm;
 }
 
+// The embedded browser asks its owner for a view whenever a page opens a window.
+class PopupAwareView final : public QWebEngineView
+{
+public:
+    PopupAwareView(std::function<QWebEngineView*()> openWindow, QWidget* parent)
+        : QWebEngineView(parent)
+        , FOpenWindow(std::move(openWindow))
+    {
+    }
+
+protected:
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return FOpenWindow(); }
+
+private:
+    std::function<QWebEngineView*()> FOpenWindow;
+};
+
 } // namespace
 
 TfrmWebsite::TfrmWebsite(QWidget* parent)
@@ -81,7 +103,7 @@ TfrmWebsite::TfrmWebsite(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    Chromium1 = new QWebEngineView(this);
+    Chromium1 = new PopupAwareView([this] { return openPopupWindow(); }, this);
     Chromium1->page()->setBackgroundColor(Qt::white);
     connect(Chromium1, &QWebEngineView::titleChanged, this, &TfrmWebsite::pageTitleChanged);
     Chromium1->setObjectName(QStringLiteral("Chromium1"));
@@ -133,6 +155,44 @@ TfrmWebsite::~TfrmWebsite() = default;
 void TfrmWebsite::loadUrl(const QString& url)
 {
     Chromium1->load(QUrl(url));
+}
+
+void TfrmWebsite::showEvent(QShowEvent* event)
+{
+    if (!FCentred) {
+        FCentred = true;
+        fitToScreen(this, size());
+    }
+    QWidget::showEvent(event);
+}
+
+QWebEngineView* TfrmWebsite::openPopupWindow()
+{
+    auto* popup = new TfrmWebsite(this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    FPopups.append(popup);
+    // Below and beside its opener rather than on top of it, so that the user sees that a new
+    // window opened; where the screen has no room for that, in the opener's place.
+    popup->FCentred = true;
+    popup->resize(size());
+    QPoint at = pos() + QPoint(kPopupOffset, kPopupOffset);
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (!area.contains(QRect(at, frameGeometry().size())))
+            at = pos();
+    }
+    popup->move(at);
+    popup->show();
+    return popup->Chromium1;
+}
+
+QList<TfrmWebsite*> TfrmWebsite::popupWindows() const
+{
+    QList<TfrmWebsite*> open;
+    for (const QPointer<TfrmWebsite>& p : FPopups)
+        if (p)
+            open.append(p);
+    return open;
 }
 
 QString TfrmWebsite::pageTitle() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -25,10 +27,24 @@ public:
     void Label1Click();
     void Label2Click();
 
+    // Pages that the site opens in a window of their own (target="_blank", window.open) show in
+    // a new web page window, freed when it closes or with this one.
+    QList<TfrmWebsite*> popupWindows() const;
+
     QWebEngineView* Chromium1 = nullptr;
     QWidget* RzPanel1 = nullptr;
     ClickLabel *Image1, *Label2, *Image2, *Label1;
 
 signals:
     void pageTitleChanged(const QString& title);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWebEngineView* openPopupWindow();
+
+    static constexpr int kPopupOffset = 32;
+    QList<QPointer<TfrmWebsite>> FPopups;
+    bool FCentred = false;
 };

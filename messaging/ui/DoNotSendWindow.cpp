@@ -2,6 +2,7 @@
 
 #include "messaging/core/DoNotSendList.h"
 #include "messaging/core/TableQueueSource.h"
+#include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/ActiveTable.h"
@@ -71,6 +72,7 @@ DoNotSendWindow::DoNotSendWindow(DoNotSendList& list, const ActiveTableSource& t
 {
     setObjectName(QStringLiteral("frmDoNotSend"));
     setWindowTitle(QStringLiteral("فهرست عدم ارسال"));
+    setTitleButtons(this, TitleButtons::Close);
     setLayoutDirection(Qt::RightToLeft);
     resize(560, 520);
 

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -89,6 +90,17 @@ QString ModeInfo(int mode)
     }
 }
 
+// A page that scrolls where the window is too short for it (a small laptop screen); the mode
+// selector below the pages stays in view.
+QScrollArea* Scrolled(QWidget* page)
+{
+    auto* area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    return area;
+}
+
 } // namespace
 
 TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep,
@@ -107,10 +119,10 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
     connect(btnDoNotSend, &QPushButton::clicked, this, &TfrmSMSStep::doNotSendClick);
     root->addWidget(btnDoNotSend, 0, Qt::AlignLeft);
     cxPageControl1 = named(new QStackedWidget(this), "cxPageControl1");
-    cxPageControl1->addWidget(buildPage0());
-    cxPageControl1->addWidget(buildPage1());
-    cxPageControl1->addWidget(buildPage2());
-    cxPageControl1->addWidget(buildPage3(session));
+    cxPageControl1->addWidget(Scrolled(buildPage0()));
+    cxPageControl1->addWidget(Scrolled(buildPage1()));
+    cxPageControl1->addWidget(Scrolled(buildPage2()));
+    cxPageControl1->addWidget(Scrolled(buildPage3(session)));
     cxPageControl1->setCurrentIndex(0);
     root->addWidget(cxPageControl1, 1);
 
@@ -119,6 +131,7 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
                                      {stepCaption1(), stepDescription1(), {}},
                                      {stepCaption2(), stepDescription2(), {}},
                                      {stepCaption3(), stepDescription3(), {}}});
+    AdvSmoothStepControl1->setDescriptionsInVisualOrder(true);   // "پیامک سریع ارسال"
     AdvSmoothStepControl1->setActiveStep(0);
     root->addWidget(AdvSmoothStepControl1);
     connect(AdvSmoothStepControl1, &StepBar::stepClicked, this, &TfrmSMSStep::AdvSmoothStepControl1StepClick);

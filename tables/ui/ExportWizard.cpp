@@ -1,5 +1,6 @@
 #include "tables/ui/ExportWizard.h"
 
+#include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
@@ -110,6 +111,7 @@ void ExportWizard(TframeTable* frame)
 ExportWizardDialog::ExportWizardDialog(TframeTable* frame, QWidget* parent) : QDialog(parent), FFrame(frame)
 {
     setWindowTitle(QStringLiteral("صادر کردن اطلاعات"));
+    setTitleButtons(this, TitleButtons::Close);
     setLayoutDirection(Qt::RightToLeft);
     resize(560, 520);
 

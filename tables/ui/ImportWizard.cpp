@@ -1,5 +1,6 @@
 #include "tables/ui/ImportWizard.h"
 
+#include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
@@ -76,6 +77,7 @@ void ImportWizard(TframeTable* frame)
 ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QDialog(parent), FFrame(frame)
 {
     setWindowTitle(QStringLiteral("وارد کردن اطلاعات"));
+    setTitleButtons(this, TitleButtons::Close);
     setLayoutDirection(Qt::RightToLeft);
     resize(760, 560);
 

@@ -1,5 +1,6 @@
 #include "tables/ui/untSelCol.h"
 
+#include "shell/ApplicationLook.h"
 #include "tables/core/TableTexts.h"
 #include "tables/ui/untTable.h"
 
@@ -27,6 +28,7 @@ TfrmSelCol::TfrmSelCol(QWidget* parent)
       btnOk(new QPushButton(TxtOk, this)), btnCancel(new QPushButton(TxtCancel, this))
 {
     setWindowTitle(TxtSelColCaption);
+    setTitleButtons(this, TitleButtons::Close);
     setLayoutDirection(Qt::RightToLeft);
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(12);

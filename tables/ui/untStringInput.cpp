@@ -1,5 +1,6 @@
 #include "tables/ui/untStringInput.h"
 
+#include "shell/ApplicationLook.h"
 #include "tables/core/TableTexts.h"
 
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@ TfrmStringInput::TfrmStringInput(QWidget* parent)
       btnOk(new QPushButton(TxtOk, this)), btnCancel(new QPushButton(TxtCancel, this))
 {
     setWindowTitle(TxtInputCaption);
+    setTitleButtons(this, TitleButtons::Close);
     setLayoutDirection(Qt::RightToLeft);
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(12);

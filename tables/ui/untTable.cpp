@@ -4,6 +4,7 @@
 #include "shell/MessageDlgFa.h"
 #include "tables/core/TableTexts.h"
 #include "tables/ui/TableGridModel.h"
+#include "widgets/VisualOrder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -236,7 +237,8 @@ void TframeTable::buildMenu()
 
 void TframeTable::buildSearchPanel()
 {
-    gbSearch = new QGroupBox(QStringLiteral("                ") + TxtSearchPanel, this);
+    // The caption stands in screen order, from the left: blanks, "...", the word.
+    gbSearch = new QGroupBox(visualOrderText(QStringLiteral("                ") + TxtSearchPanel), this);
     gbSearch->setVisible(false);
     gbSearch->setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(gbSearch);

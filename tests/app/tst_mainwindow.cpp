@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -199,6 +200,44 @@ private Q_SLOTS:
         QCOMPARE(w->chartValues().size(), chart.size() + 1);
         QCOMPARE(w->chartValues().last(), qint64(0));
         QCOMPARE(w->sentLog().rowCount(), qint64(rows + 1));
+    }
+
+    // The value axis shows different whole numbers from 0 up to at least the highest count; the
+    // series' name stands centred below the chart.
+    void chartAxisAndTitle_data()
+    {
+        QTest::addColumn<Counts>("counts");
+        QTest::addRow("empty-log") << Counts{};
+        QTest::addRow("one") << Counts{1};
+        QTest::addRow("small") << Counts{2, 3};
+        QTest::addRow("zeros") << Counts{0, 0};
+        QTest::addRow("thousands") << Counts{5000, 120};
+        QTest::addRow("millions") << Counts{1234567};
+    }
+
+    void chartAxisAndTitle()
+    {
+        QFETCH(Counts, counts);
+        const auto w = window({QStringLiteral("x.txt")});
+        for (qint64 c : counts)
+            w->appendChartValue(c);
+        const QStringList labels = w->valueAxisLabels();
+        QCOMPARE(labels.first(), QStringLiteral("0"));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        qint64 highest = 0;
+        for (qint64 c : counts)
+            highest = qMax(highest, c);
+        QVERIFY2(labels.last().toLongLong() >= highest, qPrintable(labels.join(u' ')));
+        QVERIFY(labels.size() <= 4);   // the strip is 122 pixels high
+
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QLabel* title = w->chartTitle();
+        QCOMPARE(title->text(), QStringLiteral("پیام های ارسالی"));
+        QCOMPARE(title->alignment(), Qt::AlignHCenter | Qt::AlignBottom);
+        const QWidget* chart = w->findChild<QWidget*>(QStringLiteral("cxGrid1"));
+        QVERIFY(title->geometry().top() >= chart->geometry().bottom());
+        QCOMPARE(title->geometry().center().x(), chart->geometry().center().x());
     }
 
     void logThatCannotOpenStillGivesAWindow()

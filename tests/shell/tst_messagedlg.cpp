@@ -109,6 +109,24 @@ private slots:
         QCOMPARE(MessageDlgFa(QStringLiteral("x"), mtInformation, mbYesNoCancel), int(mrCancel));
     }
 
+    // The platform's standard error box is titled with the program's title, as Qt does not
+    // append a display name to it.
+    void standardErrorBoxTitle()
+    {
+        QString title;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                title = box->windowTitle();
+                text = box->text();
+                box->close();
+            }
+        });
+        showStandardError(QStringLiteral("Unable to write to /x/Data.ini"));
+        QCOMPARE(title, QStringLiteral("Velmora Small 2012"));
+        QCOMPARE(text, QStringLiteral("Unable to write to /x/Data.ini"));
+    }
+
     void emptyText()
     {
         auto box = createMessageDlgFa(QString(), mtWarning, mbOKOnly);

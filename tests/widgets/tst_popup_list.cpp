@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
@@ -44,6 +45,34 @@ private Q_SLOTS:
         QCOMPARE(popup.pos(), avail.topLeft());
         popup.popupAt(avail.bottomRight());
         QVERIFY(avail.contains(popup.frameGeometry().bottomRight()));
+    }
+
+    // The panel grows to its text, whatever text it showed before, and stays within the screen.
+    void popupFitsItsText()
+    {
+        const QString sentence = QStringLiteral("در این روش شما میتوانید به صورت انبوه اقدام به ارسال پیامک کنید .");
+        QStringList paragraphs;
+        for (int i = 0; i < 5; ++i)
+            paragraphs << QStringList(4, sentence).join(u' ');
+        const QString fiveLines = paragraphs.join(QStringLiteral("\r\n"));
+        const QString oneLine = QStringLiteral("متوجه شدم");
+        const QString huge = QStringList(60, fiveLines).join(QStringLiteral("\r\n"));
+        InfoPopup popup;
+        popup.setHeaderCaption(QStringLiteral("ارسال هوشمند"));
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const QString& text : {fiveLines, oneLine, fiveLines, huge, oneLine}) {
+            popup.closePopup();
+            popup.setText(text);
+            popup.popupAt(avail.topLeft() + QPoint(20, 20));
+            QVERIFY(QTest::qWaitForWindowExposed(&popup));
+            popup.layout()->activate();
+            QLabel* info = popup.infoLabel();
+            if (text != huge)
+                QVERIFY2(info->height() >= info->heightForWidth(info->width()),
+                         qPrintable(QStringLiteral("%1 of %2 pixels shown").arg(info->height()).arg(info->heightForWidth(info->width()))));
+            QVERIFY(avail.contains(popup.frameGeometry()));
+            QVERIFY(popup.button()->geometry().bottom() < popup.height());
+        }
     }
 
     void listItemsAndClicks()

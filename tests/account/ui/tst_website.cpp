@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineView>
 
 class TestWebsite final : public QObject
 {
@@ -32,6 +35,10 @@ private slots:
         QCOMPARE(w.layoutDirection(), Qt::LeftToRight);
         QCOMPARE(w.windowTitle(), Settings().WebWindowCaption);
         QCOMPARE(w.RzPanel1->height(), 108);
+        // Centred on the screen, within it.
+        const QRect screen = w.screen()->availableGeometry();
+        QVERIFY(screen.contains(w.geometry()));
+        QVERIFY2(qAbs(w.geometry().center().x() - screen.center().x()) <= 8, qPrintable(QString::number(w.x())));
         w.loadUrl(Settings().OperatorSiteUrl);
         QTRY_COMPARE_WITH_TIMEOUT(w.pageTitle(), QStringLiteral("سامانه پیامک ولمورا"), 60000);
         const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
@@ -41,6 +48,41 @@ private slots:
             w.grab().save(dir + QStringLiteral("/website.png"));
         }
         QVERIFY(FOpened.isEmpty());
+    }
+
+    // A page's pop-ups (a link with target="_blank", window.open) show in a web page window of
+    // their own, freed when it closes.
+    void popupsOpenInANewWindow_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addRow("target-blank") << QStringLiteral("document.getElementById('home').click()");
+        QTest::addRow("window-open") << QStringLiteral("window.open('%1')").arg(Settings().OperatorSiteUrl);
+    }
+
+    void popupsOpenInANewWindow()
+    {
+        QFETCH(QString, script);
+        TfrmWebsite w;
+        w.resize(600, 400);   // room beside it on the test's screen
+        w.show();
+        QSignalSpy loaded(w.Chromium1, &QWebEngineView::loadFinished);
+        w.Chromium1->setHtml(QStringLiteral("<html><body><a id='home' target='_blank' href='%1'>home</a></body></html>")
+                                 .arg(Settings().OperatorSiteUrl),
+                             QUrl(Settings().OperatorSiteUrl));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 60000);
+        const QUrl openerPage = w.Chromium1->url();
+        w.Chromium1->page()->runJavaScript(script);
+        QTRY_COMPARE_WITH_TIMEOUT(w.popupWindows().size(), 1, 30000);
+        TfrmWebsite* popup = w.popupWindows().constFirst();
+        QVERIFY(popup->isVisible());
+        // Beside its opener, not hiding it exactly, and on the screen.
+        QVERIFY(popup->geometry().topLeft() != w.geometry().topLeft());
+        QVERIFY(w.screen()->availableGeometry().contains(popup->geometry()));
+        QTRY_COMPARE_WITH_TIMEOUT(popup->pageTitle(), QStringLiteral("سامانه پیامک ولمورا"), 60000);
+        QCOMPARE(w.Chromium1->url(), openerPage);   // the opener stays on its page
+        QVERIFY(FOpened.isEmpty());            // nothing went to the default browser
+        popup->close();
+        QTRY_VERIFY(w.popupWindows().isEmpty());
     }
 
     void links()

@@ -12,12 +12,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +170,26 @@ private slots:
         QCOMPARE(q.SMSProgress->freeText(), QStringLiteral("120 عدد"));
         QCOMPARE(q.SMSProgress->itemDescription(), QStringLiteral("ارسال شده"));
         QCOMPARE(q.SMSProgress->freeDescription(), QStringLiteral("باقیمانده"));
+    }
+
+    // Each mode's help shows its whole text, on the screen, with its button below it.
+    void modeHelpFitsItsText()
+    {
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        rig.Window.show();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (int mode : {1, 2, 0, 3, 2}) {
+            s.AdvSmoothStepControl1StepClick(mode);
+            QVERIFY(QTest::qWaitForWindowExposed(s.SmoothPopup));
+            s.SmoothPopup->layout()->activate();
+            QLabel* info = s.SmoothPopup->infoLabel();
+            QVERIFY2(info->height() >= info->heightForWidth(info->width()),
+                     qPrintable(QStringLiteral("mode %1: %2 of %3 pixels").arg(mode).arg(info->height())
+                                    .arg(info->heightForWidth(info->width()))));
+            QVERIFY(screen.contains(s.SmoothPopup->frameGeometry()));
+            QVERIFY(s.SmoothPopup->button()->geometry().top() >= info->geometry().bottom());
+        }
     }
 
     void modesAndCounting()
