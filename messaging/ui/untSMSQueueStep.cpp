@@ -2,12 +2,15 @@
 
 #include "account/core/Session.h"
 #include "shell/MessageDlgFa.h"
+#include "shell/LongWork.h"
 #include "shell/Seams.h"
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/ui/CostPanel.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "tables/core/SheetTypes.h"
+#include "tables/core/ExportTable.h"
 #include "tables/core/XlsWriter.h"
+#include "tables/core/XlsxWriter.h"
 #include "widgets/CapacityBar.h"
 #include "widgets/RoundGauge.h"
 #include "widgets/ToggleSwitch.h"
@@ -199,16 +202,41 @@ bool TfrmSMSQueueStep::confirm(const QString& text)
 
 void TfrmSMSQueueStep::exportUnsent(const SMSQueue& queue)
 {
-    const QString chosen = getSaveFileNameFa(this, QString(), QString(), QString());
+    // The .xls of the queue step, or an .xlsx (offered first when the rows need several .xls sheets).
+    QString filter = queue.count() > XlsMaxSheetRows - 1 ? ExcelXlsxFilter : ExcelSaveFilter;
+    const QString chosen = getSaveFileNameFa(this, QString(), QString(), ExcelSaveFilter + QStringLiteral(";;") + ExcelXlsxFilter,
+                                             QString(), &filter);
     if (chosen.isEmpty())
         return;
-    std::vector<QStringList> rows;
-    rows.reserve(size_t(queue.count()));
-    for (qsizetype i = 0; i < queue.count(); ++i)
-        rows.push_back({queue.at(i).Mobile, queue.at(i).SMS});
+    SheetSource source;
+    source.Headings = {QStringLiteral("Mobile"), QStringLiteral("SMS")};
+    source.rowCount = queue.count();
+    source.ReadRow = [&queue](std::int64_t r, std::vector<QVariant>& cells) {
+        const SMSQueueRow& row = queue.at(qsizetype(r));
+        cells[0] = row.Mobile.isEmpty() ? QVariant() : QVariant(row.Mobile);
+        cells[1] = row.SMS.isEmpty() ? QVariant() : QVariant(row.SMS);
+    };
+    const SheetProgress answering = [](std::int64_t, std::int64_t) {
+        keepWindowsAnswering();
+        return true;
+    };
+    const bool xlsx = filter == ExcelXlsxFilter;
+    int sheets = 1;
     try {
-        writeXlsFile(unsentExportFileName(chosen), {QStringLiteral("Mobile"), QStringLiteral("SMS")}, rows);
+        BusyCursor wait;
+        keepWindowsAnswering(0);
+        if (xlsx)
+            sheets = writeXlsxFile(xlsxExportFileName(chosen), source, answering);
+        else
+            sheets = writeXlsFile(unsentExportFileName(chosen), source, {}, answering).Sheets;
+    } catch (const SheetError& e) {
+        showStandardError(e.text(), this);
+        return;
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
+        return;
     }
+    const QString notice = severalSheetsNotice(xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, sheets);
+    if (!notice.isEmpty())
+        showMessage(notice, MessageKind::Information);
 }

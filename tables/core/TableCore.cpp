@@ -29,6 +29,7 @@ TableCore::TableCore(QObject* parent)
             return f ? f->StringAt(record) : QString();
         },
         this);
+    FView->setProgress(&FProgress);
     connect(FDataTable, &DataTable::AfterInsert, this, &TableCore::DataTableAfterDelete);
     connect(FDataTable, &DataTable::AfterEdit, this, &TableCore::DataTableAfterDelete);
     connect(FDataTable, &DataTable::AfterPost, this, &TableCore::DataTableAfterDelete);

@@ -301,7 +301,10 @@ private:
                     FBuilder.endRow();
                     if (FBuilder.full())
                         return;
-                    if (FProgress && (++rowsSeen & 1023) == 0 && !FProgress(rowsSeen, -1))
+                    // Progress in bytes of the sheet part, whose row count is not known ahead.
+                    if (FProgress && (++rowsSeen & 1023) == 0
+                        && !(entry.declaredSize() > 0 ? FProgress(std::min(entry.bytesRead(), entry.declaredSize() - 1), entry.declaredSize())
+                                                      : FProgress(rowsSeen, -1)))
                         throw SheetCancelled();
                 }
                 break;

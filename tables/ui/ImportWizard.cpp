@@ -2,6 +2,7 @@
 
 #include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
+#include "shell/LongWork.h"
 #include "shell/Seams.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/ImportTable.h"
@@ -30,11 +31,18 @@ namespace {
 
 constexpr int PreviewRows = 50;
 
-struct BusyCursor
+// Reading a file, on the table's shared bar (the rows are added afterwards with their own).
+SheetProgress readingProgress(TableCore& table)
 {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
+    constexpr int Steps = 1000;
+    table.Progress().setMax(Steps);
+    return [&table](std::int64_t done, std::int64_t total) {
+        if (total > 0)
+            table.Progress().setPosition(int(std::min(done, total) * Steps / total));
+        table.Progress().keepAlive();
+        return true;
+    };
+}
 
 void ShowError(const QString& text, QWidget* parent)
 {
@@ -50,9 +58,12 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
         return;
     try {
         BusyCursor wait;
-        const Sheet sheet = readExcelWorkbook(path);
+        keepWindowsAnswering(0);   // the window repaints where the file dialog was
+        const Sheet sheet = readExcelWorkbook(path, readingProgress(*frame->core()));
+        frame->core()->Progress().reset();
         importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
     } catch (const SheetError& e) {
+        frame->core()->Progress().reset();
         ShowError(e.text(), frame);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()), frame);
@@ -329,9 +340,13 @@ bool ImportWizardDialog::runImport()
         BusyCursor wait;
         SheetReadOptions options;
         options.FirstRowIsHeader = header;
-        const Sheet sheet = readSheetFile(format, edtFileName->text().trimmed(), options, chosenCsv());
+        keepWindowsAnswering(0);
+        const Sheet sheet = readSheetFile(format, edtFileName->text().trimmed(), options, chosenCsv(),
+                                          readingProgress(*FFrame->core()));
+        FFrame->core()->Progress().reset();
         result = importSheetMapped(*FFrame->core(), sheet, mapping, QString(), header ? 2 : 1);
     } catch (const SheetError& e) {
+        FFrame->core()->Progress().reset();
         ShowError(e.text(), this);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "tables/ui/untDataStep.h"
 
+#include "foundation/FreedMemory.h"
 #include "shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
 #include "tables/core/NumberCleanup.h"
@@ -386,6 +387,7 @@ bool TfrmDataStep::closeActive()
     }
     delete frame;
     delete sheet;
+    releaseFreedMemory();
     return true;
 }
 

@@ -121,6 +121,8 @@ private:
     void buildSearchPanel();
     void applyColumns();
     void updateNavigator();
+    // The row numbers' column is as wide as the largest number needs.
+    void fitRowNumbers();
     void navigatorClicked(int button);
     // A new record at the end (append) or before the current one (insert), focused.
     void addRecord(bool atEnd);

@@ -6,6 +6,7 @@
 #include "tables/core/TableCore.h"
 #include "tables/core/TableFile.h"
 #include "tables/core/XlsReader.h"
+#include "tables/core/XlsxReader.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/ImportWizard.h"
 #include "tables/ui/untDataStep.h"
@@ -46,6 +47,7 @@ private slots:
     void importExcelAppendsAndCancelDoesNothing();
     void importExcelDamagedShowsError();
     void exportExcelAppendsXls();
+    void exportExcelOffersXlsxAndReportsSheets();
     void importWizardPreviewMapAndInsert();
     void importWizardFindsDelimiter_data();
     void importWizardFindsDelimiter();
@@ -120,9 +122,44 @@ void TestImportWizard::exportExcelAppendsXls()
     frame.InitTable(true);
     FNextPath = FTemp.filePath("list.xlsx");
     ExportExcel(&frame);
-    QCOMPARE(FFilters, QStringList({ExcelSaveFilter}));
+    QCOMPARE(FFilters, QStringList({ExcelSaveFilter + ";;" + ExcelXlsxFilter}));
     QVERIFY(QFile::exists(FTemp.filePath("list.xlsx.xls")));
     QCOMPARE(readXlsFile(FTemp.filePath("list.xlsx.xls")).Headings, QStringList({"SelCol", "C1"}));
+    QVERIFY(FMessages.isEmpty());
+}
+
+// A table longer than one .xls sheet is offered .xlsx first; an .xls that needed several sheets
+// says so; the .xlsx holds every row on one sheet.
+void TestImportWizard::exportExcelOffersXlsxAndReportsSheets()
+{
+    TframeTable frame;
+    frame.InitTable(true);
+    DataTable* d = frame.getDataTable();
+    d->DisableControls();
+    for (int i = 0; i < 70000; ++i)
+        d->FieldByName("C1")->SetStringAt(d->AppendRecordDirect(), QString::number(9120000000LL + i));
+    d->NotifyBulkChange();
+    d->EnableControls();
+    QString shownFirst, choice = ExcelSaveFilter;
+    setFileFilterChooser([&](const QString&, const QString& first) {
+        shownFirst = first;
+        return choice;
+    });
+    FNextPath = FTemp.filePath("big");
+    ExportExcel(&frame);
+    QCOMPARE(shownFirst, ExcelXlsxFilter);
+    QVERIFY(QFile::exists(FTemp.filePath("big.xls")));
+    QCOMPARE(FMessages, QStringList({severalSheetsNotice(SheetFormat::Xls, 2)}));
+    QVERIFY(FMessages[0].contains("2"));
+
+    FMessages.clear();
+    choice = ExcelXlsxFilter;
+    ExportExcel(&frame);
+    setFileFilterChooser({});
+    QVERIFY(FMessages.isEmpty());
+    const Sheet back = readXlsxFile(FTemp.filePath("big.xlsx"));
+    QCOMPARE(back.Rows.size(), std::size_t(70001));
+    QCOMPARE(back.Text(70000, 1), QString("9120069999"));
 }
 
 void TestImportWizard::importWizardPreviewMapAndInsert()
