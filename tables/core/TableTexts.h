@@ -52,3 +52,9 @@ inline const QString TxtAreYouSure = QStringLiteral("آیا مطمئن هستی�
 // Caption of a never-saved table is TxtNewTableChanged without its "* ".
 inline const QString TxtNavInfo = QStringLiteral("[RecordIndex] Of [RecordCount]");
 inline const QString DateMask = QStringLiteral("([123][0-9])? [0-9][0-9] / (0[1-9] | 1[012]) / ([012][1-9] | [123]0 |31)");
+
+// Our own messages (not texts of the original program).
+inline const QString TxtTooManyColumns = QStringLiteral("جدول بیش از %1 ستون نمی‌تواند داشته باشد .");
+inline const QString TxtOutOfMemory =
+    QStringLiteral("حافظه کافی برای این کار نیست ؛ لطفا برنامه های دیگر را ببندید یا فایل کوچکتری را انتخاب کنید .");
+inline const QString TxtSheetsJoined = QStringLiteral("%1 سطر از %2 برگه فایل اکسل خوانده شد .");
