@@ -8,6 +8,7 @@
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/core/TableQueueSource.h"
 #include "foundation/Settings.h"
+#include "services/ServiceError.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/TableCore.h"
@@ -115,11 +116,36 @@ bool loadOrReport(TableCore& table, const QString& path)
     try {
         loadDocument(table, path);
         return true;
-    } catch (const std::exception& e) {
-        cliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+    } catch (const VelmoraError& e) {
+        cliErr(QStringLiteral("cannot read the document %1: %2").arg(path, e.detail()));
+        return false;
+    } catch (const std::bad_alloc&) {
+        cliErr(QStringLiteral("not enough memory to read %1").arg(path));
         return false;
     }
 }
+
+// The engine's service, keeping the technical reason of a failed call: the engine itself only
+// says that the connection failed, which the command line can say more exactly.
+class ReasonKeepingSender final : public ISendService
+{
+public:
+    ReasonKeepingSender(std::unique_ptr<ISendService> inner, QString* reason) : FInner(std::move(inner)), FReason(reason) {}
+    QStringList SendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
+                            const QString& SMS, QString& Error) override
+    {
+        try {
+            return FInner->SendBulkSMS(UserName, Password, MobNum, SMS, Error);
+        } catch (const ServiceError& e) {
+            *FReason = e.detail();
+            throw;
+        }
+    }
+
+private:
+    std::unique_ptr<ISendService> FInner;
+    QString* FReason;
+};
 
 // A column named by its field name or by its title.
 QString resolveField(TableCore& table, const QString& nameOrTitle)
@@ -167,7 +193,7 @@ void sendUsage()
     cliErr(QStringLiteral("  --text-file FILE   the text from a UTF-8 file instead of --text"));
     cliErr(QStringLiteral("  --unsent FILE      on a stop, a refusal or a failure, write the unsent rows (Mobile, SMS)"));
     cliErr(QStringLiteral("                     to FILE: Excel 97-2003 when it ends in .xls, else CSV (UTF-8, ';')"));
-    cliErr(QStringLiteral("exit status: 0 all sent, 2 service failure, 3 refused, 6 stopped (Ctrl+C)"));
+    cliErr(QStringLiteral("exit status: 0 all sent, 1 bad input, 2 service failure, 3 refused, 4 no password, 6 stopped (Ctrl+C)"));
 }
 
 } // namespace
@@ -254,8 +280,16 @@ int cmdSend(CliContext& ctx)
     const auto password = cliPassword(ctx);
     if (!password)
         return ExitInput;
+    // Signed in first, as the program is before it sends: a wrong password or a disabled
+    // account is a refusal with its reason, not a failed call.
+    if (const int status = cliSignInCheck(ctx, user->trimmed(), password->trimmed()); status != ExitOk)
+        return status;
     auto host = std::make_unique<CliHost>(user->trimmed(), password->trimmed());
-    SendEngine engine(*host, mainServiceSender(ctx.services(), true));
+    QString failure;
+    SendServiceFactory sender = [inner = mainServiceSender(ctx.services(), true), &failure]() -> std::unique_ptr<ISendService> {
+        return std::make_unique<ReasonKeepingSender>(inner(), &failure);
+    };
+    SendEngine engine(*host, sender);
     host->engine = &engine;
     for (qsizetype i = 0; i < queue.count(); ++i)
         engine.queue().append(queue.at(i).Mobile, queue.at(i).SMS);
@@ -284,7 +318,10 @@ int cmdSend(CliContext& ctx)
     }
     if (host->StopAsked)
         return ExitStopped;
-    if (host->LastMessage == SMSTexts::msgConnectionError())
+    if (host->LastMessage == SMSTexts::msgConnectionError()) {
+        if (!failure.isEmpty())
+            cliErr(QStringLiteral("the service could not be reached or failed: %1").arg(failure));
         return ExitService;
+    }
     return ExitRefused;
 }

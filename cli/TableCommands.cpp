@@ -2,6 +2,7 @@
 
 #include "cli/CliCommands.h"
 #include "tables/core/CsvFormat.h"
+#include "tables/core/CsvToDocument.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/DataTable.h"
@@ -15,7 +16,11 @@
 void loadDocument(TableCore& table, const QString& path)
 {
     const std::optional<GridLayout> layout = TableDocument::Load(path, *table.getDataTable(), *table.getSettingTable());
-    table.InitTable(false);
+    try {
+        table.InitTable(false);
+    } catch (const DatabaseError& e) {
+        throw FileFormatError(QStringLiteral("Unreadable document: its column schema is damaged (%1)").arg(e.detail()));
+    }
     DataTable* data = table.getDataTable();
     data->Last();
     data->Delete();
@@ -31,8 +36,29 @@ bool IsReadable(SheetFormat format)
         || format == SheetFormat::Ods;
 }
 
+// A file that is plainly not a document, said in words a user can act on before the document
+// reader reports the technical reason.
+void checkLooksLikeDocument(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        throw FileFormatError(QStringLiteral("%1 does not exist").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileFormatError(QStringLiteral("%1 cannot be opened: %2").arg(path, file.errorString()));
+    if (file.read(4) == QByteArrayLiteral("PK\x03\x04"))
+        return;
+    SheetFormat format;
+    if (sheetFormatFromPath(path, &format))
+        throw FileFormatError(QStringLiteral("%1 is a %2 file, not a table document (.VDC); to make one of it: "
+                                             "velmora-cli table convert %1 %3.VDC")
+                                  .arg(path, sheetFormatName(format), QFileInfo(path).completeBaseName()));
+    throw FileFormatError(QStringLiteral("%1 is not a table document (.VDC): a document is a ZIP archive, and this "
+                                         "file is not one").arg(path));
+}
+
 int Info(const QString& path)
 {
+    checkLooksLikeDocument(path);
     TableCore table;
     loadDocument(table, path);
     DataTable* setting = table.getSettingTable();
@@ -56,6 +82,7 @@ int Info(const QString& path)
 // each cell shows (formula columns computed).
 int ToCsv(const QString& in, const QString& out)
 {
+    checkLooksLikeDocument(in);
     TableCore table;
     loadDocument(table, in);
     std::vector<GridColumn> columns;
@@ -95,16 +122,19 @@ int ToDocument(const QString& in, const QString& out)
     sheetFormatFromPath(in, &format);
     Sheet sheet;
     if (format == SheetFormat::Csv) {
+        // Streamed: a list of a million rows converts in a fraction of its size in memory.
         QFile probe(in);
         QByteArray head;
         if (probe.open(QIODevice::ReadOnly))
             head = probe.read(64 * 1024);
         CsvOptions options;
         options.Delimiter = guessCsvDelimiter(head);
-        sheet = readCsvFile(in, options);
-    } else {
-        sheet = readSheetFile(format, in);
+        const QString target = TableDocument::withExtension(out);
+        const CsvConversion done = convertCsvToDocument(in, target, options);
+        cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(done.Rows).arg(done.Columns).arg(target));
+        return ExitOk;
     }
+    sheet = readSheetFile(format, in);
 
     TableCore table;
     table.InitTable(false);
@@ -151,14 +181,20 @@ int cmdTable(CliContext& ctx)
             return ExitUsage;
         }
     } catch (const SheetError& e) {
-        cliErr(QString::fromUtf8(e.what()));
-        return ExitInput;
+        cliErr(e.text());
+        return ExitUsage;
     } catch (const FileFormatError& e) {
-        cliErr(QStringLiteral("cannot read the document: %1").arg(QString::fromUtf8(e.what())));
-        return ExitInput;
-    } catch (const std::exception& e) {
-        cliErr(QString::fromUtf8(e.what()));
-        return ExitInput;
+        cliErr(QStringLiteral("cannot read the document: %1").arg(e.detail()));
+        return ExitUsage;
+    } catch (const TableDocument::SaveError& e) {
+        cliErr(QStringLiteral("cannot write the document: %1").arg(e.detail()));
+        return ExitUsage;
+    } catch (const VelmoraError& e) {
+        cliErr(e.text().isEmpty() ? e.detail() : QStringLiteral("%1 (%2)").arg(e.text(), e.detail()));
+        return ExitUsage;
+    } catch (const std::bad_alloc&) {
+        cliErr(QStringLiteral("not enough memory for this file"));
+        return ExitUsage;
     }
     cliErr(QStringLiteral("usage: velmora-cli table info FILE.VDC | table convert IN OUT"));
     return ExitUsage;

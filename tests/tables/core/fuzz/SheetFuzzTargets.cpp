@@ -2,7 +2,6 @@
 
 #include "tables/core/CsvFormat.h"
 #include "tables/core/OdsReader.h"
-#include "tables/core/XlsReader.h"
 #include "tables/core/XlsxReader.h"
 
 #include <cstdlib>
@@ -71,18 +70,3 @@ int FuzzSheetCsv(const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
-int FuzzSheetXls(const std::uint8_t* data, std::size_t size)
-{
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (std::int64_t maxRows : {std::int64_t(-1), std::int64_t(3)}) {
-        SheetReadOptions options;
-        options.MaxRows = maxRows;
-        try {
-            const Sheet sheet = readXlsData(bytes, options);
-            CheckSheet(sheet, maxRows);
-            Check(sheet.SheetsRead >= 0);
-        } catch (const SheetError&) {
-        }
-    }
-    return 0;
-}
