@@ -86,8 +86,8 @@ int main(int argc, char** argv)
         QByteArray block;
         block += "mobile,name,family,city,code,amount\r\n";
         for (std::int64_t r = 0; r < rows; ++r) {
-            block += "0912" + QByteArray::number(1000000 + r) + ",Ali" + QByteArray::number(r % 977) + ",Rezaei"
-                     + QByteArray::number(r % 131) + ",Tehran,"
+            block += "0912" + QByteArray::number(1000000 + r) + ",AliReza" + QByteArray::number(r % 977) + ",Rezaei"
+                     + QByteArray::number(r % 131) + ",Tehran-Shomali,"
                      + QByteArray::number(100000 + (r * 7919) % 900000) + "," + QByteArray::number((r * 31) % 100000)
                      + "\r\n";
             if (block.size() > (1 << 20)) {
