@@ -5,6 +5,7 @@
 #include "tables/core/ExportWriters.h"
 #include "tables/core/ImportTable.h"
 #include "tables/core/TableCore.h"
+#include "tables/core/TableTexts.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/untTable.h"
 
@@ -45,15 +46,24 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
     const QString path = getOpenFileNameFa(frame, QString(), QString(), ExcelOpenFilter);
     if (path.isEmpty())
         return;
+    int sheets = 1;
+    ImportExcelResult result;
     try {
         BusyCursor wait;
         const Sheet sheet = readExcelWorkbook(path);
-        importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
-    } catch (const SheetError& e) {
+        sheets = sheet.SheetsRead;
+        result = importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
+    } catch (const VelmoraError& e) {
         ShowError(e.text(), frame);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()), frame);
+        return;
+    } catch (const std::bad_alloc&) {
+        ShowError(TxtOutOfMemory, frame);
+        return;
     }
+    // A list that went on over several sheets was read whole: say so, since the first sheet alone
+    // is what the user may expect.
+    if (sheets > 1)
+        MessageDlgFa(TxtSheetsJoined.arg(result.Rows).arg(sheets), 2, 4, frame);
 }
 
 void ImportWizard(TframeTable* frame)
@@ -212,6 +222,9 @@ void ImportWizardDialog::loadPreview()
     } catch (const SheetError& e) {
         lblStatus->setText(e.text());
         return;
+    } catch (const std::bad_alloc&) {
+        lblStatus->setText(TxtOutOfMemory);
+        return;
     }
     const int columns = FPreview.columnCount();
     QStringList sources;
@@ -273,8 +286,11 @@ bool ImportWizardDialog::runImport()
         options.FirstRowIsHeader = header;
         const Sheet sheet = readSheetFile(format, edtFileName->text().trimmed(), options, chosenCsv());
         result = importSheetMapped(*FFrame->core(), sheet, mapping, QString(), header ? 2 : 1);
-    } catch (const SheetError& e) {
+    } catch (const VelmoraError& e) {
         ShowError(e.text(), this);
+        return false;
+    } catch (const std::bad_alloc&) {
+        ShowError(TxtOutOfMemory, this);
         return false;
     }
     QString text = QStringLiteral("%1 سطر وارد شد .").arg(result.Inserted);

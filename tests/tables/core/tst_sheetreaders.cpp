@@ -1,5 +1,8 @@
 #include "SheetTestUtil.h"
 #include "tables/core/CsvFormat.h"
+#include "tables/core/ImportTable.h"
+#include "tables/core/TableCore.h"
+#include "tables/core/DataTable.h"
 #include "tables/core/OdsReader.h"
 #include "tables/core/XlsReader.h"
 #include "tables/core/XlsWriter.h"
@@ -274,6 +277,12 @@ void TestSheetReaders::xlsContinuationSheets()
     SheetReadOptions preview;
     preview.MaxRows = 10;
     QCOMPARE(readXlsFile(path, preview).Rows.size(), std::size_t(10));
+    // The Excel import command appends them all.
+    TableCore table;
+    table.InitTable(true);
+    const ImportExcelResult imported = importSheetAsNewColumns(table, readExcelWorkbook(path), false);
+    QCOMPARE(imported.Rows, 200000);
+    QCOMPARE(table.getDataTable()->RecordCount(), 200001);   // after the table's first empty row
 }
 
 // A following sheet whose first row is not the caption row is another table, not the rest of
