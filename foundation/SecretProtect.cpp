@@ -36,11 +36,17 @@ QString& pendingWarning()
     return warning;
 }
 
+// A path inside Persian text, marked left to right so that its slashes stay where they are.
+QString ltrPath(const QString& path)
+{
+    return QChar(0x200E) + path + QChar(0x200E);
+}
+
 [[noreturn]] void keyFileError(const QString& path, const QString& what, const QString& detail)
 {
     throw SecretProtectError(QStringLiteral("فایل کلید رمز عبور ذخیره شده (%1) %2 ؛ رمز عبور ذخیره نشد . "
                                             "لطفا دسترسی به این مسیر را بررسی کنید .")
-                                 .arg(path, what),
+                                 .arg(ltrPath(path), what),
                              QStringLiteral("key file %1: %2").arg(path, detail));
 }
 
@@ -53,7 +59,7 @@ KeyState readKey(const QString& path, QByteArray* key)
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
-        return errno == ENOENT ? KeyState::Missing : KeyState::Damaged;
+        return errno == ENOENT || errno == ENOTDIR ? KeyState::Missing : KeyState::Damaged;   // ENOTDIR: a file where its folder should be
     if (!S_ISREG(st.st_mode) || st.st_size != crypto_secretbox_KEYBYTES)
         return KeyState::Damaged;
     if (st.st_mode & (S_IRWXG | S_IRWXO)) {
@@ -61,7 +67,7 @@ KeyState readKey(const QString& path, QByteArray* key)
             pendingWarning() = QStringLiteral("فایل کلید رمز عبور ذخیره شده (%1) برای دیگر کاربران این رایانه هم خواندنی بود ؛ "
                                               "دسترسی آن به خود شما محدود شد . اگر دیگران به رایانه دسترسی داشته اند ، "
                                               "بهتر است رمز عبور خود را تغییر دهید .")
-                                   .arg(path);
+                                   .arg(ltrPath(path));
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

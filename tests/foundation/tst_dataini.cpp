@@ -178,6 +178,7 @@ private slots:
         } catch (const SecretProtectError& e) {
             QVERIFY2(e.text().contains(key), qPrintable(e.text()));
             QVERIFY(e.text().contains(QStringLiteral("رمز عبور")));
+            QVERIFY2(e.text().contains(QStringLiteral("پوشه آن ساخته نمی شود")), qPrintable(e.text()));
         }
     }
 
