@@ -2,6 +2,7 @@
 
 #include "foundation/AppDir.h"
 #include "tables/core/DataTable.h"
+#include "tables/core/TableTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,9 +37,10 @@ void Step(const char* name)
         StepHook()(name);
 }
 
-[[noreturn]] void Unreadable(const QString& why)
+// text: what the user reads (one of the TxtDoc... texts); why: the technical reason.
+[[noreturn]] void Unreadable(const QString& why, const QString& text = TxtDocDamaged)
 {
-    throw FileFormatError(QStringLiteral("Unreadable document: %1").arg(why));
+    throw FileFormatError(text, QStringLiteral("Unreadable document: %1").arg(why));
 }
 
 // Maps row positions to whole percentages for a ProgressFn.
@@ -94,6 +96,16 @@ QString ReadProblem(zip_error_t* error)
     default: what = QStringLiteral("it is damaged"); break;
     }
     return QStringLiteral("%1 (%2)").arg(what, QString::fromUtf8(zip_error_strerror(error)));
+}
+
+// The same, as the user reads it.
+QString ReadProblemText(zip_error_t* error)
+{
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP: return TxtDocNotATable;
+    case ZIP_ER_MEMORY: return TxtOutOfMemory;
+    default: return TxtDocDamaged;
+    }
 }
 
 std::filesystem::path FsPath(const QString& path)
@@ -190,7 +202,7 @@ zip_uint64_t CheckedEntrySize(zip_t* za, zip_uint64_t index, qint64 limit)
     if (zip_stat_index(za, index, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
         Unreadable(QStringLiteral("entry without sizes"));
     if (st.size > zip_uint64_t(limit))
-        Unreadable(QStringLiteral("entry larger than allowed"));
+        Unreadable(QStringLiteral("entry larger than allowed"), TxtDocTooLarge);
     // Deflate cannot shrink data more than about 1032 to 1, and stored data not at all: a
     // claim beyond that is a damaged or hostile archive.
     const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
@@ -205,7 +217,7 @@ ZipFile OpenEntry(zip_t* za, zip_uint64_t index)
 {
     ZipFile file(zip_fopen_index(za, index, 0));
     if (!file)
-        Unreadable(ReadProblem(zip_get_error(za)));
+        Unreadable(ReadProblem(zip_get_error(za)), ReadProblemText(zip_get_error(za)));
     return file;
 }
 
@@ -226,7 +238,8 @@ void Unpack(zip_file_t* file, char* dst, zip_uint64_t size, const TableDocument:
         const zip_uint64_t want = std::min(chunk, size - done);
         const zip_int64_t got = zip_fread(file, dst + done, want);
         if (got <= 0)
-            Unreadable(got < 0 ? ReadProblem(zip_file_get_error(file)) : QStringLiteral("entry shorter than it claims"));
+            Unreadable(got < 0 ? ReadProblem(zip_file_get_error(file)) : QStringLiteral("entry shorter than it claims"),
+                       got < 0 ? ReadProblemText(zip_file_get_error(file)) : TxtDocDamaged);
         done += zip_uint64_t(got);
         if (incoming)
             incoming->arrived(qsizetype(done));
@@ -237,7 +250,7 @@ void Unpack(zip_file_t* file, char* dst, zip_uint64_t size, const TableDocument:
     char extra;
     const zip_int64_t beyond = zip_fread(file, &extra, 1);
     if (beyond < 0)
-        Unreadable(ReadProblem(zip_file_get_error(file)));
+        Unreadable(ReadProblem(zip_file_get_error(file)), ReadProblemText(zip_file_get_error(file)));
     if (beyond != 0)
         Unreadable(QStringLiteral("entry longer than it claims"));
 }
@@ -263,12 +276,12 @@ Archive OpenArchive(QByteArrayView archive)
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(archive.data(), zip_uint64_t(archive.size()), 0, &error);
     if (!src)
-        Unreadable(QStringLiteral("out of memory"));
+        Unreadable(QStringLiteral("out of memory"), TxtOutOfMemory);
     Archive a;
     a.Zip.reset(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!a.Zip) {
         zip_source_free(src);
-        Unreadable(ReadProblem(&error));
+        Unreadable(ReadProblem(&error), ReadProblemText(&error));
     }
     const zip_int64_t count = zip_get_num_entries(a.Zip.get(), 0);
     // The last entry of a name wins, as extracting them one after the other would leave it.
@@ -283,9 +296,9 @@ Archive OpenArchive(QByteArrayView archive)
                 a.Found[k] = i;
     }
     if (a.Found[0] < 0)
-        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::DataEntry));
+        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::DataEntry), TxtDocNotATable);
     if (a.Found[1] < 0)
-        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::SettingEntry));
+        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::SettingEntry), TxtDocNotATable);
     return a;
 }
 
@@ -561,12 +574,12 @@ std::optional<GridLayout> Load(const QString& path, DataTable& data, DataTable& 
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileFormatError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+        throw FileFormatError(TxtDocCannotOpen, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
     if (file.size() > MaxDocumentBytes)
-        Unreadable(QStringLiteral("file too large"));
+        Unreadable(QStringLiteral("file too large"), TxtDocTooLarge);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileFormatError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw FileFormatError(TxtDocCannotOpen, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     return loadBytes(bytes, data, setting, progress);
 }
 

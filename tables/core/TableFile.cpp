@@ -1,6 +1,7 @@
 #include "tables/core/TableFile.h"
 
 #include "tables/core/DataTable.h"
+#include "tables/core/TableTexts.h"
 #include "tables/core/TableTypes.h"
 
 #include <QFile>
@@ -205,7 +206,7 @@ int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, P
 
 [[noreturn]] void Damaged(const char* what)
 {
-    throw FileFormatError(QStringLiteral("Damaged table file: %1").arg(QLatin1String(what)));
+    throw FileFormatError(TxtDocDamaged, QStringLiteral("Damaged table file: %1").arg(QLatin1String(what)));
 }
 
 class Reader

@@ -58,3 +58,8 @@ inline const QString TxtTooManyColumns = QStringLiteral("جدول بیش از %1
 inline const QString TxtOutOfMemory =
     QStringLiteral("حافظه کافی برای این کار نیست ؛ لطفا برنامه های دیگر را ببندید یا فایل کوچکتری را انتخاب کنید .");
 inline const QString TxtSheetsJoined = QStringLiteral("%1 سطر از %2 برگه فایل اکسل خوانده شد .");
+// Why a table document cannot be opened.
+inline const QString TxtDocNotATable = QStringLiteral("این فایل ، فایل جدول برنامه نیست .");
+inline const QString TxtDocDamaged = QStringLiteral("فایل جدول آسیب دیده است و خوانده نمی شود .");
+inline const QString TxtDocTooLarge = QStringLiteral("فایل جدول بزرگتر از آن است که برنامه بتواند آن را باز کند .");
+inline const QString TxtDocCannotOpen = QStringLiteral("فایل جدول باز نمی شود ؛ لطفا دسترسی به آن را بررسی کنید .");

@@ -5,6 +5,7 @@
 #include "tables/core/ImportTable.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
+#include "tables/core/TableTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -366,23 +367,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("text");   // what the user reads
         Doc doc("x", 50);
         const QByteArray setting = TableFile::Write(doc.Setting);
-        QTest::newRow("text file") << QByteArray("Name,Phone\nAli,0912\n") << "not a ZIP archive";
+        QTest::newRow("text file") << QByteArray("Name,Phone\nAli,0912\n") << "not a ZIP archive" << TxtDocNotATable;
         QByteArray badType = TableFile::Write(doc.Data);
         qToLittleEndian(quint16(99), badType.data() + 4 + 2 + 6);   // the first field's type code
         QTest::newRow("bad field type") << MakeZip({{"Data.vtbl", badType + QByteArray(16 << 20, 'x')}, {"Setting.vtbl", setting}})
-                                        << "unsupported field type";
+                                        << "unsupported field type" << TxtDocDamaged;
         DataTable noTitle;
         noTitle.AddField(QStringLiteral("FieldName"), DataFieldType::String, 100);
         noTitle.AddField(QStringLiteral("FieldType"), DataFieldType::String, 20);
         QTest::newRow("no FieldTitle") << MakeZip({{"Data.vtbl", TableFile::Write(doc.Data)}, {"Setting.vtbl", TableFile::Write(noTitle)}})
-                                       << "no text field FieldTitle";
+                                       << "no text field FieldTitle" << TxtDocDamaged;
     }
     void problemsSaidPlainly()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, says);
+        QFETCH(QString, text);
         const QString path = Path("bad.VDC");
         WriteAll(path, file);
         DataTable data, setting;
@@ -391,6 +394,7 @@ private slots:
             QFAIL("read");
         } catch (const FileFormatError& e) {
             QVERIFY2(e.detail().contains(says), qPrintable(e.detail()));
+            QCOMPARE(e.text(), text);
         }
     }
     void unreadable()
