@@ -5,6 +5,7 @@
 #include "foundation/AppDir.h"
 #include "account/ui/untReports.h"
 #include "messaging/core/SentLog.h"
+#include "messaging/ui/CostPanel.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "shell/ApplicationLook.h"
 #include "shell/FormCreation.h"
@@ -210,6 +211,7 @@ void TfrmMain::FormCreate(const QStringList& arguments)
         FSteps.queueStep.SMSProgress->setTotalCapacity(0);
         FSteps.queueStep.SMSProgress->setItemValue(0);
         connect(&FSteps.queueStep, &TfrmSMSQueueStep::windowLockChanged, this, &TfrmMain::lockForSending);
+        connect(FSteps.queueStep.costPanel, &CostPanel::stepRequested, this, &TfrmMain::showStep);
 
         FStatusLabel->setText(PersianDateToStr(nowSerial()));
 

@@ -34,3 +34,11 @@ void loadDocument(TableCore& table, const QString& path);
 
 // Sending (SendCommands.cpp): a document's column, a range, or per-row texts.
 int cmdSend(CliContext& ctx);
+
+// The do-not-send list (OptOutCommands.cpp): optout add|remove|list|import|export.
+int cmdOptOut(CliContext& ctx);
+class SMSQueue;
+// send --dry-run: the queue's parts, prices, cost and credit; nothing is sent.
+int printSendCost(CliContext& ctx, const SMSQueue& queue, int sendType, const QString& user, const QString& password);
+// A document's column named by its field name (any letter case) or its title; "" when none.
+QString resolveColumn(TableCore& table, const QString& nameOrTitle);

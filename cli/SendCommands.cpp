@@ -2,6 +2,7 @@
 // numbers, or per-row texts, through the same queue builders and send engine as the program.
 
 #include "cli/CliCommands.h"
+#include "messaging/core/DoNotSendList.h"
 #include "messaging/core/QueueBuild.h"
 #include "messaging/core/SMSTexts.h"
 #include "messaging/core/SendEngine.h"
@@ -147,21 +148,6 @@ private:
     QString* FReason;
 };
 
-// A column named by its field name or by its title.
-QString resolveField(TableCore& table, const QString& nameOrTitle)
-{
-    DataTable* s = table.getSettingTable();
-    DataField* name = s->FieldByName(QStringLiteral("FieldName"));
-    DataField* title = s->FieldByName(QStringLiteral("FieldTitle"));
-    for (RecordId id : s->Order())
-        if (name->StringAt(id).compare(nameOrTitle, Qt::CaseInsensitive) == 0)
-            return name->StringAt(id);
-    for (RecordId id : s->Order())
-        if (title->StringAt(id) == nameOrTitle)
-            return name->StringAt(id);
-    return {};
-}
-
 // Excel 97-2003 when the name ends in .xls (or another sheet format by its extension), else CSV.
 bool writeUnsent(const QString& path, const SMSQueue& queue)
 {
@@ -191,8 +177,10 @@ void sendUsage()
     cliErr(QStringLiteral("       velmora-cli send range FROM TO --text TEXT [--random N] [--plus98]"));
     cliErr(QStringLiteral("       velmora-cli send rows DOC.VDC NUMBER-COLUMN TEXT-COLUMN [--ticked]"));
     cliErr(QStringLiteral("  --text-file FILE   the text from a UTF-8 file instead of --text"));
+    cliErr(QStringLiteral("  --dry-run          print the recipients, parts, prices, cost and credit; send nothing"));
     cliErr(QStringLiteral("  --unsent FILE      on a stop, a refusal or a failure, write the unsent rows (Mobile, SMS)"));
     cliErr(QStringLiteral("                     to FILE: Excel 97-2003 when it ends in .xls, else CSV (UTF-8, ';')"));
+    cliErr(QStringLiteral("numbers on the do-not-send list (velmora-cli optout) are left out"));
     cliErr(QStringLiteral("exit status: 0 all sent, 1 bad input, 2 service failure, 3 refused, 4 no password, 6 stopped (Ctrl+C)"));
 }
 
@@ -213,9 +201,18 @@ int cmdSend(CliContext& ctx)
     const bool ticked = ctx.takeFlag(QStringLiteral("ticked"));
     const bool plus98 = ctx.takeFlag(QStringLiteral("plus98"));
     const std::optional<QString> random = ctx.takeOption(QStringLiteral("random"));
+    const bool dryRun = ctx.takeFlag(QStringLiteral("dry-run"));
     const QStringList& a = ctx.args;
     if (a.isEmpty()) {
         sendUsage();
+        return ExitUsage;
+    }
+
+    DoNotSendList doNotSend;
+    try {
+        doNotSend.refresh();
+    } catch (const DoNotSendError& e) {
+        cliErr(QStringLiteral("the do-not-send list %1 cannot be read: %2").arg(doNotSend.path(), e.detail()));
         return ExitUsage;
     }
 
@@ -230,7 +227,8 @@ int cmdSend(CliContext& ctx)
         Mode0Input in;
         in.Text = text.value_or(QString());
         in.Recipient = ticked ? Mode0Input::Recipients::Ticked : Mode0Input::Recipients::Table;
-        in.NumberField = resolveField(table, a.at(2));
+        in.Blocked = &doNotSend;
+        in.NumberField = resolveColumn(table, a.at(2));
         if (in.NumberField.isEmpty()) {
             cliErr(QStringLiteral("no column %1 in %2").arg(a.at(2), a.at(1)));
             return ExitUsage;
@@ -245,15 +243,17 @@ int cmdSend(CliContext& ctx)
         in.Random = random.has_value();
         in.RandomNum = random.value_or(QString());
         in.NotSendNotValidNums = !plus98;
+        in.Blocked = &doNotSend;
         built = buildQueueMode1(in, queue);
     } else if (mode == QLatin1String("rows") && a.size() == 4) {
         if (!loadOrReport(table, a.at(1)))
             return ExitUsage;
         Mode2Input in;
-        in.NumberField = resolveField(table, a.at(2));
-        in.TextField = resolveField(table, a.at(3));
+        in.NumberField = resolveColumn(table, a.at(2));
+        in.TextField = resolveColumn(table, a.at(3));
         in.TextFromColumn = true;
         in.TickedOnly = ticked;
+        in.Blocked = &doNotSend;
         if (in.NumberField.isEmpty() || in.TextField.isEmpty()) {
             cliErr(QStringLiteral("no such column in %1").arg(a.at(1)));
             return ExitUsage;
@@ -269,8 +269,11 @@ int cmdSend(CliContext& ctx)
         cliErr(built.Message.isEmpty() ? QStringLiteral("nothing to send") : built.Message);
         return ExitUsage;
     }
+    if (built.LeftOut > 0)
+        cliOut(QStringLiteral("left out (do-not-send list): %1").arg(built.LeftOut));
     if (queue.isEmpty()) {
-        cliOut(QStringLiteral("nothing to send: no row has a number"));
+        cliOut(built.LeftOut > 0 ? QStringLiteral("nothing to send: every number is on the do-not-send list")
+                                 : QStringLiteral("nothing to send: no row has a number"));
         return ExitOk;
     }
 
@@ -280,6 +283,8 @@ int cmdSend(CliContext& ctx)
     const auto password = cliPassword(ctx);
     if (!password)
         return ExitInput;
+    if (dryRun)
+        return printSendCost(ctx, queue, built.SendType, *user, *password);
     // Signed in first, as the program is before it sends: a wrong password or a disabled
     // account is a refusal with its reason, not a failed call.
     if (const int status = cliSignInCheck(ctx, user->trimmed(), password->trimmed()); status != ExitOk)

@@ -6,6 +6,8 @@
 #include "tables/core/ExportWriters.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/DataTable.h"
+#include "tables/core/MobileNumber.h"
+#include "tables/core/NumberCleanup.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
 
@@ -26,6 +28,20 @@ void loadDocument(TableCore& table, const QString& path)
     data->Delete();
     if (layout)
         applyGridLayout(table, *layout);
+}
+
+QString resolveColumn(TableCore& table, const QString& nameOrTitle)
+{
+    DataTable* s = table.getSettingTable();
+    DataField* name = s->FieldByName(QStringLiteral("FieldName"));
+    DataField* title = s->FieldByName(QStringLiteral("FieldTitle"));
+    for (RecordId id : s->Order())
+        if (name->StringAt(id).compare(nameOrTitle, Qt::CaseInsensitive) == 0)
+            return name->StringAt(id);
+    for (RecordId id : s->Order())
+        if (title->StringAt(id) == nameOrTitle)
+            return name->StringAt(id);
+    return {};
 }
 
 namespace {
@@ -159,12 +175,52 @@ int ToDocument(const QString& in, const QString& out)
     return ExitOk;
 }
 
+// Cleans a column's mobile numbers, ticks the rows that are no mobile number and writes the
+// document (in place, or to --out); the rows to fix are listed on stdout.
+int CleanNumbers(const QString& in, const QString& columnName, const QString& out)
+{
+    TableCore table;
+    loadDocument(table, in);
+    const QString field = resolveColumn(table, columnName);
+    if (field.isEmpty()) {
+        cliErr(QStringLiteral("no column %1 in %2").arg(columnName, in));
+        return ExitUsage;
+    }
+    const NumberCleanupResult r = cleanNumberColumn(table, field);
+    if (r.Result == NumberCleanupResult::Outcome::NotTextColumn) {
+        cliErr(QStringLiteral("%1 is not a text column").arg(columnName));
+        return ExitUsage;
+    }
+    DataTable* data = table.getDataTable();
+    DataField* values = data->FieldByName(field);
+    // The clean-up ticked exactly the rows to fix (also a number too long for a narrow column).
+    DataField* tick = data->FindField(QLatin1String(TickFieldName));
+    const std::vector<RecordId>& order = data->Order();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const bool toFix = tick ? tick->BoolAt(order[i]) == 1
+                                : cleanMobileNumber(values->TextAt(order[i])).Kind == MobileCleanKind::NotMobile;
+        if (toFix)
+            cliOut(QStringLiteral("row %1: not a mobile number: %2").arg(i + 1).arg(values->StringAt(order[i])));
+    }
+    const QString target = out.isEmpty() ? in : TableDocument::withExtension(out);
+    TableDocument::Save(target, *data, *table.getSettingTable(), gridLayoutOf(table));
+    cliOut(QStringLiteral("changed: %1").arg(r.Changed));
+    cliOut(QStringLiteral("already right: %1").arg(r.AlreadyRight));
+    cliOut(QStringLiteral("not a mobile number (ticked): %1").arg(r.NotMobile));
+    cliOut(QStringLiteral("empty: %1").arg(r.Empty));
+    cliOut(QStringLiteral("written to %1").arg(target));
+    return ExitOk;
+}
+
 } // namespace
 
 int cmdTable(CliContext& ctx)
 {
+    const std::optional<QString> out = ctx.takeOption(QStringLiteral("out"));
     const QString sub = ctx.args.value(0);
     try {
+        if (sub == QLatin1String("clean-numbers") && ctx.args.size() == 3)
+            return CleanNumbers(ctx.args.at(1), ctx.args.at(2), out.value_or(QString()));
         if (sub == QLatin1String("info") && ctx.args.size() == 2)
             return Info(ctx.args.at(1));
         if (sub == QLatin1String("convert") && ctx.args.size() == 3) {
@@ -197,5 +253,6 @@ int cmdTable(CliContext& ctx)
         return ExitUsage;
     }
     cliErr(QStringLiteral("usage: velmora-cli table info FILE.VDC | table convert IN OUT"));
+    cliErr(QStringLiteral("       velmora-cli table clean-numbers DOC.VDC COLUMN [--out DOC.VDC]"));
     return ExitUsage;
 }

@@ -17,7 +17,10 @@ const QList<CliCommand>& cliCommandTable()
         {"version", "", "show this build and the version the service offers", cmdVersion},
         {"send", "column DOC COL | range FROM TO | rows DOC NUMCOL TEXTCOL",
          "send a text to a document's column or a range, or per-row texts (send --help)", cmdSend},
-        {"table", "info FILE.VDC | convert IN OUT", "a table document's columns and rows; .VDC <-> CSV, xls, xlsx, ods and others", cmdTable},
+        {"table", "info FILE.VDC | convert IN OUT | clean-numbers DOC COL [--out DOC]",
+         "a table document's columns and rows; .VDC <-> CSV, xls, xlsx, ods and others; clean mobile numbers", cmdTable},
+        {"optout", "add|remove NUMBER... | list | import FILE | export FILE",
+         "the do-not-send list every send leaves out", cmdOptOut},
     };
     return commands;
 }
@@ -45,6 +48,7 @@ void usage()
     cliOut(QStringLiteral("  --server URL           the operator's address, e.g. http://127.0.0.1:8731/"));
     cliOut(QStringLiteral("  --appdir DIR           read Settings.ini from DIR"));
     cliOut(QStringLiteral("  --timeout MS           receive time-out of each call"));
+    cliOut(QStringLiteral("  --version              show the program's version"));
     cliOut(QString());
     cliOut(QStringLiteral("exit status: 0 done, 1 bad input (usage, or a file that cannot be read), 2 service failure,"));
     cliOut(QStringLiteral("             3 refused by the service, 4 missing password or user, 5 a newer program version is required,"));
@@ -79,6 +83,10 @@ int main(int argc, char* argv[])
         || ctx.args.removeAll(QStringLiteral("-h")) > 0) {
         usage();
         return ctx.args.isEmpty() ? ExitUsage : ExitOk;
+    }
+    if (ctx.takeFlag(QStringLiteral("version"))) {
+        cliOut(QStringLiteral("velmora-cli %1 (client build %2)").arg(QStringLiteral(VELMORA_VERSION)).arg(ClientBuildNumber));
+        return ExitOk;
     }
     if (const auto dir = ctx.takeOption(QStringLiteral("appdir")))
         setAppDir(*dir);

@@ -66,20 +66,26 @@ QStringList withoutAppDirOption(const QStringList& arguments)
     return rest;
 }
 
+QString defaultAppDir(const QString& exeDir)
+{
+    // Development and portable installs keep their files beside the program; a packaged one
+    // cannot (and root could, which would put one user's files in /usr/bin).
+    const QString exe = QDir::cleanPath(exeDir);
+    const bool packaged = exe == QLatin1String("/usr") || exe.startsWith(QLatin1String("/usr/"));
+    if (!packaged && isWritableFolder(exe))
+        return withSlash(exe);
+    // One folder for every Velmora program, whatever its application name.
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    data = data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share/Velmora") : data + QStringLiteral("/Velmora");
+    QDir().mkpath(data);
+    return withSlash(data);
+}
+
 QString AppDir()
 {
     if (!overrideDir().isEmpty())
         return overrideDir();
-    static const QString resolved = [] {
-        const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-        // Development and portable installs keep their files beside the program.
-        if (isWritableFolder(exeDir) && !exeDir.startsWith(QLatin1String("/usr")))
-            return withSlash(exeDir);
-        QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (data.isEmpty())
-            data = QDir::homePath() + QStringLiteral("/.local/share/Velmora");
-        QDir().mkpath(data);
-        return withSlash(data);
-    }();
+    static const QString resolved =
+        defaultAppDir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
     return resolved;
 }

@@ -4,9 +4,13 @@
 #include <QStringList>
 
 // The program folder, with a trailing "/". It is the folder of the executable when that
-// folder is writable (a portable install); otherwise the per-user data folder. The command
-// line option --appdir DIR or the environment variable VELMORA_APPDIR override both.
+// folder is writable (a portable install); otherwise, and always for a program installed under
+// /usr, the per-user data folder ~/.local/share/Velmora/ that the desktop program and
+// velmora-cli share. The command line option --appdir DIR or the environment variable
+// VELMORA_APPDIR override both.
 QString AppDir();
+// The folder AppDir() chooses, without overrides, for an executable in exeDir.
+QString defaultAppDir(const QString& exeDir);
 
 // Overrides AppDir for the rest of the run (tests, --appdir). An empty value clears it.
 void setAppDir(const QString& dir);

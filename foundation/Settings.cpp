@@ -39,19 +39,35 @@ const Field kFields[] = {
     {"OperatorContactText", &AppSettings::OperatorContactText},
 };
 
+QString& systemPathOverride()
+{
+    static QString path;
+    return path;
+}
+
 AppSettings load()
 {
     AppSettings s = AppSettings::defaults();
-    const QString path = settingsPath();
+    // Highest layer first: the first file that holds a key gives its value.
+    const QString layers[] = {settingsPath(), systemSettingsPath()};
     for (const Field& f : kFields) {
         const QString key = QString::fromLatin1(f.key);
-        if (Ini::hasKey(path, kSection, key))
-            s.*(f.member) = Ini::readString(path, kSection, key);
+        for (const QString& path : layers) {
+            if (Ini::hasKey(path, kSection, key)) {
+                s.*(f.member) = Ini::readString(path, kSection, key);
+                break;
+            }
+        }
     }
-    bool ok = false;
-    const int t = Ini::readString(path, kSection, QStringLiteral("ServiceTimeoutMs")).toInt(&ok);
-    if (ok && t > 0)
-        s.ServiceTimeoutMs = t;
+    // A time-out that is not a positive number is passed over, as if the key were missing.
+    for (const QString& path : layers) {
+        bool ok = false;
+        const int t = Ini::readString(path, kSection, QStringLiteral("ServiceTimeoutMs")).toInt(&ok);
+        if (ok && t > 0) {
+            s.ServiceTimeoutMs = t;
+            break;
+        }
+    }
     // Multi-line texts are stored with "\n" escapes in the one-line INI form.
     s.MakerStatement.replace(QLatin1String("\\n"), QLatin1String("\n"));
     s.OperatorContactText.replace(QLatin1String("\\n"), QLatin1String("\n"));
@@ -86,6 +102,16 @@ AppSettings AppSettings::defaults(int port)
 QString settingsPath()
 {
     return AppDir() + QStringLiteral("Settings.ini");
+}
+
+QString systemSettingsPath()
+{
+    return systemPathOverride().isEmpty() ? QStringLiteral("/etc/velmora/Settings.ini") : systemPathOverride();
+}
+
+void setSystemSettingsPath(const QString& path)
+{
+    systemPathOverride() = path;
 }
 
 const AppSettings& Settings()

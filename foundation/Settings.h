@@ -7,8 +7,10 @@ inline constexpr int ClientBuildNumber = 20111016;
 inline constexpr int LowCreditLimit = 1000;
 
 // Deployment values: where the operator's services and pages are, and the operator's own
-// texts. Read from AppDir() + "Settings.ini", section [Deployment]; a missing key keeps its
-// built-in default, which points at a local velmora-operator on loopback.
+// texts. Read from section [Deployment] of two files: the user's AppDir() + "Settings.ini" over
+// the system-wide /etc/velmora/Settings.ini that an operator deploys to every desk. A key in the
+// user's file wins; a key in neither keeps its built-in default, which points at a local
+// velmora-operator on loopback.
 struct AppSettings
 {
     QString MainServiceUrl;
@@ -36,7 +38,10 @@ const AppSettings& Settings();
 void reloadSettings();
 // Tests and the operator's launcher replace the values for the rest of the run.
 void setSettings(const AppSettings& settings);
-// The settings file path: AppDir() + "Settings.ini".
+// The user's settings file: AppDir() + "Settings.ini".
 QString settingsPath();
-// Writes every value to the settings file (used by scripts/run and tests).
+// The system-wide settings file beneath it: /etc/velmora/Settings.ini unless set (tests).
+QString systemSettingsPath();
+void setSystemSettingsPath(const QString& path);
+// Writes every value to a settings file (the user's by default).
 void saveSettings(const AppSettings& settings, const QString& path = settingsPath());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 
 #include <unistd.h>
 
@@ -10,6 +11,9 @@ void setupApplicationLook(QApplication& app)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    // The installed menu entry and icon (packaging/): task bars match windows to the entry.
+    QApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmora")));
     // Tahoma where installed; otherwise faces that carry Persian glyphs and read alike.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Naskh Arabic"),

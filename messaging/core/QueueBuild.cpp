@@ -1,4 +1,5 @@
 #include "messaging/core/QueueBuild.h"
+#include "messaging/core/DoNotSendList.h"
 #include "messaging/core/SMSTexts.h"
 
 #include <QRandomGenerator>
@@ -58,8 +59,12 @@ QueueBuildResult buildQueueMode0(const Mode0Input& input, const QueueSourceTable
         if (input.Number.trimmed().isEmpty())
             return QueueBuildResult::refused(SMSTexts::msgEnterNumber(), QueueFocus::cbNumber1);
         queue.clear();
-        queue.append(input.Number, input.Text);
-        return QueueBuildResult::builtWith(1);
+        QueueBuildResult built = QueueBuildResult::builtWith(1);
+        if (input.Blocked && input.Blocked->blocks(input.Number))
+            built.LeftOut = 1;
+        else
+            queue.append(input.Number, input.Text);
+        return built;
     }
 
     if (input.NumberField.isEmpty()) {
@@ -71,16 +76,21 @@ QueueBuildResult buildQueueMode0(const Mode0Input& input, const QueueSourceTable
         return {};
 
     queue.clear();
+    QueueBuildResult built = QueueBuildResult::builtWith(1);
     const bool tickedOnly = input.Recipient == R::Ticked;
     const qsizetype rows = table->rowCount();
     for (qsizetype row = 0; row < rows; ++row) {
         if (tickedOnly && !table->ticked(row))
             continue;
         const QString number = table->fieldAsString(row, input.NumberField).trimmed();
-        if (isQueueableNumber(number))
+        if (!isQueueableNumber(number))
+            continue;
+        if (input.Blocked && input.Blocked->blocks(number))
+            ++built.LeftOut;
+        else
             queue.append(number, input.Text);
     }
-    return QueueBuildResult::builtWith(1);
+    return built;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,14 +212,22 @@ QueueBuildResult buildQueueMode1(const Mode1Input& input, SMSQueue& queue, const
     };
 
     queue.clear();
+    QueueBuildResult built = QueueBuildResult::builtWith(1);
+    auto take = [&](quint64 offset) {
+        QString number = candidate(offset);
+        if (input.Blocked && input.Blocked->blocks(number))
+            ++built.LeftOut;
+        else
+            queue.append(number, input.Text);
+    };
     if (input.Random) {
         for (const quint64 offset : sampleWithoutRepeats(span, count, random))
-            queue.append(candidate(offset), input.Text);
+            take(offset);
     } else {
         for (quint64 offset = 0; offset <= span; ++offset)
-            queue.append(candidate(offset), input.Text);
+            take(offset);
     }
-    return QueueBuildResult::builtWith(1);
+    return built;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,6 +268,7 @@ QueueBuildResult buildQueueMode2(const Mode2Input& input, const QueueSourceTable
     }
 
     queue.clear();
+    QueueBuildResult built = QueueBuildResult::builtWith(2);
     const TemplateText templ(input.Template, input.TextFromColumn ? QList<FieldInfo>{} : table->fields());
     const qsizetype rows = table->rowCount();
     for (qsizetype row = 0; row < rows; ++row) {
@@ -261,10 +280,14 @@ QueueBuildResult buildQueueMode2(const Mode2Input& input, const QueueSourceTable
         const QString text = input.TextFromColumn
             ? table->fieldAsString(row, input.TextField)
             : templ.expand([&](const QString& name) { return table->fieldAsString(row, name); });
-        if (!text.isEmpty())
+        if (text.isEmpty())
+            continue;
+        if (input.Blocked && input.Blocked->blocks(number))
+            ++built.LeftOut;
+        else
             queue.append(number, text);
     }
-    return QueueBuildResult::builtWith(2);
+    return built;
 }
 
 QString insertFieldName(const QString& text, qsizetype caret, const QString& fieldName)

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class NumberBlockList;
+
 // Turning the message step's input into rows of the send queue (modes 0, 1 and 2). Every
 // builder checks its input in a fixed order and stops at the first failing check with the
 // message to show and the control to focus, before the queue is touched.
@@ -63,6 +65,7 @@ struct QueueBuildResult
     QString Message;
     QueueFocus Focus = QueueFocus::None;
     int SendType = 0;
+    qint64 LeftOut = 0;   // numbers left out because the do-not-send list names them
 
     bool built() const { return Result == Outcome::Built; }
     static QueueBuildResult refused(const QString& message, QueueFocus focus);
@@ -79,6 +82,7 @@ struct Mode0Input
     Recipients Recipient = Recipients::One;     // rbSendSMSOne / rbSendSMSFromTable / rbSendSMSFromTableTick
     QString Number;                             // cbNumber1 as typed
     QString NumberField;                        // field chosen in cbNumCol or cbNumColTick; empty: no choice
+    const NumberBlockList* Blocked = nullptr;   // the do-not-send list; none: every number goes
 };
 QueueBuildResult buildQueueMode0(const Mode0Input& input, const QueueSourceTable* table, SMSQueue& queue);
 
@@ -94,6 +98,9 @@ struct Mode1Input
     bool Random = false;                // cbRandom
     QString RandomNum;                  // edtRandomNum
     bool NotSendNotValidNums = true;    // cbNotSendNotValidNums: "0" prefix when ticked, "+98" when not
+    // The do-not-send list, asked about each number as it is drawn (a range is never listed
+    // whole); a random sample then holds fewer numbers than asked for.
+    const NumberBlockList* Blocked = nullptr;
 };
 // The most numbers one range (or one random sample) may queue.
 inline constexpr qint64 MaxRangeCount = 1000000;
@@ -110,6 +117,7 @@ struct Mode2Input
     QString TextField;          // field chosen in cbSMSCol; empty: no choice
     QString Template;           // SMSText3
     bool TickedOnly = false;    // cbTickSend
+    const NumberBlockList* Blocked = nullptr;
 };
 QueueBuildResult buildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, SMSQueue& queue);
 

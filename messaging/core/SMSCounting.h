@@ -22,3 +22,13 @@ SMSLength countSMS(const QString& text);
 
 // The count label's run-time text.
 QString smsCountCaption(const SMSLength& length);
+
+// The hint beside a count label: how many more characters the text can take before another part
+// begins (with the part size it has now), and which characters put it under the 70-character rule.
+struct PartsHint
+{
+    qint64 CharsLeft = 0;
+    qsizetype FirstWide = -1;   // index of the first character above 255; -1 when there is none
+    qint64 WideCount = 0;       // characters above 255 (a surrogate pair counts once)
+};
+PartsHint partsHint(const QString& text);

@@ -5,6 +5,7 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "messaging/core/SMSCounting.h"
+#include "messaging/ui/CountHint.h"
 #include "services/ServiceFactory.h"
 
 #include <QComboBox>
@@ -47,7 +48,12 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     SMSText4->setMinimumHeight(90);
     lblCharNum4 = named(new QLabel(this), "lblCharNum4");
     root->addWidget(SMSText4);
-    root->addWidget(lblCharNum4);
+    auto* lengthRow = new QHBoxLayout;
+    lengthRow->addWidget(lblCharNum4);
+    lengthRow->addSpacing(12);
+    lengthRow->addWidget(new CountHint(SMSText4, this));
+    lengthRow->addStretch();
+    root->addLayout(lengthRow);
 
     auto* numRow = new QHBoxLayout;
     numRow->addWidget(new QLabel(QStringLiteral("تعداد پیامکهایی که میخواهید در این منطقه ارسال شود :"), this));

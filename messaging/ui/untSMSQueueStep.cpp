@@ -4,6 +4,7 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "messaging/core/SendServiceSoap.h"
+#include "messaging/ui/CostPanel.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/XlsWriter.h"
@@ -91,6 +92,8 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SendServiceFactory se
     middle->addWidget(panel, 1);
     middle->addWidget(speedBox);
     root->addLayout(middle, 1);
+    costPanel = new CostPanel(session, this);
+    root->addWidget(costPanel);
 
     SMSProgress = new CapacityBar(this);
     SMSProgress->setObjectName(QStringLiteral("SMSProgress"));

@@ -10,6 +10,7 @@ class QPlainTextEdit;
 class QTimer;
 class Session;
 class CapacityBar;
+class CostPanel;
 class RoundGauge;
 class ToggleSwitch;
 
@@ -46,6 +47,8 @@ public:
     QLabel* lblMobile = nullptr;
     QPlainTextEdit* moSMS = nullptr;
     QTimer* Timer = nullptr;
+    // What a handed-over queue will cost, shown before its first call.
+    CostPanel* costPanel = nullptr;
 
 Q_SIGNALS:
     // While a run sends, the main window keeps this step in front and locks its step bar and its

@@ -5,6 +5,9 @@
 #include "messaging/core/SMSCounting.h"
 #include "messaging/core/SentLog.h"
 #include "messaging/core/TableQueueSource.h"
+#include "messaging/ui/CostPanel.h"
+#include "messaging/ui/CountHint.h"
+#include "messaging/ui/DoNotSendWindow.h"
 #include "messaging/ui/RegionalPage.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
@@ -65,6 +68,17 @@ void SetMemoText(QPlainTextEdit* box, QString text)
     box->setPlainText(text);
 }
 
+// A count label with the hint of its text box beside it.
+QHBoxLayout* CountRow(QWidget* page, QLabel* label, QPlainTextEdit* box)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addSpacing(12);
+    row->addWidget(new CountHint(box, page));
+    row->addStretch();
+    return row;
+}
+
 QString ModeInfo(int mode)
 {
     switch (mode) {
@@ -89,6 +103,9 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
     setLayoutDirection(Qt::RightToLeft);
 
     auto* root = new QVBoxLayout(this);
+    btnDoNotSend = named(new QPushButton(QStringLiteral("فهرست عدم ارسال ..."), this), "btnDoNotSend");
+    connect(btnDoNotSend, &QPushButton::clicked, this, &TfrmSMSStep::doNotSendClick);
+    root->addWidget(btnDoNotSend, 0, Qt::AlignLeft);
     cxPageControl1 = named(new QStackedWidget(this), "cxPageControl1");
     cxPageControl1->addWidget(buildPage0());
     cxPageControl1->addWidget(buildPage1());
@@ -177,7 +194,7 @@ QWidget* TfrmSMSStep::buildPage0()
     SMSText1 = textBox(page, "SMSText1");
     lblCharNum1 = named(new QLabel(countCaptionMode0(), page), "lblCharNum1");
     v->addWidget(SMSText1);
-    v->addWidget(lblCharNum1);
+    v->addLayout(CountRow(page, lblCharNum1, SMSText1));
     v->addWidget(savedTextButtons(page, SMSSaveBtn1, LoadSavedSMSBtn1, DelSavedSMS1, "SMSSaveBtn1",
                                   "LoadSavedSMSBtn1", "DelSavedSMS1"));
 
@@ -227,7 +244,7 @@ QWidget* TfrmSMSStep::buildPage1()
     SMSText2 = textBox(page, "SMSText2");
     lblCharNum2 = named(new QLabel(countCaptionModeX(), page), "lblCharNum2");
     v->addWidget(SMSText2);
-    v->addWidget(lblCharNum2);
+    v->addLayout(CountRow(page, lblCharNum2, SMSText2));
     v->addWidget(savedTextButtons(page, cxButton6, cxButton15, cxButton7, "cxButton6", "cxButton15", "cxButton7"));
 
     auto* grid = new QGridLayout;
@@ -292,7 +309,7 @@ QWidget* TfrmSMSStep::buildPage2()
     lblCharNum3 = named(new QLabel(countCaptionModeX(), page), "lblCharNum3");
     v->addWidget(SMSText3);
     v->addWidget(named(new QLabel(colListHint(), page), "lblColListHint"));
-    v->addWidget(lblCharNum3);
+    v->addLayout(CountRow(page, lblCharNum3, SMSText3));
     v->addWidget(savedTextButtons(page, cxButton8, cxButton14, cxButton9, "cxButton8", "cxButton14", "cxButton9"));
 
     cbTickSend = named(new QCheckBox(CbTickSend(), page), "cbTickSend");
@@ -587,13 +604,23 @@ void TfrmSMSStep::finish(const QueueBuildResult& result)
 {
     switch (result.Result) {
     case QueueBuildResult::Outcome::Refused: refuse(result.Message, result.Focus); break;
-    case QueueBuildResult::Outcome::Built: handOver(result.SendType); break;
+    case QueueBuildResult::Outcome::Built: handOver(result); break;
     case QueueBuildResult::Outcome::Nothing: break;
     }
 }
 
-void TfrmSMSStep::handOver(int sendType)
+void TfrmSMSStep::handOver(const QueueBuildResult& built)
 {
+    const int sendType = built.SendType;
+    if (built.LeftOut > 0 && FQueueStep.vtSMSQueue().isEmpty()) {
+        // Nothing is left to send: saying "all sent" would be untrue.
+        MessageDlgFa(allLeftOutText(built.LeftOut), mtInformation, mbOKOnly, this);
+        return;
+    }
+    // The cost comes before anything is written or started; a No keeps the queue unsent.
+    FQueueStep.setSendType(sendType);
+    if (!FQueueStep.costPanel->review(FQueueStep.vtSMSQueue(), sendType, built.LeftOut))
+        return;
     try {
         FLog.append(FQueueStep.vtSMSQueue().count());
     } catch (const SentLogError& e) {
@@ -602,6 +629,24 @@ void TfrmSMSStep::handOver(int sendType)
     }
     FQueueStep.setSendType(sendType);
     FQueueStep.SMSEngOn();
+}
+
+bool TfrmSMSStep::readDoNotSend()
+{
+    try {
+        FDoNotSend.refresh();
+        return true;
+    } catch (const DoNotSendError& e) {
+        // Sending past a list that cannot be read could reach the very numbers it holds.
+        MessageDlgFa(e.text() + QStringLiteral("\n") + e.detail(), mtError, mbOKOnly, this);
+        return false;
+    }
+}
+
+void TfrmSMSStep::doNotSendClick()
+{
+    DoNotSendWindow window(FDoNotSend, FTables, this);
+    window.exec();
 }
 
 void TfrmSMSStep::cxButton1Click()
@@ -613,6 +658,9 @@ void TfrmSMSStep::cxButton1Click()
                                                         : Mode0Input::Recipients::Ticked;
     input.Number = cbNumber1->currentText();
     input.NumberField = chosenField(input.Recipient == Mode0Input::Recipients::Table ? cbNumCol : cbNumColTick);
+    if (!readDoNotSend())
+        return;
+    input.Blocked = &FDoNotSend;
     try {
         TableCore* core = input.Recipient == Mode0Input::Recipients::One ? nullptr : activeTableCore();
         std::optional<TableQueueSource> source;
@@ -635,6 +683,9 @@ void TfrmSMSStep::cxButton2Click()
     input.Random = cbRandom->isChecked();
     input.RandomNum = edtRandomNum->text();
     input.NotSendNotValidNums = cbNotSendNotValidNums->isChecked();
+    if (!readDoNotSend())
+        return;
+    input.Blocked = &FDoNotSend;
     finish(buildQueueMode1(input, FQueueStep.vtSMSQueue()));
 }
 
@@ -646,6 +697,9 @@ void TfrmSMSStep::cxButton3Click()
     input.TextField = chosenField(cbSMSCol);
     input.Template = MemoText(getActiveSMSMemo());
     input.TickedOnly = cbTickSend->isChecked();
+    if (!readDoNotSend())
+        return;
+    input.Blocked = &FDoNotSend;
     try {
         TableCore* core = activeTableCore();
         std::optional<TableQueueSource> source;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messaging/core/DoNotSendList.h"
 #include "messaging/core/QueueBuild.h"
 #include "messaging/core/SavedTexts.h"
 
@@ -125,6 +126,10 @@ public:
     QPushButton* cxButton3 = nullptr;   // mode 2's send button
     // Mode 3.
     RegionalRequestPage* RegionalPage = nullptr;
+    // Opens the do-not-send list (modes 0 to 2 leave its numbers out).
+    QPushButton* btnDoNotSend = nullptr;
+    void doNotSendClick();
+    const DoNotSendList& doNotSendList() const { return FDoNotSend; }
 
     // The field names behind the column list filled last, position for position.
     QStringList lbNumColName;
@@ -143,7 +148,9 @@ private:
     TableCore* activeTableCore() const;
     void refuse(const QString& message, QueueFocus focus);
     void finish(const QueueBuildResult& result);
-    void handOver(int sendType);
+    void handOver(const QueueBuildResult& built);
+    // Rereads the do-not-send list; false (after saying why) when it cannot be read.
+    bool readDoNotSend();
     static QString smsListPath();
     static QString numberListPath();
 
@@ -152,4 +159,5 @@ private:
     SentLog& FLog;
     int FMode = 0;
     SavedTexts FSavedTexts;
+    DoNotSendList FDoNotSend;
 };

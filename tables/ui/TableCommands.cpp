@@ -1,6 +1,7 @@
 #include "tables/ui/TableCommands.h"
 
 #include "shell/MessageDlgFa.h"
+#include "tables/core/NumberCleanup.h"
 #include "tables/core/TableOps.h"
 #include "tables/ui/untSelCol.h"
 #include "tables/ui/untStringInput.h"
@@ -157,4 +158,23 @@ bool DelCol(TframeTable* frame, const QString& ColName, bool Confirm)
     if (field.isEmpty())
         return false;
     return DelCol(*frame->core(), field, Confirm ? std::function<bool()>(&confirmed) : std::function<bool()>());
+}
+
+void cleanNumbersCommand(TframeTable* frame)
+{
+    if (!frame)
+        return;
+    const QString field = focusedFieldName(frame);
+    if (field.isEmpty() || field == QLatin1String(TickFieldName))
+        return;
+    const NumberCleanupResult result = cleanNumberColumn(*frame->core(), field);
+    switch (result.Result) {
+    case NumberCleanupResult::Outcome::NoColumn: break;
+    case NumberCleanupResult::Outcome::NotTextColumn:
+        MessageDlgFa(NumberCleanupTexts::notTextColumn(), mtWarning, mbOKOnly, frame);
+        break;
+    case NumberCleanupResult::Outcome::Done:
+        MessageDlgFa(NumberCleanupTexts::summary(result), mtInformation, mbOKOnly, frame);
+        break;
+    }
 }

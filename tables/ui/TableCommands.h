@@ -25,3 +25,5 @@ void newColumnCommand(TframeTable* frame);
 void RenameCol(TframeTable* frame);
 // An empty ColName takes the focused column. True when the column was deleted.
 bool DelCol(TframeTable* frame, const QString& ColName, bool Confirm);
+// Cleans the mobile numbers of the focused column and reports the counts.
+void cleanNumbersCommand(TframeTable* frame);

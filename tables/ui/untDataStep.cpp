@@ -2,6 +2,7 @@
 
 #include "shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
+#include "tables/core/NumberCleanup.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/ImportWizard.h"
 #include "tables/ui/TableCommands.h"
@@ -158,6 +159,9 @@ void TfrmDataStep::buildToolbars()
     connect(dxBarButton14, &QAction::triggered, this, [this] { runOnActive(&RenameCol); });
     connect(dxBarButton15, &QAction::triggered, this,
             [this] { runOnActive([](TframeTable* t) { DelCol(t, QString(), true); }); });
+    mnColumns->menu()->addSeparator();
+    mnCleanNumbers = addItem(mnColumns, NumberCleanupTexts::menuItem());
+    connect(mnCleanNumbers, &QAction::triggered, this, [this] { runOnActive(&cleanNumbersCommand); });
 
     mnImport = addMenu(BarRow2, TxtMenuImport);
     dxBarButton16 = addItem(mnImport, TxtImportExcel);

@@ -98,6 +98,7 @@ public:
     QAction* dxBarButton12 = nullptr;
     QAction* dxBarButton14 = nullptr;
     QAction* dxBarButton15 = nullptr;
+    QAction* mnCleanNumbers = nullptr;   // cleans the mobile numbers of the selected column
     QAction* dxBarButton16 = nullptr;
     QAction* dxBarButton17 = nullptr;
     QAction* dxBarButton18 = nullptr;

@@ -3,7 +3,10 @@
 #include "foundation/SecretProtect.h"
 #include "foundation/Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QTest>
@@ -24,9 +27,12 @@ private slots:
         QVERIFY(FDir->isValid());
         setAppDir(FDir->path());
         setSecretKeyFile(FDir->filePath(QStringLiteral("keys/user-a.key")));
+        // Never the machine's own /etc/velmora/Settings.ini.
+        setSystemSettingsPath(FDir->filePath(QStringLiteral("etc/Settings.ini")));
     }
     void cleanup()
     {
+        setSystemSettingsPath({});
         setSecretKeyFile({});
         setAppDir({});
         delete FDir;
@@ -242,6 +248,81 @@ private slots:
         QCOMPARE(ClientBuildNumber, 20111016);
         QCOMPARE(LowCreditLimit, 1000);
         setSettings(AppSettings::defaults());
+    }
+
+    // The user's Settings.ini over the system-wide one an operator deploys.
+    void settingsLayers_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QString>("statement");
+        const QString def = AppSettings::defaults().MainServiceUrl;
+        const QString defStatement = AppSettings::defaults().MakerStatement;
+        QTest::addRow("neither") << "" << "" << def << 60000 << defStatement;
+        QTest::addRow("system-only")
+            << "" << "[Deployment]\nMainServiceUrl=https://sys/S.asmx\nServiceTimeoutMs=5000\nMakerStatement=a\\nb\n"
+            << "https://sys/S.asmx" << 5000 << "a\nb";
+        QTest::addRow("user-wins-key-by-key")
+            << "[deployment]\nmainserviceurl=https://user/S.asmx\n"
+            << "[Deployment]\nMainServiceUrl=https://sys/S.asmx\nServiceTimeoutMs=5000\n"
+            << "https://user/S.asmx" << 5000 << defStatement;
+        QTest::addRow("bad-user-timeout-falls-through")
+            << "[Deployment]\nServiceTimeoutMs=soon\n" << "[Deployment]\nServiceTimeoutMs=5000\n" << def << 5000
+            << defStatement;
+        QTest::addRow("commented-and-other-section")
+            << "" << "[Deployment]\n;MainServiceUrl=https://sys/S.asmx\n[Other]\nServiceTimeoutMs=5000\n" << def << 60000
+            << defStatement;
+    }
+    void settingsLayers()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, system);
+        auto write = [](const QString& path, const QString& text) {
+            if (text.isEmpty())
+                return true;
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly) && f.write(text.toUtf8()) == text.toUtf8().size();
+        };
+        QVERIFY(write(settingsPath(), user));
+        QVERIFY(write(systemSettingsPath(), system));
+        reloadSettings();
+        QTEST(Settings().MainServiceUrl, "url");
+        QTEST(Settings().ServiceTimeoutMs, "timeout");
+        QTEST(Settings().MakerStatement, "statement");
+        QCOMPARE(Settings().UtilityServiceUrl, AppSettings::defaults().UtilityServiceUrl);
+        setSettings(AppSettings::defaults());
+    }
+
+    // The template packaged for /etc/velmora/ changes nothing until a line is uncommented.
+    void packagedTemplateKeepsDefaults()
+    {
+        setSystemSettingsPath(QStringLiteral(VELMORA_SOURCE_DIR "/packaging/Settings.ini"));
+        QVERIFY(QFile::exists(systemSettingsPath()));
+        reloadSettings();
+        const AppSettings d = AppSettings::defaults();
+        QCOMPARE(Settings().MainServiceUrl, d.MainServiceUrl);
+        QCOMPARE(Settings().OperatorSiteUrl, d.OperatorSiteUrl);
+        QCOMPARE(Settings().ClientPassPhrase, d.ClientPassPhrase);
+        QCOMPARE(Settings().MakerStatement, d.MakerStatement);
+        QCOMPARE(Settings().ServiceTimeoutMs, d.ServiceTimeoutMs);
+        setSettings(d);
+    }
+
+    // Under /usr the program folder is the per-user one, even for root who could write there;
+    // elsewhere a writable program folder is used as it is (portable and development installs).
+    void appDirOfAnInstall()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        const QString perUser = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Velmora/");
+        QCOMPARE(defaultAppDir(QStringLiteral("/usr/bin")), perUser);
+        QCOMPARE(defaultAppDir(QStringLiteral("/usr/local/bin")), perUser);
+        QCOMPARE(defaultAppDir(QString()), perUser);
+        QVERIFY(QFileInfo(perUser).isDir());
+        QCOMPARE(defaultAppDir(FDir->path()), FDir->path() + QStringLiteral("/"));
+        QStandardPaths::setTestModeEnabled(false);
     }
 };
 

@@ -18,6 +18,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-operator"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
         "service descriptions, the operator's web pages and a loopback-only admin endpoint\n"
         "(/admin/...) with switches for tests and demos. Listens on 127.0.0.1 only."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                      QStringLiteral("N"), QStringLiteral("8731"));
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Folder of the SQLite state."),

@@ -50,6 +50,48 @@ private slots:
         QCOMPARE(DivRoundUp(141, 70), qint64(3));
     }
 
+    // The hint beside the label: characters left before another part, and the first character
+    // that put the text under the 70-character rule.
+    void hint_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<qsizetype>("firstWide");
+        QTest::addColumn<qint64>("wideCount");
+        const QString fa = QStringLiteral("س");
+        const QString a = QStringLiteral("a");
+        QTest::addRow("latin-1") << a << qint64(159) << qsizetype(-1) << qint64(0);
+        QTest::addRow("latin-160") << a.repeated(160) << qint64(0) << qsizetype(-1) << qint64(0);
+        QTest::addRow("latin-161") << a.repeated(161) << qint64(145) << qsizetype(-1) << qint64(0);
+        QTest::addRow("latin-306") << a.repeated(306) << qint64(0) << qsizetype(-1) << qint64(0);
+        QTest::addRow("persian-70") << fa.repeated(70) << qint64(0) << qsizetype(0) << qint64(70);
+        QTest::addRow("persian-71") << fa.repeated(71) << qint64(55) << qsizetype(0) << qint64(71);
+        QTest::addRow("crlf-counts-two") << fa.repeated(67) + QStringLiteral("\r\n") << qint64(1) << qsizetype(0)
+                                         << qint64(67);
+        QTest::addRow("one-euro-in-latin") << a.repeated(40) + QChar(0x20AC) + a.repeated(9) << qint64(20)
+                                           << qsizetype(40) << qint64(1);
+        QTest::addRow("emoji-counts-once") << a + QStringLiteral("\U0001F600") << qint64(67) << qsizetype(1)
+                                           << qint64(1);
+        QTest::addRow("e-acute-keeps-160") << QStringLiteral("caf\u00e9") << qint64(156) << qsizetype(-1)
+                                           << qint64(0);
+    }
+    void hint()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, left);
+        QFETCH(qsizetype, firstWide);
+        QFETCH(qint64, wideCount);
+        const PartsHint h = partsHint(text);
+        QCOMPARE(h.CharsLeft, left);
+        QCOMPARE(h.FirstWide, firstWide);
+        QCOMPARE(h.WideCount, wideCount);
+        // Taking the characters left keeps the parts; one more starts another.
+        const qint64 parts = qMax<qint64>(1, countSMS(text).Parts);
+        const QChar fill = firstWide >= 0 ? QChar(0x0633) : QLatin1Char('a');
+        QCOMPARE(countSMS(text + QString(left, fill)).Parts, parts);
+        QCOMPARE(countSMS(text + QString(left + 1, fill)).Parts, parts + 1);
+    }
+
     void caption()
     {
         // The run-time caption writes "کاراکترها" without the space of the design-time one.

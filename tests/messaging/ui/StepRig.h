@@ -3,6 +3,7 @@
 #include "account/core/Session.h"
 #include "foundation/AppDir.h"
 #include "messaging/core/SentLog.h"
+#include "messaging/ui/CostPanel.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "messaging/ui/untSMSStep.h"
 #include "services/ServiceFactory.h"
@@ -66,6 +67,10 @@ struct StepRig : ActiveTableSource
                 StepControl->setActiveStep(2);
                 Slides->setCurrentIndex(2);
             }
+        });
+        QObject::connect(QueueStep->costPanel, &CostPanel::stepRequested, &Window, [this](int step) {
+            StepControl->setActiveStep(step);
+            Slides->setCurrentIndex(step);
         });
         Window.resize(760, 620);
     }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -433,6 +434,60 @@ private slots:
         QCOMPARE(offered, (QStringList{QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3"),
                                        QStringLiteral("C4"), QStringLiteral("C5")}));
         QVERIFY(FMessages.isEmpty());
+    }
+
+    // The clean-up of the focused column: clean values, the rows to fix ticked, the counts in a
+    // message, the table marked changed (closing without saving undoes it); a number column is
+    // refused with a warning.
+    void cleanNumbersFromTheColumnsMenu()
+    {
+        FStep->dxBarButton1->trigger();
+        TframeTable* frame = FStep->ActiveTable();
+        DataTable* data = frame->getDataTable();
+        const QStringList numbers{"۰۹۱۲ ۱۲۳ ۴۵۶۷", "Sara", "09121111111", "+98-935-000-1111"};
+        data->First();
+        for (int i = 0; i < numbers.size(); ++i) {
+            if (i == 0)
+                data->Edit();
+            else
+                data->Append();
+            data->FieldByName(QStringLiteral("C4"))->SetAsString(numbers[i]);
+            data->Post();
+        }
+        frame->setDataSaved(true);
+        const int column = frame->core()->columnIndex(QStringLiteral("C4"));
+        QAbstractItemModel* model = frame->TableView()->model();
+        frame->TableView()->selectionModel()->setCurrentIndex(model->index(0, column), QItemSelectionModel::NoUpdate);
+
+        FStep->mnCleanNumbers->trigger();
+        QStringList values;
+        QList<bool> ticks;
+        for (RecordId id : data->Order()) {
+            values << data->FieldByName(QStringLiteral("C4"))->StringAt(id);
+            ticks << (data->FieldByName(QStringLiteral("SelCol"))->BoolAt(id) == 1);
+        }
+        QCOMPARE(values, (QStringList{"09121234567", "Sara", "09121111111", "09350001111"}));
+        QCOMPARE(ticks, (QList<bool>{false, true, false, false}));
+        QCOMPARE(Texts(), QStringList{QStringLiteral("پاکسازی شماره های موبایل انجام شد .\nاصلاح شده : 2\n"
+                                                     "از قبل درست : 1\nشماره موبایل نیست : 1 ( این سطرها تیک خورده اند )")});
+        QCOMPARE(FMessages[0].Kind, int(mtInformation));
+        QCOMPARE(FMessages[0].Buttons, mbOKOnly);
+        QCOMPARE(Tabs()->tabText(0), QStringLiteral("* ") + TxtNewTable);
+        QCOMPARE(FStep->ProgressBar->value(), 0);
+
+        const QString amount = frame->AddNewCol(QString(), QStringLiteral("مبلغ"), ColumnKind::Float, true);
+        frame->TableView()->selectionModel()->setCurrentIndex(
+            model->index(0, frame->core()->columnIndex(amount)), QItemSelectionModel::NoUpdate);
+        FMessages.clear();
+        FStep->mnCleanNumbers->trigger();
+        QCOMPARE(Texts(), QStringList{QStringLiteral("پاکسازی شماره ها فقط برای ستونهای متنی امکان پذیر است .")});
+        QCOMPARE(FMessages[0].Kind, int(mtWarning));
+
+        FMessages.clear();
+        FAnswers = {mrNo};
+        FStep->dxBarButton5->trigger();
+        QCOMPARE(Texts(), QStringList{TxtUnsavedQuestion});
+        QCOMPARE(Tabs()->count(), 0);
     }
 
     void screenshot()

@@ -1,0 +1,149 @@
+#include "messaging/core/SendCost.h"
+
+#include "messaging/core/SMSCounting.h"
+#include "services/Service.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct RowCharge
+{
+    qint64 Parts = 0;
+    bool Wide = false;
+};
+
+RowCharge chargeOf(const QString& text)
+{
+    return {countSMS(text).Parts, IsUnicodeText(text)};
+}
+
+double priceOf(const RowCharge& c, const AccountFigures& f)
+{
+    return double(c.Parts) * (c.Wide ? f.FarsiPrice : f.EnglishPrice);
+}
+
+} // namespace
+
+CostPreview previewCost(const SMSQueue& queue, int sendType)
+{
+    CostPreview preview;
+    preview.Recipients = queue.count();
+    preview.OneText = sendType != 2;
+    if (queue.isEmpty())
+        return preview;
+
+    // Rows by parts: a dense count for the usual few parts, grown for a rare long text.
+    std::vector<qint64> rowsByParts(8, 0);
+    auto add = [&](const RowCharge& c, qint64 rows) {
+        if (size_t(c.Parts) >= rowsByParts.size())
+            rowsByParts.resize(size_t(c.Parts) + 1, 0);
+        rowsByParts[size_t(c.Parts)] += rows;
+        (c.Wide ? preview.WideParts : preview.LatinParts) += c.Parts * rows;
+    };
+    if (preview.OneText) {
+        add(chargeOf(queue.first().SMS), queue.count());
+    } else {
+        for (qsizetype i = 0; i < queue.count(); ++i)
+            add(chargeOf(queue.at(i).SMS), 1);
+    }
+    for (size_t parts = 0; parts < rowsByParts.size(); ++parts) {
+        if (rowsByParts[parts] > 0)
+            preview.Distribution.append({qint64(parts), rowsByParts[parts]});
+    }
+    preview.TotalParts = preview.WideParts + preview.LatinParts;
+    return preview;
+}
+
+bool parsePrice(const QString& text, double* price)
+{
+    QString ascii;
+    ascii.reserve(text.size());
+    for (const QChar c : text.trimmed()) {
+        const char16_t u = c.unicode();
+        if (u >= 0x06F0 && u <= 0x06F9)
+            ascii.append(QChar(u'0' + (u - 0x06F0)));
+        else if (u >= 0x0660 && u <= 0x0669)
+            ascii.append(QChar(u'0' + (u - 0x0660)));
+        else if (u == 0x066B)   // Arabic decimal separator
+            ascii.append(QLatin1Char('.'));
+        else if (u != u',' && u != 0x066C)   // thousands separators
+            ascii.append(c);
+    }
+    bool ok = false;
+    const double value = QLocale::c().toDouble(ascii, &ok);
+    if (!ok || !std::isfinite(value) || value < 0)
+        return false;
+    *price = value;
+    return true;
+}
+
+AccountFigures fetchAccountFigures(ServiceSoap& service, const QString& userName, const QString& password)
+{
+    const QString user = userName.trimmed();
+    const QString pass = password.trimmed();
+    AccountFigures figures;
+    figures.Credit = service.GetRemainingCredit(user, pass);
+    QString line, last, registered, charged, shared, farsi, english, sent, received;
+    const int result = service.GetUserInfo(user, pass, line, last, registered, charged, shared, farsi, english, sent,
+                                           received);
+    figures.Known = result == 1 && parsePrice(farsi, &figures.FarsiPrice)
+                    && parsePrice(english, &figures.EnglishPrice);
+    return figures;
+}
+
+CostCheck checkCost(const CostPreview& preview, const SMSQueue& queue, const AccountFigures& figures)
+{
+    CostCheck check;
+    if (!figures.Known)
+        return check;
+    check.Known = true;
+    check.TotalCost = double(preview.WideParts) * figures.FarsiPrice + double(preview.LatinParts) * figures.EnglishPrice;
+    const double credit = double(figures.Credit);
+    check.CreditAfter = credit - check.TotalCost;
+    check.OverCredit = check.TotalCost > credit;
+    if (!check.OverCredit) {
+        check.Covered = preview.Recipients;
+        return check;
+    }
+    if (credit <= 0 || queue.isEmpty())
+        return check;
+    if (preview.OneText) {
+        const double each = priceOf(chargeOf(queue.first().SMS), figures);
+        check.Covered = each > 0 ? qMin(preview.Recipients, qint64(std::floor(credit / each))) : preview.Recipients;
+        return check;
+    }
+    // Rows go in queue order: the credit pays for the head of the queue.
+    double spent = 0;
+    for (qsizetype i = 0; i < queue.count(); ++i) {
+        spent += priceOf(chargeOf(queue.at(i).SMS), figures);
+        if (spent > credit)
+            break;
+        ++check.Covered;
+    }
+    return check;
+}
+
+QString groupedNumber(double value)
+{
+    const double rounded = std::round(value * 100) / 100;
+    const bool whole = rounded == std::floor(rounded);
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);   // C locale groups by "," with this
+    QString text = locale.toString(rounded, 'f', whole ? 0 : 2);
+    if (!whole && text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    return text;
+}
+
+QString creditQuestionText(const CostCheck& check, qint64 recipients, qint64 credit)
+{
+    return QStringLiteral("هزینه ارسال این صف ( ") + groupedNumber(check.TotalCost)
+        + QStringLiteral(" تومان ) از اعتبار شما ( ") + groupedNumber(double(credit))
+        + QStringLiteral(" تومان ) بیشتر است و اعتبار شما فقط برای ارسال به ") + groupedNumber(double(check.Covered))
+        + QStringLiteral(" گیرنده از ") + groupedNumber(double(recipients))
+        + QStringLiteral(" گیرنده کافی است ، آیا ارسال آغاز شود ؟");
+}

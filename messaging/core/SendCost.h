@@ -1,0 +1,57 @@
+#pragma once
+
+#include "messaging/core/SMSQueue.h"
+
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+class ServiceSoap;
+
+// What a queue will cost, worked out before its first call: its parts by the counting rule of the
+// count labels (SMSCounting.h), charged as the operator charges: every part at the Persian price
+// when its text has any character above 255, else at the English price.
+
+struct CostPreview
+{
+    qint64 Recipients = 0;
+    bool OneText = true;   // SendType 1: every row goes with the first row's text
+    // Rows by their number of parts, ascending: {1, 9812}, {2, 188}.
+    QList<std::pair<qint64, qint64>> Distribution;
+    qint64 TotalParts = 0;
+    qint64 WideParts = 0;    // parts charged at the Persian price
+    qint64 LatinParts = 0;   // parts charged at the English price
+};
+CostPreview previewCost(const SMSQueue& queue, int sendType);
+
+// The account's prices of one part and its credit (tomans), as the operator reports them.
+struct AccountFigures
+{
+    bool Known = false;   // false: the service did not give them
+    double FarsiPrice = 0;
+    double EnglishPrice = 0;
+    qint64 Credit = 0;
+};
+// GetRemainingCredit, then GetUserInfo (FarsiSMSPrice, EnglishSMSPrice), with trimmed credentials.
+// A failed call raises the service's error; a refusal or an unreadable price gives Known false.
+AccountFigures fetchAccountFigures(ServiceSoap& service, const QString& userName, const QString& password);
+// A price as the operator writes it ("120", "12.5", Persian digits); false when it is none.
+bool parsePrice(const QString& text, double* price);
+
+struct CostCheck
+{
+    bool Known = false;
+    double TotalCost = 0;
+    double CreditAfter = 0;
+    bool OverCredit = false;
+    // The rows, from the head of the queue, whose messages the credit pays for.
+    qint64 Covered = 0;
+};
+CostCheck checkCost(const CostPreview& preview, const SMSQueue& queue, const AccountFigures& figures);
+
+// 1234567.5 -> "1,234,567.5": thousands grouped, at most two decimals, none when whole.
+QString groupedNumber(double value);
+
+// The question asked before a run whose cost is above the credit.
+QString creditQuestionText(const CostCheck& check, qint64 recipients, qint64 credit);
