@@ -108,6 +108,40 @@ void Report(const char* what, double ms, double targetMs, const char* baselineWh
     std::printf("\n");
 }
 
+// The fastest of n runs (wall time); LastCpu is that run's CPU time.
+template <class Work>
+double BestOf(int n, Work work)
+{
+    double best = 0, bestCpu = 0;
+    for (int i = 0; i < n; ++i) {
+        WallTimer t;
+        t.start();
+        work();
+        const double ms = Ms(t);
+        if (i == 0 || ms < best) {
+            best = ms;
+            bestCpu = LastCpu;
+        }
+    }
+    LastCpu = bestCpu;
+    return best;
+}
+
+void ReportRatio(const char* what, double ratio, double target)
+{
+    std::printf("%-46s %9.2f ×                    target < %6.2f ×  %s\n", what, ratio, target, ratio < target ? "OK" : "SLOW");
+}
+
+// Hands every expression to the real evaluator as text: formulas read the way they did before
+// they were compiled, for the baseline.
+struct TextualFormulas : FormulaEvaluator
+{
+    bool evaluate(const QString& expression, QString& result) override
+    {
+        return defaultFormulaEvaluator().evaluate(expression, result);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -192,20 +226,35 @@ int main(int argc, char** argv)
     Report("invert ticks", Ms(t), 500, "count ticks", countMs);
     Q_UNUSED(ticked0);
 
-    data->First();
-    t.restart();
-    const bool found = table.SearchText(QStringLiteral("zzzzzz"), SDown);
-    const double searchMs = Ms(t);
-    const double searchMsCpu = LastCpu;
+    // The search and its baseline, best of three each: the machine may be shared.
+    bool found = false;
+    double searchCpu = 0;
+    const double searchMs = BestOf(3, [&] {
+        data->First();
+        found = table.SearchText(QStringLiteral("zzzzzz"), SDown);
+    });
+    searchCpu = LastCpu;
     // Baseline: QStringView::contains (full case folding) over the same cells.
-    t.restart();
     int hits = 0;
-    for (RecordId id : data->Order())
-        for (DataField* f : fields)
-            hits += f->TextAt(id).contains(u"zzzzzz", Qt::CaseInsensitive);
-    const double baseMs = Ms(t);
-    LastCpu = searchMsCpu;
-    Report(found ? "search (unexpected hit!)" : "search that finds nothing", searchMs, 500, "Qt contains() scan", baseMs);
+    const double baseMs = BestOf(3, [&] {
+        for (RecordId id : data->Order())
+            for (DataField* f : fields)
+                hits += f->TextAt(id).contains(u"zzzzzz", Qt::CaseInsensitive);
+    });
+    const double baseCpu = LastCpu;
+    // The plain scan: QStringView::contains as it is, case-sensitive.
+    const double plainMs = BestOf(3, [&] {
+        for (RecordId id : data->Order())
+            for (DataField* f : fields)
+                hits += f->TextAt(id).contains(u"ZZZZZZ");
+    });
+    const double plainCpu = LastCpu;
+    LastCpu = searchCpu;
+    Report(found || hits ? "search (unexpected hit!)" : "search that finds nothing", searchMs, 500, "plain contains() scan", plainMs);
+    std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  plain contains() scan, case-sensitive", plainMs, plainCpu);
+    std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  contains() scan, Qt::CaseInsensitive", baseMs, baseCpu);
+    ReportRatio("  search / plain contains() scan (wall)", searchMs / plainMs, 3.0);
+    ReportRatio("  search / plain contains() scan (cpu)", searchCpu / plainCpu, 3.0);
 
     t.restart();
     table.view().setSort(names[0], Qt::AscendingOrder);
@@ -257,45 +306,81 @@ int main(int argc, char** argv)
         table.view().clearSort();
     }
 
-    // Formula column with two references over 100,000 rows.
+    // Formula columns over 100,000 rows: a two-reference text formula, a two-reference number
+    // formula and a sort by the first; each compiled and the textual way, beside a plain text column.
     {
+        const int formulaRows = 100000;
         TableCore f;
         f.InitTable(false);
         const QString a = f.AddNewCol({}, QStringLiteral("Name"), ColumnKind::String, true);
         const QString b = f.AddNewCol({}, QStringLiteral("Mobile"), ColumnKind::String, true);
+        const QString price = f.AddNewCol({}, QStringLiteral("Price"), ColumnKind::Float, true);
+        const QString count = f.AddNewCol({}, QStringLiteral("Count"), ColumnKind::Float, true);
         DataTable* d = f.getDataTable();
         d->AddField(QStringLiteral("F"), DataFieldType::AutoInc);
+        d->AddField(QStringLiteral("G"), DataFieldType::AutoInc);
         std::vector<GridColumn> cols = f.Columns();
         cols.push_back({QStringLiteral("F"), QStringLiteral("Calc"), ColumnKind::AutoInc,
                         QStringLiteral("[Name] & \" - \" & [Mobile]"), 100, true});
+        cols.push_back({QStringLiteral("G"), QStringLiteral("Total"), ColumnKind::AutoInc, QStringLiteral("[Price] * [Count]"), 100, true});
         f.setColumns(cols);
-        for (int i = 1; i < 100000; ++i)
+        for (int i = 1; i < formulaRows; ++i)
             d->AppendRecordDirect();
         for (RecordId id : d->Order()) {
             MakeText(r, 0, buf);
             d->FieldByName(a)->SetStringAt(id, QStringView(buf, 12));
             MakeText(r, 2, buf);
             d->FieldByName(b)->SetStringAt(id, QStringView(buf, 12));
+            d->FieldByName(price)->SetFloatAt(id, double(r.Next() % 100000) / 100.0);
+            d->FieldByName(count)->SetFloatAt(id, double(r.Next() % 50));
         }
-        t.restart();
         qint64 total = 0;
-        d->First();
-        while (!d->Eof()) {
-            total += f.GetFieldAsString(QStringLiteral("F"), true).size();
-            d->Next();
-        }
-        const double formulaMs = Ms(t);
-        const double formulaMsCpu = LastCpu;
-        t.restart();
-        d->First();
-        while (!d->Eof()) {
-            total += f.GetFieldAsString(a, true).size();
-            d->Next();
-        }
-        const double baseMs = Ms(t);
-        LastCpu = formulaMsCpu;
-        Report("GetFieldAsString, 2-reference formula, 100k", formulaMs, 1000, "plain text column", baseMs);
-        if (total < 100000 * 27)
+        auto readAll = [&](const QString& field) {
+            return BestOf(3, [&] {
+                d->First();
+                while (!d->Eof()) {
+                    total += f.GetFieldAsString(field, true).size();
+                    d->Next();
+                }
+            });
+        };
+        const double plainMs = readAll(a);
+        const double plainCpu = LastCpu;
+        const double textMs = readAll(QStringLiteral("F"));
+        const double textCpu = LastCpu;
+        const double numberMs = readAll(QStringLiteral("G"));
+        const double numberCpu = LastCpu;
+        auto sortBy = [&](const QString& field) {
+            return BestOf(1, [&] {
+                f.view().setSort(field, Qt::AscendingOrder);
+                f.view().clearSort();
+            });
+        };
+        const double sortMs = sortBy(QStringLiteral("F"));
+        const double sortCpu = LastCpu;
+
+        TextualFormulas textual;
+        f.Formula().setEvaluator(&textual);
+        const double textOldMs = readAll(QStringLiteral("F"));
+        const double textOldCpu = LastCpu;
+        const double numberOldMs = readAll(QStringLiteral("G"));
+        const double numberOldCpu = LastCpu;
+        const double sortOldMs = sortBy(QStringLiteral("F"));
+        const double sortOldCpu = LastCpu;
+        f.Formula().setEvaluator(nullptr);
+
+        LastCpu = textCpu;
+        Report("GetFieldAsString, 2-reference text formula", textMs, 50, "plain text column", plainMs);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  the plain text column", plainMs, plainCpu);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)  %.1f× the compiled formula (cpu %.1f×)\n", "  the same formula read as text (before)",
+                    textOldMs, textOldCpu, textOldMs / textMs, textOldCpu / textCpu);
+        std::printf("%-46s %9.2f ×  (textual: %.1f ×)\n", "  formula / plain text column (cpu)", textCpu / plainCpu, textOldCpu / plainCpu);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)  read as text before: %.1f ms (cpu %.1f), %.1f× (cpu %.1f×)\n",
+                    "GetFieldAsString, [Price] * [Count]", numberMs, numberCpu, numberOldMs, numberOldCpu, numberOldMs / numberMs,
+                    numberOldCpu / numberCpu);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)  read as text before: %.1f ms (cpu %.1f), %.1f× (cpu %.1f×)\n",
+                    "sort by the text formula column", sortMs, sortCpu, sortOldMs, sortOldCpu, sortOldMs / sortMs, sortOldCpu / sortCpu);
+        if (total < qint64(formulaRows) * 27)
             std::printf("  (unexpected formula results: %lld characters)\n", total);
     }
     return 0;

@@ -56,6 +56,18 @@ public:
     // Converts like SetAsString; throws ConvertError.
     void SetFromStringAt(RecordId id, const QString& value);
 
+    // A String field's texts for tight read loops: record id's characters start at
+    // Chars + Offsets[id] and are Lengths[id] long (NullLength: null). Valid until the table is
+    // next changed.
+    struct TextStore
+    {
+        const char16_t* Chars;
+        const std::uint32_t* Offsets;
+        const std::uint32_t* Lengths;
+    };
+    static constexpr std::uint32_t NullLength = 0xFFFFFFFFu;
+    TextStore textStore() const { return {FChars.data(), FOff.data(), FLen.data()}; }
+
 private:
     friend class DataTable;
     DataField(DataTable* table, const QString& name, DataFieldType type, int size);
@@ -79,7 +91,7 @@ private:
     std::vector<std::uint32_t> FOff;
     std::vector<std::uint32_t> FLen;          // NullLen marks null
     std::size_t FGarbage = 0;
-    static constexpr std::uint32_t NullLen = 0xFFFFFFFFu;
+    static constexpr std::uint32_t NullLen = NullLength;
 };
 
 // The in-memory dataset of a table: fields added and removed at run time, records in a dataset

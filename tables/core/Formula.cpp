@@ -1,8 +1,8 @@
 #include "tables/core/Formula.h"
 
 #include "tables/core/DataTable.h"
+#include "tables/core/FormulaProgram.h"
 
-#include <muparserx/mpIOprt.h>
 #include <muparserx/mpParser.h>
 
 #include <memory>
@@ -46,36 +46,10 @@ void resetFormulStack()
 
 namespace {
 
-// Spreadsheet users join texts with "&"; numbers are joined by their text.
-class OprtJoin final : public mup::IOprtBin
-{
-public:
-    OprtJoin() : mup::IOprtBin("&", int(mup::prADD_SUB), mup::oaLEFT) {}
-    void Eval(mup::ptr_val_type& ret, const mup::ptr_val_type* args, int) override
-    {
-        *ret = Text(*args[0]) + Text(*args[1]);
-    }
-    const mup::char_type* GetDesc() const override { return "text joining"; }
-    mup::IToken* Clone() const override { return new OprtJoin(*this); }
-
-private:
-    static mup::string_type Text(const mup::IValue& v) { return v.IsString() ? v.GetString() : v.ToString(); }
-};
-
 class MuParserEvaluator final : public FormulaEvaluator
 {
 public:
-    MuParserEvaluator() : FParser(mup::pckALL_NON_COMPLEX)
-    {
-        FParser.DefineNameChars("_ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        FParser.EnableAutoCreateVar(false);
-        if (FParser.IsOprtDefined("&"))
-            FParser.RemoveOprt("&");
-        FParser.DefineOprt(new OprtJoin);
-        // Boolean columns are substituted as True / False.
-        FParser.DefineConst("True", mup::Value(true));
-        FParser.DefineConst("False", mup::Value(false));
-    }
+    MuParserEvaluator() : FParser(mup::pckALL_NON_COMPLEX) { configureFormulaParser(FParser); }
 
     bool evaluate(const QString& expression, QString& result) override
     {
@@ -118,14 +92,79 @@ FormulaEvaluator& defaultFormulaEvaluator()
 
 // ---------------------------------------------------------------------------------- FormulaEngine
 
+namespace {
+
+// Thrown when a formula needs a column that is already being computed for the same value: the
+// cycle ends at that column, which gives its fallback.
+struct Cycle
+{
+    QString FieldName;
+};
+
+bool SameField(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+// The columns being computed, outermost first, for the length of one frame.
+class FormulaEngine::PathEntry
+{
+public:
+    PathEntry(QStringList& path, const QString& fieldName) : FPath(path)
+    {
+        for (const QString& f : path)
+            if (SameField(f, fieldName))
+                throw Cycle{fieldName};
+        path.push_back(fieldName);
+    }
+    ~PathEntry() { FPath.pop_back(); }
+
+private:
+    QStringList& FPath;
+};
+
 FormulaEngine::FormulaEngine(DataTable* data, ColumnsFn columns)
     : FData(data), FColumns(std::move(columns)), FEvaluator(&defaultFormulaEvaluator())
 {
+    FFieldsChanged = QObject::connect(FData, &DataTable::FieldsChanged, [this]() { columnsChanged(); });
+}
+
+FormulaEngine::~FormulaEngine()
+{
+    QObject::disconnect(FFieldsChanged);
 }
 
 void FormulaEngine::setEvaluator(FormulaEvaluator* evaluator)
 {
     FEvaluator = evaluator ? evaluator : &defaultFormulaEvaluator();
+    columnsChanged();
+}
+
+void FormulaEngine::columnsChanged()
+{
+    FPrograms.clear();
+}
+
+const FormulaProgram* FormulaEngine::program(const GridColumn& column, FormulaProgram::Mode mode)
+{
+    // Another evaluator sees every expression, so it gets them all as text.
+    if (FEvaluator != &defaultFormulaEvaluator())
+        return nullptr;
+    for (const CompiledFormula& c : FPrograms)
+        if (c.Mode == mode && c.FieldName == column.FieldName && c.Formula == column.Formula)
+            return c.Program.get();
+    if (FPrograms.size() >= 64)
+        FPrograms.clear();
+    std::unique_ptr<FormulaProgram> compiled;
+    try {
+        compiled = FormulaProgram::compile(FData, FColumns(), column, mode, maxDepth());
+    } catch (const std::exception&) {
+        compiled.reset();
+    }
+    FPrograms.push_back({column.FieldName, column.Formula, mode, std::move(compiled)});
+    return FPrograms.back().Program.get();
 }
 
 const GridColumn* FormulaEngine::columnOfField(const QString& fieldName) const
@@ -138,8 +177,8 @@ const GridColumn* FormulaEngine::columnOfField(const QString& fieldName) const
 
 int FormulaEngine::maxDepth() const
 {
-    // A chain of references can be no longer than the number of columns; emptying the stack on
-    // plain columns can let a cycle through, so the depth is bounded as well.
+    // A chain of references can be no longer than the number of columns; the bound is a guard
+    // beside the cycle check.
     return int(FColumns().size()) + 2;
 }
 
@@ -147,6 +186,11 @@ QString FormulaEngine::OnCalcColumnGetDataText(const GridColumn& column, RecordI
 {
     // Every drawing starts afresh, so a cell shows the same text however often it is drawn.
     formulStack().ClearStack();
+    if (const FormulaProgram* p = program(column, FormulaProgram::Mode::Display)) {
+        QString result;
+        if (p->run(record, text, result))
+            return result;
+    }
     return calc(column, record, text, 0);
 }
 
@@ -164,12 +208,14 @@ bool FormulaEngine::substitute(QString& formula, const GridColumn& self, RecordI
         const QString tag = Tag(c.Caption);
         if (!formula.contains(tag))
             continue;
+        const bool isSelf = SameField(c.FieldName, self.FieldName);
+        if (!isSelf)
+            checkCycle(c, record);
         if (!stack.AddColName(Tag(c.FieldName)))
             return false;
         try {
             DataField* field = FData->FieldByName(c.FieldName);
             QString value = field->StringAt(record);
-            const bool isSelf = c.FieldName.compare(self.FieldName, Qt::CaseInsensitive) == 0;
             switch (field->DataType()) {
             case DataFieldType::String:
                 if (inCellFormula && isSelf)
@@ -198,60 +244,90 @@ bool FormulaEngine::substitute(QString& formula, const GridColumn& self, RecordI
     return true;
 }
 
+void FormulaEngine::checkCycle(const GridColumn& column, RecordId record) const
+{
+    // A reference computes a formula column, or a text column's cell formula, once more.
+    if (!FPath.contains(column.FieldName, Qt::CaseInsensitive))
+        return;
+    DataField* field = FData->FindField(column.FieldName);
+    if (field && (field->DataType() == DataFieldType::AutoInc
+                  || (field->DataType() == DataFieldType::String && field->TextAt(record).startsWith(u'='))))
+        throw Cycle{column.FieldName};
+}
+
 QString FormulaEngine::calc(const GridColumn& column, RecordId record, const QString& text, int depth)
 {
     if (depth > maxDepth() || column.Formula.isEmpty())
         return text;
-    formulStack().setRowIdx(qint64(record));
-    QString formula = column.Formula;
-    if (!substitute(formula, column, record, false, depth))
+    PathEntry entry(FPath, column.FieldName);   // a cycle goes to the frame computing this column
+    try {
+        formulStack().setRowIdx(qint64(record));
+        QString formula = column.Formula;
+        if (!substitute(formula, column, record, false, depth))
+            return text;
+        QString result;
+        return FEvaluator->evaluate(formula, result) ? result : text;
+    } catch (const Cycle& cycle) {
+        if (!SameField(cycle.FieldName, column.FieldName))
+            throw;
         return text;
-    QString result;
-    return FEvaluator->evaluate(formula, result) ? result : text;
+    }
 }
 
 QString FormulaEngine::cellFormula(const GridColumn& column, RecordId record, const QString& text, int depth)
 {
     if (!text.startsWith(QLatin1Char('=')) || depth > maxDepth())
         return text;
-    formulStack().setRowIdx(qint64(record));
-    QString formula = text.mid(1);
-    GridColumn self = column;
-    self.Formula = text;
-    if (!substitute(formula, self, record, true, depth))
+    PathEntry entry(FPath, column.FieldName);   // a cycle goes to the frame computing this column
+    try {
+        formulStack().setRowIdx(qint64(record));
+        QString formula = text.mid(1);
+        GridColumn self = column;
+        self.Formula = text;
+        if (!substitute(formula, self, record, true, depth))
+            return text;
+        QString result;
+        return FEvaluator->evaluate(formula, result) ? result : text;
+    } catch (const Cycle& cycle) {
+        if (!SameField(cycle.FieldName, column.FieldName))
+            throw;
         return text;
-    QString result;
-    return FEvaluator->evaluate(formula, result) ? result : text;
+    }
 }
 
 bool FormulaEngine::topLevelValue(const GridColumn& column, RecordId record, QString& result)
 {
     formulStack().ClearStack();
-    QString formula = column.Formula;
-    const std::vector<GridColumn>& columns = FColumns();
-    for (const GridColumn& c : columns) {
-        const QString tag = Tag(c.Caption);
-        if (!formula.contains(tag))
-            continue;
-        DataField* field = FData->FieldByName(c.FieldName);
-        QString value = field->StringAt(record);
-        switch (field->DataType()) {
-        case DataFieldType::String:
-            if (value.startsWith(QLatin1Char('=')))
-                value = cellFormula(c, record, value, 1);
-            value = Quoted(value);
-            break;
-        case DataFieldType::AutoInc:
-            if (c.FieldName.compare(column.FieldName, Qt::CaseInsensitive) != 0)
-                value = calc(c, record, value, 1);
-            break;
-        default: break;
+    PathEntry entry(FPath, column.FieldName);
+    try {
+        QString formula = column.Formula;
+        const std::vector<GridColumn>& columns = FColumns();
+        for (const GridColumn& c : columns) {
+            const QString tag = Tag(c.Caption);
+            if (!formula.contains(tag))
+                continue;
+            DataField* field = FData->FieldByName(c.FieldName);
+            QString value = field->StringAt(record);
+            switch (field->DataType()) {
+            case DataFieldType::String:
+                if (value.startsWith(QLatin1Char('=')))
+                    value = cellFormula(c, record, value, 1);
+                value = Quoted(value);
+                break;
+            case DataFieldType::AutoInc:
+                if (!SameField(c.FieldName, column.FieldName))
+                    value = calc(c, record, value, 1);
+                break;
+            default: break;
+            }
+            formula.replace(tag, value);
+            if (formula.size() > FormulaEvaluator::MaxExpressionLength)
+                return false;
         }
-        formula.replace(tag, value);
-        if (formula.size() > FormulaEvaluator::MaxExpressionLength)
-            return false;
+        return FEvaluator->evaluate(formula, result);
+    } catch (const Cycle&) {
+        return false;   // the column needs its own value
     }
-    return FEvaluator->evaluate(formula, result);
 }
 
 QString FormulaEngine::fieldTextAt(const QString& fieldName, RecordId record, bool calcFormul)
@@ -262,6 +338,12 @@ QString FormulaEngine::fieldTextAt(const QString& fieldName, RecordId record, bo
     const GridColumn* column = columnOfField(fieldName);
     if (!column)
         return {};
+    if (const FormulaProgram* p = program(*column, FormulaProgram::Mode::Value)) {
+        formulStack().ClearStack();
+        QString result;
+        if (p->run(record, QString(), result))
+            return result;
+    }
     try {
         QString result;
         return topLevelValue(*column, record, result) ? result : QString();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "tables/core/FormulaProgram.h"
 #include "tables/core/TableTypes.h"
+
+#include <QMetaObject>
 
 #include <QString>
 #include <QStringList>
@@ -47,11 +50,20 @@ FormulaEvaluator& defaultFormulaEvaluator();
 
 // Formula columns and cell formulas of one table. Columns are the grid's columns in grid order;
 // a formula names a column by its caption in square brackets: [Price] * [Count].
+//
+// A formula is computed by writing the referenced values into its text and evaluating that.
+// Formulas whose text keeps one shape from row to row are compiled once (FormulaProgram) and
+// give the same texts without parsing per row. A formula that needs the value of a column being
+// computed (two formula columns naming each other) cannot be computed: that column shows its
+// stored auto-number, and reads as "" when it is the column asked for.
 class FormulaEngine
 {
 public:
     using ColumnsFn = std::function<const std::vector<GridColumn>&()>;
     FormulaEngine(DataTable* data, ColumnsFn columns);
+    ~FormulaEngine();
+    FormulaEngine(const FormulaEngine&) = delete;
+    FormulaEngine& operator=(const FormulaEngine&) = delete;
 
     // Replaces the evaluator (tests record the expressions); nullptr restores the default.
     void setEvaluator(FormulaEvaluator* evaluator);
@@ -72,10 +84,25 @@ public:
 
     const GridColumn* columnOfField(const QString& fieldName) const;
 
+    // The columns (captions, formulas, order) changed: formulas are compiled again when next read.
+    // Field changes of the table are noticed without this.
+    void columnsChanged();
+
 private:
-    enum class Outcome { done, Stop };
+    class PathEntry;
+    struct CompiledFormula
+    {
+        QString FieldName;
+        QString Formula;
+        FormulaProgram::Mode Mode;
+        std::unique_ptr<FormulaProgram> Program;   // nullptr: always the textual path
+    };
+    // The compiled form of a formula column; nullptr when it has none.
+    const FormulaProgram* program(const GridColumn& column, FormulaProgram::Mode mode);
     QString calc(const GridColumn& column, RecordId record, const QString& text, int depth);
     QString cellFormula(const GridColumn& column, RecordId record, const QString& text, int depth);
+    // Throws when a reference would compute a column that is already being computed.
+    void checkCycle(const GridColumn& column, RecordId record) const;
     bool substitute(QString& formula, const GridColumn& self, RecordId record, bool inCellFormula, int depth);
     bool topLevelValue(const GridColumn& column, RecordId record, QString& result);
     int maxDepth() const;
@@ -83,4 +110,7 @@ private:
     DataTable* FData;
     ColumnsFn FColumns;
     FormulaEvaluator* FEvaluator;
+    QStringList FPath;   // the columns being computed, outermost first
+    std::vector<CompiledFormula> FPrograms;
+    QMetaObject::Connection FFieldsChanged;
 };

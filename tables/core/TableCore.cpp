@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 namespace {
 const QString SetFieldName = QStringLiteral("FieldName");
@@ -89,6 +90,7 @@ GridColumn TableCore::columnFor(const QString& name, const QString& title, Colum
 
 void TableCore::placeColumn(GridColumn column)
 {
+    FFormula->columnsChanged();
     if (column.isTick())
         FColumns.insert(FColumns.begin(), std::move(column));
     else
@@ -105,6 +107,7 @@ void TableCore::InitTable(bool vAddNewCol)
 
     setDataSaved(true);
     FColumns.clear();
+    FFormula->columnsChanged();
     if (FDataTable->Editing())
         FDataTable->Post();
     createSettingFields(FSettingTable);
@@ -203,6 +206,7 @@ bool TableCore::removeColumn(const QString& fieldName)
     const int index = columnIndex(fieldName);
     if (index >= 0)
         FColumns.erase(FColumns.begin() + index);
+    FFormula->columnsChanged();
     if (FSettingTable->Locate(SetFieldName, fieldName))
         FSettingTable->Delete();
     emit columnsReset();
@@ -229,6 +233,7 @@ void TableCore::setColumnTitle(const QString& fieldName, const QString& title)
     const int index = columnIndex(fieldName);
     if (index >= 0)
         FColumns[std::size_t(index)].Caption = title;
+    FFormula->columnsChanged();
     emit columnsReset();
 }
 
@@ -280,6 +285,7 @@ void TableCore::moveColumn(int from, int to)
     GridColumn column = FColumns[std::size_t(from)];
     FColumns.erase(FColumns.begin() + from);
     FColumns.insert(FColumns.begin() + to, std::move(column));
+    FFormula->columnsChanged();
     emit columnsReset();
 }
 
@@ -303,6 +309,7 @@ void TableCore::setColumns(std::vector<GridColumn> columns)
     if (tick != columns.end() && tick != columns.begin())
         std::rotate(columns.begin(), tick, tick + 1);
     FColumns = std::move(columns);
+    FFormula->columnsChanged();
     emit columnsReset();
     emit formulaRefreshRequested();
 }
@@ -410,25 +417,84 @@ QString TableCore::upperLatin(const QString& text)
     return out;
 }
 
+namespace {
+
+char16_t UpperLatin(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
+}
+
+// The search's matching rule for one upper-cased needle, for texts given as characters.
+class NeedleMatcher
+{
+public:
+    explicit NeedleMatcher(const QString& upperNeedle)
+        : FNeedle(reinterpret_cast<const char16_t*>(upperNeedle.utf16())), FSize(upperNeedle.size())
+    {
+        if (FSize > 0) {
+            FFirst = FNeedle[0];
+            FFirstLower = FFirst >= u'A' && FFirst <= u'Z' ? char16_t(FFirst + (u'a' - u'A')) : FFirst;
+        }
+    }
+
+    bool matches(const char16_t* text, qsizetype size) const
+    {
+        if (FSize == 0 || size < FSize)
+            return false;
+        for (qsizetype i = 0, last = size - FSize; i <= last; ++i) {
+            const char16_t c = text[i];
+            if (c != FFirst && c != FFirstLower)
+                continue;
+            qsizetype j = 1;
+            while (j < FSize && UpperLatin(text[i + j]) == FNeedle[j])
+                ++j;
+            if (j == FSize)
+                return true;
+        }
+        return false;
+    }
+    bool matches(QStringView text) const { return matches(text.utf16(), text.size()); }
+
+private:
+    const char16_t* FNeedle;
+    qsizetype FSize;
+    char16_t FFirst = 0;
+    char16_t FFirstLower = 0;
+};
+
+// Whether the text of some number could hold the needle: numbers are written with digits, sign,
+// point and exponent, or as INF / NAN.
+bool NumberTextCanHold(const QString& upperNeedle)
+{
+    for (QChar c : upperNeedle)
+        if (!QStringView(u"0123456789+-.EINFA").contains(c))
+            return false;
+    return true;
+}
+
+// An auto-number written as QString::number writes it, without allocating; the text's size.
+qsizetype IntText(std::int32_t value, char16_t (&out)[12])
+{
+    char16_t reversed[12];
+    qsizetype n = 0;
+    std::int64_t v = value < 0 ? -std::int64_t(value) : value;
+    do {
+        reversed[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    qsizetype size = 0;
+    if (value < 0)
+        out[size++] = u'-';
+    while (n > 0)
+        out[size++] = reversed[--n];
+    return size;
+}
+
+} // namespace
+
 bool TableCore::matchesText(QStringView stored, const QString& upperNeedle)
 {
-    const qsizetype n = upperNeedle.size();
-    if (n == 0 || stored.size() < n)
-        return false;
-    const char16_t* h = stored.utf16();
-    const char16_t* p = reinterpret_cast<const char16_t*>(upperNeedle.utf16());
-    auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c; };
-    const char16_t first = p[0];
-    for (qsizetype i = 0, last = stored.size() - n; i <= last; ++i) {
-        if (up(h[i]) != first)
-            continue;
-        qsizetype j = 1;
-        while (j < n && up(h[i + j]) == p[j])
-            ++j;
-        if (j == n)
-            return true;
-    }
-    return false;
+    return NeedleMatcher(upperNeedle).matches(stored);
 }
 
 bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int* foundField)
@@ -440,39 +506,102 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
     if (AText.isEmpty() || count == 0)
         return false;
     const QString needle = upperLatin(AText);
+    const NeedleMatcher matcher(needle);
     FDataTable->DisableControls();
     const int cur = std::max(remembered, 1);
-    int start, stop, step;
+    int start, stop, step, progressMax;
     if (Direction == SDown) {
-        FProgress.setMax(count - cur);
+        progressMax = count - cur;
         start = cur < count ? cur + 1 : count;
         stop = count + 1;
         step = 1;
     } else {
         start = cur > 1 ? cur - 1 : 1;
-        FProgress.setMax(start);
+        progressMax = start;
         stop = 0;
         step = -1;
     }
+    FProgress.setMax(progressMax);
+
+    // How each field but the first is examined, in field order: texts in place, booleans by the
+    // two texts they can have, numbers through their text unless no number's text can hold the
+    // needle.
+    struct Probe
+    {
+        enum class Kind { Text, Boolean, AutoNumber, Number } K;
+        int Index;
+        DataField* Field;
+        DataField::TextStore Texts;
+        bool TrueHit = false;
+        bool FalseHit = false;
+    };
+    std::vector<Probe> probes;
+    const bool numbers = NumberTextCanHold(needle);
+    for (int f = 1; f < FDataTable->FieldCount(); ++f) {
+        DataField* field = FDataTable->Field(f);
+        switch (field->DataType()) {
+        case DataFieldType::String: probes.push_back({Probe::Kind::Text, f, field, field->textStore()}); break;
+        case DataFieldType::Boolean: {
+            Probe p{Probe::Kind::Boolean, f, field, {}};
+            p.TrueHit = matcher.matches(u"True");
+            p.FalseHit = matcher.matches(u"False");
+            if (p.TrueHit || p.FalseHit)
+                probes.push_back(p);
+            break;
+        }
+        case DataFieldType::AutoInc:
+            if (numbers)
+                probes.push_back({Probe::Kind::AutoNumber, f, field, {}});
+            break;
+        case DataFieldType::Float:
+        case DataFieldType::Currency:
+            if (numbers)
+                probes.push_back({Probe::Kind::Number, f, field, {}});
+            break;
+        }
+    }
+
+    // The bar moves once per whole percent: positions are passed on only where that changes.
+    qint64 examined = 0, nextReport = 1;
     const std::vector<RecordId>& order = FDataTable->Order();
-    const int fields = FDataTable->FieldCount();
-    int examined = 0;
     for (int recNo = start; recNo != stop; recNo += step) {
         const RecordId id = order[std::size_t(recNo - 1)];
-        for (int f = 1; f < fields; ++f) {
-            DataField* field = FDataTable->Field(f);
-            const bool hit = field->DataType() == DataFieldType::String ? matchesText(field->TextAt(id), needle)
-                                                                     : matchesText(field->StringAt(id), needle);
+        for (const Probe& p : probes) {
+            bool hit = false;
+            switch (p.K) {
+            case Probe::Kind::Text: {
+                const std::uint32_t size = p.Texts.Lengths[id];
+                hit = size != DataField::NullLength && matcher.matches(p.Texts.Chars + p.Texts.Offsets[id], qsizetype(size));
+                break;
+            }
+            case Probe::Kind::Boolean: {
+                const int b = p.Field->BoolAt(id);
+                hit = b == 1 ? p.TrueHit : (b == 0 && p.FalseHit);
+                break;
+            }
+            case Probe::Kind::AutoNumber: {
+                char16_t digits[12];
+                const qsizetype size = IntText(p.Field->IntAt(id), digits);
+                hit = matcher.matches(digits, size);
+                break;
+            }
+            case Probe::Kind::Number: hit = matcher.matches(p.Field->StringAt(id)); break;
+            }
             if (hit) {
                 FDataTable->SetRecNo(recNo);
                 if (foundField)
-                    *foundField = f;
+                    *foundField = p.Index;
                 FProgress.reset();
                 FDataTable->EnableControls();
                 return true;
             }
         }
-        FProgress.setPosition(++examined);
+        if (++examined >= nextReport) {
+            FProgress.setPosition(int(examined));
+            const qint64 percent = progressMax > 0 ? examined * 100 / progressMax : 0;
+            nextReport = progressMax > 0 ? std::max(examined + 1, ((percent + 1) * progressMax + 99) / 100)
+                                         : std::numeric_limits<qint64>::max();
+        }
     }
     FProgress.reset();
     FDataTable->EnableControls();

@@ -140,24 +140,26 @@ void TestFormula::selfReferenceGivesAutoNumber()
 
 void TestFormula::mutualReferencesTerminate()
 {
-    FormulaFixture f(ColumnKind::String, ColumnKind::String, {"[F2] + 10", "[F1] + 100"});
-    // Each side sees the cycle cut at the other's stored auto-number (1).
-    QCOMPARE(f.Shown(1), QString("111"));
-    QCOMPARE(f.Shown(2), QString("111"));
-    // Read as a value the column itself is not on the stack, so the cut comes one step later.
-    QCOMPARE(f.T.GetFieldAsString("F1", true), QString("121"));
+    FormulaFixture f(ColumnKind::String, ColumnKind::String, {"[F2] + 10", "[F1] + 100", "[F1] * 2"});
+    // The cycle cannot be computed: each side shows its stored auto-number and reads as "". A
+    // column outside the cycle computes with what F1 shows.
+    QCOMPARE(f.Shown(1), f.Stored(1));
+    QCOMPARE(f.Shown(2), f.Stored(2));
+    QCOMPARE(f.Shown(3), QString::number(f.Stored(1).toInt() * 2));
+    QCOMPARE(f.T.GetFieldAsString("F1", true), QString());
+    QCOMPARE(f.T.GetFieldAsString("F2", true), QString());
+    QCOMPARE(f.T.GetFieldAsString("F3", true), f.Shown(3));
 }
 
 void TestFormula::cycleThroughPlainColumnIsBounded()
 {
-    // A number column empties the stack on every pass; the depth bound still ends the cycle.
+    // A number column empties the stack on every pass, so the stack alone would let this cycle
+    // run on; it still ends at the column being computed.
     FormulaFixture f(ColumnKind::Float, ColumnKind::Float, {"[A] + [F2]", "[F1] + 1"});
     f.Set("1", "");
-    bool ok = false;
-    f.Shown(1).toDouble(&ok);
-    QVERIFY(ok);
-    f.T.GetFieldAsString("F2", true).toDouble(&ok);
-    QVERIFY(ok);
+    QCOMPARE(f.Shown(1), f.Stored(1));
+    QCOMPARE(f.Shown(2), f.Stored(2));
+    QCOMPARE(f.T.GetFieldAsString("F2", true), QString());
 }
 
 void TestFormula::cellFormulaContributesItsValue()

@@ -1,0 +1,140 @@
+// The search against the record-by-record scan it replaced: random tables, texts, starting
+// records and directions give the same hit, the same field and the same progress.
+#include "tables/core/TableCore.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+struct RecordingSink : IProgressSink
+{
+    int Max = -1;
+    QList<int> Positions;
+    void setMax(int max) override { Max = max; }
+    void setPosition(int position) override { Positions << position; }
+};
+
+// The scan as it was: every field but the first, its stored text upper-cased (Latin only)
+// containing the upper-cased text; one progress position per record examined.
+struct ReferenceSearch
+{
+    bool Found = false;
+    int RecNo = 0;
+    int Field = -1;
+    RecordingSink Sink;
+
+    static QString upper(const QString& text)
+    {
+        QString out = text;
+        for (QChar& c : out)
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - 32);
+        return out;
+    }
+
+    ReferenceSearch(DataTable* d, const QString& text, TSearchDirection direction)
+    {
+        ProgressReporter progress(&Sink);
+        const int count = d->RecordCount();
+        RecNo = d->RecNo();
+        if (text.isEmpty() || count == 0)
+            return;
+        const QString needle = upper(text);
+        const int cur = std::max(RecNo, 1);
+        int start, stop, step;
+        if (direction == SDown) {
+            progress.setMax(count - cur);
+            start = cur < count ? cur + 1 : count;
+            stop = count + 1;
+            step = 1;
+        } else {
+            start = cur > 1 ? cur - 1 : 1;
+            progress.setMax(start);
+            stop = 0;
+            step = -1;
+        }
+        int examined = 0;
+        for (int recNo = start; recNo != stop; recNo += step) {
+            const RecordId id = d->recordId(recNo);
+            for (int f = 1; f < d->FieldCount(); ++f) {
+                if (upper(d->Field(f)->StringAt(id)).contains(needle)) {
+                    Found = true;
+                    RecNo = recNo;
+                    Field = f;
+                    progress.reset();
+                    return;
+                }
+            }
+            progress.setPosition(++examined);
+        }
+        progress.reset();
+    }
+};
+
+const QStringList Texts = {"Ali", "ALI", "ali reza", "علی", "09121234567", "", "e+5", "True", "x", "aLi", "É", "1.5"};
+const QStringList Needles = {"ali", "ALI", "Ali", "علی", "0912", "567", "1", "2", "5", "1.5", "E+", "e+2", "tru",
+                             "TRUE", "false", "INF", "-", "x", "zzz", "é", "É", " ", "li r", "a"};
+
+} // namespace
+
+class TestSearchDifferential : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameHitsAsRecordScan();
+};
+
+void TestSearchDifferential::sameHitsAsRecordScan()
+{
+    QRandomGenerator rng(7);
+    int hits = 0, misses = 0;
+    for (int table = 0; table < 60; ++table) {
+        TableCore t;
+        t.InitTable(false);
+        t.AddNewCol("S1", "S1", ColumnKind::String, false);
+        t.AddNewCol("N", "N", ColumnKind::Float, false);
+        t.AddNewCol("B", "B", ColumnKind::Boolean, false);
+        t.AddNewCol("S2", "S2", ColumnKind::String, false);
+        DataTable* d = t.getDataTable();
+        d->AddField("F", DataFieldType::AutoInc);
+        const int rows = 1 + int(rng.bounded(250));
+        d->First();
+        for (int r = 0; r < rows; ++r) {
+            if (r > 0)
+                d->Append();
+            else
+                d->Edit();
+            d->FieldByName("S1")->SetAsString(Texts[int(rng.bounded(Texts.size()))]);
+            d->FieldByName("S2")->SetAsString(rng.bounded(4) == 0 ? Texts[int(rng.bounded(Texts.size()))] : QString());
+            const QStringList numbers = {"", "0", "1.5", "-2", "1e+20", "123", "0.000001"};
+            d->FieldByName("N")->SetAsString(numbers[int(rng.bounded(numbers.size()))]);
+            if (rng.bounded(3) > 0)
+                d->FieldByName("B")->SetAsBoolean(rng.bounded(2) == 1);
+            d->Post();
+        }
+        for (int probe = 0; probe < 40; ++probe) {
+            const QString needle = Needles[int(rng.bounded(Needles.size()))];
+            const TSearchDirection direction = rng.bounded(2) ? SDown : SUp;
+            d->SetRecNo(1 + int(rng.bounded(d->RecordCount())));
+            const ReferenceSearch expected(d, needle, direction);
+            RecordingSink sink;
+            t.Progress().setSink(&sink);
+            int field = -1;
+            const bool found = t.SearchText(needle, direction, &field);
+            t.Progress().setSink(nullptr);
+            QCOMPARE(found, expected.Found);
+            QCOMPARE(d->RecNo(), expected.RecNo);
+            if (found)
+                QCOMPARE(field, expected.Field);
+            QCOMPARE(sink.Max, expected.Sink.Max);
+            QCOMPARE(sink.Positions, expected.Sink.Positions);
+            (found ? hits : misses)++;
+        }
+    }
+    QVERIFY(hits > 200 && misses > 200);
+}
+
+QTEST_GUILESS_MAIN(TestSearchDifferential)
+#include "tst_search_differential.moc"
