@@ -9,6 +9,7 @@
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/core/TableQueueSource.h"
 #include "foundation/Settings.h"
+#include "services/ServiceError.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/TableCore.h"
@@ -116,11 +117,36 @@ bool loadOrReport(TableCore& table, const QString& path)
     try {
         loadDocument(table, path);
         return true;
-    } catch (const std::exception& e) {
-        cliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+    } catch (const VelmoraError& e) {
+        cliErr(QStringLiteral("cannot read the document %1: %2").arg(path, e.detail()));
+        return false;
+    } catch (const std::bad_alloc&) {
+        cliErr(QStringLiteral("not enough memory to read %1").arg(path));
         return false;
     }
 }
+
+// The engine's service, keeping the technical reason of a failed call: the engine itself only
+// says that the connection failed, which the command line can say more exactly.
+class ReasonKeepingSender final : public ISendService
+{
+public:
+    ReasonKeepingSender(std::unique_ptr<ISendService> inner, QString* reason) : FInner(std::move(inner)), FReason(reason) {}
+    QStringList SendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
+                            const QString& SMS, QString& Error) override
+    {
+        try {
+            return FInner->SendBulkSMS(UserName, Password, MobNum, SMS, Error);
+        } catch (const ServiceError& e) {
+            *FReason = e.detail();
+            throw;
+        }
+    }
+
+private:
+    std::unique_ptr<ISendService> FInner;
+    QString* FReason;
+};
 
 // Excel 97-2003 when the name ends in .xls (or another sheet format by its extension), else CSV.
 bool writeUnsent(const QString& path, const SMSQueue& queue)
@@ -155,7 +181,7 @@ void sendUsage()
     cliErr(QStringLiteral("  --unsent FILE      on a stop, a refusal or a failure, write the unsent rows (Mobile, SMS)"));
     cliErr(QStringLiteral("                     to FILE: Excel 97-2003 when it ends in .xls, else CSV (UTF-8, ';')"));
     cliErr(QStringLiteral("numbers on the do-not-send list (velmora-cli optout) are left out"));
-    cliErr(QStringLiteral("exit status: 0 all sent, 2 service failure, 3 refused, 6 stopped (Ctrl+C)"));
+    cliErr(QStringLiteral("exit status: 0 all sent, 1 bad input, 2 service failure, 3 refused, 4 no password, 6 stopped (Ctrl+C)"));
 }
 
 } // namespace
@@ -187,7 +213,7 @@ int cmdSend(CliContext& ctx)
         doNotSend.refresh();
     } catch (const DoNotSendError& e) {
         cliErr(QStringLiteral("the do-not-send list %1 cannot be read: %2").arg(doNotSend.path(), e.detail()));
-        return ExitInput;
+        return ExitUsage;
     }
 
     TableCore table;
@@ -259,8 +285,16 @@ int cmdSend(CliContext& ctx)
         return ExitInput;
     if (dryRun)
         return printSendCost(ctx, queue, built.SendType, *user, *password);
+    // Signed in first, as the program is before it sends: a wrong password or a disabled
+    // account is a refusal with its reason, not a failed call.
+    if (const int status = cliSignInCheck(ctx, user->trimmed(), password->trimmed()); status != ExitOk)
+        return status;
     auto host = std::make_unique<CliHost>(user->trimmed(), password->trimmed());
-    SendEngine engine(*host, mainServiceSender(ctx.services(), true));
+    QString failure;
+    SendServiceFactory sender = [inner = mainServiceSender(ctx.services(), true), &failure]() -> std::unique_ptr<ISendService> {
+        return std::make_unique<ReasonKeepingSender>(inner(), &failure);
+    };
+    SendEngine engine(*host, sender);
     host->engine = &engine;
     for (qsizetype i = 0; i < queue.count(); ++i)
         engine.queue().append(queue.at(i).Mobile, queue.at(i).SMS);
@@ -289,7 +323,10 @@ int cmdSend(CliContext& ctx)
     }
     if (host->StopAsked)
         return ExitStopped;
-    if (host->LastMessage == SMSTexts::msgConnectionError())
+    if (host->LastMessage == SMSTexts::msgConnectionError()) {
+        if (!failure.isEmpty())
+            cliErr(QStringLiteral("the service could not be reached or failed: %1").arg(failure));
         return ExitService;
+    }
     return ExitRefused;
 }

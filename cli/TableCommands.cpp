@@ -2,6 +2,7 @@
 
 #include "cli/CliCommands.h"
 #include "tables/core/CsvFormat.h"
+#include "tables/core/CsvToDocument.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/DataTable.h"
@@ -18,7 +19,11 @@
 void loadDocument(TableCore& table, const QString& path)
 {
     const std::optional<GridLayout> layout = TableDocument::Load(path, *table.getDataTable(), *table.getSettingTable());
-    table.InitTable(false);
+    try {
+        table.InitTable(false);
+    } catch (const DatabaseError& e) {
+        throw FileFormatError(QStringLiteral("Unreadable document: its column schema is damaged (%1)").arg(e.detail()));
+    }
     DataTable* data = table.getDataTable();
     data->Last();
     data->Delete();
@@ -48,8 +53,29 @@ bool IsReadable(SheetFormat format)
         || format == SheetFormat::Ods;
 }
 
+// A file that is plainly not a document, said in words a user can act on before the document
+// reader reports the technical reason.
+void checkLooksLikeDocument(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        throw FileFormatError(QStringLiteral("%1 does not exist").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileFormatError(QStringLiteral("%1 cannot be opened: %2").arg(path, file.errorString()));
+    if (file.read(4) == QByteArrayLiteral("PK\x03\x04"))
+        return;
+    SheetFormat format;
+    if (sheetFormatFromPath(path, &format))
+        throw FileFormatError(QStringLiteral("%1 is a %2 file, not a table document (.VDC); to make one of it: "
+                                             "velmora-cli table convert %1 %3.VDC")
+                                  .arg(path, sheetFormatName(format), QFileInfo(path).completeBaseName()));
+    throw FileFormatError(QStringLiteral("%1 is not a table document (.VDC): a document is a ZIP archive, and this "
+                                         "file is not one").arg(path));
+}
+
 int Info(const QString& path)
 {
+    checkLooksLikeDocument(path);
     TableCore table;
     loadDocument(table, path);
     DataTable* setting = table.getSettingTable();
@@ -86,6 +112,7 @@ void WriteRows(SheetFormat format, const QString& out, const SheetSource& source
 // each cell shows (formula columns computed).
 int DocumentToSheet(const QString& in, SheetFormat format, const QString& out)
 {
+    checkLooksLikeDocument(in);
     TableCore table;
     loadDocument(table, in);
     std::vector<GridColumn> columns;
@@ -112,6 +139,7 @@ int DocumentToSheet(const QString& in, SheetFormat format, const QString& out)
 // Document -> document: read and written again, kinds, formulas and layout kept.
 int DocumentToDocument(const QString& in, const QString& out)
 {
+    checkLooksLikeDocument(in);
     TableCore table;
     const std::optional<GridLayout> layout = TableDocument::Load(in, *table.getDataTable(), *table.getSettingTable());
     const QString target = TableDocument::withExtension(out);
@@ -138,6 +166,21 @@ Sheet ReadSheet(SheetFormat format, const QString& in)
     CsvOptions options;
     options.Delimiter = guessCsvDelimiter(head);
     return readCsvFile(in, options);
+}
+
+// CSV -> document, streamed: a list of a million rows converts in a fraction of its size in memory.
+int CsvToDocument(const QString& in, const QString& out)
+{
+    QFile probe(in);
+    QByteArray head;
+    if (probe.open(QIODevice::ReadOnly))
+        head = probe.read(64 * 1024);
+    CsvOptions options;
+    options.Delimiter = guessCsvDelimiter(head);
+    const QString target = TableDocument::withExtension(out);
+    const CsvConversion done = convertCsvToDocument(in, target, options);
+    cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(done.Rows).arg(done.Columns).arg(target));
+    return ExitOk;
 }
 
 // Sheet -> document: a new table with one text column per heading, as an import would make it.
@@ -194,6 +237,8 @@ int Convert(const QString& in, const QString& out)
     }
     if (inDocument)
         return outDocument ? DocumentToDocument(in, out) : DocumentToSheet(in, outFormat, out);
+    if (inFormat == SheetFormat::Csv && outDocument)
+        return CsvToDocument(in, out);
     const Sheet sheet = ReadSheet(inFormat, in);
     return outDocument ? SheetToDocument(sheet, out) : SheetToSheet(sheet, outFormat, out);
 }
@@ -249,14 +294,20 @@ int cmdTable(CliContext& ctx)
         if (sub == QLatin1String("convert") && ctx.args.size() == 3)
             return Convert(ctx.args.at(1), ctx.args.at(2));
     } catch (const SheetError& e) {
-        cliErr(QString::fromUtf8(e.what()));
-        return ExitInput;
+        cliErr(e.text());
+        return ExitUsage;
     } catch (const FileFormatError& e) {
-        cliErr(QStringLiteral("cannot read the document: %1").arg(QString::fromUtf8(e.what())));
-        return ExitInput;
-    } catch (const std::exception& e) {
-        cliErr(QString::fromUtf8(e.what()));
-        return ExitInput;
+        cliErr(QStringLiteral("cannot read the document: %1").arg(e.detail()));
+        return ExitUsage;
+    } catch (const TableDocument::SaveError& e) {
+        cliErr(QStringLiteral("cannot write the document: %1").arg(e.detail()));
+        return ExitUsage;
+    } catch (const VelmoraError& e) {
+        cliErr(e.text().isEmpty() ? e.detail() : QStringLiteral("%1 (%2)").arg(e.text(), e.detail()));
+        return ExitUsage;
+    } catch (const std::bad_alloc&) {
+        cliErr(QStringLiteral("not enough memory for this file"));
+        return ExitUsage;
     }
     cliErr(QStringLiteral("usage: velmora-cli table info FILE.VDC | table convert IN OUT"));
     cliErr(QStringLiteral("       velmora-cli table clean-numbers DOC.VDC COLUMN [--out DOC.VDC]"));

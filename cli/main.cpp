@@ -50,8 +50,8 @@ void usage()
     cliOut(QStringLiteral("  --timeout MS           receive time-out of each call"));
     cliOut(QStringLiteral("  --version              show the program's version"));
     cliOut(QString());
-    cliOut(QStringLiteral("exit status: 0 done, 1 usage, 2 service failure, 3 refused by the service,"));
-    cliOut(QStringLiteral("             4 missing password or user, 5 a newer program version is required,"));
+    cliOut(QStringLiteral("exit status: 0 done, 1 bad input (usage, or a file that cannot be read), 2 service failure,"));
+    cliOut(QStringLiteral("             3 refused by the service, 4 missing password or user, 5 a newer program version is required,"));
     cliOut(QStringLiteral("             6 a send stopped by the user"));
 }
 

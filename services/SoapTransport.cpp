@@ -8,6 +8,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 
@@ -159,6 +160,13 @@ SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* bo
     bool timedOut = false;
     bool tooLarge = false;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Qt's own text for a refused certificate is only "SSL handshake failed"; the reason a user
+    // can act on (expired, self-signed, another host's name) comes separately.
+    QStringList tlsReasons;
+    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            tlsReasons << e.errorString();
+    });
     QObject::connect(&timer, &QTimer::timeout, reply, [&] {
         timedOut = true;
         reply->abort();
@@ -191,8 +199,10 @@ SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* bo
     // A reply with an HTTP status carries a body worth reading (a SOAP fault comes as 400/500);
     // without one the network itself failed.
     if (result.httpStatus == 0) {
-        throw ServiceError(error == QNetworkReply::NoError ? ServiceError::Kind::Network : kindOf(error),
-                           reply->errorString());
+        QString why = reply->errorString();
+        if (!tlsReasons.isEmpty())
+            why += QStringLiteral(" (%1)").arg(tlsReasons.join(QStringLiteral("; ")));
+        throw ServiceError(error == QNetworkReply::NoError ? ServiceError::Kind::Network : kindOf(error), why);
     }
     result.body = reply->readAll();
     return result;

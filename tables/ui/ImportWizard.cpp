@@ -7,6 +7,7 @@
 #include "tables/core/ExportWriters.h"
 #include "tables/core/ImportTable.h"
 #include "tables/core/TableCore.h"
+#include "tables/core/TableTexts.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/untTable.h"
 
@@ -56,18 +57,28 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
     const QString path = getOpenFileNameFa(frame, QString(), QString(), ExcelOpenFilter);
     if (path.isEmpty())
         return;
+    int sheets = 1;
+    ImportExcelResult result;
     try {
         BusyCursor wait;
         keepWindowsAnswering(0);   // the window repaints where the file dialog was
         const Sheet sheet = readExcelWorkbook(path, readingProgress(*frame->core()));
         frame->core()->Progress().reset();
-        importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
-    } catch (const SheetError& e) {
+        sheets = sheet.SheetsRead;
+        result = importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
+    } catch (const VelmoraError& e) {
         frame->core()->Progress().reset();
         ShowError(e.text(), frame);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()), frame);
+        return;
+    } catch (const std::bad_alloc&) {
+        frame->core()->Progress().reset();
+        ShowError(TxtOutOfMemory, frame);
+        return;
     }
+    // A list that went on over several sheets was read whole: say so, since the first sheet alone
+    // is what the user may expect.
+    if (sheets > 1)
+        MessageDlgFa(TxtSheetsJoined.arg(result.Rows).arg(sheets), 2, 4, frame);
 }
 
 void ImportWizard(TframeTable* frame)
@@ -281,6 +292,9 @@ void ImportWizardDialog::loadPreview()
     } catch (const SheetError& e) {
         lblStatus->setText(e.text());
         return;
+    } catch (const std::bad_alloc&) {
+        lblStatus->setText(TxtOutOfMemory);
+        return;
     }
     const int columns = FPreview.columnCount();
     QStringList sources;
@@ -345,9 +359,13 @@ bool ImportWizardDialog::runImport()
                                           readingProgress(*FFrame->core()));
         FFrame->core()->Progress().reset();
         result = importSheetMapped(*FFrame->core(), sheet, mapping, QString(), header ? 2 : 1);
-    } catch (const SheetError& e) {
+    } catch (const VelmoraError& e) {
         FFrame->core()->Progress().reset();
         ShowError(e.text(), this);
+        return false;
+    } catch (const std::bad_alloc&) {
+        FFrame->core()->Progress().reset();
+        ShowError(TxtOutOfMemory, this);
         return false;
     }
     QString text = QStringLiteral("%1 سطر وارد شد .").arg(result.Inserted);

@@ -69,6 +69,12 @@ void TableGridModel::onControlsEnabled()
 
 void TableGridModel::onColumnsReset()
 {
+    // Columns added in bulk (an import of thousands) reset the grid once, when the bulk change
+    // ends: a reset per column makes the header measure every column each time.
+    if (FTable->getDataTable()->ControlsDisabled()) {
+        beginFreeze();
+        return;
+    }
     const bool frozen = FInReset;
     if (!frozen)
         beginResetModel();

@@ -365,8 +365,14 @@ void TfrmDataStep::saveTableAsClick()
 
 void TfrmDataStep::addColumnClick()
 {
-    if (TframeTable* frame = ActiveTable())
+    TframeTable* frame = ActiveTable();
+    if (!frame)
+        return;
+    try {
         frame->AddNewCol(QString(), QString(), ColumnKind::String, true);
+    } catch (const TableLimitError& e) {
+        MessageDlgFa(e.text(), mtWarning, mbOK, this);
+    }
 }
 
 bool TfrmDataStep::closeActive()

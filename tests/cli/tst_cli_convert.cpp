@@ -90,7 +90,36 @@ private slots:
         f.write("a\n1\n");
         f.close();
         QCOMPARE(convert(QStringLiteral("x.csv"), QStringLiteral("x.pdf")), 1);
-        QCOMPARE(convert(QStringLiteral("missing.xlsx"), QStringLiteral("m.VDC")), 4);
+        QCOMPARE(convert(QStringLiteral("missing.xlsx"), QStringLiteral("m.VDC")), 1);
+    }
+
+    // A file that is not a document says so in words a user can act on, with exit status 1.
+    void notADocument_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("says");
+        QTest::addRow("csv") << "list.csv" << QByteArray("a;b\n1;2\n") << "is a csv file, not a table document";
+        QTest::addRow("text-named-vdc") << "list.VDC" << QByteArray("hello") << "not a table document";
+        QTest::addRow("damaged-zip") << "bad.VDC" << QByteArray("PK\x03\x04\x14\x00damaged") << "cannot read the document";
+    }
+    void notADocument()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
+        QFile f(FDir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), {QStringLiteral("table"), QStringLiteral("info"), f.fileName()});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(says), qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("Not a zip archive")) || err.contains(QStringLiteral("not a ZIP archive")));
     }
 };
 

@@ -407,6 +407,8 @@ private slots:
             QFAIL("an untrusted certificate was accepted");
         } catch (const ServiceError& e) {
             QVERIFY2(e.kind() == ServiceError::Kind::Tls || e.kind() == ServiceError::Kind::Network, qPrintable(e.detail()));
+            // The reason a user can act on, not only "handshake failed".
+            QVERIFY2(e.detail().contains(QLatin1String("self-signed"), Qt::CaseInsensitive), qPrintable(e.detail()));
         }
         QCOMPARE(d, QStringLiteral("same"));
         tls.stop();

@@ -1,4 +1,5 @@
 #include "tables/core/TableCore.h"
+#include "tables/core/TableOps.h"
 #include "tables/core/TableTexts.h"
 
 #include <QSignalSpy>
@@ -62,6 +63,7 @@ class TestTableCore : public QObject
 private slots:
     void newTableHasTickAndFirstColumn();
     void namesRefillGaps();
+    void columnLimit();
     void addNewColNaming_data();
     void addNewColNaming();
     void initTableOnLoadedSchema();
@@ -117,6 +119,34 @@ void TestTableCore::namesRefillGaps()
     // Case does not make a name free.
     t.getDataTable()->AddField("c4", DataFieldType::String);
     QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C5"));
+}
+
+// A table holds MaxTableColumns columns (the tick column among them); one more is refused with a
+// message, and a paste that would need more is refused before it changes anything.
+void TestTableCore::columnLimit()
+{
+    TableCore t;
+    t.InitTable(false);
+    for (int i = 1; i < MaxTableColumns; ++i)
+        t.AddNewCol({}, {}, ColumnKind::String, true);
+    QCOMPARE(t.getDataTable()->FieldCount(), MaxTableColumns);
+    QCOMPARE(t.Columns().back().FieldName, QStringLiteral("C%1").arg(MaxTableColumns - 1));
+    try {
+        t.AddNewCol({}, {}, ColumnKind::String, true);
+        QFAIL("a column beyond the limit was added");
+    } catch (const TableLimitError& e) {
+        QVERIFY(e.text().contains(QString::number(MaxTableColumns)));
+    }
+    QCOMPARE(t.getDataTable()->FieldCount(), MaxTableColumns);
+    // A name freed by a removal is found again.
+    QVERIFY(t.removeColumn(QStringLiteral("C7")));
+    QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QStringLiteral("C7"));
+
+    TableCore narrow;
+    narrow.InitTable(true);
+    const int before = narrow.getDataTable()->FieldCount();
+    QVERIFY_THROWS_EXCEPTION(TableLimitError, pasteText(narrow, QString(MaxTableColumns, QLatin1Char('\t')), 0, 1));
+    QCOMPARE(narrow.getDataTable()->FieldCount(), before);
 }
 
 void TestTableCore::addNewColNaming_data()

@@ -6,6 +6,7 @@
 #include "tables/core/TableCore.h"
 #include "tables/core/TableFile.h"
 #include "tables/core/XlsReader.h"
+#include "tables/core/XlsWriter.h"
 #include "tables/core/XlsxReader.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/ImportWizard.h"
@@ -46,6 +47,7 @@ private slots:
     void init();
     void importExcelAppendsAndCancelDoesNothing();
     void importExcelDamagedShowsError();
+    void importExcelSaysSheetsRead();
     void exportExcelAppendsXls();
     void exportExcelOffersXlsxAndReportsSheets();
     void importWizardPreviewMapAndInsert();
@@ -114,6 +116,24 @@ void TestImportWizard::importExcelDamagedShowsError()
     QCOMPARE(FMessages.size(), 1);
     QVERIFY(FMessages[0].contains("bad.xls"));
     QCOMPARE(frame.getDataTable()->FieldCount(), 2);
+}
+
+// A list our export continued over several sheets comes back whole, and the user is told from
+// how many sheets.
+void TestImportWizard::importExcelSaysSheetsRead()
+{
+    SheetSource source;
+    source.Headings = {"موبایل"};
+    source.rowCount = 70000;
+    source.ReadRow = [](std::int64_t row, std::vector<QVariant>& cells) { cells[0] = QString::number(9120000000 + row); };
+    const QString path = FTemp.filePath("two sheets.xls");
+    QCOMPARE(writeXlsFile(path, source).Sheets, 2);
+    TframeTable frame;
+    frame.InitTable(true);
+    FNextPath = path;
+    ImportExcel(&frame, true);
+    QCOMPARE(FMessages, QStringList{QStringLiteral("70000 سطر از 2 برگه فایل اکسل خوانده شد .")});
+    QCOMPARE(frame.getDataTable()->RecordCount(), 70001);
 }
 
 void TestImportWizard::exportExcelAppendsXls()
