@@ -8,7 +8,11 @@
 #include "account/ui/untWebsite.h"
 #include "app/untLogin.h"
 #include "app/untMain.h"
+#include "foundation/AppDir.h"
 #include "foundation/Settings.h"
+#include "messaging/core/Regional.h"
+#include "messaging/core/SMSBankDownload.h"
+#include "messaging/ui/RegionalPage.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "messaging/ui/untSMSStep.h"
 #include "shell/FormCreation.h"
@@ -62,6 +66,16 @@ void ProgramWindows::signedIn()
     }
     if (FNews)
         FNews->show();
+
+    FSimTable = std::make_unique<SMSBankDownload>();
+    RegionalRequestPage* regional = smsStep->RegionalPage;
+    connect(FSimTable.get(), &SMSBankDownload::finished, regional, [regional](SMSBankDownload::Outcome outcome) {
+        if (outcome == SMSBankDownload::Outcome::Updated)
+            regional->reloadBank();
+    });
+    FSimTable->start(SMSBankDownload::urlOf(Settings().OperatorSiteUrl), AppDir() + SMSBank::overrideFileName(),
+                     Settings().ServiceTimeoutMs);
+
     // A run the end of the program cut off is offered once the windows are up.
     QTimer::singleShot(0, queueStep, &TfrmSMSQueueStep::offerUnfinishedRuns);
 }

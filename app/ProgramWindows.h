@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 
+class SMSBankDownload;
 class TfrmChangePassword;
 class TfrmGetUsername;
 class TfrmMain;
@@ -20,7 +21,8 @@ class Tfrmlogin;
 // The one place that builds the program's windows and hands each what it needs. At start: the
 // sign-in window (the application's main form), then the windows that live for the whole run; a
 // window whose creation fails is reported and left out. After a sign-in: the main window with its
-// three steps, the web page window at the operator's home page and the news window.
+// three steps, the web page window at the operator's home page and the news window; in the
+// background the operator's newer SIM table, which the regional requests then use.
 class ProgramWindows final : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ public:
     TfrmMain* mainWindow() const { return FMain.get(); }
     TfrmNews* news() const { return FNews.get(); }
     TfrmWebsite* website() const { return FWebsite.get(); }
+    SMSBankDownload* simTableDownload() const { return FSimTable.get(); }
 
 private:
     void signedIn();
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<TfrmNewsDet> FNewsDet;
     std::unique_ptr<TfrmChangePassword> FChangePassword;
     SentLog FSentLog;
+    // The operator's SIM table, fetched after sign-in for the regional requests.
+    std::unique_ptr<SMSBankDownload> FSimTable;
     // The main window has no owner window; closing it ends the program.
     std::unique_ptr<TfrmMain> FMain;
 };

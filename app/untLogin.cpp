@@ -226,9 +226,12 @@ void Tfrmlogin::FormShow()
         }
     } catch (const IniWriteError& e) {
         showStandardError(e.text(), this);
+    } catch (const SecretProtectError& e) {
+        showStandardError(e.text(), this);
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
     }
+    showKeyWarning();
 }
 
 void Tfrmlogin::rememberBoxToggled()
@@ -237,9 +240,19 @@ void Tfrmlogin::rememberBoxToggled()
         cbSaveParamsClick();
     } catch (const IniWriteError& e) {
         showStandardError(e.text(), this);
+    } catch (const SecretProtectError& e) {
+        showStandardError(e.text(), this);
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
     }
+    showKeyWarning();
+}
+
+void Tfrmlogin::showKeyWarning()
+{
+    const QString warning = takeSecretKeyWarning();
+    if (!warning.isEmpty())
+        MessageDlgFa(warning, mtWarning, mbOKOnly, this);
 }
 
 void Tfrmlogin::cbSaveParamsClick()
@@ -300,8 +313,15 @@ void Tfrmlogin::cxButton1Click()
         FSignedIn = true;
         Q_EMIT signInSucceeded();
         hide();
-        if (cbSaveParams->isChecked())
-            writeRemembered();
+        if (cbSaveParams->isChecked()) {
+            try {
+                writeRemembered();
+            } catch (const SecretProtectError& e) {
+                // Signed in; only remembering the password failed, and the user can act on why.
+                MessageDlgFa(e.text(), mtError, mbOKOnly, this);
+            }
+            showKeyWarning();
+        }
     } catch (const std::exception&) {
         // Service failures, and a Data.ini write at the end of a successful sign-in.
         MessageDlgFa(kConnError, mtError, mbOKOnly, this);

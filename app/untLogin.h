@@ -77,6 +77,7 @@ private:
     void buildWindow();
     void rememberBoxToggled();
     void writeRemembered();
+    void showKeyWarning();   // after a use of the key file that made it private
 
     const ServiceFactory& FServices;
     bool FSignedIn = false;

@@ -47,6 +47,36 @@ bool noExtraArgs(const CliContext& ctx)
 
 } // namespace
 
+namespace {
+
+int signInReporting(CliContext& ctx, const QString& user, const QString& password, SignInOutcome* outcome)
+{
+    try {
+        SoapTransport ut, mt;
+        *outcome = signIn(*ctx.services().utilityService(&ut), *ctx.services().mainService(&mt), user, password);
+        switch (outcome->step) {
+        case SignInOutcome::NewerVersion:
+            cliErr(QStringLiteral("%1; download it from %2").arg(outcome->reason, downloadPageUrl(Settings().OperatorSiteUrl)));
+            return ExitOutdated;
+        case SignInOutcome::SignedIn:
+            return ExitOk;
+        default:
+            cliErr(outcome->reason);
+            return ExitRefused;
+        }
+    } catch (const ServiceError& e) {
+        return serviceFailed(e);
+    }
+}
+
+} // namespace
+
+int cliSignInCheck(CliContext& ctx, const QString& user, const QString& password)
+{
+    SignInOutcome o;
+    return signInReporting(ctx, user, password, &o);
+}
+
 int cmdLogin(CliContext& ctx)
 {
     if (!noExtraArgs(ctx))
@@ -54,28 +84,14 @@ int cmdLogin(CliContext& ctx)
     const auto c = credentials(ctx);
     if (!c)
         return ExitInput;
-    try {
-        SoapTransport ut, mt;
-        const SignInOutcome o = signIn(*ctx.services().utilityService(&ut),
-                                       *ctx.services().mainService(&mt), c->user, c->password);
-        switch (o.step) {
-        case SignInOutcome::NewerVersion:
-            cliErr(QStringLiteral("%1; download it from %2").arg(o.reason, downloadPageUrl(Settings().OperatorSiteUrl)));
-            return ExitOutdated;
-        case SignInOutcome::SignedIn:
-            break;
-        default:
-            cliErr(o.reason);
-            return ExitRefused;
-        }
-        cliOut(QStringLiteral("signed in as %1").arg(c->user));
-        cliOut(QStringLiteral("credit: %1").arg(o.credit));
-        if (o.lowCreditPrompt)
-            cliErr(QStringLiteral("the credit is running low; charge it at %1").arg(chargePageUrl(Settings().OperatorSiteUrl)));
-        return ExitOk;
-    } catch (const ServiceError& e) {
-        return serviceFailed(e);
-    }
+    SignInOutcome o;
+    if (const int status = signInReporting(ctx, c->user, c->password, &o); status != ExitOk)
+        return status;
+    cliOut(QStringLiteral("signed in as %1").arg(c->user));
+    cliOut(QStringLiteral("credit: %1").arg(o.credit));
+    if (o.lowCreditPrompt)
+        cliErr(QStringLiteral("the credit is running low; charge it at %1").arg(chargePageUrl(Settings().OperatorSiteUrl)));
+    return ExitOk;
 }
 
 int cmdCredit(CliContext& ctx)

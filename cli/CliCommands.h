@@ -22,6 +22,9 @@ int cmdCredit(CliContext& ctx);
 int cmdInfo(CliContext& ctx);
 int cmdNews(CliContext& ctx);
 int cmdVersion(CliContext& ctx);
+// The program's sign-in sequence (version check, sign-in, credit) before another command:
+// ExitOk when signed in, else the exit status after the reason has been reported.
+int cliSignInCheck(CliContext& ctx, const QString& user, const QString& password);
 
 // Table documents (TableCommands.cpp): table info FILE.VDC, table convert IN OUT.
 int cmdTable(CliContext& ctx);

@@ -9,10 +9,10 @@
 // Exit statuses of velmora-cli.
 enum CliExit : int {
     ExitOk = 0,
-    ExitUsage = 1,        // bad command line
+    ExitUsage = 1,        // bad input: the command line, or a file it names that cannot be read
     ExitService = 2,      // the service could not be reached or answered with a failure
     ExitRefused = 3,      // the service refused (wrong credentials, inactive account, ...)
-    ExitInput = 4,        // no password, unreadable password file
+    ExitInput = 4,        // no user name or password, unreadable password file
     ExitOutdated = 5,     // the service asks for a newer program version
     ExitStopped = 6,      // the user stopped a send (Ctrl+C, SIGTERM, SIGHUP)
     ExitUncertain = 7,    // a send ended with rows whose call had no answer (see --uncertain, resume)

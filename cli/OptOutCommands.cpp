@@ -72,10 +72,10 @@ int cmdOptOut(CliContext& ctx)
         }
     } catch (const DoNotSendError& e) {
         cliErr(QStringLiteral("%1: %2").arg(list.path(), e.detail()));
-        return ExitInput;
+        return ExitUsage;
     } catch (const SheetError& e) {
         cliErr(e.detail());
-        return ExitInput;
+        return ExitUsage;
     }
     optOutUsage();
     return ExitUsage;

@@ -11,6 +11,7 @@
 #include "messaging/core/SentLog.h"
 #include "messaging/core/TableQueueSource.h"
 #include "foundation/Settings.h"
+#include "services/ServiceError.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/TableCore.h"
@@ -182,11 +183,36 @@ bool loadOrReport(TableCore& table, const QString& path)
     try {
         loadDocument(table, path);
         return true;
-    } catch (const std::exception& e) {
-        cliErr(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+    } catch (const VelmoraError& e) {
+        cliErr(QStringLiteral("cannot read the document %1: %2").arg(path, e.detail()));
+        return false;
+    } catch (const std::bad_alloc&) {
+        cliErr(QStringLiteral("not enough memory to read %1").arg(path));
         return false;
     }
 }
+
+// The engine's service, keeping the technical reason of a failed call: the engine itself only
+// says that the connection failed, which the command line can say more exactly.
+class ReasonKeepingSender final : public ISendService
+{
+public:
+    ReasonKeepingSender(std::unique_ptr<ISendService> inner, QString* reason) : FInner(std::move(inner)), FReason(reason) {}
+    QStringList SendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
+                            const QString& SMS, QString& Error) override
+    {
+        try {
+            return FInner->SendBulkSMS(UserName, Password, MobNum, SMS, Error);
+        } catch (const ServiceError& e) {
+            *FReason = e.detail();
+            throw;
+        }
+    }
+
+private:
+    std::unique_ptr<ISendService> FInner;
+    QString* FReason;
+};
 
 // Excel 97-2003 when the name ends in .xls (or another sheet format by its extension), else CSV.
 bool writeRows(const QString& path, const QList<SMSQueueRow>& rows)
@@ -227,7 +253,8 @@ void sendUsage()
     cliErr(QStringLiteral("numbers on the do-not-send list (velmora-cli optout) are left out"));
     cliErr(QStringLiteral("every run is written to the send journal in the program folder: see 'runs' and 'resume'."));
     cliErr(QStringLiteral("Ctrl+C, SIGTERM and SIGHUP stop after the call under way."));
-    cliErr(QStringLiteral("exit status: 0 all sent, 2 service failure, 3 refused, 6 stopped, 7 uncertain rows left"));
+    cliErr(QStringLiteral("exit status: 0 all sent, 1 bad input, 2 service failure, 3 refused, 4 no password,"));
+    cliErr(QStringLiteral("             6 stopped, 7 uncertain rows left"));
 }
 
 // The send journal and the sent-message log of the program folder.
@@ -264,7 +291,8 @@ bool openJournal(SendRecords& records, bool allowWithout)
 }
 
 // Runs the engine until it is idle, then reports and writes what is left.
-int runToEnd(SendEngine& engine, CliHost& host, const QString& unsentPath, const QString& uncertainPath)
+int runToEnd(SendEngine& engine, CliHost& host, const QString& unsentPath, const QString& uncertainPath,
+             const QString& failure)
 {
     engine.EngStatusStateChanged(1);
     while (host.TimerPending) {
@@ -306,11 +334,22 @@ int runToEnd(SendEngine& engine, CliHost& host, const QString& unsentPath, const
     if (host.StopAsked)
         return ExitStopped;
     if (host.LastMessage.startsWith(SMSTexts::msgConnectionError())
-        || host.LastMessage.startsWith(SMSTexts::msgJournalFailed()))
+        || host.LastMessage.startsWith(SMSTexts::msgJournalFailed())) {
+        if (!failure.isEmpty())
+            cliErr(QStringLiteral("the service could not be reached or failed: %1").arg(failure));
         return ExitService;
+    }
     if (left == 0)
         return ExitUncertain;
     return ExitRefused;
+
+// The main service's sender, keeping the technical reason of a failed call in failure.
+SendServiceFactory reasonKeeping(SendServiceFactory inner, QString& failure)
+{
+    return [inner = std::move(inner), &failure]() -> std::unique_ptr<ISendService> {
+        return std::make_unique<ReasonKeepingSender>(inner(), &failure);
+    };
+}
 }
 
 } // namespace
@@ -344,7 +383,7 @@ int cmdSend(CliContext& ctx)
         doNotSend.refresh();
     } catch (const DoNotSendError& e) {
         cliErr(QStringLiteral("the do-not-send list %1 cannot be read: %2").arg(doNotSend.path(), e.detail()));
-        return ExitInput;
+        return ExitUsage;
     }
 
     TableCore table;
@@ -416,6 +455,10 @@ int cmdSend(CliContext& ctx)
         return ExitInput;
     if (dryRun)
         return printSendCost(ctx, queue, built.SendType, *user, *password);
+    // Signed in first, as the program is before it sends: a wrong password or a disabled
+    // account is a refusal with its reason, not a failed call.
+    if (const int status = cliSignInCheck(ctx, user->trimmed(), password->trimmed()); status != ExitOk)
+        return status;
     StopSignals stopSignals;
     SendRecords records;
     if (!openJournal(records, noJournal))
@@ -428,12 +471,13 @@ int cmdSend(CliContext& ctx)
     }
 
     CliHost host(user->trimmed(), password->trimmed());
-    SendEngine engine(host, mainServiceSender(ctx.services(), true));
+    QString failure;
+    SendEngine engine(host, reasonKeeping(mainServiceSender(ctx.services(), true), failure));
     host.engine = &engine;
     engine.setJournal(records.Journalled ? &records.Journal : nullptr, QStringLiteral("cli"));
     engine.setSentLog(&records.Log);
     engine.handOver(queue, built.SendType);
-    return runToEnd(engine, host, unsentPath, uncertainPath);
+    return runToEnd(engine, host, unsentPath, uncertainPath, failure);
 }
 
 namespace {
@@ -555,7 +599,8 @@ int cmdResume(CliContext& ctx)
     StopSignals stopSignals;
     CliHost host(run->UserName, password->trimmed());
     host.ResendUncertain = resend;
-    SendEngine engine(host, mainServiceSender(ctx.services(), true));
+    QString failure;
+    SendEngine engine(host, reasonKeeping(mainServiceSender(ctx.services(), true), failure));
     host.engine = &engine;
     engine.setJournal(&records.Journal, QStringLiteral("cli"));
     try {
@@ -570,5 +615,5 @@ int cmdResume(CliContext& ctx)
         cliOut(QStringLiteral("run %1 is finished: nothing to send").arg(id));
         return ExitOk;
     }
-    return runToEnd(engine, host, unsentPath, uncertainPath);
+    return runToEnd(engine, host, unsentPath, uncertainPath, failure);
 }

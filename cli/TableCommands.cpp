@@ -2,6 +2,7 @@
 
 #include "cli/CliCommands.h"
 #include "tables/core/CsvFormat.h"
+#include "tables/core/CsvToDocument.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/SheetTypes.h"
 #include "tables/core/DataTable.h"
@@ -10,6 +11,7 @@
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 // A table as the program holds it, read from a document: the empty row the grid appends when a
@@ -17,7 +19,11 @@
 void loadDocument(TableCore& table, const QString& path)
 {
     const std::optional<GridLayout> layout = TableDocument::Load(path, *table.getDataTable(), *table.getSettingTable());
-    table.InitTable(false);
+    try {
+        table.InitTable(false);
+    } catch (const DatabaseError& e) {
+        throw FileFormatError(QStringLiteral("Unreadable document: its column schema is damaged (%1)").arg(e.detail()));
+    }
     DataTable* data = table.getDataTable();
     data->Last();
     data->Delete();
@@ -47,8 +53,29 @@ bool IsReadable(SheetFormat format)
         || format == SheetFormat::Ods;
 }
 
+// A file that is plainly not a document, said in words a user can act on before the document
+// reader reports the technical reason.
+void checkLooksLikeDocument(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        throw FileFormatError(QStringLiteral("%1 does not exist").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileFormatError(QStringLiteral("%1 cannot be opened: %2").arg(path, file.errorString()));
+    if (file.read(4) == QByteArrayLiteral("PK\x03\x04"))
+        return;
+    SheetFormat format;
+    if (sheetFormatFromPath(path, &format))
+        throw FileFormatError(QStringLiteral("%1 is a %2 file, not a table document (.VDC); to make one of it: "
+                                             "velmora-cli table convert %1 %3.VDC")
+                                  .arg(path, sheetFormatName(format), QFileInfo(path).completeBaseName()));
+    throw FileFormatError(QStringLiteral("%1 is not a table document (.VDC): a document is a ZIP archive, and this "
+                                         "file is not one").arg(path));
+}
+
 int Info(const QString& path)
 {
+    checkLooksLikeDocument(path);
     TableCore table;
     loadDocument(table, path);
     DataTable* setting = table.getSettingTable();
@@ -68,10 +95,24 @@ int Info(const QString& path)
     return ExitOk;
 }
 
-// Document -> CSV: one column per grid column except the ticks, titles as headings, the text
-// each cell shows (formula columns computed).
-int ToCsv(const QString& in, const QString& out)
+// Where the rows go: CSV as comma-separated UTF-8, every other format as the export wizard writes it.
+void WriteRows(SheetFormat format, const QString& out, const SheetSource& source)
 {
+    if (format == SheetFormat::Csv) {
+        CsvOptions options;
+        options.Delimiter = QLatin1Char(',');
+        options.Encoding = TextEncoding::Utf8;
+        writeCsvFile(out, source, options);
+    } else {
+        writeSheetFile(format, out, source);
+    }
+}
+
+// Document -> sheet: one column per grid column except the ticks, titles as headings, the text
+// each cell shows (formula columns computed).
+int DocumentToSheet(const QString& in, SheetFormat format, const QString& out)
+{
+    checkLooksLikeDocument(in);
     TableCore table;
     loadDocument(table, in);
     std::vector<GridColumn> columns;
@@ -90,38 +131,61 @@ int ToCsv(const QString& in, const QString& out)
             cells[i] = text.isEmpty() ? QVariant() : QVariant(text);
         }
     };
-    SheetFormat format = SheetFormat::Csv;
-    sheetFormatFromPath(out, &format);
-    if (format == SheetFormat::Csv) {
-        CsvOptions options;
-        options.Delimiter = QLatin1Char(',');
-        options.Encoding = TextEncoding::Utf8;
-        writeCsvFile(out, source, options);
-    } else {
-        writeSheetFile(format, out, source);
-    }
+    WriteRows(format, out, source);
     cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(order.size()).arg(columns.size()).arg(out));
     return ExitOk;
 }
 
-// CSV -> document: a new table with one text column per heading, as an import would make it.
-int ToDocument(const QString& in, const QString& out)
+// Document -> document: read and written again, kinds, formulas and layout kept.
+int DocumentToDocument(const QString& in, const QString& out)
 {
-    SheetFormat format = SheetFormat::Csv;
-    sheetFormatFromPath(in, &format);
-    Sheet sheet;
-    if (format == SheetFormat::Csv) {
-        QFile probe(in);
-        QByteArray head;
-        if (probe.open(QIODevice::ReadOnly))
-            head = probe.read(64 * 1024);
-        CsvOptions options;
-        options.Delimiter = guessCsvDelimiter(head);
-        sheet = readCsvFile(in, options);
-    } else {
-        sheet = readSheetFile(format, in);
-    }
+    checkLooksLikeDocument(in);
+    TableCore table;
+    const std::optional<GridLayout> layout = TableDocument::Load(in, *table.getDataTable(), *table.getSettingTable());
+    const QString target = TableDocument::withExtension(out);
+    TableDocument::Save(target, *table.getDataTable(), *table.getSettingTable(), layout);
+    const DataTable* setting = table.getSettingTable();
+    const DataField* name = setting->FieldByName(QStringLiteral("FieldName"));
+    int columns = 0;
+    for (const RecordId id : setting->Order())
+        columns += name->StringAt(id) != QLatin1String(TickFieldName);
+    cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(table.getDataTable()->RecordCount()).arg(columns).arg(target));
+    return ExitOk;
+}
 
+// The first sheet of a workbook or delimited text, its first row the headings; the delimiter of
+// a text file is found from its first lines.
+Sheet ReadSheet(SheetFormat format, const QString& in)
+{
+    if (format != SheetFormat::Csv)
+        return readSheetFile(format, in);
+    QFile probe(in);
+    QByteArray head;
+    if (probe.open(QIODevice::ReadOnly))
+        head = probe.read(64 * 1024);
+    CsvOptions options;
+    options.Delimiter = guessCsvDelimiter(head);
+    return readCsvFile(in, options);
+}
+
+// CSV -> document, streamed: a list of a million rows converts in a fraction of its size in memory.
+int CsvToDocument(const QString& in, const QString& out)
+{
+    QFile probe(in);
+    QByteArray head;
+    if (probe.open(QIODevice::ReadOnly))
+        head = probe.read(64 * 1024);
+    CsvOptions options;
+    options.Delimiter = guessCsvDelimiter(head);
+    const QString target = TableDocument::withExtension(out);
+    const CsvConversion done = convertCsvToDocument(in, target, options);
+    cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(done.Rows).arg(done.Columns).arg(target));
+    return ExitOk;
+}
+
+// Sheet -> document: a new table with one text column per heading, as an import would make it.
+int SheetToDocument(const Sheet& sheet, const QString& out)
+{
     TableCore table;
     table.InitTable(false);
     DataTable* data = table.getDataTable();
@@ -143,6 +207,40 @@ int ToDocument(const QString& in, const QString& out)
     TableDocument::Save(target, *data, *table.getSettingTable(), gridLayoutOf(table));
     cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(sheet.Rows.size()).arg(fields.size()).arg(target));
     return ExitOk;
+}
+
+// Sheet -> sheet: the rows as they were read, under the same headings.
+int SheetToSheet(const Sheet& sheet, SheetFormat format, const QString& out)
+{
+    WriteRows(format, out, SheetSource::fromSheet(sheet));
+    cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(sheet.Rows.size()).arg(sheet.columnCount()).arg(out));
+    return ExitOk;
+}
+
+// A .VDC document or, without an extension, a document to be named .vdc.
+bool IsDocument(const QString& path, bool output)
+{
+    return TableDocument::hasExtension(path) || (output && QFileInfo(path).suffix().isEmpty());
+}
+
+int Convert(const QString& in, const QString& out)
+{
+    SheetFormat inFormat = SheetFormat::Csv, outFormat = SheetFormat::Csv;
+    const bool inDocument = IsDocument(in, false);
+    const bool outDocument = IsDocument(out, true);
+    const bool inSheet = !inDocument && sheetFormatFromPath(in, &inFormat) && IsReadable(inFormat);
+    const bool outSheet = !outDocument && sheetFormatFromPath(out, &outFormat) && outFormat != SheetFormat::Ods;
+    if ((!inDocument && !inSheet) || (!outDocument && !outSheet)) {
+        cliErr(QStringLiteral("table convert reads .VDC, .csv, .xls, .xlsx or .ods and writes .VDC, .csv, .xls, .xlsx, "
+                              ".html, .xml, .json, .sql or .sqlite"));
+        return ExitUsage;
+    }
+    if (inDocument)
+        return outDocument ? DocumentToDocument(in, out) : DocumentToSheet(in, outFormat, out);
+    if (inFormat == SheetFormat::Csv && outDocument)
+        return CsvToDocument(in, out);
+    const Sheet sheet = ReadSheet(inFormat, in);
+    return outDocument ? SheetToDocument(sheet, out) : SheetToSheet(sheet, outFormat, out);
 }
 
 // Cleans a column's mobile numbers, ticks the rows that are no mobile number and writes the
@@ -193,28 +291,23 @@ int cmdTable(CliContext& ctx)
             return CleanNumbers(ctx.args.at(1), ctx.args.at(2), out.value_or(QString()));
         if (sub == QLatin1String("info") && ctx.args.size() == 2)
             return Info(ctx.args.at(1));
-        if (sub == QLatin1String("convert") && ctx.args.size() == 3) {
-            const QString in = ctx.args.at(1);
-            const QString out = ctx.args.at(2);
-            SheetFormat outFormat, inFormat;
-            if (TableDocument::hasExtension(in) && sheetFormatFromPath(out, &outFormat))
-                return ToCsv(in, out);
-            if (sheetFormatFromPath(in, &inFormat) && IsReadable(inFormat)
-                && (TableDocument::hasExtension(out) || QFileInfo(out).suffix().isEmpty()))
-                return ToDocument(in, out);
-            cliErr(QStringLiteral("table convert goes from a .VDC document to .csv, .xls, .xlsx, .html, .xml, .json, "
-                                  ".sql or .sqlite, or from .csv, .xls, .xlsx or .ods to a .VDC document"));
-            return ExitUsage;
-        }
+        if (sub == QLatin1String("convert") && ctx.args.size() == 3)
+            return Convert(ctx.args.at(1), ctx.args.at(2));
     } catch (const SheetError& e) {
-        cliErr(QString::fromUtf8(e.what()));
-        return ExitInput;
+        cliErr(e.text());
+        return ExitUsage;
     } catch (const FileFormatError& e) {
-        cliErr(QStringLiteral("cannot read the document: %1").arg(QString::fromUtf8(e.what())));
-        return ExitInput;
-    } catch (const std::exception& e) {
-        cliErr(QString::fromUtf8(e.what()));
-        return ExitInput;
+        cliErr(QStringLiteral("cannot read the document: %1").arg(e.detail()));
+        return ExitUsage;
+    } catch (const TableDocument::SaveError& e) {
+        cliErr(QStringLiteral("cannot write the document: %1").arg(e.detail()));
+        return ExitUsage;
+    } catch (const VelmoraError& e) {
+        cliErr(e.text().isEmpty() ? e.detail() : QStringLiteral("%1 (%2)").arg(e.text(), e.detail()));
+        return ExitUsage;
+    } catch (const std::bad_alloc&) {
+        cliErr(QStringLiteral("not enough memory for this file"));
+        return ExitUsage;
     }
     cliErr(QStringLiteral("usage: velmora-cli table info FILE.VDC | table convert IN OUT"));
     cliErr(QStringLiteral("       velmora-cli table clean-numbers DOC.VDC COLUMN [--out DOC.VDC]"));

@@ -20,7 +20,7 @@ const QList<CliCommand>& cliCommandTable()
         {"runs", "[--clear]", "list the runs of the send journal with their counts; --clear removes finished ones", cmdRuns},
         {"resume", "RUN [--resend-uncertain]", "send what a journalled run has left; with --resend-uncertain also its uncertain rows", cmdResume},
         {"table", "info FILE.VDC | convert IN OUT | clean-numbers DOC COL [--out DOC]",
-         "a table document's columns and rows; .VDC <-> CSV, xls, xlsx, ods and others; clean mobile numbers", cmdTable},
+         "a table document's columns and rows; converts between .VDC, CSV, xls, xlsx, ods and others; clean mobile numbers", cmdTable},
         {"optout", "add|remove NUMBER... | list | import FILE | export FILE",
          "the do-not-send list every send leaves out", cmdOptOut},
     };
@@ -52,8 +52,8 @@ void usage()
     cliOut(QStringLiteral("  --timeout MS           receive time-out of each call"));
     cliOut(QStringLiteral("  --version              show the program's version"));
     cliOut(QString());
-    cliOut(QStringLiteral("exit status: 0 done, 1 usage, 2 service failure, 3 refused by the service,"));
-    cliOut(QStringLiteral("             4 missing password or user, 5 a newer program version is required,"));
+    cliOut(QStringLiteral("exit status: 0 done, 1 bad input (usage, or a file that cannot be read), 2 service failure,"));
+    cliOut(QStringLiteral("             3 refused by the service, 4 missing password or user, 5 a newer program version is required,"));
     cliOut(QStringLiteral("             6 a send stopped by the user, 7 a send left rows of unknown fate"));
 }
 
@@ -81,10 +81,14 @@ int main(int argc, char* argv[])
 
     CliContext ctx;
     ctx.args = QCoreApplication::arguments().mid(1);
-    if (ctx.args.isEmpty() || ctx.takeFlag(QStringLiteral("help")) || ctx.takeFlag(QStringLiteral("h"))
+    if (ctx.args.isEmpty()) {
+        usage();
+        return ExitUsage;
+    }
+    if (ctx.takeFlag(QStringLiteral("help")) || ctx.takeFlag(QStringLiteral("h"))
         || ctx.args.removeAll(QStringLiteral("-h")) > 0) {
         usage();
-        return ctx.args.isEmpty() ? ExitUsage : ExitOk;
+        return ExitOk;
     }
     if (ctx.takeFlag(QStringLiteral("version"))) {
         cliOut(QStringLiteral("velmora-cli %1 (client build %2)").arg(QStringLiteral(VELMORA_VERSION)).arg(ClientBuildNumber));

@@ -9,6 +9,8 @@
 #include <sodium.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,47 +30,100 @@ void ensureSodium()
         throw SecretProtectError(QStringLiteral("libsodium could not be initialised"));
 }
 
-bool readKey(const QString& path, QByteArray* key)
+QString& pendingWarning()
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    *key = f.read(crypto_secretbox_KEYBYTES + 1);
-    return key->size() == crypto_secretbox_KEYBYTES;
+    static QString warning;
+    return warning;
 }
 
-// The key of the current user, created on first use.
+// A path inside Persian text, marked left to right so that its slashes stay where they are.
+QString ltrPath(const QString& path)
+{
+    return QChar(0x200E) + path + QChar(0x200E);
+}
+
+[[noreturn]] void keyFileError(const QString& path, const QString& what, const QString& detail)
+{
+    throw SecretProtectError(QStringLiteral("فایل کلید رمز عبور ذخیره شده (%1) %2 ؛ رمز عبور ذخیره نشد . "
+                                            "لطفا دسترسی به این مسیر را بررسی کنید .")
+                                 .arg(ltrPath(path), what),
+                             QStringLiteral("key file %1: %2").arg(path, detail));
+}
+
+enum class KeyState { Missing, Good, Damaged };
+
+// Reads the key. A key file that others may read is made private first (with a warning for the
+// user); anything in its place that is not a key of the right size is damaged.
+KeyState readKey(const QString& path, QByteArray* key)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? KeyState::Missing : KeyState::Damaged;   // ENOTDIR: a file where its folder should be
+    if (!S_ISREG(st.st_mode) || st.st_size != crypto_secretbox_KEYBYTES)
+        return KeyState::Damaged;
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        if (::chmod(native.constData(), S_IRUSR | S_IWUSR) == 0)
+            pendingWarning() = QStringLiteral("فایل کلید رمز عبور ذخیره شده (%1) برای دیگر کاربران این رایانه هم خواندنی بود ؛ "
+                                              "دسترسی آن به خود شما محدود شد . اگر دیگران به رایانه دسترسی داشته اند ، "
+                                              "بهتر است رمز عبور خود را تغییر دهید .")
+                                   .arg(ltrPath(path));
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return KeyState::Damaged;
+    *key = f.read(crypto_secretbox_KEYBYTES + 1);
+    return key->size() == crypto_secretbox_KEYBYTES ? KeyState::Good : KeyState::Damaged;
+}
+
+// The key of the current user, created on first use. A damaged key file is moved aside (as
+// "secret.key.damaged") and replaced when a new key is wanted; what was sealed with the old
+// key then cannot be opened, and the password is asked for again.
 QByteArray loadOrCreateKey(bool create)
 {
     ensureSodium();
     const QString path = secretKeyFilePath();
     QByteArray key;
-    if (readKey(path, &key))
+    const KeyState state = readKey(path, &key);
+    if (state == KeyState::Good)
         return key;
     if (!create)
         return {};
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray native = QFile::encodeName(path);
+    if (state == KeyState::Damaged) {
+        const QString aside = path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        if (::rename(native.constData(), QFile::encodeName(aside).constData()) != 0)
+            keyFileError(path, QStringLiteral("خراب است و جایگزین نمی شود"), QString::fromLocal8Bit(strerror(errno)));
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        keyFileError(path, QStringLiteral("ساخته نمی شود چون پوشه آن ساخته نمی شود"), QStringLiteral("cannot create its folder"));
     key.resize(crypto_secretbox_KEYBYTES);
     randombytes_buf(key.data(), key.size());
-    const QByteArray native = QFile::encodeName(path);
     // O_EXCL: when another process created the file first, its key wins.
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        if (errno == EEXIST && readKey(path, &key))
+        const int error = errno;
+        if (error == EEXIST && readKey(path, &key) == KeyState::Good)
             return key;
-        throw SecretProtectError(QStringLiteral("the key file cannot be created"));
+        keyFileError(path, QStringLiteral("ساخته نمی شود"), QString::fromLocal8Bit(strerror(error)));
     }
     const ssize_t n = ::write(fd, key.constData(), size_t(key.size()));
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     if (n != key.size() || !synced) {
         ::unlink(native.constData());
-        throw SecretProtectError(QStringLiteral("the key file cannot be written"));
+        keyFileError(path, QStringLiteral("نوشته نمی شود"), QStringLiteral("write failed"));
     }
     return key;
 }
 
 } // namespace
+
+QString takeSecretKeyWarning()
+{
+    return std::exchange(pendingWarning(), QString());
+}
 
 QString secretKeyFilePath()
 {

@@ -18,12 +18,17 @@ public:
 
 enum class SecretForm { Empty, Plain, Protected };
 
-// Raises SecretProtectError when the key file can be neither read nor created.
+// Raises SecretProtectError (text() in Persian, with the key file's path) when the key file can
+// be neither read nor created. A damaged key file is replaced by a new key.
 QString protectSecret(const QString& plain);
 // The plain text of a protected value; nullopt when it cannot be unprotected (another
 // user's key, a damaged value). A value that is not in the protected form is returned as it is.
 std::optional<QString> unprotectSecret(const QString& stored);
 SecretForm classifySecret(const QString& stored);
+
+// A warning for the user from the last use of the key file (it was readable by others and has
+// been made private), once; empty when there is none.
+QString takeSecretKeyWarning();
 
 // The key file: $VELMORA_KEYFILE, else the user's configuration folder + "velmora/secret.key".
 QString secretKeyFilePath();

@@ -37,7 +37,16 @@ const Field kFields[] = {
     {"WebWindowCaption", &AppSettings::WebWindowCaption},
     {"MakerStatement", &AppSettings::MakerStatement},
     {"OperatorContactText", &AppSettings::OperatorContactText},
+    {"OperatorPhoneText", &AppSettings::OperatorPhoneText},
 };
+
+// Page addresses are the site address followed by a page name, so the site address ends with "/".
+AppSettings withSiteSlash(AppSettings s)
+{
+    if (!s.OperatorSiteUrl.isEmpty() && !s.OperatorSiteUrl.endsWith(QLatin1Char('/')))
+        s.OperatorSiteUrl += QLatin1Char('/');
+    return s;
+}
 
 QString& systemPathOverride()
 {
@@ -71,7 +80,7 @@ AppSettings load()
     // Multi-line texts are stored with "\n" escapes in the one-line INI form.
     s.MakerStatement.replace(QLatin1String("\\n"), QLatin1String("\n"));
     s.OperatorContactText.replace(QLatin1String("\\n"), QLatin1String("\n"));
-    return s;
+    return withSiteSlash(s);
 }
 
 } // namespace
@@ -96,6 +105,7 @@ AppSettings AppSettings::defaults(int port)
     s.OperatorContactText = QStringLiteral(
         "نشانی : تهران\nتلفن : 021-00000000    فکس : 021-00000001\n"
         "پست الکترونیک : info@velmora-sms.example\nwww.velmora-sms.example");
+    s.OperatorPhoneText = QStringLiteral("تلفن : 021-00000000");
     return s;
 }
 
@@ -128,7 +138,7 @@ void reloadSettings()
 
 void setSettings(const AppSettings& settings)
 {
-    current() = settings;
+    current() = withSiteSlash(settings);
 }
 
 void saveSettings(const AppSettings& settings, const QString& path)

@@ -27,6 +27,7 @@ struct AppSettings
     QString WebWindowCaption;        // caption of the web page window
     QString MakerStatement;          // the about window's statement (three lines)
     QString OperatorContactText;     // address, telephone, fax, e-mail and web site
+    QString OperatorPhoneText;       // the telephone line under the registration window
     int ServiceTimeoutMs = 60000;    // receive time-out of the windows' own transports
 
     static AppSettings defaults(int port = DefaultOperatorPort);

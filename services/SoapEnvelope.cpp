@@ -17,9 +17,32 @@ const QString kString = QStringLiteral("string");
 }
 
 // Text of the current element and everything below it; the reader ends on its end element.
+// Iterative, so a hostile nesting cannot exhaust the stack; the reader itself refuses nesting
+// deeper than SoapMaxDepth (see checkDepth).
 QString readText(QXmlStreamReader& xml)
 {
-    return xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth + 4 > SoapMaxDepth)
+                badReply(QStringLiteral("elements nested deeper than %1").arg(SoapMaxDepth));
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+            badReply(QStringLiteral("document type declarations are not accepted"));
+        default:
+            break;
+        }
+    }
+    return text;
 }
 
 // Reads a Fault element (SOAP 1.2, or the 1.1 form some servers send) and raises it.
@@ -29,6 +52,8 @@ QString readText(QXmlStreamReader& xml)
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && depth + 3 > SoapMaxDepth)
+            badReply(QStringLiteral("elements nested deeper than %1").arg(SoapMaxDepth));
         if (token == QXmlStreamReader::StartElement) {
             const auto name = xml.name();
             if (name == QLatin1String("Value") && code.isEmpty()) {
@@ -153,6 +178,8 @@ const SoapReplyPart* SoapReply::part(const QString& name) const
 
 SoapReply parseSoapReply(const QByteArray& body, const QString& operation)
 {
+    if (body.size() > SoapMaxReplyBytes)
+        badReply(QStringLiteral("%1 bytes, more than the %2 a reply may have").arg(body.size()).arg(SoapMaxReplyBytes));
     // Decoding a UTF-8 reply at once is much cheaper than the reader's incremental decoder;
     // a reply in another encoding is left to the reader.
     const bool utf8 = !declaresOtherEncoding(body);

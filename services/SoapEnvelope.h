@@ -49,8 +49,14 @@ struct SoapReply
     const SoapReplyPart* part(const QString& name) const;
 };
 
+// What a reply may be: the largest a real reply comes to (a SendBulkSMS of 100,000 numbers is
+// about 5 MB) with room to spare, and far more nesting than any SOAP message has.
+inline constexpr qsizetype SoapMaxReplyBytes = 64 * 1024 * 1024;
+inline constexpr int SoapMaxDepth = 64;
+
 // Reads the reply to an operation. Raises ServiceError: Kind::Fault for a SOAP fault,
-// Kind::BadReply for anything that is not a reply element named operation + "Response".
+// Kind::BadReply for anything that is not a reply element named operation + "Response",
+// or is larger or nested deeper than the limits above.
 SoapReply parseSoapReply(const QByteArray& body, const QString& operation);
 
 // Readers of the values of a part; they raise ServiceError(Kind::BadReply) for a value that

@@ -8,6 +8,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 
@@ -100,11 +101,16 @@ QByteArray SoapTransport::contentType(const QString& soapAction)
     return QByteArrayLiteral("application/soap+xml; charset=\"utf-8\";action=\"") + soapAction.toUtf8() + '"';
 }
 
+void useServiceProxies(QNetworkAccessManager& manager)
+{
+    manager.setProxyFactory(new SystemProxyFactory);
+}
+
 QNetworkAccessManager& SoapTransport::manager()
 {
     if (!FManager) {
         FManager = std::make_unique<QNetworkAccessManager>();
-        FManager->setProxyFactory(new SystemProxyFactory);
+        useServiceProxies(*FManager);
         FManager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
     return *FManager;
@@ -161,6 +167,13 @@ SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* bo
     // (a modal window opened over the call runs its own loop above this one).
     QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Qt's own text for a refused certificate is only "SSL handshake failed"; the reason a user
+    // can act on (expired, self-signed, another host's name) comes separately.
+    QStringList tlsReasons;
+    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            tlsReasons << e.errorString();
+    });
     QObject::connect(&timer, &QTimer::timeout, reply, [&] {
         if (reply->isFinished())
             return;
@@ -202,8 +215,10 @@ SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* bo
     // A reply with an HTTP status carries a body worth reading (a SOAP fault comes as 400/500);
     // without one the network itself failed.
     if (result.httpStatus == 0) {
-        ServiceError e(error == QNetworkReply::NoError ? ServiceError::Kind::Network : kindOf(error),
-                       reply->errorString());
+        QString why = reply->errorString();
+        if (!tlsReasons.isEmpty())
+            why += QStringLiteral(" (%1)").arg(tlsReasons.join(QStringLiteral("; ")));
+        ServiceError e(error == QNetworkReply::NoError ? ServiceError::Kind::Network : kindOf(error), why);
         e.setRequestSent(requestSent);
         throw e;
     }

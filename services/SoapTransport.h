@@ -61,3 +61,7 @@ private:
     bool FBusy = false;
     std::unique_ptr<QNetworkAccessManager> FManager;
 };
+
+// The proxy rules of the service calls, for other requests to the operator (its files): the
+// system's proxy settings, never a proxy for the loopback peer.
+void useServiceProxies(QNetworkAccessManager& manager);

@@ -21,6 +21,12 @@ FileDialogResponder& fileResponder()
     return r;
 }
 
+FileFilterChooser& filterChooser()
+{
+    static FileFilterChooser c;
+    return c;
+}
+
 ShellOpenHandler& shellHandler()
 {
     static ShellOpenHandler h;
@@ -75,6 +81,11 @@ void setFileDialogResponder(FileDialogResponder responder)
     fileResponder() = std::move(responder);
 }
 
+void setFileFilterChooser(FileFilterChooser chooser)
+{
+    filterChooser() = std::move(chooser);
+}
+
 std::unique_ptr<QFileDialog> createFileDialogFa(QWidget* parent, FileDialogKind kind, const QString& caption,
                                                 const QString& dir, const QString& filter,
                                                 const QString& defaultSuffix)
@@ -111,14 +122,22 @@ QString getOpenFileNameFa(QWidget* parent, const QString& caption, const QString
 }
 
 QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                          const QString& defaultSuffix)
+                          const QString& defaultSuffix, QString* selectedFilter)
 {
-    if (fileResponder())
-        return fileResponder()(FileDialogKind::Save, caption, filter);
+    if (fileResponder()) {
+        const QString path = fileResponder()(FileDialogKind::Save, caption, filter);
+        if (selectedFilter && filterChooser() && !path.isEmpty())
+            *selectedFilter = filterChooser()(filter, *selectedFilter);
+        return path;
+    }
     const std::unique_ptr<QFileDialog> dlg =
         createFileDialogFa(parent, FileDialogKind::Save, caption, dir, filter, defaultSuffix);
+    if (selectedFilter && !selectedFilter->isEmpty())
+        dlg->selectNameFilter(*selectedFilter);
     if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
         return {};
+    if (selectedFilter)
+        *selectedFilter = dlg->selectedNameFilter();
     return dlg->selectedFiles().constFirst();
 }
 

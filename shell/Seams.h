@@ -12,8 +12,9 @@ class QWidget;
 // File open and save dialogs. A responder returns the path a user would pick, or an empty
 // string for cancel. filter uses Qt's form: "Table (*.VDC);;All (*)".
 QString getOpenFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+// selectedFilter, when given, is the filter shown first and comes back as the one chosen.
 QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                          const QString& defaultSuffix = {});
+                          const QString& defaultSuffix = {}, QString* selectedFilter = nullptr);
 enum class FileDialogKind { Open, Save };
 // The dialog the two functions above show, built but not shown (tests look at it): Qt's own
 // dialog, so that it is Persian and right to left whatever the desktop's language.
@@ -22,6 +23,10 @@ std::unique_ptr<QFileDialog> createFileDialogFa(QWidget* parent, FileDialogKind 
                                                 const QString& defaultSuffix = {});
 using FileDialogResponder = std::function<QString(FileDialogKind kind, const QString& caption, const QString& filter)>;
 void setFileDialogResponder(FileDialogResponder responder);
+// Which filter a scripted save dialog ends on, given the one shown first; without a chooser the
+// first one stays.
+using FileFilterChooser = std::function<QString(const QString& filters, const QString& shownFirst)>;
+void setFileFilterChooser(FileFilterChooser chooser);
 
 // The shell's "Open" of a web address (the default browser). Returns false when it failed.
 bool shellOpen(const QString& url);

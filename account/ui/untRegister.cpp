@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QStringList numbered(int from, int to, int width)
@@ -152,11 +154,7 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
     B->setObjectName(QStringLiteral("B"));
     cxButton2 = new QPushButton(QStringLiteral("لغو"), this);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    QString phone;
-    for (const QString& line : Settings().OperatorContactText.split(u'\n'))
-        if (line.contains(QStringLiteral("تلفن")))
-            phone = line.trimmed();
-    Label3 = newLinkLabel(this, "Label3", phone + u'\n' + Settings().OperatorSiteText);
+    Label3 = newLinkLabel(this, "Label3", Settings().OperatorPhoneText + u'\n' + Settings().OperatorSiteText);
     bottom->addWidget(B);
     bottom->addWidget(cxButton2);
     bottom->addStretch();
@@ -168,15 +166,19 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
     connect(Label3, &ClickLabel::clicked, this, &TfrmRegister::Label3Click);
     connect(cbHagigiOstan, &QComboBox::currentIndexChanged, this, &TfrmRegister::cbHagigiOstanChange);
     connect(cbHogogiOstan, &QComboBox::currentIndexChanged, this, &TfrmRegister::cbHogogiOstanChange);
-    // Typing into a province list selects the item it matches, or none.
-    for (QComboBox* ostan : {cbHagigiOstan, cbHogogiOstan})
-        connect(ostan, &QComboBox::editTextChanged, this, [ostan](const QString& t) {
+    // Typing into a province list selects the item it matches, or none; a city chosen or typed
+    // for the province before does not stay behind a changed province.
+    for (auto [ostan, city] : {std::pair{cbHagigiOstan, cbHagigiCity}, std::pair{cbHogogiOstan, cbHogogiCity}})
+        connect(ostan, &QComboBox::editTextChanged, this, [ostan, city](const QString& t) {
             const int match = ostan->findText(t);
-            if (match == ostan->currentIndex())
-                return;
-            ostan->setCurrentIndex(match);
-            if (match < 0)
-                ostan->setEditText(t);
+            if (match != ostan->currentIndex()) {
+                ostan->setCurrentIndex(match);   // refills the city list
+                if (match < 0)
+                    ostan->setEditText(t);
+            } else if (match < 0) {
+                city->clear();
+                city->setEditText(QString());
+            }
         });
 
     FHTTPRIO.setUrl(Settings().MainServiceUrl);

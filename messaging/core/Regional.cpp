@@ -4,6 +4,8 @@
 #include "services/UtilityService.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <stdexcept>
 
 static void initRegionalResources()
@@ -69,6 +71,36 @@ SMSBank SMSBank::parse(const QByteArray& text)
     }
     if (header)
         throw std::runtime_error("SIM bank: empty file");
+    return bank;
+}
+
+SMSBank SMSBank::parseComplete(const QByteArray& text)
+{
+    if (text.size() > MaxBankFileSize)
+        throw std::runtime_error("SIM bank: file too large");
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(text);
+    if (utf8.hasError())
+        throw std::runtime_error("SIM bank: not UTF-8 text");
+    const SMSBank bank = parse(text);
+    if (bank.FRows.isEmpty())
+        throw std::runtime_error("SIM bank: no rows");
+    const QString last = decoded.trimmed().section(u'\n', -1).trimmed();
+    static const QRegularExpression end(QStringLiteral("^# rows: (\\d+)$"));
+    const QRegularExpressionMatch m = end.match(last);
+    if (!m.hasMatch())
+        throw std::runtime_error("SIM bank: the table ends early (no \"# rows\" line)");
+    if (m.captured(1).toLongLong() != bank.FRows.size())
+        throw std::runtime_error("SIM bank: " + std::to_string(bank.FRows.size()) + " rows where "
+                                 + m.captured(1).toStdString() + " were announced");
+    const QStringList& provinces = regionalProvinces();
+    for (qsizetype i = 0; i < bank.FRows.size(); ++i) {
+        const SMSBankRow& r = bank.FRows[i];
+        if (!provinces.contains(r.Ostan) || r.City.trimmed().isEmpty())
+            throw std::runtime_error("SIM bank: unknown province or empty city in row " + std::to_string(i + 1));
+        if (r.Daemi && r.Etebari && r.All && *r.All != *r.Daemi + *r.Etebari)
+            throw std::runtime_error("SIM bank: All is not Daemi + Etebari in row " + std::to_string(i + 1));
+    }
     return bank;
 }
 

@@ -31,6 +31,11 @@ public:
     // Tab-separated text: lines starting with "#" are comments, the first other line is the
     // header "Ostan City Daemi Etebari All". Raises std::runtime_error on a malformed line.
     static SMSBank parse(const QByteArray& text);
+    // parse() and the checks a table from the network must pass before it replaces a good copy:
+    // UTF-8 text within the size limit, every province one of the page's, All = Daemi + Etebari
+    // where all three are known, and a last line "# rows: N" that counts the rows (a table cut
+    // short lacks it). Raises std::runtime_error naming the first fault.
+    static SMSBank parseComplete(const QByteArray& text);
 
     const QList<SMSBankRow>& rows() const { return FRows; }
     // The City of every row of the province, in table order (the whole-province row first).

@@ -3,7 +3,9 @@
 #include "tables/core/DataTable.h"
 #include "tables/core/TableFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -22,18 +24,56 @@ constexpr int SMSFieldSize = 65535;
 
 } // namespace
 
+UnreadableListError::UnreadableListError(const QString& keptAs, const QString& detail)
+    : VelmoraError(keptAs.isEmpty()
+                       ? QStringLiteral("فایل متن های ذخیره شده (SMSList.dat) خراب است و خوانده نشد ؛ این فایل جابجا هم "
+                                        "نشد ، پس تا آن را از پوشه برنامه بیرون نبرید متن تازه ای در آن ذخیره نمیشود .")
+                       : QStringLiteral("فایل متن های ذخیره شده (SMSList.dat) خراب است و خوانده نشد ؛ این فایل با نام "
+                                        "«%1» کنار گذاشته شد و متن هایی که از این پس ذخیره کنید در فایل تازه ای نوشته "
+                                        "میشوند .")
+                             .arg(QFileInfo(keptAs).fileName()),
+                   detail)
+    , FKeptAs(keptAs)
+{
+}
+
+QString SavedTexts::keptAsideName(const QString& path, const QDate& date)
+{
+    const QFileInfo info(path);
+    const QString stem = info.dir().filePath(info.completeBaseName() + QStringLiteral("-damaged-")
+                                             + date.toString(QStringLiteral("yyyy-MM-dd")));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString name = stem + suffix;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = stem + QLatin1Char('-') + QString::number(n) + suffix;
+    return name;
+}
+
 void SavedTexts::load(const QString& path)
 {
     FTexts.clear();
+    FUnreadable.clear();
     if (!QFile::exists(path))
         return;
-    DataTable table;
-    TableFile::Load(table, path);
-    DataField* field = table.FindField(SMSField);
-    if (!field)
-        throw FileFormatError(QStringLiteral("The file has no SMS field"));
-    for (int recNo = 1; recNo <= table.RecordCount(); ++recNo)
-        FTexts.append(field->StringAt(table.recordId(recNo)));
+    try {
+        DataTable table;
+        TableFile::Load(table, path);
+        DataField* field = table.FindField(SMSField);
+        if (!field)
+            throw FileFormatError(QStringLiteral("The file has no SMS field"));
+        QStringList texts;
+        for (int recNo = 1; recNo <= table.RecordCount(); ++recNo)
+            texts.append(field->StringAt(table.recordId(recNo)));
+        FTexts = texts;
+    } catch (const std::exception& e) {
+        // The texts may still be recovered from the file by hand: it must not be overwritten.
+        const QString aside = keptAsideName(path, QDate::currentDate());
+        const QString reason = QString::fromUtf8(e.what());
+        if (QFile::rename(path, aside))
+            throw UnreadableListError(aside, QStringLiteral("%1: %2; kept as %3").arg(path, reason, aside));
+        FUnreadable = path;
+        throw UnreadableListError(QString(), QStringLiteral("%1: %2; it could not be moved aside").arg(path, reason));
+    }
 }
 
 bool SavedTexts::add(const QString& text, const QString& path)
@@ -56,6 +96,8 @@ bool SavedTexts::removeFirst(const QString& text, const QString& path)
 
 void SavedTexts::save(const QString& path) const
 {
+    if (!FUnreadable.isEmpty() && QFileInfo(path) == QFileInfo(FUnreadable) && QFile::exists(path))
+        WriteFailed(path, QStringLiteral("the file could not be read and is kept as it is"));
     DataTable table;
     DataField* field = table.AddField(SMSField, DataFieldType::String, SMSFieldSize);
     for (const QString& text : FTexts)

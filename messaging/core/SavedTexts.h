@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/Error.h"
+
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +16,10 @@ public:
     // The texts, in the order of saving.
     const QStringList& texts() const { return FTexts; }
 
-    // Reads the file when it exists (a missing file gives an empty list). Raises FileFormatError
-    // when the file cannot be read.
+    // Reads the file when it exists (a missing file gives an empty list). A file that cannot be
+    // read is kept aside under keptAsideName() and the list starts empty, so the next save writes a
+    // new file instead of overwriting it; then UnreadableListError tells the user where it went.
+    // When it cannot be moved aside either, saves to `path` are refused until the next load.
     void load(const QString& path);
     // Appends the text unchanged and rewrites the file; a text that is blank when trimmed is
     // ignored (false). Saving a text twice keeps both.
@@ -25,9 +30,25 @@ public:
 
     // A menu item's caption: the first 50 characters followed by " ...".
     static QString caption(const QString& text);
+    // Where a damaged list is kept: beside it, named with the date ("SMSList-damaged-2026-12-15.dat",
+    // "SMSList-damaged-2026-12-15-2.dat" when that name is taken).
+    static QString keptAsideName(const QString& path, const QDate& date);
 
 private:
     QStringList FTexts;
+    QString FUnreadable;   // a damaged file that could not be moved aside: never overwritten
+};
+
+// The saved-text file could not be read; text() says so in Persian and names the file it was
+// kept as (keptAs() empty when it could not be moved aside).
+class UnreadableListError : public VelmoraError
+{
+public:
+    UnreadableListError(const QString& keptAs, const QString& detail);
+    const QString& keptAs() const { return FKeptAs; }
+
+private:
+    QString FKeptAs;
 };
 
 namespace NumberHistory {

@@ -6,6 +6,8 @@
 #include "shell/Seams.h"
 #include "messaging/core/SMSCounting.h"
 #include "messaging/ui/CountHint.h"
+#include "messaging/ui/SMSStepTexts.h"
+#include "messaging/ui/SMSTextBox.h"
 #include "services/ServiceFactory.h"
 
 #include <QComboBox>
@@ -40,13 +42,12 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     , FSession(session)
 {
     setObjectName(QStringLiteral("RegionalPage"));
-    QString warning;
-    FBank = SMSBank::load(&warning);
+    FBank = SMSBank::load();
 
     auto* root = new QVBoxLayout(this);
-    SMSText4 = named(new QPlainTextEdit(this), "SMSText4");
-    SMSText4->setMinimumHeight(90);
-    lblCharNum4 = named(new QLabel(this), "lblCharNum4");
+    SMSText4 = smsTextBox(this, "SMSText4");
+    // The design-time caption until the text is first edited, as on the other pages.
+    lblCharNum4 = named(new QLabel(SMSStepTexts::countCaptionModeX(), this), "lblCharNum4");
     root->addWidget(SMSText4);
     auto* lengthRow = new QHBoxLayout;
     lengthRow->addWidget(lblCharNum4);
@@ -114,7 +115,6 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
 
     rbCodePosti->setChecked(true);
     rbCodePostiClick();
-    updateCount();
 
     connect(rbCodePosti, &QRadioButton::clicked, this, &RegionalRequestPage::rbCodePostiClick);
     connect(rbCity, &QRadioButton::clicked, this, &RegionalRequestPage::rbCityClick);
@@ -130,7 +130,17 @@ RegionalRequestPage::~RegionalRequestPage() = default;
 
 void RegionalRequestPage::updateCount()
 {
-    lblCharNum4->setText(smsCountCaption(countSMS(SMSText4->toPlainText())));
+    lblCharNum4->setText(smsCountCaption(countSMS(smsBoxText(SMSText4))));
+}
+
+void RegionalRequestPage::reloadBank()
+{
+    FBank = SMSBank::load();
+    const QString city = cbCity->currentText();
+    CBOstanChange();
+    const int again = cbCity->findText(city);
+    if (again > 0)
+        cbCity->setCurrentIndex(again);
 }
 
 void RegionalRequestPage::rbCodePostiClick()
@@ -166,7 +176,7 @@ void RegionalRequestPage::ShowSMSCount()
 RegionalForm RegionalRequestPage::form() const
 {
     RegionalForm f;
-    f.SMSText = SMSText4->toPlainText();
+    f.SMSText = smsBoxText(SMSText4);
     f.NumOfSMS = edtNumOfSMS->text();
     f.byCodePosti = rbCodePosti->isChecked();
     f.CodePosti = edtCodePosti->text();

@@ -33,6 +33,9 @@ public:
     void ShowSMSCount();
     void cxButton12Click();
     void cxButton4Click();
+    // Reads the SIM table again (after the operator's newer table arrived), keeping the province
+    // and city chosen.
+    void reloadBank();
 
     QPlainTextEdit* SMSText4 = nullptr;
     QLabel* lblCharNum4 = nullptr;

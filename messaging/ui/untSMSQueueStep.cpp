@@ -2,6 +2,7 @@
 
 #include "account/core/Session.h"
 #include "shell/MessageDlgFa.h"
+#include "shell/LongWork.h"
 #include "shell/Seams.h"
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/core/SentLog.h"
@@ -10,7 +11,9 @@
 #include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/UnfinishedRunDialog.h"
 #include "tables/core/SheetTypes.h"
+#include "tables/core/ExportTable.h"
 #include "tables/core/XlsWriter.h"
+#include "tables/core/XlsxWriter.h"
 #include "widgets/CapacityBar.h"
 #include "widgets/RoundGauge.h"
 #include "widgets/ToggleSwitch.h"
@@ -303,20 +306,44 @@ void TfrmSMSQueueStep::exportUnsent(const SMSQueue& queue)
 
 bool TfrmSMSQueueStep::exportRows(const QList<SMSQueueRow>& queueRows)
 {
-    const QString chosen = getSaveFileNameFa(this, QString(), QString(), QString());
+    // The .xls of the queue step, or an .xlsx (offered first when the rows need several .xls sheets).
+    QString filter = queueRows.size() > XlsMaxSheetRows - 1 ? ExcelXlsxFilter : ExcelSaveFilter;
+    const QString chosen = getSaveFileNameFa(this, QString(), QString(), ExcelSaveFilter + QStringLiteral(";;") + ExcelXlsxFilter,
+                                             QString(), &filter);
     if (chosen.isEmpty())
         return false;
-    std::vector<QStringList> rows;
-    rows.reserve(size_t(queueRows.size()));
-    for (const SMSQueueRow& row : queueRows)
-        rows.push_back({row.Mobile, row.SMS});
-    try {
-        writeXlsFile(unsentExportFileName(chosen), {QStringLiteral("Mobile"), QStringLiteral("SMS")}, rows);
+    SheetSource source;
+    source.Headings = {QStringLiteral("Mobile"), QStringLiteral("SMS")};
+    source.rowCount = queueRows.size();
+    source.ReadRow = [&queueRows](std::int64_t r, std::vector<QVariant>& cells) {
+        const SMSQueueRow& row = queueRows.at(qsizetype(r));
+        cells[0] = row.Mobile.isEmpty() ? QVariant() : QVariant(row.Mobile);
+        cells[1] = row.SMS.isEmpty() ? QVariant() : QVariant(row.SMS);
+    };
+    const SheetProgress answering = [](std::int64_t, std::int64_t) {
+        keepWindowsAnswering();
         return true;
+    };
+    const bool xlsx = filter == ExcelXlsxFilter;
+    int sheets = 1;
+    try {
+        BusyCursor wait;
+        keepWindowsAnswering(0);
+        if (xlsx)
+            sheets = writeXlsxFile(xlsxExportFileName(chosen), source, answering);
+        else
+            sheets = writeXlsFile(unsentExportFileName(chosen), source, {}, answering).Sheets;
+    } catch (const SheetError& e) {
+        showStandardError(e.text(), this);
+        return false;
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
         return false;
     }
+    const QString notice = severalSheetsNotice(xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, sheets);
+    if (!notice.isEmpty())
+        showMessage(notice, MessageKind::Information);
+    return true;
 }
 
 void TfrmSMSQueueStep::showUncertain(qint64 count)

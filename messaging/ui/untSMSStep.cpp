@@ -8,6 +8,7 @@
 #include "messaging/ui/CountHint.h"
 #include "messaging/ui/DoNotSendWindow.h"
 #include "messaging/ui/RegionalPage.h"
+#include "messaging/ui/SMSTextBox.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "tables/core/TableCore.h"
@@ -52,20 +53,6 @@ W* named(W* widget, const char* name)
 bool IsControlFocusReason(Qt::FocusReason reason)
 {
     return reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason;
-}
-
-// A text box's text with its line breaks as the pair CR LF: counted, saved and sent so.
-QString MemoText(const QPlainTextEdit* box)
-{
-    QString text = box->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
-}
-
-void SetMemoText(QPlainTextEdit* box, QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box->setPlainText(text);
 }
 
 // A count label with the hint of its text box beside it.
@@ -152,9 +139,12 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
     for (QPlainTextEdit* box : {SMSText1, SMSText2, SMSText3, RegionalPage->SMSText4})
         connect(box, &QPlainTextEdit::textChanged, this, &TfrmSMSStep::SMSText1PropertiesChange);
 
-    // A saved-text file that cannot be read is reported; the step works on with an empty list.
+    // A saved-text file that cannot be read is kept aside and reported; the step works on with an
+    // empty list.
     try {
         FSavedTexts.load(smsListPath());
+    } catch (const UnreadableListError& e) {
+        MessageDlgFa(e.text(), mtWarning, mbOKOnly, this);
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
     }
@@ -168,14 +158,7 @@ TfrmSMSStep::~TfrmSMSStep() = default;
 
 QPlainTextEdit* TfrmSMSStep::textBox(QWidget* page, const char* name)
 {
-    auto* box = named(new QPlainTextEdit(page), name);
-    box->setMinimumHeight(90);
-    // Persian paragraphs even when a line starts with a Latin word or a field name.
-    QTextOption option = box->document()->defaultTextOption();
-    option.setTextDirection(Qt::RightToLeft);
-    option.setAlignment(Qt::AlignRight);
-    box->document()->setDefaultTextOption(option);
-    return box;
+    return smsTextBox(page, name);
 }
 
 QWidget* TfrmSMSStep::savedTextButtons(QWidget* page, QPushButton*& save, QPushButton*& load, QPushButton*& del,
@@ -341,8 +324,6 @@ QWidget* TfrmSMSStep::buildPage3(const Session& session)
     auto* page = named(new QWidget, "cxTabSheet4");
     auto* v = new QVBoxLayout(page);
     RegionalPage = named(new RegionalRequestPage(session, page), "RegionalPage");
-    if (RegionalPage->lblCharNum4->text().isEmpty())
-        RegionalPage->lblCharNum4->setText(SMSStepTexts::countCaptionModeX());
     v->addWidget(RegionalPage, 1);
     v->addWidget(savedTextButtons(page, cxButton10, cxButton11, cxButton13, "cxButton10", "cxButton11", "cxButton13"));
     return page;
@@ -400,7 +381,7 @@ void TfrmSMSStep::SmoothPopupButtonClick()
 
 void TfrmSMSStep::SMSText1PropertiesChange()
 {
-    activeCountLabel()->setText(smsCountCaption(countSMS(MemoText(getActiveSMSMemo()))));
+    activeCountLabel()->setText(smsCountCaption(countSMS(smsBoxText(getActiveSMSMemo()))));
 }
 
 // Saved texts.
@@ -408,7 +389,7 @@ void TfrmSMSStep::SMSText1PropertiesChange()
 void TfrmSMSStep::SMSSaveBtn1Click()
 {
     try {
-        FSavedTexts.add(MemoText(getActiveSMSMemo()), smsListPath());
+        FSavedTexts.add(smsBoxText(getActiveSMSMemo()), smsListPath());
     } catch (const std::exception& e) {
         showStandardError(QString::fromUtf8(e.what()), this);
     }
@@ -443,7 +424,7 @@ void TfrmSMSStep::DelSavedSMS1Click()
 
 void TfrmSMSStep::pmLoadSMSClick(const QString& text)
 {
-    SetMemoText(getActiveSMSMemo(), text);
+    setSMSBoxText(getActiveSMSMemo(), text);
 }
 
 void TfrmSMSStep::pmDelSMSClick(const QString& text)
@@ -661,7 +642,7 @@ void TfrmSMSStep::doNotSendClick()
 void TfrmSMSStep::cxButton1Click()
 {
     Mode0Input input;
-    input.Text = MemoText(getActiveSMSMemo());
+    input.Text = smsBoxText(getActiveSMSMemo());
     input.Recipient = rbSendSMSOne->isChecked()        ? Mode0Input::Recipients::One
                       : rbSendSMSFromTable->isChecked() ? Mode0Input::Recipients::Table
                                                         : Mode0Input::Recipients::Ticked;
@@ -687,7 +668,7 @@ void TfrmSMSStep::cxButton1Click()
 void TfrmSMSStep::cxButton2Click()
 {
     Mode1Input input;
-    input.Text = MemoText(getActiveSMSMemo());
+    input.Text = smsBoxText(getActiveSMSMemo());
     input.fromNum = edtFromNum->text();
     input.toNum = edtToNum->text();
     input.Random = cbRandom->isChecked();
@@ -707,7 +688,7 @@ void TfrmSMSStep::cxButton3Click()
     input.NumberField = chosenField(cbNumCol2);
     input.TextFromColumn = rbSMSTable->isChecked();
     input.TextField = chosenField(cbSMSCol);
-    input.Template = MemoText(getActiveSMSMemo());
+    input.Template = smsBoxText(getActiveSMSMemo());
     input.TickedOnly = cbTickSend->isChecked();
     if (!readDoNotSend())
         return;

@@ -1,6 +1,8 @@
 #include "tables/core/CsvFormat.h"
 
+#include "tables/core/Cp1256Nearest.h"
 #include "tables/core/SheetBuilder.h"
+#include "tables/core/TableFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -268,11 +270,12 @@ QString textEncodingName(TextEncoding encoding)
     return {};
 }
 
-void writeCsvFile(const QString& path, const SheetSource& source, const CsvOptions& options,
-                  const SheetProgress& progress)
+CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, const CsvOptions& options,
+                            const SheetProgress& progress)
 {
     QStringEncoder encoder;
     QByteArray bom;
+    const bool codePage = options.Encoding == TextEncoding::Windows1256;
     switch (options.Encoding) {
     case TextEncoding::Auto:
     case TextEncoding::Utf8Bom:
@@ -291,10 +294,7 @@ void writeCsvFile(const QString& path, const SheetSource& source, const CsvOptio
         bom = "\xFE\xFF";
         break;
     case TextEncoding::Windows1256:
-        encoder = QStringEncoder("windows-1256", QStringConverter::Flag::Stateless);
-        if (!encoder.isValid())
-            throw SheetError(QStringLiteral("کدگذاری Windows-1256 در دسترس نیست."));
-        break;
+        break;   // the program's own table of the code page, after the nearest form
     }
 
     QSaveFile file(path);
@@ -304,26 +304,33 @@ void writeCsvFile(const QString& path, const SheetSource& source, const CsvOptio
     const QChar quote = options.Quote;
     QString buffer;
     buffer.reserve(128 * 1024);
-    std::int64_t line = 0;
+    CsvWriteResult result;
 
     auto flush = [&](bool force) {
         if (!force && buffer.size() < 64 * 1024)
             return;
-        const QByteArray bytes = encoder.encode(buffer);
-        // A code page encoder puts a substitute in place of what it cannot hold, sometimes
-        // without an error: decoding back tells.
-        bool lost = encoder.hasError();
-        if (!lost && options.Encoding == TextEncoding::Windows1256)
-            lost = QStringDecoder("windows-1256", QStringConverter::Flag::Stateless).decode(bytes) != buffer;
-        if (lost)
-            throw SheetError(QStringLiteral("متنی در جدول هست که در کدگذاری %1 نوشته نمی شود (خط %2).")
-                                  .arg(textEncodingName(options.Encoding)).arg(line + 1));
+        const QByteArray bytes = codePage ? Cp1256::encode(buffer) : encoder.encode(buffer);
+        if (!codePage && encoder.hasError())
+            throw SheetError(QStringLiteral("متن جدول در کدگذاری %1 نوشته نمی شود.").arg(textEncodingName(options.Encoding)));
         if (file.write(bytes) != bytes.size())
             throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
         buffer.clear();
     };
-    auto appendField = [&](const QString& value, bool first) {
-        if (!first)
+    // row: the table's row number from 1, 0 for the headings; column: its index.
+    auto appendField = [&](const QString& text, std::int64_t row, int column) {
+        QString value = text;
+        if (codePage && !Cp1256::canEncode(value)) {
+            Cp1256Nearest nearest = nearestCp1256(value);
+            if (nearest.Unmappable >= 0) {
+                const QString where = row == 0 ? QStringLiteral("سطر عنوانها") : QStringLiteral("سطر %1").arg(row);
+                throw SheetError(QStringLiteral("نویسه «%1» در %2 ، ستون «%3» در کدگذاری Windows-1256 نوشته نمی شود .")
+                                     .arg(value.mid(nearest.Unmappable, value.at(nearest.Unmappable).isHighSurrogate() ? 2 : 1),
+                                          where, source.Headings.value(column, QString::number(column + 1))));
+            }
+            result.Replaced += nearest.Replaced;
+            value = std::move(nearest.Text);
+        }
+        if (column > 0)
             buffer += delimiter;
         if (!quote.isNull() && NeedsQuotes(value, delimiter, quote)) {
             buffer += quote;
@@ -342,18 +349,16 @@ void writeCsvFile(const QString& path, const SheetSource& source, const CsvOptio
         file.write(bom);
     if (options.HeaderRow) {
         for (int c = 0; c < source.Headings.size(); ++c)
-            appendField(source.Headings[c], c == 0);
+            appendField(source.Headings[c], 0, c);
         buffer += QLatin1String("\r\n");
-        ++line;
     }
     std::vector<QVariant> cells(std::size_t(source.Headings.size()));
     for (std::int64_t r = 0; r < source.rowCount; ++r) {
         source.ReadRow(r, cells);
         for (std::size_t c = 0; c < cells.size(); ++c)
-            appendField(sheetCellText(cells[c]), c == 0);
+            appendField(sheetCellText(cells[c]), r + 1, int(c));
         buffer += QLatin1String("\r\n");
         flush(false);
-        ++line;
         if (progress && (r & 1023) == 1023 && !progress(r + 1, source.rowCount))
             throw SheetCancelled();
     }
@@ -362,4 +367,5 @@ void writeCsvFile(const QString& path, const SheetSource& source, const CsvOptio
         throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
     if (progress)
         progress(source.rowCount, source.rowCount);
+    return result;
 }

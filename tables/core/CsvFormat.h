@@ -25,10 +25,17 @@ struct CsvOptions
 Sheet readCsvFile(const QString& path, const CsvOptions& options = {}, const SheetProgress& progress = {});
 Sheet readCsvData(const QByteArray& data, const CsvOptions& options = {}, const SheetProgress& progress = {});
 
+struct CsvWriteResult
+{
+    std::int64_t Replaced = 0;   // characters written in their nearest Windows-1256 form
+};
+
 // Writes delimited text with CRLF line ends, quoting the fields that need it. The file is
-// replaced whole. Throws SheetError (a character the encoding cannot hold is an error too).
-void writeCsvFile(const QString& path, const SheetSource& source, const CsvOptions& options = {},
-                  const SheetProgress& progress = {});
+// replaced whole. In Windows-1256 a character the code page lacks is written in its nearest form
+// (ی as ي, Persian digits as ASCII digits, ...) and counted; one without a near form (an emoji)
+// is a SheetError that names its row and column, and nothing is written.
+CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, const CsvOptions& options = {},
+                            const SheetProgress& progress = {});
 // Guess of the delimiter from the first lines (';', ',', tab or '|').
 QChar guessCsvDelimiter(const QByteArray& head);
 QString textEncodingName(TextEncoding encoding);

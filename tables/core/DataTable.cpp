@@ -397,6 +397,7 @@ DataField* DataTable::AddField(const QString& name, DataFieldType type, int size
         FAutoIncNext = std::max(FAutoIncNext, n + 1);
     }
     DataField* raw = field.get();
+    FByName.insert(name.toCaseFolded(), raw);
     FFields.push_back(std::move(field));
     emit FieldsChanged();
     return raw;
@@ -408,6 +409,8 @@ void DataTable::RemoveField(const QString& name)
         if ((*it)->FieldName().compare(name, Qt::CaseInsensitive) == 0) {
             if (Editing())
                 Post();
+            FByName.remove((*it)->FieldName().toCaseFolded());
+            ++FFieldsRemoved;
             FFields.erase(it);
             emit FieldsChanged();
             return;
@@ -432,10 +435,7 @@ void DataTable::MoveField(const QString& name, int index)
 
 DataField* DataTable::FindField(const QString& name) const
 {
-    for (const auto& f : FFields)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
+    return FByName.value(name.toCaseFolded(), nullptr);
 }
 
 DataField* DataTable::FieldByName(const QString& name) const
@@ -483,6 +483,8 @@ void DataTable::Clear()
 {
     EmptyTable();
     FFields.clear();
+    FByName.clear();
+    ++FFieldsRemoved;
     emit FieldsChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include "tables/core/TableTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -113,6 +114,8 @@ public:
     DataField* FieldByName(const QString& name) const;                         // DatabaseError when missing
     DataField* Field(int index) const { return FFields[std::size_t(index)].get(); }
     int FieldCount() const { return int(FFields.size()); }
+    // Grows each time a field goes away (removed, or all cleared): a name once taken may be free.
+    std::uint64_t fieldRemovals() const { return FFieldsRemoved; }
     QStringList FieldNames() const;
 
     // Removes every record (fields stay); the auto-number restarts at 1.
@@ -197,6 +200,8 @@ private:
     void LogUndo(DataField* field);
 
     std::vector<std::unique_ptr<DataField>> FFields;
+    QHash<QString, DataField*> FByName;   // case-folded name -> field
+    std::uint64_t FFieldsRemoved = 0;
     std::vector<RecordId> FOrder;
     mutable std::vector<std::int32_t> FPosOf;   // id -> position, -1 when gone
     mutable std::size_t FPosDirtyFrom = 0;      // positions from here on need rebuilding

@@ -34,6 +34,24 @@ QString excelExportFileName(const QString& chosen)
     return chosen + QStringLiteral(".xls");
 }
 
+QString xlsxExportFileName(const QString& chosen)
+{
+    if (QFileInfo(chosen).suffix().toUpper() == QLatin1String("XLSX"))
+        return chosen;
+    return chosen + QStringLiteral(".xlsx");
+}
+
+QString severalSheetsNotice(SheetFormat format, int sheets)
+{
+    if (sheets <= 1)
+        return {};
+    if (format == SheetFormat::Xls)
+        return QStringLiteral("اطلاعات در %1 برگه فایل اکسل ذخیره شد ، چون هر برگه فایل اکسل 97-2003 حداکثر 65,535 سطر دارد . "
+                              "برای ذخیره در یک برگه ، قالب xlsx را انتخاب کنید .")
+            .arg(sheets);
+    return QStringLiteral("اطلاعات در %1 برگه فایل اکسل ذخیره شد ، چون هر برگه فایل اکسل حداکثر 1,048,575 سطر دارد .").arg(sheets);
+}
+
 SheetSource tableExportSource(TableCore& table, QStringList fieldNames, QStringList captions)
 {
     DataTable* data = table.getDataTable();
@@ -47,31 +65,52 @@ SheetSource tableExportSource(TableCore& table, QStringList fieldNames, QStringL
     while (source.Headings.size() < fieldNames.size())
         source.Headings.append(fieldNames[source.Headings.size()]);
     source.rowCount = data->RecordCount();
-    table.Progress().setMax(data->RecordCount());
     source.ReadRow = [&table, fieldNames](std::int64_t row, std::vector<QVariant>& cells) {
-        DataTable* d = table.getDataTable();
-        d->SetRecNo(int(row) + 1);
+        table.getDataTable()->SetRecNo(int(row) + 1);
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const QString text = table.GetFieldAsString(fieldNames[qsizetype(c)], true);
             cells[c] = text.isEmpty() ? QVariant() : QVariant(text);
         }
-        if (d->RecNo() == d->RecordCount())
-            table.Progress().reset();
-        else
-            table.Progress().setPosition(d->RecNo());
     };
     return source;
 }
 
-XlsWriteResult exportTableToXls(TableCore& table, const QString& fileName)
+namespace {
+
+// The writer's progress (its finishing included) on the table's bar, counted in records.
+SheetProgress TableBarProgress(TableCore& table, const SheetProgress& outer)
 {
-    CursorGuard guard(table);
-    return writeXlsFile(fileName, tableExportSource(table));
+    const int records = table.getDataTable()->RecordCount();
+    table.Progress().setMax(records);
+    return [&table, outer, records](std::int64_t done, std::int64_t total) {
+        table.Progress().setPosition(total > 0 ? int(std::min(done, total) * records / total) : 0);
+        table.Progress().keepAlive();   // also while the bar stays on one percent
+        return outer ? outer(done, total) : true;
+    };
 }
 
-int exportTableToFile(TableCore& table, SheetFormat format, const QString& fileName, const QStringList& fieldNames,
-                      const QStringList& captions, const SheetWriteOptions& options, const SheetProgress& progress)
+} // namespace
+
+XlsWriteResult exportTableToXls(TableCore& table, const QString& fileName, const SheetProgress& progress)
 {
     CursorGuard guard(table);
-    return writeSheetFile(format, fileName, tableExportSource(table, fieldNames, captions), options, progress);
+    return writeXlsFile(fileName, tableExportSource(table), {}, TableBarProgress(table, progress));
+}
+
+SheetWriteResult exportTableToFile(TableCore& table, SheetFormat format, const QString& fileName,
+                                   const QStringList& fieldNames, const QStringList& captions,
+                                   const SheetWriteOptions& options, const SheetProgress& progress)
+{
+    CursorGuard guard(table);
+    return writeSheetFile(format, fileName, tableExportSource(table, fieldNames, captions), options,
+                          TableBarProgress(table, progress));
+}
+
+std::int64_t sheetRowLimit(SheetFormat format)
+{
+    switch (format) {
+    case SheetFormat::Xls: return XlsMaxSheetRows - 1;
+    case SheetFormat::Xlsx: return SheetMaxRows - 1;
+    default: return 0;
+    }
 }

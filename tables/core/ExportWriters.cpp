@@ -321,18 +321,18 @@ void writeSqliteFile(const QString& path, const SheetSource& source, const QStri
         throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
 }
 
-int writeSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
-                   const SheetWriteOptions& options, const SheetProgress& progress)
+SheetWriteResult writeSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
+                                const SheetWriteOptions& options, const SheetProgress& progress)
 {
     switch (format) {
-    case SheetFormat::Xls: return writeXlsFile(path, source, {}, progress).Sheets;
-    case SheetFormat::Xlsx: return writeXlsxFile(path, source, progress);
-    case SheetFormat::Csv: writeCsvFile(path, source, options.Csv, progress); return 1;
-    case SheetFormat::Html: writeHtmlFile(path, source, progress); return 1;
-    case SheetFormat::Xml: writeXmlFile(path, source, progress); return 1;
-    case SheetFormat::Json: writeJsonFile(path, source, progress); return 1;
-    case SheetFormat::Sql: writeSqlFile(path, source, options.TableName, progress); return 1;
-    case SheetFormat::Sqlite: writeSqliteFile(path, source, options.TableName, progress); return 1;
+    case SheetFormat::Xls: return {writeXlsFile(path, source, {}, progress).Sheets, 0};
+    case SheetFormat::Xlsx: return {writeXlsxFile(path, source, progress), 0};
+    case SheetFormat::Csv: return {1, writeCsvFile(path, source, options.Csv, progress).Replaced};
+    case SheetFormat::Html: writeHtmlFile(path, source, progress); return {};
+    case SheetFormat::Xml: writeXmlFile(path, source, progress); return {};
+    case SheetFormat::Json: writeJsonFile(path, source, progress); return {};
+    case SheetFormat::Sql: writeSqlFile(path, source, options.TableName, progress); return {};
+    case SheetFormat::Sqlite: writeSqliteFile(path, source, options.TableName, progress); return {};
     case SheetFormat::Ods: break;
     }
     throw SheetError(QStringLiteral("نوشتن با قالب %1 پشتیبانی نمی شود.").arg(sheetFormatName(format)));

@@ -29,9 +29,14 @@ struct SheetWriteOptions
     QString TableName = QLatin1String(ExportTableName);
 };
 
-// Writes source in format (the export wizard's one entry point). Returns the sheets written
-// (spreadsheets) or 1. Throws SheetError.
-int writeSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
+struct SheetWriteResult
+{
+    int Sheets = 1;              // sheets of a spreadsheet, else 1
+    std::int64_t Replaced = 0;   // CSV in Windows-1256: characters written in their nearest form
+};
+
+// Writes source in format (the export wizard's one entry point). Throws SheetError.
+SheetWriteResult writeSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
                    const SheetWriteOptions& options = {}, const SheetProgress& progress = {});
 // Reads the first sheet of path in format (the import wizard's one entry point).
 Sheet readSheetFile(SheetFormat format, const QString& path, const SheetReadOptions& options = {},

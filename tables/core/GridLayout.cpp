@@ -69,7 +69,7 @@ QByteArray Write(const GridLayout& layout)
     out += "ColumnCount=" + QByteArray::number(qsizetype(layout.Columns.size())) + "\n";
     out += "SortField=" + Enc(layout.sortField) + "\n";
     out += QByteArray("SortOrder=") + (layout.sortOrder == Qt::DescendingOrder ? "Descending" : "Ascending") + "\n";
-    out += "FilterCount=" + QByteArray::number(layout.filters.size()) + "\n";
+    out += "FilterCount=" + QByteArray::number(layout.filters.size() + layout.hiddenValues.size()) + "\n";
     int i = 0;
     for (const GridLayoutColumn& c : layout.Columns) {
         out += "\n[" + gl + "/Column" + QByteArray::number(i++) + "]\n";
@@ -78,13 +78,18 @@ QByteArray Write(const GridLayout& layout)
         out += QByteArray("Visible=") + (c.Visible ? "1" : "0") + "\n";
     }
     i = 0;
-    for (auto it = layout.filters.cbegin(); it != layout.filters.cend(); ++it) {
-        out += "\n[" + gl + "/Filter" + QByteArray::number(i++) + "]\n";
-        out += "FieldName=" + Enc(it.key()) + "\n";
-        out += "Count=" + QByteArray::number(it.value().size()) + "\n";
-        int v = 0;
-        for (const QString& text : it.value())
-            out += "Value" + QByteArray::number(v++) + "=" + Enc(text) + "\n";
+    for (bool hidden : {false, true}) {
+        const QMap<QString, QStringList>& filters = hidden ? layout.hiddenValues : layout.filters;
+        for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
+            out += "\n[" + gl + "/Filter" + QByteArray::number(i++) + "]\n";
+            out += "FieldName=" + Enc(it.key()) + "\n";
+            if (hidden)
+                out += "Hidden=1\n";
+            out += "Count=" + QByteArray::number(it.value().size()) + "\n";
+            int v = 0;
+            for (const QString& text : it.value())
+                out += "Value" + QByteArray::number(v++) + "=" + Enc(text) + "\n";
+        }
     }
     return out;
 }
@@ -126,7 +131,7 @@ GridLayout Read(const QByteArray& ini)
             texts.append(Dec(*value));
         }
         if (!field.isEmpty())
-            layout.filters.insert(field, texts);
+            (s->value("Hidden") == "1" ? layout.hiddenValues : layout.filters).insert(field, texts);
     }
     return layout;
 }
@@ -146,7 +151,7 @@ GridLayout gridLayoutOf(TableCore& table)
         const DataField* field = table.getDataTable()->FindField(it.key());
         QStringList texts(it.value().cbegin(), it.value().cend());
         texts.sort();
-        layout.filters.insert(field ? field->FieldName() : it.key(), texts);
+        layout.hiddenValues.insert(field ? field->FieldName() : it.key(), texts);
     }
     return layout;
 }
@@ -180,6 +185,9 @@ void applyGridLayout(TableCore& table, const GridLayout& layout)
     for (auto it = layout.filters.cbegin(); it != layout.filters.cend(); ++it)
         if (table.columnIndex(it.key()) >= 0)
             view.setFilter(it.key(), QSet<QString>(it.value().cbegin(), it.value().cend()));
+    for (auto it = layout.hiddenValues.cbegin(); it != layout.hiddenValues.cend(); ++it)
+        if (table.columnIndex(it.key()) >= 0)
+            view.setHiddenValues(it.key(), QSet<QString>(it.value().cbegin(), it.value().cend()));
     if (!layout.sortField.isEmpty() && table.columnIndex(layout.sortField) >= 0)
         view.setSort(layout.sortField, layout.sortOrder);
     else

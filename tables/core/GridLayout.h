@@ -24,7 +24,8 @@ struct GridLayout
     std::vector<GridLayoutColumn> Columns;   // grid order
     QString sortField;                        // "" when unsorted
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    QMap<QString, QStringList> filters;       // field name -> the texts the filter lets through
+    QMap<QString, QStringList> hiddenValues;  // field name -> the texts its filter hides
+    QMap<QString, QStringList> filters;       // older documents: the texts a filter let through
     bool operator==(const GridLayout&) const = default;
 };
 
@@ -33,7 +34,8 @@ namespace GridLayoutIni {
 // The storage name every section of the layout entry belongs to.
 inline const QString StorageName = QStringLiteral("GL");
 
-// UTF-8 INI text: [GL] with the sort and the counts, [GL/Column<n>] and [GL/Filter<n>] sections.
+// UTF-8 INI text: [GL] with the sort and the counts, [GL/Column<n>] and [GL/Filter<n>] sections
+// (Hidden=1 in a filter that lists the texts it hides).
 QByteArray Write(const GridLayout& layout);
 // Reads back what Write wrote. Lenient: unknown sections and keys are skipped, a damaged entry
 // gives what could be read (never throws); sizes are bounded by the text itself.

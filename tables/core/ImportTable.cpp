@@ -1,5 +1,7 @@
 #include "tables/core/ImportTable.h"
 
+#include "tables/core/TableTexts.h"
+
 #include "foundation/AppDir.h"
 #include "tables/core/OdsReader.h"
 #include "tables/core/TableCore.h"
@@ -142,6 +144,9 @@ ImportExcelResult importSheetAsNewColumns(TableCore& table, const Sheet& sheet, 
     const int columns = sheet.columnCount();
     if (columns == 0)
         return result;
+    if (data->FieldCount() + columns > MaxTableColumns)
+        throw TableLimitError(TxtTooManyColumns.arg(MaxTableColumns),
+                              QStringLiteral("%1 columns in the file, %2 in the table").arg(columns).arg(data->FieldCount()));
     BulkGuard guard(table);
     std::vector<DataField*> fields;
     for (int c = 0; c < columns; ++c) {

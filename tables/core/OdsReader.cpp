@@ -143,6 +143,9 @@ public:
                     if (rowCells.empty()) {
                         row += rowRepeat;   // empty rows only move the row index
                     } else {
+                        // A repeat count is checked before it is spread into cells.
+                        if (rowRepeat > 1)
+                            FBuilder.expect(rowRepeat, std::int64_t(rowCells.size()));
                         for (std::int64_t i = 0; i < rowRepeat && !FBuilder.full(); ++i) {
                             FBuilder.beginRow(row++);
                             for (const auto& cell : rowCells)

@@ -10,6 +10,29 @@ void SheetBuilder::fail(const QString& detail) const
     throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
 }
 
+void SheetBuilder::tooLarge(std::int64_t cells) const
+{
+    throw SheetError(QStringLiteral("فایل %1 بزرگتر از آن است که در حافظه خوانده شود ؛ یک جدول حداکثر %2 خانه پر دارد "
+                                    "(مثلا %3 سطر در %4 ستون) .")
+                         .arg(FWhat)
+                         .arg(SheetMaxCells)
+                         .arg(SheetMaxCells / 20)
+                         .arg(20),
+                     QStringLiteral("%1 cells, more than %2").arg(cells).arg(SheetMaxCells));
+}
+
+void SheetBuilder::expect(std::int64_t rows, std::int64_t columns) const
+{
+    if (FOptions.MaxRows >= 0 || rows <= 0 || columns <= 0)
+        return;
+    if (rows > SheetMaxRows)
+        fail(QStringLiteral("%1 rows, beyond the last row a sheet can have").arg(rows));
+    if (columns > SheetMaxColumns)
+        fail(QStringLiteral("%1 columns, beyond the last column a sheet can have").arg(columns));
+    if (FCells + rows * columns > SheetMaxCells)
+        tooLarge(FCells + rows * columns);
+}
+
 void SheetBuilder::beginRow(std::int64_t index)
 {
     if (index <= FLastIndex)
@@ -31,8 +54,7 @@ void SheetBuilder::setCell(int column, QVariant value)
     if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
         return;
     if (++FCells > SheetMaxCells)
-        throw SheetError(QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.\n(more than %2 cells)")
-                              .arg(FWhat).arg(SheetMaxCells));
+        tooLarge(FCells);
     if (std::size_t(column) >= FRow.size())
         FRow.resize(std::size_t(column) + 1);
     FRow[std::size_t(column)] = std::move(value);

@@ -13,6 +13,9 @@ public:
     // Starts the sheet row `index` (0-based; indexes only grow). Throws SheetError.
     void beginRow(std::int64_t index);
     void setCell(int column, QVariant value);   // throws SheetError past the limits
+    // A sheet that says it holds rows x columns cells (a used range, repeated rows): refused at
+    // once when that is more than a sheet may hold in memory, unless only a preview is read.
+    void expect(std::int64_t rows, std::int64_t columns) const;
     void endRow();
     // Enough data rows for the options' MaxRows: the reader may stop.
     bool full() const;
@@ -20,6 +23,7 @@ public:
     Sheet finish();
 
     [[noreturn]] void fail(const QString& detail) const;
+    [[noreturn]] void tooLarge(std::int64_t cells) const;
 
 private:
     SheetReadOptions FOptions;

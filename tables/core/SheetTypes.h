@@ -17,6 +17,8 @@ struct Sheet
 {
     QStringList Headings;
     std::vector<std::vector<QVariant>> Rows;
+    // Sheets of the workbook whose rows these are (a list continued over several sheets).
+    int SheetsRead = 1;
 
     int columnCount() const;
     // The cell as text: empty for null, numbers without exponent or trailing zeros where they fit,
@@ -67,8 +69,9 @@ QString sheetCellText(const QVariant& value);
 // Limits of what a reader accepts before it allocates (Excel 2007's grid).
 inline constexpr std::int64_t SheetMaxRows = 1048576;
 inline constexpr int SheetMaxColumns = 16384;
-// Cells a reader keeps in memory at most (about 2 GB of small cells).
-inline constexpr std::int64_t SheetMaxCells = 50'000'000;
+// Filled cells a reader keeps in memory at most: a million rows of twenty columns, about 1.5 GB
+// of short texts at worst. Larger sheets are refused before their cells are taken in.
+inline constexpr std::int64_t SheetMaxCells = 20'000'000;
 
 // Spreadsheet and text formats of the import and export commands.
 enum class SheetFormat { Xls, Xlsx, Ods, Csv, Html, Xml, Json, Sql, Sqlite };

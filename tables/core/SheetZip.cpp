@@ -156,6 +156,10 @@ SheetZip::Entry::Entry(const SheetZip& zip, const QString& name) : FZip(zip), FN
     FFile = zip_fopen_index(zip.FZip, zip_uint64_t(index), 0);
     if (!FFile)
         zip.fail(QStringLiteral("part %1 cannot be opened: %2").arg(name, QString::fromUtf8(zip_strerror(zip.FZip))));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip.FZip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        FSize = std::int64_t(st.size);
 }
 
 SheetZip::Entry::~Entry()

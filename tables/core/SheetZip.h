@@ -39,12 +39,17 @@ public:
         Entry(const Entry&) = delete;
         Entry& operator=(const Entry&) = delete;
         std::int64_t Read(char* buffer, std::int64_t size);
+        // Bytes read so far, and the size the archive gives for the entry (-1 unknown): for
+        // progress only.
+        std::int64_t bytesRead() const { return FTotal; }
+        std::int64_t declaredSize() const { return FSize; }
 
     private:
         const SheetZip& FZip;
         QString FName;
         struct zip_file* FFile = nullptr;
         std::int64_t FTotal = 0;
+        std::int64_t FSize = -1;
     };
 
 private:

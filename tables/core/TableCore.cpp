@@ -29,6 +29,7 @@ TableCore::TableCore(QObject* parent)
             return f ? f->StringAt(record) : QString();
         },
         this);
+    FView->setProgress(&FProgress);
     connect(FDataTable, &DataTable::AfterInsert, this, &TableCore::DataTableAfterDelete);
     connect(FDataTable, &DataTable::AfterEdit, this, &TableCore::DataTableAfterDelete);
     connect(FDataTable, &DataTable::AfterPost, this, &TableCore::DataTableAfterDelete);
@@ -153,15 +154,27 @@ void TableCore::InitTable(bool vAddNewCol)
 
 QString TableCore::newColName(const QString& base) const
 {
-    for (int n = 1;; ++n) {
+    // Every number below the hint is taken as long as no field has gone since it was set, so a
+    // run of new columns does not try C1, C2, ... again each time.
+    if (FNameHintsAt != FDataTable->fieldRemovals()) {
+        FNameHints.clear();
+        FNameHintsAt = FDataTable->fieldRemovals();
+    }
+    int& hint = FNameHints[base.toCaseFolded()];
+    for (int n = std::max(hint, 1);; ++n) {
         const QString candidate = base + QString::number(n);
-        if (!FDataTable->FindField(candidate))
+        if (!FDataTable->FindField(candidate)) {
+            hint = n;
             return candidate;
+        }
     }
 }
 
 QString TableCore::AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName)
 {
+    if (FDataTable->FieldCount() >= MaxTableColumns)
+        throw TableLimitError(TxtTooManyColumns.arg(MaxTableColumns),
+                              QStringLiteral("A table has at most %1 columns").arg(MaxTableColumns));
     const QString base = ColName.isEmpty() ? QStringLiteral("C") : ColName;
     const QString name = CanChangeColName ? newColName(base) : base;
     const QString title = Title.isEmpty() ? name : Title;

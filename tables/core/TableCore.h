@@ -5,6 +5,7 @@
 #include "tables/core/TableTypes.h"
 #include "tables/core/ViewOrder.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <vector>
@@ -15,6 +16,17 @@
 //
 // SettingTable has the fields FieldName (100), FieldTitle (100), FieldType (20) and Formul (500),
 // one record per column in creation order.
+// The most columns a table holds (the tick column included): Excel's grid, and far fewer than
+// the table file's 65,535 field definitions.
+inline constexpr int MaxTableColumns = 16384;
+
+// A table asked to grow beyond what it holds; text() says so in Persian.
+class TableLimitError : public VelmoraError
+{
+public:
+    using VelmoraError::VelmoraError;
+};
+
 class TableCore final : public QObject
 {
     Q_OBJECT
@@ -46,7 +58,8 @@ public:
     // first text column, appends one empty row; leaves the table unchanged (DataSaved true).
     // Throws DatabaseError when SettingTable names an unknown column kind.
     void InitTable(bool vAddNewCol);
-    // Adds a column and returns its name. Empty ColName/Title mean none given.
+    // Adds a column and returns its name. Empty ColName/Title mean none given. Throws
+    // TableLimitError when the table already has MaxTableColumns fields.
     QString AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName);
     // base + the smallest number from 1 that no DataTable field has (case-insensitive).
     QString newColName(const QString& base) const;
@@ -118,4 +131,6 @@ private:
     bool FDataSaved = true;
     bool FInitializing = false;
     QString FLastCaption;
+    mutable QHash<QString, int> FNameHints;   // newColName: base -> lowest number perhaps free
+    mutable std::uint64_t FNameHintsAt = 0;
 };

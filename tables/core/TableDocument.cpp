@@ -2,6 +2,7 @@
 
 #include "foundation/AppDir.h"
 #include "tables/core/DataTable.h"
+#include "tables/core/TableTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +17,44 @@
 #include <thread>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace {
+
+#ifdef Q_OS_UNIX
+// The process's file-creation mask, without changing it (Linux reports it in /proc).
+mode_t CreationMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The temporary file is private (0600) while it is written; the document it becomes gets the mode
+// of the document it replaces, or a new file's usual mode, so that others who share the folder
+// keep the access they had.
+void GiveDocumentMode(int handle, const QString& document)
+{
+    struct stat old {};
+    const mode_t mode = ::stat(QFile::encodeName(document).constData(), &old) == 0 ? old.st_mode & 07777
+                                                                                   : 0666 & ~CreationMask();
+    if (::fchmod(handle, mode) != 0)
+        throw TableDocument::SaveError(QStringLiteral("Cannot set the mode of %1").arg(document));
+}
+#endif
 
 // zlib's normal level (what Z_DEFAULT_COMPRESSION stands for).
 constexpr zip_uint32_t NormalDeflateLevel = 6;
@@ -36,9 +71,10 @@ void Step(const char* name)
         StepHook()(name);
 }
 
-[[noreturn]] void Unreadable(const QString& why)
+// text: what the user reads (one of the TxtDoc... texts); why: the technical reason.
+[[noreturn]] void Unreadable(const QString& why, const QString& text = TxtDocDamaged)
 {
-    throw FileFormatError(QStringLiteral("Unreadable document: %1").arg(why));
+    throw FileFormatError(text, QStringLiteral("Unreadable document: %1").arg(why));
 }
 
 // Maps row positions to whole percentages for a ProgressFn.
@@ -74,6 +110,38 @@ QString ZipError(zip_t* za)
     return QString::fromUtf8(zip_strerror(za));
 }
 
+// What a libzip error on reading says about the document, in our words, with libzip's own after.
+QString ReadProblem(zip_error_t* error)
+{
+    QString what;
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP: what = QStringLiteral("it is not a ZIP archive, as a table document is"); break;
+    case ZIP_ER_EXISTS: what = QStringLiteral("two of its entries have the same name"); break;
+    case ZIP_ER_NOENT: what = QStringLiteral("an entry it lists is missing"); break;
+    case ZIP_ER_INCONS: what = QStringLiteral("its table of contents does not agree with its entries"); break;
+    case ZIP_ER_CRC: what = QStringLiteral("an entry is damaged (its checksum is wrong)"); break;
+    case ZIP_ER_COMPNOTSUPP: what = QStringLiteral("an entry is compressed in a way documents never are"); break;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD: what = QStringLiteral("an entry is encrypted"); break;
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_EOF:
+    case ZIP_ER_READ: what = QStringLiteral("it is cut short or damaged"); break;
+    case ZIP_ER_MEMORY: what = QStringLiteral("there is not enough memory to read it"); break;
+    default: what = QStringLiteral("it is damaged"); break;
+    }
+    return QStringLiteral("%1 (%2)").arg(what, QString::fromUtf8(zip_error_strerror(error)));
+}
+
+// The same, as the user reads it.
+QString ReadProblemText(zip_error_t* error)
+{
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_NOZIP: return TxtDocNotATable;
+    case ZIP_ER_MEMORY: return TxtOutOfMemory;
+    default: return TxtDocDamaged;
+    }
+}
+
 std::filesystem::path FsPath(const QString& path)
 {
 #ifdef Q_OS_WIN
@@ -93,7 +161,15 @@ void Rename(const QString& from, const QString& to)
 }
 
 // Builds the archive once with the given compression per entry; returns the bytes.
-QByteArray BuildOnce(const std::vector<std::pair<QString, const QByteArray*>>& entries, const std::vector<bool>& store,
+// An entry's bytes: in memory, or (File set) a file read as the archive is written.
+struct EntrySource
+{
+    QString Name;
+    const QByteArray* Bytes = nullptr;
+    QString File;
+};
+
+QByteArray BuildOnce(const std::vector<EntrySource>& entries, const std::vector<bool>& store,
                      const TableDocument::ProgressFn& progress)
 {
     zip_error_t error;
@@ -110,11 +186,16 @@ QByteArray BuildOnce(const std::vector<std::pair<QString, const QByteArray*>>& e
                                            .arg(QString::fromUtf8(zip_error_strerror(&error))));
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const QByteArray& bytes = *entries[i].second;
-        zip_source_t* src = zip_source_buffer(za.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        zip_source_t* src = nullptr;
+        if (entries[i].Bytes) {
+            const QByteArray& bytes = *entries[i].Bytes;
+            src = zip_source_buffer(za.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        } else {
+            src = zip_source_file(za.get(), QFile::encodeName(entries[i].File).constData(), 0, -1);
+        }
         if (!src)
             throw TableDocument::SaveError(ZipError(za.get()));
-        const QByteArray name = entries[i].first.toUtf8();
+        const QByteArray name = entries[i].Name.toUtf8();
         const zip_int64_t index = zip_file_add(za.get(), name.constData(), src, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(src);
@@ -155,7 +236,7 @@ zip_uint64_t CheckedEntrySize(zip_t* za, zip_uint64_t index, qint64 limit)
     if (zip_stat_index(za, index, 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
         Unreadable(QStringLiteral("entry without sizes"));
     if (st.size > zip_uint64_t(limit))
-        Unreadable(QStringLiteral("entry larger than allowed"));
+        Unreadable(QStringLiteral("entry larger than allowed"), TxtDocTooLarge);
     // Deflate cannot shrink data more than about 1032 to 1, and stored data not at all: a
     // claim beyond that is a damaged or hostile archive.
     const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
@@ -170,9 +251,14 @@ ZipFile OpenEntry(zip_t* za, zip_uint64_t index)
 {
     ZipFile file(zip_fopen_index(za, index, 0));
     if (!file)
-        Unreadable(ZipError(za));
+        Unreadable(ReadProblem(zip_get_error(za)), ReadProblemText(zip_get_error(za)));
     return file;
 }
+
+// The reader of an entry still arriving has failed, and the unpacking stops.
+struct UnpackCancelled
+{
+};
 
 // Unpacks an entry into `dst` (size bytes), checking the CRC. `incoming` learns of every chunk.
 void Unpack(zip_file_t* file, char* dst, zip_uint64_t size, const TableDocument::ProgressFn& progress,
@@ -182,11 +268,12 @@ void Unpack(zip_file_t* file, char* dst, zip_uint64_t size, const TableDocument:
     zip_uint64_t done = 0;
     while (done < size) {
         if (cancel && cancel->load(std::memory_order_relaxed))
-            Unreadable(QStringLiteral("cancelled"));
+            throw UnpackCancelled{};
         const zip_uint64_t want = std::min(chunk, size - done);
         const zip_int64_t got = zip_fread(file, dst + done, want);
         if (got <= 0)
-            Unreadable(QStringLiteral("entry shorter than it claims"));
+            Unreadable(got < 0 ? ReadProblem(zip_file_get_error(file)) : QStringLiteral("entry shorter than it claims"),
+                       got < 0 ? ReadProblemText(zip_file_get_error(file)) : TxtDocDamaged);
         done += zip_uint64_t(got);
         if (incoming)
             incoming->arrived(qsizetype(done));
@@ -195,8 +282,11 @@ void Unpack(zip_file_t* file, char* dst, zip_uint64_t size, const TableDocument:
     }
     // Reading on to the end makes libzip check the CRC, and shows data beyond the claimed size.
     char extra;
-    if (zip_fread(file, &extra, 1) != 0)
-        Unreadable(QStringLiteral("entry damaged or longer than it claims"));
+    const zip_int64_t beyond = zip_fread(file, &extra, 1);
+    if (beyond < 0)
+        Unreadable(ReadProblem(zip_file_get_error(file)), ReadProblemText(zip_file_get_error(file)));
+    if (beyond != 0)
+        Unreadable(QStringLiteral("entry longer than it claims"));
 }
 
 QByteArray ReadEntry(zip_t* za, zip_uint64_t index, qint64 limit, const TableDocument::ProgressFn& progress)
@@ -220,12 +310,12 @@ Archive OpenArchive(QByteArrayView archive)
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(archive.data(), zip_uint64_t(archive.size()), 0, &error);
     if (!src)
-        Unreadable(QStringLiteral("out of memory"));
+        Unreadable(QStringLiteral("out of memory"), TxtOutOfMemory);
     Archive a;
     a.Zip.reset(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!a.Zip) {
         zip_source_free(src);
-        Unreadable(QString::fromUtf8(zip_error_strerror(&error)));
+        Unreadable(ReadProblem(&error), ReadProblemText(&error));
     }
     const zip_int64_t count = zip_get_num_entries(a.Zip.get(), 0);
     // The last entry of a name wins, as extracting them one after the other would leave it.
@@ -240,9 +330,9 @@ Archive OpenArchive(QByteArrayView archive)
                 a.Found[k] = i;
     }
     if (a.Found[0] < 0)
-        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::DataEntry));
+        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::DataEntry), TxtDocNotATable);
     if (a.Found[1] < 0)
-        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::SettingEntry));
+        Unreadable(QStringLiteral("no %1 entry").arg(TableDocument::SettingEntry), TxtDocNotATable);
     return a;
 }
 
@@ -259,6 +349,8 @@ void ReadRowsEntry(zip_t* za, zip_uint64_t index, DataTable& data, ProgressRepor
     std::thread unpacker([&] {
         try {
             Unpack(file.get(), bytes.data(), size, {}, &incoming, &cancel);
+        } catch (const UnpackCancelled&) {
+            incoming.fail();   // the reader's own error is the one that counts
         } catch (...) {
             unpackError = std::current_exception();
             incoming.fail();
@@ -323,17 +415,13 @@ QString lastNameComponent(const QString& entryName)
     return entryName.mid(cut + 1);
 }
 
-QByteArray buildArchive(const DocumentParts& parts, const QString& folder, const ProgressFn& progress)
+namespace {
+
+QByteArray buildEntries(const std::vector<EntrySource>& entries, const ProgressFn& progress)
 {
-    std::vector<std::pair<QString, const QByteArray*>> entries = {
-        {entryName(folder, DataEntry), &parts.Data},
-        {entryName(folder, SettingEntry), &parts.Setting},
-    };
-    if (parts.Layout)
-        entries.push_back({entryName(folder, LayoutEntry), &*parts.Layout});
     std::vector<bool> store(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i)
-        store[i] = entries[i].second->isEmpty();
+        store[i] = entries[i].Bytes && entries[i].Bytes->isEmpty();
     QByteArray archive = BuildOnce(entries, store, progress);
 
     // An entry that deflating did not make smaller is stored instead; that is rare (tiny or
@@ -359,6 +447,25 @@ QByteArray buildArchive(const DocumentParts& parts, const QString& folder, const
     return again ? BuildOnce(entries, store, progress) : archive;
 }
 
+std::vector<EntrySource> entriesOf(const QString& folder, const QByteArray* data, const QString& dataFile,
+                                   const QByteArray& setting, const std::optional<QByteArray>& layout)
+{
+    std::vector<EntrySource> entries = {
+        {entryName(folder, DataEntry), data, dataFile},
+        {entryName(folder, SettingEntry), &setting, {}},
+    };
+    if (layout)
+        entries.push_back({entryName(folder, LayoutEntry), &*layout, {}});
+    return entries;
+}
+
+} // namespace
+
+QByteArray buildArchive(const DocumentParts& parts, const QString& folder, const ProgressFn& progress)
+{
+    return buildEntries(entriesOf(folder, &parts.Data, {}, parts.Setting, parts.Layout), progress);
+}
+
 DocumentParts readArchive(QByteArrayView archive, const ProgressFn& progress)
 {
     Archive a = OpenArchive(archive);
@@ -370,25 +477,12 @@ DocumentParts readArchive(QByteArrayView archive, const ProgressFn& progress)
     return parts;
 }
 
-void Save(const QString& path, const DataTable& data, const DataTable& setting,
-          const std::optional<GridLayout>& layout, const ProgressFn& progress)
+namespace {
+
+// Puts a built archive in place: written whole beside the document first, then the old document
+// becomes the "~" backup and the new one takes its name.
+void placeArchive(const QString& path, const QByteArray& archive)
 {
-    if (path.trimmed().isEmpty())
-        throw SaveError(QStringLiteral("No file name"));
-    PercentSink sink(progress);
-    ProgressReporter reporter(progress ? &sink : nullptr);
-    DocumentParts parts;
-    try {
-        parts.Data = TableFile::Write(data, &reporter);
-        parts.Setting = TableFile::Write(setting, &reporter);
-    } catch (const std::exception& e) {
-        throw SaveError(QString::fromUtf8(e.what()));
-    }
-    if (layout)
-        parts.Layout = GridLayoutIni::Write(*layout);
-    const QByteArray archive = buildArchive(parts, AppDir(), progress);
-    parts = {};
-    Step("archive-built");
 
     const QFileInfo target(path);
     const QString dir = target.absolutePath();
@@ -398,6 +492,7 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
     if (temp.write(archive) != archive.size() || !temp.flush())
         throw SaveError(QStringLiteral("Cannot write %1: %2").arg(temp.fileName(), temp.errorString()));
 #ifdef Q_OS_UNIX
+    GiveDocumentMode(temp.handle(), target.absoluteFilePath());
     if (::fsync(temp.handle()) != 0)
         throw SaveError(QStringLiteral("Cannot write %1 to disk").arg(temp.fileName()));
 #endif
@@ -434,6 +529,61 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
     temp.setAutoRemove(false);
 }
 
+} // namespace
+
+void Save(const QString& path, const DataTable& data, const DataTable& setting,
+          const std::optional<GridLayout>& layout, const ProgressFn& progress)
+{
+    if (path.trimmed().isEmpty())
+        throw SaveError(QStringLiteral("No file name"));
+    PercentSink sink(progress);
+    ProgressReporter reporter(progress ? &sink : nullptr);
+    DocumentParts parts;
+    try {
+        parts.Data = TableFile::Write(data, &reporter);
+        parts.Setting = TableFile::Write(setting, &reporter);
+    } catch (const std::exception& e) {
+        throw SaveError(QString::fromUtf8(e.what()));
+    }
+    if (layout)
+        parts.Layout = GridLayoutIni::Write(*layout);
+    QByteArray archive = buildArchive(parts, AppDir(), progress);
+    parts = {};
+    Step("archive-built");
+    placeArchive(path, archive);
+}
+
+void saveWithRowsFile(const QString& path, const QString& rowsFile, const DataTable& setting,
+                      const std::optional<GridLayout>& layout, const ProgressFn& progress)
+{
+    if (path.trimmed().isEmpty())
+        throw SaveError(QStringLiteral("No file name"));
+    QByteArray settingBytes;
+    try {
+        settingBytes = TableFile::Write(setting);
+    } catch (const std::exception& e) {
+        throw SaveError(QString::fromUtf8(e.what()));
+    }
+    std::optional<QByteArray> layoutBytes;
+    if (layout)
+        layoutBytes = GridLayoutIni::Write(*layout);
+    const QByteArray archive = buildEntries(entriesOf(AppDir(), nullptr, rowsFile, settingBytes, layoutBytes), progress);
+    Step("archive-built");
+    placeArchive(path, archive);
+}
+
+void checkSchema(DataTable& setting)
+{
+    for (const char* name : {"FieldName", "FieldTitle", "FieldType"}) {
+        const DataField* f = setting.FindField(QLatin1String(name));
+        if (!f || f->DataType() != DataFieldType::String)
+            Unreadable(QStringLiteral("its column schema (%1) has no text field %2").arg(SettingEntry, QLatin1String(name)));
+    }
+    // Formulas came later than the other three; a schema without them has none.
+    if (!setting.FindField(QStringLiteral("Formul")))
+        setting.AddField(QStringLiteral("Formul"), DataFieldType::String, 500);
+}
+
 std::optional<GridLayout> loadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
                                      const ProgressFn& progress)
 {
@@ -444,6 +594,7 @@ std::optional<GridLayout> loadBytes(QByteArrayView archive, DataTable& data, Dat
         ReadRowsEntry(a.Zip.get(), zip_uint64_t(a.Found[0]), data, &reporter);
         TableFile::Read(setting, ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[1]), MaxTableEntryBytes, progress),
                         &reporter);
+        checkSchema(setting);
         if (a.Found[2] >= 0)
             return GridLayoutIni::Read(ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[2]), MaxLayoutEntryBytes, progress));
         return std::nullopt;
@@ -458,12 +609,12 @@ std::optional<GridLayout> Load(const QString& path, DataTable& data, DataTable& 
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileFormatError(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+        throw FileFormatError(TxtDocCannotOpen, QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
     if (file.size() > MaxDocumentBytes)
-        Unreadable(QStringLiteral("file too large"));
+        Unreadable(QStringLiteral("file too large"), TxtDocTooLarge);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileFormatError(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw FileFormatError(TxtDocCannotOpen, QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
     return loadBytes(bytes, data, setting, progress);
 }
 

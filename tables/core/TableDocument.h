@@ -73,12 +73,21 @@ DocumentParts readArchive(QByteArrayView archive, const ProgressFn& progress = {
 void Save(const QString& path, const DataTable& data, const DataTable& setting,
           const std::optional<GridLayout>& layout, const ProgressFn& progress = {});
 
+// The same with the rows entry taken from a file in the table file format (written by a
+// streaming converter), deflated as it is read: the rows never have to be in memory.
+void saveWithRowsFile(const QString& path, const QString& rowsFile, const DataTable& setting,
+                      const std::optional<GridLayout>& layout, const ProgressFn& progress = {});
+
 // Reads a document into the two tables (their fields and rows are replaced). Returns the layout
 // entry, when the document has one. Throws FileFormatError (the tables are then empty).
 std::optional<GridLayout> Load(const QString& path, DataTable& data, DataTable& setting,
                                 const ProgressFn& progress = {});
 std::optional<GridLayout> loadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
                                      const ProgressFn& progress = {});
+
+// A column schema read from a document must have the text fields FieldName, FieldTitle and
+// FieldType (Formul is added when missing); throws FileFormatError otherwise.
+void checkSchema(DataTable& setting);
 
 // Tests only: called with the name of each step of Save ("archive-built", "temporary-written",
 // "backup-made"); a hook that throws makes the save fail at that step.

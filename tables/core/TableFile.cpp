@@ -1,6 +1,7 @@
 #include "tables/core/TableFile.h"
 
 #include "tables/core/DataTable.h"
+#include "tables/core/TableTexts.h"
 #include "tables/core/TableTypes.h"
 
 #include <QFile>
@@ -205,7 +206,7 @@ int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, P
 
 [[noreturn]] void Damaged(const char* what)
 {
-    throw FileFormatError(QStringLiteral("Damaged table file: %1").arg(QLatin1String(what)));
+    throw FileFormatError(TxtDocDamaged, QStringLiteral("Damaged table file: %1").arg(QLatin1String(what)));
 }
 
 class Reader
@@ -269,6 +270,20 @@ void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, in
     // Every row holds at least one length per field.
     if (qint64(rowCount) * qint64(defs.size()) * lengthWidth > qint64(r.Remaining()))
         Damaged("row count beyond the data");
+    // ... and at most the largest value each field can hold: more data than that is not this
+    // table (checked before an entry still arriving is unpacked any further).
+    qint64 maxRow = 0;
+    for (const FieldDef& d : defs) {
+        switch (d.Code) {
+        case 5: maxRow += lengthWidth + 2; break;
+        case 6:
+        case 7: maxRow += lengthWidth + 8; break;
+        case 14: maxRow += lengthWidth + 4; break;
+        default: maxRow += lengthWidth + (shortLengths ? 0xFFFF : 2 * 0xFFFF); break;
+        }
+    }
+    if (qint64(rowCount) * maxRow < qint64(r.Remaining()))
+        Damaged("more data than the rows can hold");
     if (rowCount >= NoRecord - 1)
         Damaged("row count");
 
@@ -428,9 +443,11 @@ void ReadInto(DataTable& table, QByteArrayView data, ProgressReporter* progress,
         // "No definitions" ends the data after an (empty) row count.
         if (r.Remaining() >= 4)
             r.U32("row count");
-        return;
+    } else {
+        ReadRows(table, r, defs, version, progress);
     }
-    ReadRows(table, r, defs, version, progress);
+    if (!r.AtEnd())
+        Damaged("data beyond the table");
 }
 
 } // namespace

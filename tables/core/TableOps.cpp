@@ -4,6 +4,7 @@
 #include "tables/core/DataTable.h"
 #include "tables/core/Duplicates.h"
 #include "tables/core/TableCore.h"
+#include "tables/core/TableTexts.h"
 
 #include <algorithm>
 
@@ -305,6 +306,13 @@ void pasteText(TableCore& table, const QString& text, int focusedRow, int focuse
         return;
     int target = focusedRow < 0 ? 1 : focusedRow + 1;
     const int column = focusedColumn < 0 ? 0 : focusedColumn;
+    // Refused before anything changes when the pasted columns would not fit the table.
+    qsizetype widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, line.count(QLatin1Char('\t')) + 1);
+    if (qint64(widest) + column > MaxTableColumns)
+        throw TableLimitError(TxtTooManyColumns.arg(MaxTableColumns),
+                              QStringLiteral("%1 pasted columns from column %2").arg(widest).arg(column + 1));
     BulkScope scope(table);
     DataTable* data = table.getDataTable();
     table.Progress().setMax(int(lines.size()) - 1);

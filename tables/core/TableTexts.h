@@ -52,3 +52,14 @@ inline const QString TxtAreYouSure = QStringLiteral("آیا مطمئن هستی�
 // Caption of a never-saved table is TxtNewTableChanged without its "* ".
 inline const QString TxtNavInfo = QStringLiteral("[RecordIndex] Of [RecordCount]");
 inline const QString DateMask = QStringLiteral("([123][0-9])? [0-9][0-9] / (0[1-9] | 1[012]) / ([012][1-9] | [123]0 |31)");
+
+// Our own messages (not texts of the original program).
+inline const QString TxtTooManyColumns = QStringLiteral("جدول بیش از %1 ستون نمی‌تواند داشته باشد .");
+inline const QString TxtOutOfMemory =
+    QStringLiteral("حافظه کافی برای این کار نیست ؛ لطفا برنامه های دیگر را ببندید یا فایل کوچکتری را انتخاب کنید .");
+inline const QString TxtSheetsJoined = QStringLiteral("%1 سطر از %2 برگه فایل اکسل خوانده شد .");
+// Why a table document cannot be opened.
+inline const QString TxtDocNotATable = QStringLiteral("این فایل ، فایل جدول برنامه نیست .");
+inline const QString TxtDocDamaged = QStringLiteral("فایل جدول آسیب دیده است و خوانده نمی شود .");
+inline const QString TxtDocTooLarge = QStringLiteral("فایل جدول بزرگتر از آن است که برنامه بتواند آن را باز کند .");
+inline const QString TxtDocCannotOpen = QStringLiteral("فایل جدول باز نمی شود ؛ لطفا دسترسی به آن را بررسی کنید .");

@@ -1,6 +1,8 @@
 #include "tables/core/TableTypes.h"
 
+#include <QLocale>
 #include <array>
+#include <cmath>
 
 namespace {
 constexpr std::array<const char*, 6> KindNames = {"ftString", "ftBoolean", "ftFloat", "ftCurrency", "ftDate", "ftAutoInc"};
@@ -86,8 +88,11 @@ void ProgressReporter::setPosition(int position)
     if (!FSink)
         return;
     const int percent = FMax > 0 ? int(qint64(position) * 100 / FMax) : 0;
-    if (percent == FPercent)
+    if (percent == FPercent) {
+        if ((++FCalls & 255) == 0)
+            FSink->keepAlive();
         return;
+    }
     FPercent = percent;
     ++FRepaints;
     FSink->setPosition(position);
@@ -100,4 +105,36 @@ void ProgressReporter::reset()
         ++FRepaints;
         FSink->setPosition(0);
     }
+}
+
+QString gridNumberText(double value, bool currency)
+{
+    if (currency)
+        value = std::round(value);
+    if (std::abs(value) < 1e15 && value == std::floor(value)) {
+        // Whole numbers (most of a list's numbers) without QLocale: a filter list formats a
+        // million of them.
+        char16_t buf[32];
+        int at = 32;
+        std::uint64_t n = std::uint64_t(std::abs(value));
+        int digits = 0;
+        do {
+            if (digits > 0 && digits % 3 == 0)
+                buf[--at] = u',';
+            buf[--at] = char16_t(u'0' + n % 10);
+            n /= 10;
+            ++digits;
+        } while (n > 0);
+        if (value < 0)
+            buf[--at] = u'-';
+        return QString(reinterpret_cast<const QChar*>(buf + at), 32 - at);
+    }
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString text = locale.toString(value, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }

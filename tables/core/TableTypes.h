@@ -72,6 +72,9 @@ public:
     virtual ~IProgressSink() = default;
     virtual void setMax(int max) = 0;
     virtual void setPosition(int position) = 0;   // repaint now
+    // Long work is still running: a window lets its pending events through (never the user's
+    // input), so it repaints and answers. Called often; the sink decides how often to act.
+    virtual void keepAlive() {}
 };
 
 class ProgressReporter
@@ -83,6 +86,12 @@ public:
     void setMax(int max);
     void setPosition(int position);   // forwards only when the percentage changed
     void reset();                     // position 0, always forwarded
+    // For stretches of work without a position of their own (a sort's comparisons).
+    void keepAlive()
+    {
+        if (FSink)
+            FSink->keepAlive();
+    }
     int repaintCount() const { return FRepaints; }
 
 private:
@@ -90,4 +99,9 @@ private:
     int FMax = 0;
     int FPercent = -1;
     int FRepaints = 0;
+    unsigned FCalls = 0;
 };
+
+// A number as the grid shows it: thousands separated, up to six decimals without trailing
+// zeros; an amount (currency) rounded to a whole number. "1234567" -> "1,234,567".
+QString gridNumberText(double value, bool currency);

@@ -5,7 +5,11 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -44,6 +48,67 @@ const LetterWeights& Weights()
 {
     static const LetterWeights weights;
     return weights;
+}
+
+// Tables at least this long report their filtering and sorting on the progress bar.
+constexpr std::size_t ProgressFrom = 20000;
+
+// FNV-1a: for the short texts of a column (mobiles, names) about twice as fast as qHash.
+inline std::size_t QuickHash(QStringView text)
+{
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(text.size());
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        h = (h ^ p[i]) * 0x100000001b3ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
+struct ViewHash
+{
+    std::size_t operator()(QStringView v) const noexcept { return qHash(v); }
+};
+
+// Texts sorted in the collation order: most comparisons are settled by the weights of the first
+// eight characters packed into two integers; ties compare the whole texts, then the earlier
+// position (a stable sort).
+struct TextItem
+{
+    quint64 Prefix;
+    quint64 Next;
+    const char16_t* P;
+    quint32 Len;
+    quint32 Pos;
+};
+
+TextItem MakeTextItem(QStringView text, quint32 pos)
+{
+    const auto& w = Weights().W;
+    quint64 prefix = 0, next = 0;
+    for (qsizetype k = 0; k < 4; ++k)
+        prefix = (prefix << 16) | (k < text.size() ? w[text.utf16()[k]] : 0u);
+    for (qsizetype k = 4; k < 8; ++k)
+        next = (next << 16) | (k < text.size() ? w[text.utf16()[k]] : 0u);
+    return {prefix, next, text.utf16(), quint32(text.size()), pos};
+}
+
+// progress: kept answering during a long sort.
+void SortTextItems(std::vector<TextItem>& items, bool desc, ProgressReporter* progress = nullptr)
+{
+    std::uint64_t comparisons = 0;
+    std::sort(items.begin(), items.end(), [desc, progress, &comparisons](const TextItem& a, const TextItem& b) {
+        if (progress && (++comparisons & 0xFFFF) == 0)
+            progress->keepAlive();
+        if (a.Prefix != b.Prefix)
+            return desc ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
+        if (a.Next != b.Next)
+            return desc ? a.Next > b.Next : a.Next < b.Next;
+        // The first eight characters weigh the same: the rest decides.
+        const quint32 skip = std::min<quint32>(8, std::min(a.Len, b.Len));
+        const int c = ViewOrder::compareText(QStringView(a.P + skip, a.Len - skip), QStringView(b.P + skip, b.Len - skip));
+        if (c != 0)
+            return desc ? c > 0 : c < 0;
+        return a.Pos < b.Pos;
+    });
 }
 
 bool ParseNumber(const QString& text, double& value)
@@ -134,12 +199,25 @@ void ViewOrder::clearSort()
     emit reset();
 }
 
-void ViewOrder::setFilter(const QString& fieldName, const QSet<QString>& allowed)
+void ViewOrder::setHiddenValues(const QString& fieldName, const QSet<QString>& hidden)
 {
+    if (hidden.isEmpty()) {
+        clearFilter(fieldName);
+        return;
+    }
     emit aboutToReset();
-    FFilters.insert(fieldName.toLower(), allowed);
+    FFilters.insert(fieldName.toLower(), hidden);
     rebuildRows();
     emit reset();
+}
+
+void ViewOrder::setFilter(const QString& fieldName, const QSet<QString>& allowed)
+{
+    QSet<QString> hidden;
+    for (const QString& key : collectValues(fieldName, false).Keys)
+        if (!allowed.contains(key))
+            hidden.insert(key);
+    setHiddenValues(fieldName, hidden);
 }
 
 void ViewOrder::clearFilter(const QString& fieldName)
@@ -167,30 +245,165 @@ bool ViewOrder::hasFilter(const QString& fieldName) const
     return FFilters.contains(fieldName.toLower());
 }
 
-bool ViewOrder::passes(RecordId id, const QString& skipField) const
+// A filter ready for a pass over the records. A text field's display text is its stored text,
+// so its records are looked up without copying their texts.
+struct ViewOrder::CompiledFilter
 {
+    QString FieldName;
+    const QSet<QString>* Hidden = nullptr;
+    const DataField* Text = nullptr;
+    std::unordered_set<QStringView, ViewHash> HiddenViews;   // views of *Hidden's texts
+    const DisplayTextFn* Display = nullptr;
+};
+
+std::vector<ViewOrder::CompiledFilter> ViewOrder::compileFilters(const QString& skipField) const
+{
+    std::vector<CompiledFilter> compiled;
     for (auto it = FFilters.cbegin(); it != FFilters.cend(); ++it) {
         if (!skipField.isEmpty() && it.key() == skipField.toLower())
             continue;
-        if (!it.value().contains(FDisplayText(it.key(), id)))
+        CompiledFilter& f = compiled.emplace_back();
+        f.FieldName = it.key();
+        f.Hidden = &it.value();
+        f.Display = &FDisplayText;
+        const DataField* field = FData->FindField(it.key());
+        if (field && field->DataType() == DataFieldType::String) {
+            f.Text = field;
+            f.HiddenViews.reserve(std::size_t(it.value().size()));
+            for (const QString& text : it.value())
+                f.HiddenViews.insert(QStringView(text));
+        }
+    }
+    return compiled;
+}
+
+bool ViewOrder::passes(const std::vector<CompiledFilter>& filters, RecordId id)
+{
+    for (const CompiledFilter& f : filters) {
+        const bool hidden = f.Text ? f.HiddenViews.count(f.Text->TextAt(id)) > 0
+                                   : f.Hidden->contains((*f.Display)(f.FieldName, id));
+        if (hidden)
             return false;
     }
     return true;
 }
 
+ViewOrder::ValueList ViewOrder::collectValues(const QString& fieldName, bool otherFiltersApply) const
+{
+    ValueList out;
+    const DataField* field = FData->FindField(fieldName);
+    if (!field)
+        return out;
+    const std::vector<CompiledFilter> others = otherFiltersApply ? compileFilters(fieldName) : std::vector<CompiledFilter>();
+    const std::vector<RecordId>& order = FData->Order();
+    switch (field->DataType()) {
+    case DataFieldType::String: {
+        // Distinct texts through a flat table of item numbers (no allocation per text), then
+        // sorted. A million distinct mobiles take a fraction of a second; the window is kept
+        // answering throughout.
+        ProgressReporter* progress = order.size() >= ProgressFrom ? FProgress : nullptr;
+        std::vector<TextItem> items;
+        items.reserve(order.size());   // address space only until used
+        std::size_t slotCount = 64;
+        while (slotCount < order.size() * 2)
+            slotCount <<= 1;
+        std::vector<quint32> table(slotCount, 0);   // item number + 1; 0 is free
+        const std::size_t mask = slotCount - 1;
+        std::size_t visited = 0;
+        for (RecordId id : order) {
+            if (progress && (++visited & 0xFFFF) == 0)
+                progress->keepAlive();
+            if (!others.empty() && !passes(others, id))
+                continue;
+            const QStringView text = field->TextAt(id);
+            std::size_t at = QuickHash(text) & mask;
+            for (;;) {
+                const quint32 slot = table[at];
+                if (slot == 0) {
+                    table[at] = quint32(items.size() + 1);
+                    items.push_back(MakeTextItem(text, quint32(items.size())));
+                    break;
+                }
+                const TextItem& item = items[slot - 1];
+                if (QStringView(item.P, item.Len) == text)
+                    break;
+                at = (at + 1) & mask;
+            }
+        }
+        std::vector<quint32>().swap(table);
+        SortTextItems(items, false, progress);
+        out.Keys.reserve(qsizetype(items.size()));
+        for (const TextItem& item : items) {
+            if (progress && (out.Keys.size() & 0xFFFF) == 0xFFFF)
+                progress->keepAlive();
+            out.Keys.append(QString(reinterpret_cast<const QChar*>(item.P), qsizetype(item.Len)));
+        }
+        out.Shown = out.Keys;
+        break;
+    }
+    case DataFieldType::Float:
+    case DataFieldType::Currency: {
+        // Distinct by value, one record standing for each; listed by value, empty first.
+        std::unordered_map<quint64, RecordId> seen;
+        bool hasNull = false;
+        for (RecordId id : order) {
+            if (!others.empty() && !passes(others, id))
+                continue;
+            if (field->IsNullAt(id)) {
+                hasNull = true;
+                continue;
+            }
+            double v = field->FloatAt(id);
+            if (v == 0)
+                v = 0;   // -0 and 0 are one value
+            quint64 bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            seen.emplace(bits, id);
+        }
+        std::vector<std::pair<double, RecordId>> values;
+        values.reserve(seen.size());
+        for (const auto& [bits, id] : seen)
+            values.emplace_back(field->FloatAt(id), id);
+        std::sort(values.begin(), values.end());
+        const bool currency = field->DataType() == DataFieldType::Currency;
+        if (hasNull) {
+            out.Keys.append(QString());
+            out.Shown.append(QString());
+        }
+        for (const auto& [value, id] : values) {
+            QString key = field->StringAt(id);
+            if (!out.Keys.isEmpty() && out.Keys.constLast() == key)
+                continue;   // two values with one text
+            out.Keys.append(std::move(key));
+            out.Shown.append(gridNumberText(value, currency));
+        }
+        break;
+    }
+    default: {
+        QSet<QString> seen;
+        for (RecordId id : order)
+            if (others.empty() || passes(others, id))
+                seen.insert(FDisplayText(fieldName, id));
+        out.Keys = QStringList(seen.cbegin(), seen.cend());
+        std::sort(out.Keys.begin(), out.Keys.end(), [](const QString& a, const QString& b) { return compareText(a, b) < 0; });
+        out.Shown = out.Keys;
+        break;
+    }
+    }
+    return out;
+}
+
+ViewOrder::ValueList ViewOrder::filterValues(const QString& fieldName) const
+{
+    return collectValues(fieldName, true);
+}
+
 QStringList ViewOrder::distinctValues(const QString& fieldName, int limit) const
 {
-    QSet<QString> seen;
-    for (RecordId id : FData->Order()) {
-        if (!passes(id, fieldName))
-            continue;
-        seen.insert(FDisplayText(fieldName, id));
-        if (seen.size() >= limit)
-            break;
-    }
-    QStringList values(seen.begin(), seen.end());
-    std::sort(values.begin(), values.end(), [](const QString& a, const QString& b) { return compareText(a, b) < 0; });
-    return values;
+    QStringList keys = collectValues(fieldName, true).Keys;
+    if (limit >= 0 && keys.size() > limit)
+        keys.resize(limit);
+    return keys;
 }
 
 void ViewOrder::sort(std::vector<RecordId>& ids) const
@@ -202,30 +415,10 @@ void ViewOrder::sort(std::vector<RecordId>& ids) const
     auto ordered = [desc](int c) { return desc ? c > 0 : c < 0; };
     switch (field->DataType()) {
     case DataFieldType::String: {
-        // Most comparisons are settled by the weights of the first eight characters packed into
-        // two integers; ties compare the whole texts, then the earlier position (a stable sort).
-        struct Item { quint64 Prefix; quint64 Next; const char16_t* P; quint32 Len; quint32 Pos; };
-        const auto& w = Weights().W;
-        std::vector<Item> items(ids.size());
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const QStringView text = field->TextAt(ids[i]);
-            quint64 prefix = 0, next = 0;
-            for (qsizetype k = 0; k < 4; ++k)
-                prefix = (prefix << 16) | (k < text.size() ? w[text.utf16()[k]] : 0u);
-            for (qsizetype k = 4; k < 8; ++k)
-                next = (next << 16) | (k < text.size() ? w[text.utf16()[k]] : 0u);
-            items[i] = {prefix, next, text.utf16(), quint32(text.size()), quint32(i)};
-        }
-        std::sort(items.begin(), items.end(), [desc](const Item& a, const Item& b) {
-            if (a.Prefix != b.Prefix)
-                return desc ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
-            if (a.Next != b.Next)
-                return desc ? a.Next > b.Next : a.Next < b.Next;
-            const int c = compareText(QStringView(a.P, a.Len), QStringView(b.P, b.Len));
-            if (c != 0)
-                return desc ? c > 0 : c < 0;
-            return a.Pos < b.Pos;
-        });
+        std::vector<TextItem> items(ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            items[i] = MakeTextItem(field->TextAt(ids[i]), quint32(i));
+        SortTextItems(items, desc, ids.size() >= ProgressFrom ? FProgress : nullptr);
         std::vector<RecordId> sorted(ids.size());
         for (std::size_t i = 0; i < items.size(); ++i)
             sorted[i] = ids[items[i].Pos];
@@ -249,26 +442,40 @@ void ViewOrder::sort(std::vector<RecordId>& ids) const
         });
         break;
     case DataFieldType::AutoInc: {
-        // Formula columns sort by what they show, computed once per record.
+        // Formula columns sort by what they show, computed once per record. Computing takes
+        // most of the time and shows on the progress bar; the comparisons follow, counted
+        // against the n log n a sort needs.
+        const std::size_t n = ids.size();
+        ProgressReporter* progress = n >= ProgressFrom ? FProgress : nullptr;
+        const double perStep = std::max(1.0, std::log2(double(std::max<std::size_t>(n, 2))));
+        if (progress)
+            progress->setMax(int(std::min<std::size_t>(n * 2, INT_MAX)));
         struct SortKey { QString Text; double Number; bool IsNumber; };
-        std::vector<SortKey> keys(ids.size());
-        std::vector<std::size_t> idx(ids.size());
-        for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::vector<SortKey> keys(n);
+        std::vector<std::size_t> idx(n);
+        for (std::size_t i = 0; i < n; ++i) {
             keys[i].Text = FDisplayText(FSortField, ids[i]);
             keys[i].IsNumber = ParseNumber(keys[i].Text, keys[i].Number);
             idx[i] = i;
+            if (progress)
+                progress->setPosition(int(i));
         }
+        std::uint64_t comparisons = 0;
         std::stable_sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+            if (progress && (++comparisons & 0xFFFF) == 0)
+                progress->setPosition(int(n + std::min<double>(double(n), double(comparisons) / perStep)));
             const SortKey& x = keys[a];
             const SortKey& y = keys[b];
             if (x.IsNumber && y.IsNumber)
                 return ordered(x.Number < y.Number ? -1 : (x.Number > y.Number ? 1 : 0));
             return ordered(compareText(x.Text, y.Text));
         });
-        std::vector<RecordId> sorted(ids.size());
-        for (std::size_t i = 0; i < idx.size(); ++i)
+        std::vector<RecordId> sorted(n);
+        for (std::size_t i = 0; i < n; ++i)
             sorted[i] = ids[idx[i]];
         ids.swap(sorted);
+        if (progress)
+            progress->reset();
         break;
     }
     }
@@ -290,10 +497,21 @@ void ViewOrder::rebuildRows()
         if (FFilters.isEmpty()) {
             FRows = FData->Order();
         } else {
-            FRows.reserve(std::size_t(FData->RecordCount()));
-            for (RecordId id : FData->Order())
-                if (passes(id))
-                    FRows.push_back(id);
+            const std::vector<CompiledFilter> filters = compileFilters(QString());
+            const std::vector<RecordId>& order = FData->Order();
+            ProgressReporter* progress = order.size() >= ProgressFrom ? FProgress : nullptr;
+            if (progress)
+                progress->setMax(int(order.size()));
+            FRows.reserve(order.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                if (passes(filters, order[i]))
+                    FRows.push_back(order[i]);
+                if (progress)
+                    progress->setPosition(int(i));
+            }
+            FRows.shrink_to_fit();
+            if (progress)
+                progress->reset();
         }
         if (!FSortField.isEmpty())
             sort(FRows);

@@ -23,7 +23,8 @@ class ViewOrder final : public QObject
     Q_DISABLE_COPY_MOVE(ViewOrder)
 
 public:
-    // displayText(fieldName, record): the text the grid shows (formula columns computed).
+    // displayText(fieldName, record): the text the grid shows (formula columns computed; a text
+    // field's stored text, which the filters read directly).
     using DisplayTextFn = std::function<QString(const QString& fieldName, RecordId record)>;
     ViewOrder(DataTable* data, DisplayTextFn displayText, QObject* parent = nullptr);
 
@@ -39,17 +40,34 @@ public:
     const QString& sortField() const { return FSortField; }
     Qt::SortOrder sortOrder() const { return FSortOrder; }
 
-    // Column filters: a record passes when its display text in every filtered column is one of
-    // that column's allowed texts ("" stands for an empty cell).
+    // Column filters. A filtered column hides the rows whose display text is one of its hidden
+    // texts ("" stands for an empty cell); every other row stays, also rows added later with new
+    // texts. An empty set removes the filter.
+    void setHiddenValues(const QString& fieldName, const QSet<QString>& hidden);
+    // Keeps only the rows whose text is one of `allowed`: the column's other texts are hidden.
     void setFilter(const QString& fieldName, const QSet<QString>& allowed);
     void clearFilter(const QString& fieldName);
     void clearFilters();
     bool hasFilter(const QString& fieldName) const;
     bool isFiltered() const { return !FFilters.isEmpty(); }
+    // The hidden texts of each filtered column, keyed by lower-cased field name.
     QHash<QString, QSet<QString>> filters() const { return FFilters; }
-    // The distinct display texts of a column over the records that pass the other filters,
-    // sorted, at most `limit` of them.
-    QStringList distinctValues(const QString& fieldName, int limit = 100000) const;
+    QSet<QString> hiddenValues(const QString& fieldName) const { return FFilters.value(fieldName.toLower()); }
+
+    // What a column's filter list offers: the distinct display texts over the records that pass
+    // the other filters, texts in the sort's alphabet order, numbers by value. Shown is the text
+    // the grid shows for each (numbers with thousands separators).
+    struct ValueList
+    {
+        QStringList Keys;
+        QStringList Shown;
+    };
+    ValueList filterValues(const QString& fieldName) const;
+    // The keys alone, at most `limit` of them (-1: all).
+    QStringList distinctValues(const QString& fieldName, int limit = -1) const;
+
+    // Long sorts and filters report here (the table's shared progress bar).
+    void setProgress(ProgressReporter* progress) { FProgress = progress; }
 
     // Applies filter and sort again (after edits).
     void refresh();
@@ -72,7 +90,10 @@ private:
     void rebuildRows();
     void noteSeenIds();
     void sort(std::vector<RecordId>& ids) const;
-    bool passes(RecordId id, const QString& skipField = QString()) const;
+    struct CompiledFilter;
+    std::vector<CompiledFilter> compileFilters(const QString& skipField) const;
+    static bool passes(const std::vector<CompiledFilter>& filters, RecordId id);
+    ValueList collectValues(const QString& fieldName, bool otherFiltersApply) const;
     void invalidateRowOf() const { FRowOfValid = false; }
     void onAboutToInsert(int recNo, int count);
     void onInserted(int recNo, int count);
@@ -86,7 +107,8 @@ private:
     DisplayTextFn FDisplayText;
     QString FSortField;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
-    QHash<QString, QSet<QString>> FFilters;   // keys lower-cased field names
+    QHash<QString, QSet<QString>> FFilters;   // hidden texts; keys lower-cased field names
+    ProgressReporter* FProgress = nullptr;
     std::vector<RecordId> FRows;             // used when Active()
     mutable std::vector<std::int32_t> FRowOf;
     mutable bool FRowOfValid = false;

@@ -2,11 +2,23 @@
 
 #include <QHash>
 #include <QSaveFile>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-output-memory.h>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <mutex>
+#ifdef _WIN32
+#include <io.h>
+#define VELMORA_DUP _dup
+#define VELMORA_FDOPEN _fdopen
+#define VELMORA_CLOSE _close
+#else
+#include <unistd.h>
+#define VELMORA_DUP dup
+#define VELMORA_FDOPEN fdopen
+#define VELMORA_CLOSE close
+#endif
 
 namespace {
 
@@ -130,58 +142,144 @@ QByteArray Xf(std::uint16_t font, bool style, std::uint8_t usedAttributes)
     return b.Data;
 }
 
-// The shared string table, split into SST + CONTINUE records, and its EXTSST index.
-void AppendSst(Biff& out, const QStringList& strings, std::uint32_t totalRefs)
-{
-    const int perBucket = std::max<int>(8, int((strings.size() + 127) / 128));
-    struct Bucket { std::uint32_t Abs; std::uint16_t InRecord; };
-    std::vector<Bucket> buckets;
+// Texts that repeat (ticks, cities, first names) are stored once; the string table remembers at
+// most this many texts for that, so a column of unique numbers does not fill the memory.
+constexpr int MaxRemembered = 200000;
+constexpr qsizetype WriteChunk = 1 << 20;
 
-    Biff rec;          // current record's body
-    qsizetype recStart = out.Size();   // where the current record's header goes
-    std::uint16_t recType = 0x00FC;
-    auto flush = [&]() {
-        out.Record(recType, rec.Data);
-        rec.Data.clear();
-        recStart = out.Size();
-        recType = 0x003C;
-    };
-    rec.U32(totalRefs);
-    rec.U32(std::uint32_t(strings.size()));
-    for (qsizetype i = 0; i < strings.size(); ++i) {
-        const QString& s = strings[i];
+QString WriteFailed(const QString& path, const QString& why)
+{
+    return QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, why);
+}
+
+// The shared string table (SST + CONTINUE records) written to a temporary file as the texts
+// arrive, and the positions its EXTSST index needs. Record bodies never exceed 8224 bytes; a
+// string's header and first character never straddle two records.
+class SstStream
+{
+public:
+    SstStream()
+    {
+        if (!FFile.open())
+            throw SheetError(QStringLiteral("فایل موقت ساخته نشد.\n(%1)").arg(FFile.errorString()));
+        FRec.U32(0);   // total references and unique count, patched at the end
+        FRec.U32(0);
+    }
+
+    std::uint32_t Add(const QString& s)
+    {
+        ++FRefs;
+        auto it = FRemembered.constFind(s);
+        if (it != FRemembered.constEnd())
+            return it.value();
+        const std::uint32_t index = FCount++;
+        if (FRemembered.size() < MaxRemembered)
+            FRemembered.insert(s, index);
         const bool latin1 = IsLatin1(s);
         const int charSize = latin1 ? 1 : 2;
-        // The string's header (and its first character) never straddles two records.
-        if (MaxRecordData - rec.Size() < 3 + charSize)
-            flush();
-        if (i % perBucket == 0)
-            buckets.push_back({std::uint32_t(recStart + 4 + rec.Size()), std::uint16_t(4 + rec.Size())});
-        rec.U16(std::uint16_t(s.size()));
-        rec.U8(latin1 ? 0 : 1);
+        if (MaxRecordData - FRec.Size() < 3 + charSize)
+            Flush();
+        if (index % 8 == 0)
+            FBuckets.push_back({std::uint32_t(FRecStart + 4 + FRec.Size()), std::uint16_t(4 + FRec.Size())});
+        FRec.U16(std::uint16_t(s.size()));
+        FRec.U8(latin1 ? 0 : 1);
         qsizetype done = 0;
         for (;;) {
-            const qsizetype fit = (MaxRecordData - rec.Size()) / charSize;
+            const qsizetype fit = (MaxRecordData - FRec.Size()) / charSize;
             const qsizetype n = std::min(fit, s.size() - done);
-            AppendChars(rec, QStringView(s).mid(done, n), latin1);
+            AppendChars(FRec, QStringView(s).mid(done, n), latin1);
             done += n;
             if (done >= s.size())
                 break;
-            flush();
-            rec.U8(latin1 ? 0 : 1);   // a continued string repeats its flags
+            Flush();
+            FRec.U8(latin1 ? 0 : 1);   // a continued string repeats its flags
+        }
+        return index;
+    }
+
+    // Ends the last record and writes the counts; the table's bytes are then Size() long.
+    void Finish()
+    {
+        Flush();
+        WriteOut(true);
+        QByteArray counts;
+        {
+            Biff b;
+            b.U32(FRefs);
+            b.U32(FCount);
+            counts = b.Data;
+        }
+        if (!FFile.seek(4) || FFile.write(counts) != counts.size() || !FFile.flush())
+            throw SheetError(QStringLiteral("فایل موقت نوشته نشد.\n(%1)").arg(FFile.errorString()));
+        FRemembered = {};
+    }
+
+    qint64 Size() const { return FRecStart; }
+
+    // The EXTSST record for a table that starts at `at` in the Workbook stream.
+    QByteArray ExtSst(std::uint32_t at) const
+    {
+        // Excel's own choice of strings per bucket (at most 128 buckets), a multiple of the
+        // eight whose positions were kept.
+        std::uint32_t perBucket = std::max<std::uint32_t>(8, (FCount + 127) / 128);
+        perBucket = (perBucket + 7) / 8 * 8;
+        Biff ext;
+        ext.U16(std::uint16_t(std::min<std::uint32_t>(perBucket, 0xFFFF)));
+        for (std::size_t b = 0; b < FBuckets.size(); b += perBucket / 8) {
+            ext.U32(at + FBuckets[b].Abs);
+            ext.U16(FBuckets[b].InRecord);
+            ext.U16(0);
+        }
+        Biff out;
+        out.Record(0x00FF, ext.Data);
+        return out.Data;
+    }
+
+    // Reads the table back in pieces for the Workbook stream.
+    template <typename Sink>
+    void CopyTo(Sink&& sink)
+    {
+        if (!FFile.seek(0))
+            throw SheetError(QStringLiteral("فایل موقت خوانده نشد.\n(%1)").arg(FFile.errorString()));
+        QByteArray chunk;
+        while (!FFile.atEnd()) {
+            chunk = FFile.read(WriteChunk);
+            if (chunk.isEmpty())
+                throw SheetError(QStringLiteral("فایل موقت خوانده نشد.\n(%1)").arg(FFile.errorString()));
+            sink(chunk);
         }
     }
-    flush();
 
-    Biff ext;
-    ext.U16(std::uint16_t(perBucket));
-    for (const Bucket& b : buckets) {
-        ext.U32(b.Abs);
-        ext.U16(b.InRecord);
-        ext.U16(0);
+private:
+    void Flush()
+    {
+        FOut.Record(FRecType, FRec.Data);
+        FRecStart += 4 + FRec.Size();
+        FRec.Data.clear();
+        FRecType = 0x003C;   // CONTINUE
+        WriteOut(false);
     }
-    out.Record(0x00FF, ext.Data);
-}
+
+    void WriteOut(bool all)
+    {
+        if (FOut.Size() < WriteChunk && !all)
+            return;
+        if (FFile.write(FOut.Data) != FOut.Size())
+            throw SheetError(QStringLiteral("فایل موقت نوشته نشد.\n(%1)").arg(FFile.errorString()));
+        FOut.Data.clear();
+    }
+
+    struct Bucket { std::uint32_t Abs; std::uint16_t InRecord; };
+    QTemporaryFile FFile;
+    Biff FOut;                   // finished records not yet written
+    Biff FRec;                   // the current record's body
+    qint64 FRecStart = 0;        // where the current record's header goes
+    std::uint16_t FRecType = 0x00FC;
+    std::uint32_t FCount = 0;
+    std::uint32_t FRefs = 0;
+    QHash<QString, std::uint32_t> FRemembered;
+    std::vector<Bucket> FBuckets;   // every eighth string
+};
 
 struct CellBlock
 {
@@ -192,8 +290,7 @@ struct CellBlock
     std::vector<int> Widths;               // characters
 };
 
-QByteArray SheetStream(const CellBlock& cells, std::int64_t firstRow, std::int64_t rowCount,
-                       const XlsWriteOptions& options, bool selected)
+QByteArray SheetPrologue(const CellBlock& cells, std::int64_t rowCount, const XlsWriteOptions& options)
 {
     Biff s;
     s.Record(0x0809, Body({0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0, 6, 0}));   // BOF, worksheet
@@ -221,26 +318,12 @@ QByteArray SheetStream(const CellBlock& cells, std::int64_t firstRow, std::int64
     dim.U16(std::uint16_t(cells.Columns));
     dim.U16(0);
     s.Record(0x0200, dim.Data);               // DIMENSIONS
+    return s.Data;
+}
 
-    s.Data.reserve(s.Size() + (rowCount + 1) * cells.Columns * 14 + 256);
-    auto label = [&](std::uint32_t row, int col, std::uint16_t xf, std::uint32_t isst) {
-        s.U16(0x00FD);                        // LABELSST
-        s.U16(10);
-        s.U16(std::uint16_t(row));
-        s.U16(std::uint16_t(col));
-        s.U16(xf);
-        s.U32(isst);
-    };
-    for (int c = 0; c < cells.Columns; ++c)
-        if (cells.Headings[std::size_t(c)] != NoString)
-            label(0, c, options.BoldCaptions ? XfBold : XfCell, cells.Headings[std::size_t(c)]);
-    for (std::int64_t r = 0; r < rowCount; ++r) {
-        const std::uint32_t* row = cells.Index.data() + (firstRow + r) * cells.Columns;
-        for (int c = 0; c < cells.Columns; ++c)
-            if (row[c] != NoString)
-                label(std::uint32_t(r + 1), c, XfCell, row[c]);
-    }
-
+QByteArray SheetEpilogue(bool selected)
+{
+    Biff s;
     Biff w;
     w.U16(selected ? 0x06B6 : 0x00B6);        // grid, headers, zeros, outline; selected and active
     w.U16(0);
@@ -254,6 +337,18 @@ QByteArray SheetStream(const CellBlock& cells, std::int64_t firstRow, std::int64
     return s.Data;
 }
 
+constexpr qint64 LabelSstSize = 14;
+
+void AppendLabel(Biff& s, std::uint32_t row, int col, std::uint16_t xf, std::uint32_t isst)
+{
+    s.U16(0x00FD);                            // LABELSST
+    s.U16(10);
+    s.U16(std::uint16_t(row));
+    s.U16(std::uint16_t(col));
+    s.U16(xf);
+    s.U32(isst);
+}
+
 QString SheetName(const XlsWriteOptions& options, int index)
 {
     if (index == 0)
@@ -261,38 +356,91 @@ QString SheetName(const XlsWriteOptions& options, int index)
     return QStringLiteral("Sheet %1").arg(index + 1);
 }
 
-// Wraps the Workbook stream in an OLE2 container and writes it to path (replaced whole).
-void WriteOleFile(const QString& path, const QByteArray& workbook)
+// The OLE2 container with its one Workbook stream, written straight into a QSaveFile so the
+// file is replaced whole and never held in memory.
+class OleWorkbook
 {
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
-    GsfOutput* memory = gsf_output_memory_new();
-    GsfOutfile* ole = gsf_outfile_msole_new(memory);
-    GsfOutput* stream = gsf_outfile_new_child(ole, "Workbook", FALSE);
-    bool ok = stream && gsf_output_write(stream, gsize(workbook.size()),
-                                         reinterpret_cast<const guint8*>(workbook.constData()));
-    if (stream) {
-        ok = gsf_output_close(stream) && ok;
-        g_object_unref(stream);
+public:
+    OleWorkbook(const QString& path) : FPath(path), FSave(path)
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { gsf_init(); });
+        if (!FSave.open(QIODevice::WriteOnly))
+            throw SheetError(WriteFailed(path, FSave.errorString()));
+        const int fd = VELMORA_DUP(int(FSave.handle()));
+        FILE* file = fd >= 0 ? VELMORA_FDOPEN(fd, "wb") : nullptr;
+        if (!file) {
+            if (fd >= 0)
+                VELMORA_CLOSE(fd);
+            FSave.cancelWriting();
+            throw SheetError(WriteFailed(path, QStringLiteral("fdopen")));
+        }
+        const QByteArray name = QFile::encodeName(path);
+        FSink = gsf_output_stdio_new_FILE(name.constData(), file, FALSE);
+        if (FSink)
+            FOle = gsf_outfile_msole_new(FSink);
+        if (FOle)
+            FStream = gsf_outfile_new_child(FOle, "Workbook", FALSE);
+        if (!FStream) {
+            if (!FSink)
+                std::fclose(file);
+            Release();
+            FSave.cancelWriting();
+            throw SheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد. (OLE2 container)"));
+        }
     }
-    ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-    g_object_unref(ole);
-    QString failure;
-    if (ok) {
-        const char* data = reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory)));
-        const qint64 size = qint64(gsf_output_size(memory));
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(data, size) != size || !out.commit())
-            failure = QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString());
-    } else {
-        failure = QStringLiteral("ساختن فایل اکسل ممکن نشد. (OLE2 container)");
+    ~OleWorkbook()
+    {
+        Release();
+        if (!FCommitted)
+            FSave.cancelWriting();
     }
-    if (!gsf_output_is_closed(memory))
-        gsf_output_close(memory);
-    g_object_unref(memory);
-    if (!failure.isEmpty())
-        throw SheetError(failure);
-}
+
+    void Write(const QByteArray& bytes)
+    {
+        if (!bytes.isEmpty() && !gsf_output_write(FStream, gsize(bytes.size()), reinterpret_cast<const guint8*>(bytes.constData())))
+            throw SheetError(WriteFailed(FPath, QStringLiteral("OLE2 container")));
+        FWritten += bytes.size();
+    }
+    qint64 Written() const { return FWritten; }
+
+    void Commit()
+    {
+        bool ok = gsf_output_close(FStream);
+        ok = gsf_output_close(GSF_OUTPUT(FOle)) && ok;   // closes its sink, the duplicated descriptor
+        if (!gsf_output_is_closed(FSink))
+            ok = gsf_output_close(FSink) && ok;
+        Release();
+        if (!ok)
+            throw SheetError(WriteFailed(FPath, QStringLiteral("OLE2 container")));
+        if (!FSave.commit())
+            throw SheetError(WriteFailed(FPath, FSave.errorString()));
+        FCommitted = true;
+    }
+
+private:
+    void Release()
+    {
+        for (GsfOutput* o : {FStream, FOle ? GSF_OUTPUT(FOle) : nullptr, FSink}) {
+            if (!o)
+                continue;
+            if (!gsf_output_is_closed(o))
+                gsf_output_close(o);
+            g_object_unref(o);
+        }
+        FStream = nullptr;
+        FOle = nullptr;
+        FSink = nullptr;
+    }
+
+    QString FPath;
+    QSaveFile FSave;
+    GsfOutput* FSink = nullptr;
+    GsfOutfile* FOle = nullptr;
+    GsfOutput* FStream = nullptr;
+    qint64 FWritten = 0;
+    bool FCommitted = false;
+};
 
 } // namespace
 
@@ -305,22 +453,20 @@ XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, cons
         throw SheetError(QStringLiteral("فایل اکسل 97-2003 بیشتر از %1 ستون ندارد؛ جدول %2 ستون دارد.")
                               .arg(XlsMaxColumns).arg(cells.Columns));
     cells.Rows = source.rowCount;
+    const std::int64_t perSheet = XlsMaxSheetRows - 1;
+    const int sheetCount = int(std::max<std::int64_t>(1, (cells.Rows + perSheet - 1) / perSheet));
+    // Progress: reading the rows, then writing them; the second pass is the faster one.
+    const std::int64_t total = cells.Rows + cells.Rows / 2 + 1;
+    auto report = [&](std::int64_t done) {
+        if (progress && !progress(std::min(done, total), total))
+            throw SheetCancelled();
+    };
 
-    QHash<QString, std::uint32_t> lookup;
-    QStringList strings;
-    std::uint32_t refs = 0;
+    SstStream sst;
     auto intern = [&](const QString& text) -> std::uint32_t {
         if (text.isEmpty())
             return NoString;
-        const QString t = text.size() > MaxCellChars ? text.left(MaxCellChars) : text;
-        ++refs;
-        auto it = lookup.constFind(t);
-        if (it != lookup.constEnd())
-            return it.value();
-        const std::uint32_t index = std::uint32_t(strings.size());
-        lookup.insert(t, index);
-        strings.append(t);
-        return index;
+        return sst.Add(text.size() > MaxCellChars ? text.left(MaxCellChars) : text);
     };
 
     cells.Widths.assign(std::size_t(cells.Columns), 0);
@@ -328,25 +474,32 @@ XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, cons
         cells.Headings.push_back(intern(source.Headings[c]));
         cells.Widths[std::size_t(c)] = int(source.Headings[c].size());
     }
+    std::vector<qint64> sheetCells(std::size_t(sheetCount), 0);   // non-blank cells per sheet
+    for (int c = 0; c < cells.Columns; ++c)
+        if (cells.Headings[std::size_t(c)] != NoString)
+            for (qint64& n : sheetCells)
+                ++n;
     cells.Index.resize(std::size_t(cells.Rows) * std::size_t(cells.Columns), NoString);
     std::vector<QVariant> row(std::size_t(cells.Columns));
     for (std::int64_t r = 0; r < cells.Rows; ++r) {
         source.ReadRow(r, row);
         std::uint32_t* out = cells.Index.data() + r * cells.Columns;
+        qint64& inSheet = sheetCells[std::size_t(r / perSheet)];
         for (int c = 0; c < cells.Columns; ++c) {
             const QString text = sheetCellText(row[std::size_t(c)]);
             out[c] = intern(text);
+            if (out[c] != NoString)
+                ++inSheet;
             if (r < 200)
                 cells.Widths[std::size_t(c)] = std::max(cells.Widths[std::size_t(c)], int(text.size()));
         }
-        if (progress && (r & 1023) == 1023 && !progress(r + 1, cells.Rows))
-            throw SheetCancelled();
+        if ((r & 1023) == 1023)
+            report(r + 1);
     }
+    row = {};
+    sst.Finish();
 
-    const std::int64_t perSheet = XlsMaxSheetRows - 1;
-    const int sheetCount = int(std::max<std::int64_t>(1, (cells.Rows + perSheet - 1) / perSheet));
-
-    // Workbook globals.
+    // Workbook globals up to the string table.
     Biff g;
     g.Record(0x0809, Body({0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 0, 6, 0}));   // BOF, workbook globals
     g.Record(0x00E1, Body({0x04B0}));          // INTERFACEHDR
@@ -394,26 +547,59 @@ XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, cons
         g.Record(0x0085, bs.Data);             // BOUNDSHEET
     }
     g.Record(0x008C, Body({1, 98}));           // COUNTRY
-    AppendSst(g, strings, refs);
-    g.Record(0x000A, QByteArray());            // EOF
+    const std::uint32_t sstAt = std::uint32_t(g.Size());
+    Biff tail;
+    tail.Data = sst.ExtSst(sstAt);
+    tail.Record(0x000A, QByteArray());         // EOF
 
-    QByteArray workbook = std::move(g.Data);
-    workbook.reserve(workbook.size() + (cells.Rows + sheetCount) * cells.Columns * 14 + sheetCount * 4096);
+    // Every sheet's size is known before it is written: its fixed records and one LABELSST per
+    // non-blank cell. So the sheets' positions go into the globals first.
+    std::vector<std::int64_t> rowsIn(static_cast<std::size_t>(sheetCount));
+    qint64 at = g.Size() + sst.Size() + tail.Size();
     for (int i = 0; i < sheetCount; ++i) {
-        const std::uint32_t pos = std::uint32_t(workbook.size());
+        rowsIn[std::size_t(i)] = std::max<std::int64_t>(0, std::min(perSheet, cells.Rows - std::int64_t(i) * perSheet));
+        const std::uint32_t pos = std::uint32_t(at);
         for (int b = 0; b < 4; ++b)
-            workbook[sheetPosFields[std::size_t(i)] + b] = char((pos >> (8 * b)) & 0xFF);
+            g.Data[sheetPosFields[std::size_t(i)] + b] = char((pos >> (8 * b)) & 0xFF);
+        at += SheetPrologue(cells, rowsIn[std::size_t(i)], options).size() + LabelSstSize * sheetCells[std::size_t(i)]
+              + SheetEpilogue(i == 0).size();
+    }
+    if (at > qint64(0xFFFFFFFFu))
+        throw SheetError(QStringLiteral("جدول برای فایل اکسل 97-2003 بزرگ است؛ قالب xlsx را انتخاب کنید."));
+
+    OleWorkbook book(path);
+    book.Write(g.Data);
+    sst.CopyTo([&](const QByteArray& chunk) { book.Write(chunk); });
+    book.Write(tail.Data);
+    std::int64_t written = 0;
+    for (int i = 0; i < sheetCount; ++i) {
+        Biff s;
+        s.Data = SheetPrologue(cells, rowsIn[std::size_t(i)], options);
+        for (int c = 0; c < cells.Columns; ++c)
+            if (cells.Headings[std::size_t(c)] != NoString)
+                AppendLabel(s, 0, c, options.BoldCaptions ? XfBold : XfCell, cells.Headings[std::size_t(c)]);
         const std::int64_t first = std::int64_t(i) * perSheet;
-        const std::int64_t count = std::min(perSheet, cells.Rows - first);
-        workbook.append(SheetStream(cells, first, std::max<std::int64_t>(count, 0), options, i == 0));
+        for (std::int64_t r = 0; r < rowsIn[std::size_t(i)]; ++r) {
+            const std::uint32_t* cellsOfRow = cells.Index.data() + (first + r) * cells.Columns;
+            for (int c = 0; c < cells.Columns; ++c)
+                if (cellsOfRow[c] != NoString)
+                    AppendLabel(s, std::uint32_t(r + 1), c, XfCell, cellsOfRow[c]);
+            if (s.Size() >= WriteChunk) {
+                book.Write(s.Data);
+                s.Data.clear();
+                report(cells.Rows + (written + r) / 2);
+            }
+        }
+        written += rowsIn[std::size_t(i)];
+        s.Data.append(SheetEpilogue(i == 0));
+        book.Write(s.Data);
     }
     // Excel wants the Workbook stream outside the OLE2 mini stream (4096 bytes or more).
-    if (workbook.size() < 4096)
-        workbook.append(QByteArray(4096 - workbook.size(), '\0'));
-
-    WriteOleFile(path, workbook);
+    if (book.Written() < 4096)
+        book.Write(QByteArray(int(4096 - book.Written()), '\0'));
+    book.Commit();
     if (progress)
-        progress(cells.Rows, cells.Rows);
+        progress(total, total);
     return {sheetCount, cells.Rows};
 }
 

@@ -241,7 +241,25 @@ private:
             const QByteArrayView name = xml.name();
             switch (xml.Kind()) {
             case SheetXmlScanner::Start:
-                if (name == "row") {
+                if (name == "dimension") {
+                    // The used range, when the writer gave it: a sheet too large to hold is
+                    // refused before its cells are read.
+                    const QString ref = QString::fromLatin1(xml.rawAttribute("ref"));
+                    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
+                    if (colon > 0) {
+                        const QString first = ref.left(colon), last = ref.mid(colon + 1);
+                        auto rowOf = [](const QString& cell) {
+                            qsizetype i = 0;
+                            while (i < cell.size() && cell.at(i).isLetter())
+                                ++i;
+                            return cell.mid(i).toLongLong();
+                        };
+                        const int c0 = ColumnOfRef(first), c1 = ColumnOfRef(last);
+                        const std::int64_t r0 = rowOf(first), r1 = rowOf(last);
+                        if (c0 >= 0 && c1 >= c0 && r0 > 0 && r1 >= r0)
+                            FBuilder.expect(r1 - r0 + 1, c1 - c0 + 1);
+                    }
+                } else if (name == "row") {
                     const QByteArrayView r = xml.rawAttribute("r");
                     std::int64_t index = nextRow;
                     if (!r.isEmpty()) {
@@ -301,7 +319,10 @@ private:
                     FBuilder.endRow();
                     if (FBuilder.full())
                         return;
-                    if (FProgress && (++rowsSeen & 1023) == 0 && !FProgress(rowsSeen, -1))
+                    // Progress in bytes of the sheet part, whose row count is not known ahead.
+                    if (FProgress && (++rowsSeen & 1023) == 0
+                        && !(entry.declaredSize() > 0 ? FProgress(std::min(entry.bytesRead(), entry.declaredSize() - 1), entry.declaredSize())
+                                                      : FProgress(rowsSeen, -1)))
                         throw SheetCancelled();
                 }
                 break;

@@ -2,6 +2,7 @@
 
 #include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
+#include "shell/LongWork.h"
 #include "shell/Seams.h"
 #include "tables/core/CsvFormat.h"
 #include "tables/core/ExportTable.h"
@@ -50,12 +51,6 @@ const FormatInfo& InfoOf(SheetFormat format)
     return Formats[0];
 }
 
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 QComboBox* newDelimiterCombo(QWidget* parent)
@@ -83,15 +78,28 @@ QComboBox* newEncodingCombo(QWidget* parent, bool withAuto)
 
 void ExportExcel(TframeTable* frame)
 {
-    const QString chosen = getSaveFileNameFa(frame, QString(), QString(), ExcelSaveFilter);
+    const bool large = frame->getDataTable()->RecordCount() > XlsMaxSheetRows - 1;
+    QString filter = large ? ExcelXlsxFilter : ExcelSaveFilter;
+    const QString chosen = getSaveFileNameFa(frame, QString(), QString(), ExcelSaveFilter + QStringLiteral(";;") + ExcelXlsxFilter,
+                                             QString(), &filter);
     if (chosen.isEmpty())
         return;
+    const SheetFormat format = filter == ExcelXlsxFilter ? SheetFormat::Xlsx : SheetFormat::Xls;
+    int sheets = 1;
     try {
         BusyCursor wait;
-        exportTableToXls(*frame->core(), excelExportFileName(chosen));
+        keepWindowsAnswering(0);   // the window repaints where the file dialog was
+        if (format == SheetFormat::Xlsx)
+            sheets = exportTableToFile(*frame->core(), format, xlsxExportFileName(chosen), {}, {}).Sheets;
+        else
+            sheets = exportTableToXls(*frame->core(), excelExportFileName(chosen)).Sheets;
     } catch (const SheetError& e) {
         MessageDlgFa(e.text(), 1, 4, frame);
+        return;
     }
+    const QString notice = severalSheetsNotice(format, sheets);
+    if (!notice.isEmpty())
+        MessageDlgFa(notice, mtInformation, mbOKOnly, frame);
 }
 
 void ExportWizard(TframeTable* frame)
@@ -166,6 +174,9 @@ ExportWizardDialog::ExportWizardDialog(TframeTable* frame, QWidget* parent) : QD
                                  + QString::fromUtf8(InfoOf(chosenFormat()).Suffix));
         }
     };
+    // A table longer than one .xls sheet is offered the .xlsx format first.
+    if (FFrame->getDataTable()->RecordCount() > XlsMaxSheetRows - 1)
+        cbFormat->setCurrentIndex(cbFormat->findData(int(SheetFormat::Xlsx)));
     connect(cbFormat, &QComboBox::currentIndexChanged, this, formatChanged);
     formatChanged();
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
@@ -218,16 +229,27 @@ bool ExportWizardDialog::runExport()
             Progress->setValue(percent);
             Progress->repaint();
         }
+        keepWindowsAnswering();
         return true;
     };
+    SheetWriteResult written;
     try {
         BusyCursor wait;
         Progress->setValue(0);
-        exportTableToFile(*FFrame->core(), chosenFormat(), path, fields, captions, options, progress);
+        keepWindowsAnswering(0);
+        written = exportTableToFile(*FFrame->core(), chosenFormat(), path, fields, captions, options, progress);
     } catch (const SheetError& e) {
         Progress->setValue(0);
         MessageDlgFa(e.text(), 1, 4, this);
         return false;
     }
+    if (written.Replaced > 0)
+        MessageDlgFa(QStringLiteral("فایل نوشته شد ؛ %1 نویسه که در کدگذاری Windows-1256 نیست با نزدیکترین شکل خود "
+                                    "نوشته شد (مانند ي به جای ی و رقمهای لاتین به جای رقمهای فارسی) .")
+                         .arg(written.Replaced),
+                     2, 4, this);
+    const QString notice = severalSheetsNotice(chosenFormat(), written.Sheets);
+    if (!notice.isEmpty())
+        MessageDlgFa(notice, mtInformation, mbOKOnly, this);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tables/core/SheetTypes.h"
+#include "tables/core/ExportTable.h"
 
 #include <QDialog>
 
@@ -13,10 +13,8 @@ class QPushButton;
 class QWidget;
 class TframeTable;
 
-// The Excel save dialog's filter ("Excel 2003-97 Format|*.xls" in Qt's form).
-inline const QString ExcelSaveFilter = QStringLiteral("Excel 2003-97 Format (*.xls)");
-
-// "به اکسل": asks for a file name and writes the table as an Excel 97-2003 workbook.
+// "به اکسل": asks for a file name and writes the table as an Excel 97-2003 workbook, or as an
+// .xlsx when the user picks that filter (shown first for a table longer than one .xls sheet).
 void ExportExcel(TframeTable* frame);
 // "به سایر برنامه ها": the export wizard on the frame's table.
 void ExportWizard(TframeTable* frame);

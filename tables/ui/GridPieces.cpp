@@ -1,5 +1,6 @@
 #include "tables/ui/GridPieces.h"
 
+#include "shell/LongWork.h"
 #include "tables/core/Formula.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableTexts.h"
@@ -11,13 +12,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionHeader>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,13 +41,42 @@ QRect FilterHeader::filterButtonRect(int logicalIndex) const
     return QRect(left, (height() - size) / 2, size, size);
 }
 
+QRect FilterHeader::sortArrowRect(int logicalIndex) const
+{
+    const QRect button = filterButtonRect(logicalIndex);
+    const int w = 10;
+    const int left = isRightToLeft() ? button.right() + 3 : button.left() - 3 - w;
+    return QRect(left, button.top(), w, button.height());
+}
+
+void FilterHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (Filterable && Filterable(logicalIndex) && option->sortIndicator != QStyleOptionHeader::None) {
+        FArrowSection = logicalIndex;
+        FArrow = int(option->sortIndicator);
+        option->sortIndicator = QStyleOptionHeader::None;
+    }
+}
+
 void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
+    FArrowSection = -1;
     painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
     painter->restore();
     if (!Filterable || !Filterable(logicalIndex))
         return;
+    if (FArrowSection == logicalIndex) {
+        QStyleOptionHeader arrow;
+        arrow.initFrom(this);
+        arrow.rect = sortArrowRect(logicalIndex).translated(0, rect.top());
+        arrow.sortIndicator = QStyleOptionHeader::SortIndicator(FArrow);
+        arrow.orientation = Qt::Horizontal;
+        painter->save();
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, painter, this);
+        painter->restore();
+    }
     const QRect r = filterButtonRect(logicalIndex);
     const bool on = Filtered && Filtered(logicalIndex);
     painter->save();
@@ -338,6 +369,13 @@ QModelIndex GridView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Down && !(event->modifiers() & ~Qt::KeypadModifier) && model()
+        && currentIndex().isValid() && currentIndex().row() == model()->rowCount() - 1) {
+        closeActiveEditor();
+        emit appendRowRequested();
+        event->accept();
+        return;
+    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState) {
         const QModelIndex next = moveCursor(MoveNext, event->modifiers());
         if (next.isValid())
@@ -380,7 +418,6 @@ GridNavigator::GridNavigator(QWidget* parent) : QWidget(parent), FInfo(new QLabe
         layout->addWidget(b);
         FButtons[i] = b;
     }
-    FButtons[nbAppend]->setVisible(false);
     FButtons[nbDelete]->setVisible(false);
     FInfo->setContentsMargins(8, 0, 8, 0);
     FInfo->setLayoutDirection(Qt::LeftToRight);
@@ -402,6 +439,113 @@ QString GridNavigator::infoText() const
     return FInfo->text();
 }
 
+// ------------------------------------------------------------------------------ FilterValueModel
+
+FilterValueModel::FilterValueModel(ViewOrder::ValueList values, const QSet<QString>& hidden, QObject* parent)
+    : QAbstractListModel(parent), FKeys(std::move(values.Keys)), FShown(std::move(values.Shown)),
+      FUnchecked(std::size_t(FKeys.size()), 0), FHiddenNotListed(hidden)
+{
+    if (FShown.size() != FKeys.size())
+        FShown = FKeys;
+    for (qsizetype i = 0; i < FKeys.size() && !FShownDiffers; ++i)
+        FShownDiffers = !FKeys[i].isEmpty() && FKeys[i] != FShown[i];
+    if (!FHiddenNotListed.isEmpty())
+        for (qsizetype i = 0; i < FKeys.size(); ++i)
+            if (FHiddenNotListed.remove(FKeys[i]))
+                FUnchecked[std::size_t(i)] = 1;
+}
+
+int FilterValueModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return FAll ? int(FKeys.size()) : int(FRows.size());
+}
+
+QVariant FilterValueModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int i = valueAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole: return FKeys[i].isEmpty() ? FilterPopup::emptyLabel() : FShown[i];
+    case Qt::CheckStateRole: return FUnchecked[std::size_t(i)] ? Qt::Unchecked : Qt::Checked;
+    case KeyRole: return FKeys[i];
+    default: return {};
+    }
+}
+
+bool FilterValueModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.row() >= rowCount())
+        return false;
+    FUnchecked[std::size_t(valueAt(index.row()))] = value.toInt() == Qt::Checked ? 0 : 1;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags FilterValueModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+}
+
+void FilterValueModel::setSearch(const QString& text)
+{
+    if (text == FSearch)
+        return;
+    // Only Latin letters have case here; a needle without them is matched as it is, faster.
+    const bool cased = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.toLower() != c.toUpper(); });
+    const Qt::CaseSensitivity cs = cased ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    // A longer needle that contains the last one can only narrow the last result.
+    const bool narrowing = !FAll && !FSearch.isEmpty() && text.contains(FSearch, Qt::CaseInsensitive);
+    beginResetModel();
+    if (text.isEmpty()) {
+        FAll = true;
+        FRows.clear();
+    } else {
+        auto matches = [&](int i) {
+            return FShown[i].contains(text, cs) || (FShownDiffers && FKeys[i].contains(text, cs));
+        };
+        std::vector<int> rows;
+        if (narrowing) {
+            for (int i : FRows)
+                if (matches(i))
+                    rows.push_back(i);
+        } else {
+            for (int i = 0; i < int(FKeys.size()); ++i)
+                if (matches(i))
+                    rows.push_back(i);
+        }
+        FRows.swap(rows);
+        FAll = false;
+    }
+    FSearch = text;
+    endResetModel();
+}
+
+void FilterValueModel::setAllChecked(bool checked)
+{
+    const quint8 mark = checked ? 0 : 1;
+    if (FAll)
+        std::fill(FUnchecked.begin(), FUnchecked.end(), mark);
+    else
+        for (int i : FRows)
+            FUnchecked[std::size_t(i)] = mark;
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
+}
+
+QSet<QString> FilterValueModel::hiddenTexts() const
+{
+    QSet<QString> hidden = FHiddenNotListed;
+    for (std::size_t i = 0; i < FUnchecked.size(); ++i)
+        if (FUnchecked[i])
+            hidden.insert(FKeys[qsizetype(i)]);
+    return hidden;
+}
+
 // ----------------------------------------------------------------------------------- FilterPopup
 
 QString FilterPopup::emptyLabel()
@@ -409,8 +553,10 @@ QString FilterPopup::emptyLabel()
     return QStringLiteral("(خالی)");
 }
 
-FilterPopup::FilterPopup(const QStringList& values, const QSet<QString>* current, QWidget* parent)
-    : QFrame(parent, Qt::Popup), FSearch(new QLineEdit(this)), FList(new QListWidget(this))
+FilterPopup::FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidden, QWidget* parent)
+    : QFrame(parent, Qt::Popup), FSearch(new QLineEdit(this)), FList(new QListView(this)),
+      FModel(new FilterValueModel(std::move(values), hidden, this)), FCheckAll(new QPushButton(TxtCheckTicks, this)),
+      FUncheckAll(new QPushButton(TxtUnCheckTicks, this)), FOk(new QPushButton(TxtOk, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setLayoutDirection(Qt::RightToLeft);
@@ -418,49 +564,37 @@ FilterPopup::FilterPopup(const QStringList& values, const QSet<QString>* current
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     FSearch->setClearButtonEnabled(true);
+    FSearch->setPlaceholderText(TxtSearch);
+    // Every row has the same height, so the view never measures a million rows.
+    FList->setUniformItemSizes(true);
+    FList->setModel(FModel);
     layout->addWidget(FSearch);
     layout->addWidget(FList, 1);
-    for (const QString& v : values) {
-        auto* item = new QListWidgetItem(v.isEmpty() ? emptyLabel() : v, FList);
-        item->setData(Qt::UserRole, v);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(!current || current->contains(v) ? Qt::Checked : Qt::Unchecked);
-    }
+    auto* ticks = new QHBoxLayout;
+    ticks->addWidget(FCheckAll);
+    ticks->addWidget(FUncheckAll);
+    ticks->addStretch(1);
+    layout->addLayout(ticks);
     auto* buttons = new QHBoxLayout;
-    auto* all = new QPushButton(TxtCheckTicks, this);
-    auto* ok = new QPushButton(TxtOk, this);
     auto* cancel = new QPushButton(TxtCancel, this);
-    buttons->addWidget(all);
     buttons->addStretch(1);
-    buttons->addWidget(ok);
+    buttons->addWidget(FOk);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
-    connect(FSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
-        for (int i = 0; i < FList->count(); ++i)
-            FList->item(i)->setHidden(!text.isEmpty() && !FList->item(i)->text().contains(text, Qt::CaseInsensitive));
-    });
-    connect(all, &QPushButton::clicked, this, [this] {
-        for (int i = 0; i < FList->count(); ++i)
-            if (!FList->item(i)->isHidden())
-                FList->item(i)->setCheckState(Qt::Checked);
-    });
-    connect(ok, &QPushButton::clicked, this, &FilterPopup::apply);
+    connect(FSearch, &QLineEdit::textChanged, FModel, &FilterValueModel::setSearch);
+    connect(FCheckAll, &QPushButton::clicked, FModel, [this] { FModel->setAllChecked(true); });
+    connect(FUncheckAll, &QPushButton::clicked, FModel, [this] { FModel->setAllChecked(false); });
+    connect(FOk, &QPushButton::clicked, this, &FilterPopup::apply);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
-    resize(240, 320);
+    resize(260, 340);
 }
 
 void FilterPopup::apply()
 {
-    QSet<QString> allowed;
-    bool everything = true;
-    for (int i = 0; i < FList->count(); ++i) {
-        if (FList->item(i)->checkState() == Qt::Checked)
-            allowed.insert(FList->item(i)->data(Qt::UserRole).toString());
-        else
-            everything = false;
-    }
-    emit applied(allowed, everything);
+    const QSet<QString> hidden = FModel->hiddenTexts();
+    // Closed first: the filter's pass over a long table shows progress on the window below.
     close();
+    emit applied(hidden);
 }
 
 // ------------------------------------------------------------------------------- ProgressBarSink
@@ -477,4 +611,10 @@ void ProgressBarSink::setPosition(int position)
         return;
     FBar->setValue(std::min(position, FBar->maximum()));
     FBar->repaint();
+    keepWindowsAnswering();
+}
+
+void ProgressBarSink::keepAlive()
+{
+    keepWindowsAnswering();
 }

@@ -9,12 +9,16 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
-#include <QProgressBar>
+class QListView;
+class QPushButton;
 class QToolButton;
 class TableCore;
 
 #include "tables/core/TableTypes.h"
+#include "tables/core/ViewOrder.h"
+
+#include <QAbstractListModel>
+#include <QProgressBar>
 
 // Column header with a filter button on every filterable column; clicking the rest of a section
 // sorts by it (see GridView).
@@ -29,17 +33,23 @@ public:
     std::function<bool(int section)> Filterable;
     std::function<bool(int section)> Filtered;
     QRect filterButtonRect(int logicalIndex) const;
+    QRect sortArrowRect(int logicalIndex) const;
 
 signals:
     void filterButtonClicked(int section);
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    // A filterable section draws its sort arrow itself, beside the filter button that would
+    // cover the style's arrow.
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int FPressedFilter = -1;
+    mutable int FArrowSection = -1;
+    mutable int FArrow = 0;   // QStyleOptionHeader::SortIndicator of FArrowSection
 };
 
 // Editors by column kind: text, date with its mask, number with a calculator, amount.
@@ -84,7 +94,8 @@ private:
     QToolButton* FButton;
 };
 
-// The grid: empty text, tick cell clicks, Enter to the next cell, Tab cycling within a row.
+// The grid: empty text, tick cell clicks, Enter to the next cell, Tab cycling within a row, Down
+// on the last row asking for a new row.
 class GridView final : public QTableView
 {
     Q_OBJECT
@@ -101,6 +112,8 @@ public:
 signals:
     void tickCellClicked(int row);
     void cellPressed(int row, int column, Qt::KeyboardModifiers modifiers);
+    // Down on the last row (an open editor's value committed first).
+    void appendRowRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -135,6 +148,44 @@ private:
     QLabel* FInfo;
 };
 
+// The values of a column filter's list: every distinct value of the column, ticked unless its
+// filter hides it, read by the list view only as far as it draws. A search narrows the rows the
+// list shows; tick all and untick all act on those rows.
+class FilterValueModel final : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FilterValueModel)
+
+public:
+    static constexpr int KeyRole = Qt::UserRole;
+    // hidden: what the filter hides now; hidden texts the list does not show stay hidden.
+    FilterValueModel(ViewOrder::ValueList values, const QSet<QString>& hidden, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    int valueCount() const { return int(FKeys.size()); }
+    const QString& search() const { return FSearch; }
+    // Shows the values whose text contains `text` (Latin letters in any case); "" shows all.
+    void setSearch(const QString& text);
+    void setAllChecked(bool checked);
+    // The texts the filter is to hide: the unticked values and the hidden ones not listed.
+    QSet<QString> hiddenTexts() const;
+
+private:
+    int valueAt(int row) const { return FAll ? row : FRows[std::size_t(row)]; }
+
+    QStringList FKeys;
+    QStringList FShown;
+    bool FShownDiffers = false;          // numbers: the shown text has separators
+    std::vector<quint8> FUnchecked;
+    QSet<QString> FHiddenNotListed;
+    QString FSearch;
+    bool FAll = true;
+    std::vector<int> FRows;              // value indexes the search shows (when !FAll)
+};
+
 // The value list of a column filter, as spreadsheet users know it.
 class FilterPopup final : public QFrame
 {
@@ -142,21 +193,32 @@ class FilterPopup final : public QFrame
     Q_DISABLE_COPY_MOVE(FilterPopup)
 
 public:
-    FilterPopup(const QStringList& values, const QSet<QString>* current, QWidget* parent = nullptr);
+    FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidden, QWidget* parent = nullptr);
     static QString emptyLabel();
-    QListWidget* List() const { return FList; }
+    QListView* List() const { return FList; }
+    FilterValueModel* Values() const { return FModel; }
+    QLineEdit* SearchBox() const { return FSearch; }
+    QPushButton* CheckAllButton() const { return FCheckAll; }
+    QPushButton* UncheckAllButton() const { return FUncheckAll; }
+    QPushButton* OkButton() const { return FOk; }
 
 signals:
-    // allowed empty and clear true: the filter is removed.
-    void applied(const QSet<QString>& allowed, bool clear);
+    // The texts to hide; an empty set removes the filter.
+    void applied(const QSet<QString>& hidden);
 
 private:
     void apply();
     QLineEdit* FSearch;
-    QListWidget* FList;
+    QListView* FList;
+    FilterValueModel* FModel;
+    QPushButton* FCheckAll;
+    QPushButton* FUncheckAll;
+    QPushButton* FOk;
 };
 
-// Shows long operations on a QProgressBar, repainting it at once.
+// Shows long operations on a QProgressBar, repainting it at once; while the work runs the
+// window's pending events go through every 50 ms or so (never the user's input), so it repaints
+// and answers.
 class ProgressBarSink final : public IProgressSink
 {
 public:
@@ -164,6 +226,7 @@ public:
     void setBar(QProgressBar* bar) { FBar = bar; }
     void setMax(int max) override;
     void setPosition(int position) override;
+    void keepAlive() override;
 
 private:
     QPointer<QProgressBar> FBar;

@@ -2,10 +2,12 @@
 
 #include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
+#include "shell/LongWork.h"
 #include "shell/Seams.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/ImportTable.h"
 #include "tables/core/TableCore.h"
+#include "tables/core/TableTexts.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/untTable.h"
 
@@ -13,7 +15,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,11 +32,18 @@ namespace {
 
 constexpr int PreviewRows = 50;
 
-struct BusyCursor
+// Reading a file, on the table's shared bar (the rows are added afterwards with their own).
+SheetProgress readingProgress(TableCore& table)
 {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
+    constexpr int Steps = 1000;
+    table.Progress().setMax(Steps);
+    return [&table](std::int64_t done, std::int64_t total) {
+        if (total > 0)
+            table.Progress().setPosition(int(std::min(done, total) * Steps / total));
+        table.Progress().keepAlive();
+        return true;
+    };
+}
 
 void ShowError(const QString& text, QWidget* parent)
 {
@@ -46,15 +57,28 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
     const QString path = getOpenFileNameFa(frame, QString(), QString(), ExcelOpenFilter);
     if (path.isEmpty())
         return;
+    int sheets = 1;
+    ImportExcelResult result;
     try {
         BusyCursor wait;
-        const Sheet sheet = readExcelWorkbook(path);
-        importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
-    } catch (const SheetError& e) {
+        keepWindowsAnswering(0);   // the window repaints where the file dialog was
+        const Sheet sheet = readExcelWorkbook(path, readingProgress(*frame->core()));
+        frame->core()->Progress().reset();
+        sheets = sheet.SheetsRead;
+        result = importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
+    } catch (const VelmoraError& e) {
+        frame->core()->Progress().reset();
         ShowError(e.text(), frame);
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()), frame);
+        return;
+    } catch (const std::bad_alloc&) {
+        frame->core()->Progress().reset();
+        ShowError(TxtOutOfMemory, frame);
+        return;
     }
+    // A list that went on over several sheets was read whole: say so, since the first sheet alone
+    // is what the user may expect.
+    if (sheets > 1)
+        MessageDlgFa(TxtSheetsJoined.arg(result.Rows).arg(sheets), 2, 4, frame);
 }
 
 void ImportWizard(TframeTable* frame)
@@ -68,7 +92,7 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
     setWindowTitle(QStringLiteral("وارد کردن اطلاعات"));
     setTitleButtons(this, TitleButtons::Close);
     setLayoutDirection(Qt::RightToLeft);
-    resize(760, 560);
+    resize(900, 560);
 
     edtFileName = new QLineEdit(this);
     edtFileName->setLayoutDirection(Qt::LeftToRight);
@@ -93,6 +117,8 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
     auto* csvRow = new QHBoxLayout;
     csvRow->addWidget(new QLabel(QStringLiteral("جداکننده :"), this));
     csvRow->addWidget(cbDelimiter);
+    lblDelimiter = new QLabel(this);
+    csvRow->addWidget(lblDelimiter);
     csvRow->addWidget(new QLabel(QStringLiteral("کدگذاری :"), this));
     csvRow->addWidget(cbEncoding);
     csvRow->addWidget(cbHeaderRow);
@@ -113,14 +139,22 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
 
     lblStatus = new QLabel(this);
     auto* buttons = new QDialogButtonBox(this);
-    btnImport = buttons->addButton(QStringLiteral("وارد کردن"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("لغو"), QDialogButtonBox::RejectRole);
+    // Enter never imports on its own (an accept button would be the dialog's default), nor opens the
+    // file dialog: the user sees the preview and the mapping, then clicks.
+    btnImport = buttons->addButton(QStringLiteral("وارد کردن"), QDialogButtonBox::ActionRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("لغو"), QDialogButtonBox::RejectRole);
     btnImport->setEnabled(false);
+    for (QPushButton* b : {btnBrowse, btnImport, cancel})
+        b->setAutoDefault(false);
+    edtFileName->installEventFilter(this);
 
+    // The mapping beside the preview, so that it has the dialog's height for the table's columns.
+    auto* body = new QHBoxLayout;
+    body->addWidget(mappingBox, 2);
+    body->addWidget(previewBox, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(options);
-    layout->addWidget(previewBox, 3);
-    layout->addWidget(mappingBox, 2);
+    layout->addLayout(body, 1);
     layout->addWidget(lblStatus);
     layout->addWidget(buttons);
 
@@ -133,6 +167,11 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
         Mapping->setItem(i, 0, item);
         Mapping->setCellWidget(i, 1, new QComboBox(Mapping));
     }
+    Mapping->resizeRowsToContents();
+    // Every column of the table in view without scrolling, as far as a 768-pixel screen allows.
+    const int wanted = Mapping->verticalHeader()->length() + Mapping->horizontalHeader()->sizeHint().height()
+                       + 2 * Mapping->frameWidth() + 4;
+    Mapping->setMinimumHeight(std::min(wanted, 440));
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
         const QString path = getOpenFileNameFa(this, QString(), QString(),
@@ -143,10 +182,12 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
         }
     });
     connect(edtFileName, &QLineEdit::editingFinished, this, &ImportWizardDialog::loadPreview);
+    connect(edtFileName, &QLineEdit::textChanged, this, [this] { FDelimiterFound = false; });
     for (QComboBox* combo : {cbFormat, cbDelimiter, cbEncoding})
         connect(combo, &QComboBox::currentIndexChanged, this, &ImportWizardDialog::loadPreview);
+    connect(cbDelimiter, &QComboBox::activated, lblDelimiter, &QLabel::clear);
     connect(cbHeaderRow, &QCheckBox::toggled, this, &ImportWizardDialog::loadPreview);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    connect(btnImport, &QPushButton::clicked, this, [this] {
         if (runImport())
             accept();
     });
@@ -157,6 +198,36 @@ ImportWizardDialog::~ImportWizardDialog()
 {
     // Hiding the dialog takes the focus from the file name, which would load it again.
     edtFileName->disconnect(this);
+}
+
+bool ImportWizardDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter in the file box shows the file's preview and mapping; the import is a click away.
+    if (watched == edtFileName && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            loadPreview();
+            if (Mapping->rowCount() > 0 && btnImport->isEnabled())
+                Mapping->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ImportWizardDialog::findDelimiter(const QString& path)
+{
+    FDelimiterFound = true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QChar found = guessCsvDelimiter(file.read(64 * 1024));
+    const int at = cbDelimiter->findData(found);
+    if (at < 0)
+        return;
+    const QSignalBlocker block(cbDelimiter);
+    cbDelimiter->setCurrentIndex(at);
+    lblDelimiter->setText(QStringLiteral("(از روی فایل)"));
 }
 
 SheetFormat ImportWizardDialog::chosenFormat(bool* ok) const
@@ -181,6 +252,13 @@ CsvOptions ImportWizardDialog::chosenCsv() const
 
 void ImportWizardDialog::loadPreview()
 {
+    // A new text file: its delimiter is found from its first lines; the user may choose another.
+    {
+        bool known = false;
+        const QString path = edtFileName->text().trimmed();
+        if (!FDelimiterFound && !path.isEmpty() && chosenFormat(&known) == SheetFormat::Csv && known)
+            findDelimiter(path);
+    }
     const QString key = QStringList({edtFileName->text().trimmed(), QString::number(cbFormat->currentIndex()),
                                      QString::number(cbDelimiter->currentIndex()), QString::number(cbEncoding->currentIndex()),
                                      QString::number(cbHeaderRow->isChecked())}).join(QChar(0));
@@ -213,6 +291,9 @@ void ImportWizardDialog::loadPreview()
         FPreview = readSheetFile(format, path, options, chosenCsv());
     } catch (const SheetError& e) {
         lblStatus->setText(e.text());
+        return;
+    } catch (const std::bad_alloc&) {
+        lblStatus->setText(TxtOutOfMemory);
         return;
     }
     const int columns = FPreview.columnCount();
@@ -273,10 +354,18 @@ bool ImportWizardDialog::runImport()
         BusyCursor wait;
         SheetReadOptions options;
         options.FirstRowIsHeader = header;
-        const Sheet sheet = readSheetFile(format, edtFileName->text().trimmed(), options, chosenCsv());
+        keepWindowsAnswering(0);
+        const Sheet sheet = readSheetFile(format, edtFileName->text().trimmed(), options, chosenCsv(),
+                                          readingProgress(*FFrame->core()));
+        FFrame->core()->Progress().reset();
         result = importSheetMapped(*FFrame->core(), sheet, mapping, QString(), header ? 2 : 1);
-    } catch (const SheetError& e) {
+    } catch (const VelmoraError& e) {
+        FFrame->core()->Progress().reset();
         ShowError(e.text(), this);
+        return false;
+    } catch (const std::bad_alloc&) {
+        FFrame->core()->Progress().reset();
+        ShowError(TxtOutOfMemory, this);
         return false;
     }
     QString text = QStringLiteral("%1 سطر وارد شد .").arg(result.Inserted);

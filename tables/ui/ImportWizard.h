@@ -36,7 +36,8 @@ public:
     QLineEdit* edtFileName = nullptr;
     QPushButton* btnBrowse = nullptr;
     QComboBox* cbFormat = nullptr;       // by extension, xls, xlsx, ods, csv
-    QComboBox* cbDelimiter = nullptr;
+    QComboBox* cbDelimiter = nullptr;   // found from a text file's first lines, shown, changeable
+    QLabel* lblDelimiter = nullptr;     // says that the delimiter was found from the file
     QComboBox* cbEncoding = nullptr;
     QCheckBox* cbHeaderRow = nullptr;
     QTableWidget* Preview = nullptr;
@@ -51,7 +52,11 @@ public:
     // Reads the whole file and inserts it; shows the outcome. True when rows were inserted.
     bool runImport();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void findDelimiter(const QString& path);
     SheetFormat chosenFormat(bool* ok) const;
     CsvOptions chosenCsv() const;
 
@@ -59,4 +64,5 @@ private:
     QStringList FFields;
     Sheet FPreview;
     QString FLoadedKey;   // file and options of the preview shown
+    bool FDelimiterFound = false;   // for the file named now
 };

@@ -87,7 +87,11 @@ void mePastClick(TframeTable* frame)
     const QString text = clipboard ? clipboard->text() : QString();
     if (text.isEmpty())
         return;
-    pasteText(*frame->core(), text, frame->focusedRow(), frame->focusedColumn());
+    try {
+        pasteText(*frame->core(), text, frame->focusedRow(), frame->focusedColumn());
+    } catch (const TableLimitError& e) {
+        MessageDlgFa(e.text(), mtWarning, mbOK, frame);
+    }
 }
 
 void ClearSelectedCells(TframeTable* frame)
@@ -127,8 +131,13 @@ void DelDuplicatedRows(TframeTable* frame)
 
 void newColumnCommand(TframeTable* frame)
 {
-    if (frame)
+    if (!frame)
+        return;
+    try {
         newColumn(*frame->core());
+    } catch (const TableLimitError& e) {
+        MessageDlgFa(e.text(), mtWarning, mbOK, frame);
+    }
 }
 
 void RenameCol(TframeTable* frame)

@@ -2,9 +2,6 @@
 
 #include "tables/core/TableCore.h"
 
-#include <QLocale>
-#include <cmath>
-
 TableGridModel::TableGridModel(TableCore* table, QObject* parent) : QAbstractTableModel(parent), FTable(table)
 {
     FColumnCount = table->columnCount();
@@ -47,6 +44,7 @@ void TableGridModel::beginFreeze()
         return;
     beginResetModel();
     FInReset = true;
+    emit frozenChanged(true);
 }
 
 void TableGridModel::onViewAboutToReset()
@@ -60,6 +58,7 @@ void TableGridModel::onViewReset()
         FColumnCount = FTable->columnCount();
         FInReset = false;
         endResetModel();
+        emit frozenChanged(false);
     }
 }
 
@@ -70,6 +69,12 @@ void TableGridModel::onControlsEnabled()
 
 void TableGridModel::onColumnsReset()
 {
+    // Columns added in bulk (an import of thousands) reset the grid once, when the bulk change
+    // ends: a reset per column makes the header measure every column each time.
+    if (FTable->getDataTable()->ControlsDisabled()) {
+        beginFreeze();
+        return;
+    }
     const bool frozen = FInReset;
     if (!frozen)
         beginResetModel();
@@ -94,20 +99,7 @@ int TableGridModel::columnCount(const QModelIndex& parent) const
 
 QString TableGridModel::formatNumber(double value, bool currency)
 {
-    QLocale locale = QLocale::c();
-    locale.setNumberOptions(QLocale::DefaultNumberOptions);
-    if (currency)
-        return locale.toString(std::round(value), 'f', 0);
-    // Up to 15 significant digits, thousands separated.
-    const bool integral = std::abs(value) < 1e15 && value == std::floor(value);
-    if (integral)
-        return locale.toString(value, 'f', 0);
-    QString text = locale.toString(value, 'f', 6);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
+    return gridNumberText(value, currency);
 }
 
 QVariant TableGridModel::data(const QModelIndex& index, int role) const

@@ -33,6 +33,8 @@ public:
 signals:
     // A cell value was changed through the grid (TableViewEditValueChanged).
     void editValueChanged(int row, int column);
+    // The model sits in a reset during long work and answers nothing (true), and is back (false).
+    void frozenChanged(bool frozen);
 
 private:
     void beginFreeze();

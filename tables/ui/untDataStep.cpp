@@ -1,5 +1,6 @@
 #include "tables/ui/untDataStep.h"
 
+#include "foundation/FreedMemory.h"
 #include "shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
 #include "tables/core/NumberCleanup.h"
@@ -364,8 +365,14 @@ void TfrmDataStep::saveTableAsClick()
 
 void TfrmDataStep::addColumnClick()
 {
-    if (TframeTable* frame = ActiveTable())
+    TframeTable* frame = ActiveTable();
+    if (!frame)
+        return;
+    try {
         frame->AddNewCol(QString(), QString(), ColumnKind::String, true);
+    } catch (const TableLimitError& e) {
+        MessageDlgFa(e.text(), mtWarning, mbOK, this);
+    }
 }
 
 bool TfrmDataStep::closeActive()
@@ -386,6 +393,7 @@ bool TfrmDataStep::closeActive()
     }
     delete frame;
     delete sheet;
+    releaseFreedMemory();
     return true;
 }
 

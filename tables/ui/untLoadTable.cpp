@@ -3,6 +3,7 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/TableDocument.h"
+#include "tables/core/TableTexts.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untTable.h"
 
@@ -92,6 +93,12 @@ void TfrmLoadTable::AutoOpenTimer()
     Load();
 }
 
+void TfrmLoadTable::unreadable(const QString& reason)
+{
+    MessageDlgFa(reason.isEmpty() ? TxtFileUnreadable : TxtFileUnreadable + QLatin1Char('\n') + reason, mtError, mbOKOnly, this);
+    finish(2);
+}
+
 void TfrmLoadTable::Load()
 {
     const QString path = edtFileName->text();
@@ -125,9 +132,19 @@ void TfrmLoadTable::Load()
             if (layout && vGridView)
                 applyGridLayout(*vGridView, *layout);
         }
+    } catch (const FileFormatError& e) {
+        // A reason the user can act on follows the program's sentence; one only in technical
+        // words (no text of its own) is left out.
+        unreadable(e.detail() != e.text() ? e.text() : QString());
+        return;
+    } catch (const DatabaseError&) {
+        unreadable(TxtDocDamaged);   // a column schema naming a column kind the program does not know
+        return;
+    } catch (const std::bad_alloc&) {
+        unreadable(TxtOutOfMemory);
+        return;
     } catch (const std::exception&) {
-        MessageDlgFa(TxtFileUnreadable, mtError, mbOKOnly, this);
-        finish(2);
+        unreadable(QString());
         return;
     }
     finish(1);

@@ -1,5 +1,6 @@
 #include "tables/ui/untTable.h"
 
+#include "shell/LongWork.h"
 #include "shell/MessageDlgFa.h"
 #include "tables/core/TableTexts.h"
 #include "tables/ui/TableGridModel.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -91,6 +93,11 @@ TframeTable::TframeTable(QWidget* parent)
     });
     connect(FModel, &QAbstractItemModel::rowsInserted, this, &TframeTable::updateNavigator);
     connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TframeTable::updateNavigator);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, &TframeTable::fitRowNumbers);
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TframeTable::fitRowNumbers);
+    connect(FModel, &QAbstractItemModel::modelReset, this, &TframeTable::fitRowNumbers);
+    // While the model answers nothing the grid keeps its last picture instead of an empty one.
+    connect(FModel, &TableGridModel::frozenChanged, this, [this](bool frozen) { FTableView->setUpdatesEnabled(!frozen); });
     connect(FTableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid() && current.column() == 0 && FModel->columnCount() > 1
@@ -121,6 +128,7 @@ TframeTable::TframeTable(QWidget* parent)
         }
         const Qt::SortOrder order = view.sortField().compare(field, Qt::CaseInsensitive) == 0 && view.sortOrder() == Qt::AscendingOrder
                                         ? Qt::DescendingOrder : Qt::AscendingOrder;
+        BusyCursor wait;
         view.setSort(field, order);
         FHeader->setSortIndicatorShown(true);
         FHeader->setSortIndicator(section, order);
@@ -155,6 +163,7 @@ TframeTable::TframeTable(QWidget* parent)
     connect(FTableView->verticalHeader(), &QHeaderView::sectionPressed, this,
             [this](int row) { tableViewIndicatorClick(row, QApplication::keyboardModifiers()); });
     connect(FTableView, &GridView::tickCellClicked, this, &TframeTable::tableViewTickClick);
+    connect(FTableView, &GridView::appendRowRequested, this, &TframeTable::tableViewAppendRow);
     connect(FTableView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu->popup(FTableView->viewport()->mapToGlobal(pos)); });
     connect(FNavigator, &GridNavigator::clicked, this, &TframeTable::navigatorClicked);
@@ -508,6 +517,15 @@ void TframeTable::updateNavigator()
     FNavigator->setInfo(focusedRow() + 1, FModel->rowCount());
 }
 
+void TframeTable::fitRowNumbers()
+{
+    QHeaderView* numbers = FTableView->verticalHeader();
+    const QString widest(QString::number(std::max(FModel->rowCount(), 1)).size(), QLatin1Char('8'));
+    const int width = std::max(40, numbers->fontMetrics().horizontalAdvance(widest) + 14);
+    if (numbers->width() != width)
+        numbers->setFixedWidth(width);
+}
+
 void TframeTable::navigatorClicked(int button)
 {
     DataTable* data = getDataTable();
@@ -526,18 +544,8 @@ void TframeTable::navigatorClicked(int button)
     case GridNavigator::nbNext: go(row + 1); break;
     case GridNavigator::nbNextPage: go(row + page); break;
     case GridNavigator::nbLast: go(rows - 1); break;
-    case GridNavigator::nbInsert:
-    case GridNavigator::nbAppend: {
-        if (button == GridNavigator::nbInsert && !data->IsEmpty())
-            data->Insert();
-        else
-            data->Append();
-        data->Post();
-        const int newRow = FCore->view().rowOf(data->CurrentId());
-        if (newRow >= 0)
-            focusCell(newRow, column);
-        break;
-    }
+    case GridNavigator::nbInsert: addRecord(false); break;
+    case GridNavigator::nbAppend: addRecord(true); break;
     case GridNavigator::nbDelete: meDelRowClick(); break;
     case GridNavigator::nbEdit:
         if (FTableView->currentIndex().isValid())
@@ -565,6 +573,45 @@ void TframeTable::navigatorClicked(int button)
     }
 }
 
+void TframeTable::addRecord(bool atEnd)
+{
+    DataTable* data = getDataTable();
+    const int column = std::max(focusedColumn(), 1);
+    FTableView->closeActiveEditor();
+    if (data->Editing())
+        data->Post();
+    if (atEnd || data->IsEmpty())
+        data->Append();
+    else
+        data->Insert();
+    data->Post();
+    const int newRow = FCore->view().rowOf(data->CurrentId());
+    if (newRow >= 0)
+        focusCell(newRow, column);
+}
+
+void TframeTable::tableViewAppendRow()
+{
+    const int row = focusedRow();
+    const RecordId last = row >= 0 ? FCore->view().recordAt(row) : NoRecord;
+    if (last == NoRecord)
+        return;
+    // Holding Down on a blank last row does not pile up blank rows.
+    const DataTable* data = getDataTable();
+    bool blank = true;
+    for (const GridColumn& c : FCore->Columns()) {
+        if (c.isTick() || c.Kind == ColumnKind::AutoInc)   // a formula column holds the auto-number
+            continue;
+        const DataField* field = data->FindField(c.FieldName);
+        if (field && !field->IsNullAt(last)) {
+            blank = false;
+            break;
+        }
+    }
+    if (!blank)
+        addRecord(true);
+}
+
 void TframeTable::showFilterPopup(int column)
 {
     if (column < 0 || column >= FCore->columnCount())
@@ -572,17 +619,25 @@ void TframeTable::showFilterPopup(int column)
     if (getDataTable()->Editing())
         getDataTable()->Post();
     const QString field = FCore->Columns()[std::size_t(column)].FieldName;
-    const QHash<QString, QSet<QString>> filters = FCore->view().filters();
-    const auto current = filters.constFind(field.toLower());
-    auto* popup = new FilterPopup(FCore->view().distinctValues(field), current == filters.cend() ? nullptr : &current.value(), this);
-    connect(popup, &FilterPopup::applied, this, [this, field](const QSet<QString>& allowed, bool clear) {
-        if (clear)
-            FCore->view().clearFilter(field);
-        else
-            FCore->view().setFilter(field, allowed);
+    FilterPopup* popup = nullptr;
+    {
+        BusyCursor wait;
+        popup = new FilterPopup(FCore->view().filterValues(field), FCore->view().hiddenValues(field), this);
+    }
+    connect(popup, &FilterPopup::applied, this, [this, field](const QSet<QString>& hidden) {
+        BusyCursor wait;
+        FCore->view().setHiddenValues(field, hidden);
         FHeader->viewport()->update();
     });
+    // Under the button, opening towards the reading direction, and always whole on the screen.
     const QRect r = FHeader->filterButtonRect(column);
-    popup->move(FHeader->mapToGlobal(QPoint(r.left(), FHeader->height())));
+    QPoint at = FHeader->mapToGlobal(QPoint(isRightToLeft() ? r.right() + 1 - popup->width() : r.left(), FHeader->height()));
+    if (const QScreen* screen = FHeader->screen()) {
+        const QRect free = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - popup->width())));
+        at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - popup->height())));
+    }
+    popup->move(at);
     popup->show();
+    popup->SearchBox()->setFocus();
 }

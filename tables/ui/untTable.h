@@ -105,6 +105,8 @@ public:
     void TableViewColumnPosChanged(int from, int to);
     void tableViewIndicatorClick(int row, Qt::KeyboardModifiers modifiers);
     void tableViewTickClick(int row);
+    // Down on the last row: a new row below it, unless the last row is still blank.
+    void tableViewAppendRow();
 
 signals:
     // The sheet caption a changed table shows ("* ..."), for the workspace.
@@ -119,7 +121,11 @@ private:
     void buildSearchPanel();
     void applyColumns();
     void updateNavigator();
+    // The row numbers' column is as wide as the largest number needs.
+    void fitRowNumbers();
     void navigatorClicked(int button);
+    // A new record at the end (append) or before the current one (insert), focused.
+    void addRecord(bool atEnd);
     void showFilterPopup(int column);
     void selectCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void placeSearchPanel();

@@ -8,6 +8,8 @@
 #include "app/ProgramWindows.h"
 #include "app/untLogin.h"
 #include "app/untMain.h"
+#include "messaging/core/Regional.h"
+#include "messaging/core/SMSBankDownload.h"
 #include "messaging/ui/RegionalPage.h"
 #include "tests/common/OperatorProcess.h"
 #include "widgets/SmoothList.h"
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -127,6 +131,28 @@ private slots:
         QCOMPARE(FShown.last(), QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
         QCOMPARE(FOp.table(QStringLiteral("regional")).size(), 1);
         snap(&page, QStringLiteral("journey-5-regional"));
+
+        // After the sign-in the operator's SIM table arrived in the background, and the main window's
+        // regional page took it: a city of any province can be chosen and has its count.
+        SMSBankDownload* table = windows.simTableDownload();
+        QVERIFY(table);
+        if (table->outcome() == SMSBankDownload::Outcome::Running)
+            QVERIFY(QSignalSpy(table, &SMSBankDownload::finished).wait(20000));
+        QCOMPARE(table->outcome(), SMSBankDownload::Outcome::Updated);
+        QVERIFY(QFile::exists(AppDir() + SMSBank::overrideFileName()));
+        auto* ownPage = windows.mainWindow()->FSMSStep()->findChild<RegionalRequestPage*>();
+        QVERIFY(ownPage);
+        ownPage->rbCity->click();
+        ownPage->CBOstan->setCurrentText(QStringLiteral("اصفهان"));
+        ownPage->cbCity->setCurrentText(QStringLiteral("کاشان"));
+        bool counted = false;
+        const qint64 count = ownPage->LBLSimNum->text().toLongLong(&counted);
+        QVERIFY2(counted && count > 0, qPrintable(ownPage->LBLSimNum->text()));
+        ownPage->SMSText4->setPlainText(QStringLiteral("افتتاح شعبه جدید در کاشان"));
+        ownPage->edtNumOfSMS->setText(QString::number(count));
+        ownPage->cxButton12Click();
+        QCOMPARE(FShown.last(), QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
+        QCOMPARE(FOp.table(QStringLiteral("regional")).size(), 2);
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -408,6 +409,51 @@ private slots:
         QCOMPARE(FSignedIn, 1);
         QVERIFY(!f.isVisible());
         QCOMPARE(shownTexts(), QStringList{"سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید"});
+    }
+
+    // A damaged key file under a remembered password: the password is asked for again, the
+    // sign-in goes on without any message, and the new key seals it for the next start.
+    void damagedKeyFile()
+    {
+        {
+            Tfrmlogin& f = showForm();
+            f.edtUserName->setText(kUser);
+            f.edtPassword->setText(kPass);
+            f.cbSaveParams->click();
+        }
+        FForm.reset();
+        const QString key = FDir->filePath("secret.key");
+        QVERIFY(QFile::remove(key));
+        QVERIFY(QDir(FDir->path()).mkdir("secret.key"));
+        FShown.clear();
+        Tfrmlogin& f = showForm();
+        QVERIFY(shownTexts().isEmpty());
+        QCOMPARE(f.edtPassword->text(), QString());
+        QCOMPARE(signIn(kUser, kPass), -1);
+        QCOMPARE(FSignedIn, 1);
+        QVERIFY(shownTexts().isEmpty());
+        QVERIFY(QFileInfo(key).isFile());
+        QCOMPARE(unprotectSecret(ini("Password")).value_or(QString()), kPass);
+    }
+
+    void keyFileReadableByOthers()
+    {
+        {
+            Tfrmlogin& f = showForm();
+            f.edtUserName->setText(kUser);
+            f.edtPassword->setText(kPass);
+            f.cbSaveParams->click();
+        }
+        FForm.reset();
+        const QString key = FDir->filePath("secret.key");
+        QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        FShown.clear();
+        Tfrmlogin& f = showForm();
+        QCOMPARE(f.edtPassword->text(), kPass);
+        QCOMPARE(FShown.size(), 1);
+        QCOMPARE(FShown.first().kind, int(mtWarning));
+        QVERIFY(FShown.first().text.contains(key));
+        QCOMPARE(QFileInfo(key).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     }
 
     void exitAndTerms()

@@ -141,6 +141,31 @@ private slots:
         QCOMPARE(cli({"bogus"}).exitCode, 1);
         QCOMPARE(cli({"news", "--count", "x"}).exitCode, 1);
     }
+
+    // Asking for help is no error; a command line that cannot be run is.
+    void helpAndUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("listsCommands");
+        QTest::addRow("--help") << QStringList{"--help"} << 0 << true;
+        QTest::addRow("-h") << QStringList{"-h"} << 0 << true;
+        QTest::addRow("after a command") << QStringList{"table", "--help"} << 0 << true;
+        QTest::addRow("no command") << QStringList{} << 1 << false;
+        QTest::addRow("unknown command") << QStringList{"bogus"} << 1 << false;
+        QTest::addRow("missing arguments") << QStringList{"table", "convert", "a.csv"} << 1 << false;
+    }
+    void helpAndUsage()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(bool, listsCommands);
+        const Run r = cli(args);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.out.contains(QStringLiteral("table info FILE.VDC")), listsCommands);
+        if (exitCode != 0)
+            QVERIFY(!r.err.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)

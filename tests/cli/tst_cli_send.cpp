@@ -257,6 +257,26 @@ private slots:
         QCOMPARE(texts, (QStringList{"سلام 0", "سلام 2", "سلام 3"}));
     }
 
+    // Each failure its own status and reason: a wrong password is a refusal (3), not a failed
+    // call; a document that cannot be read is bad input (1).
+    void refusalsAndDamagedInput()
+    {
+        QVERIFY(FOp.setAccount(User, QStringLiteral("another-password"), 1000000));
+        Run r = cli({"send", "range", "9120000001", "9120000010", "--text", "x"});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.err.contains(QStringLiteral("wrong user name or password")), qPrintable(r.err));
+        QVERIFY(!r.err.contains(QStringLiteral("اینترنت")));
+        QVERIFY(accepted().isEmpty());
+        const QString damaged = FDir.filePath(QStringLiteral("damaged.VDC"));
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 not really an archive");
+        f.close();
+        r = cli({"send", "column", damaged, "C1", "--text", "x"});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("cannot read the document")), qPrintable(r.err));
+    }
+
     void refusedInput()
     {
         const Run r = cli({"send", "range", "9120000005", "9120000001", "--text", "x"});

@@ -45,6 +45,11 @@ bool OperatorProcess::start(const QStringList& extraArgs)
     return launch(extraArgs);
 }
 
+qint64 OperatorProcess::processId() const
+{
+    return FProcess ? FProcess->processId() : 0;
+}
+
 bool OperatorProcess::restart(const QStringList& extraArgs, bool samePort)
 {
     const int port = samePort ? FPort : 0;

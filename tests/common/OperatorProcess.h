@@ -39,6 +39,7 @@ public:
 
     QString baseUrl() const { return FBaseUrl; }   // "http://127.0.0.1:PORT/"
     int port() const { return FPort; }
+    qint64 processId() const;   // 0 when not running
     QString dataDir() const;
     QString lastError() const { return FError; }
 

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -124,6 +125,69 @@ private slots:
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
 
+    // A damaged key file (10 bytes, a folder in its place) is set aside and replaced: what was
+    // sealed with the old key is asked for again. One that others could read is made private,
+    // with a warning; one that cannot be made at all says so in Persian, with its path.
+    void damagedKeyFile_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addRow("ten-bytes") << "ten-bytes";
+        QTest::addRow("folder") << "folder";
+    }
+    void damagedKeyFile()
+    {
+        QFETCH(QString, damage);
+        const QString key = FDir->filePath(QStringLiteral("keys/damaged.key"));
+        setSecretKeyFile(key);
+        const QString sealed = protectSecret(QStringLiteral("old"));
+        QVERIFY(QFile::remove(key));
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(key));
+        } else {
+            QFile f(key);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("0123456789");
+        }
+        QCOMPARE(unprotectSecret(sealed), std::nullopt);
+        const QString fresh = protectSecret(QStringLiteral("new"));
+        QCOMPARE(unprotectSecret(fresh), std::optional<QString>(QStringLiteral("new")));
+        QCOMPARE(QFileInfo(key).size(), 32);
+        QVERIFY(QFileInfo::exists(key + QStringLiteral(".damaged")));
+        QCOMPARE(takeSecretKeyWarning(), QString());
+    }
+
+    void keyFileReadableByOthers()
+    {
+        const QString key = FDir->filePath(QStringLiteral("keys/open.key"));
+        setSecretKeyFile(key);
+        const QString sealed = protectSecret(QStringLiteral("secret"));
+        QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QCOMPARE(unprotectSecret(sealed), std::optional<QString>(QStringLiteral("secret")));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(key).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        const QString warning = takeSecretKeyWarning();
+        QVERIFY2(warning.contains(key), qPrintable(warning));
+        QCOMPARE(takeSecretKeyWarning(), QString());   // told once
+    }
+
+    void keyFileCannotBeMade()
+    {
+        QFile blocker(FDir->filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString key = blocker.fileName() + QStringLiteral("/secret.key");
+        setSecretKeyFile(key);
+        try {
+            protectSecret(QStringLiteral("x"));
+            QFAIL("no error");
+        } catch (const SecretProtectError& e) {
+            QVERIFY2(e.text().contains(key), qPrintable(e.text()));
+            QVERIFY(e.text().contains(QStringLiteral("رمز عبور")));
+            QVERIFY2(e.text().contains(QStringLiteral("پوشه آن ساخته نمی شود")), qPrintable(e.text()));
+        }
+    }
+
     void plainTold_data()
     {
         QTest::addColumn<QString>("stored");
@@ -183,6 +247,29 @@ private slots:
         QCOMPARE(Settings().UtilityServiceUrl, AppSettings::defaults().UtilityServiceUrl);
         QCOMPARE(ClientBuildNumber, 20111016);
         QCOMPARE(LowCreditLimit, 1000);
+        setSettings(AppSettings::defaults());
+    }
+
+    // Every page address is the site address and a page name, from the file or set in code.
+    void siteUrlEndsWithSlash_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("read");
+        QTest::addRow("without") << "https://sms.example/site" << "https://sms.example/site/";
+        QTest::addRow("host only") << "https://sms.example" << "https://sms.example/";
+        QTest::addRow("with") << "https://sms.example/" << "https://sms.example/";
+    }
+    void siteUrlEndsWithSlash()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, read);
+        Ini::writeString(settingsPath(), QStringLiteral("Deployment"), QStringLiteral("OperatorSiteUrl"), written);
+        reloadSettings();
+        QCOMPARE(Settings().OperatorSiteUrl, read);
+        AppSettings s = AppSettings::defaults();
+        s.OperatorSiteUrl = written;
+        setSettings(s);
+        QCOMPARE(Settings().OperatorSiteUrl, read);
         setSettings(AppSettings::defaults());
     }
 

@@ -437,6 +437,8 @@ private slots:
         } catch (const ServiceError& e) {
             QVERIFY2(e.kind() == ServiceError::Kind::Tls || e.kind() == ServiceError::Kind::Network, qPrintable(e.detail()));
             QVERIFY(!e.mayHaveArrived());   // refused before the request went out
+            // The reason a user can act on, not only "handshake failed".
+            QVERIFY2(e.detail().contains(QLatin1String("self-signed"), Qt::CaseInsensitive), qPrintable(e.detail()));
         }
         QCOMPARE(d, QStringLiteral("same"));
         tls.stop();

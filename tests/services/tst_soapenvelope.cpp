@@ -60,6 +60,15 @@ private slots:
                              << int(ServiceError::Kind::BadReply) << "";
         QTest::addRow("truncated") << envelope("<OpResponse><OpResult>1</OpResult></OpResponse>").left(120)
                                    << int(ServiceError::Kind::BadReply) << "";
+        // Nesting that once overflowed the stack (100,000 levels, 1.7 MB), in a result, an array
+        // item and a fault.
+        const QString open = QStringLiteral("<a>").repeated(100000), close = QStringLiteral("</a>").repeated(100000);
+        QTest::addRow("nested-result") << envelope("<OpResponse><OpResult>" + open + "1" + close + "</OpResult></OpResponse>")
+                                       << int(ServiceError::Kind::BadReply) << "";
+        QTest::addRow("nested-item") << envelope("<OpResponse><OpResult><string>" + open + close + "</string></OpResult></OpResponse>")
+                                     << int(ServiceError::Kind::BadReply) << "";
+        QTest::addRow("nested-fault") << envelope("<soap:Fault><soap:Detail>" + open + close + "</soap:Detail></soap:Fault>")
+                                      << int(ServiceError::Kind::BadReply) << "";
         QTest::addRow("ok") << envelope("<OpResponse xmlns=\"x\"><OpResult><string>a</string><string/></OpResult>"
                                         "<Error xsi:nil=\"true\"/></OpResponse>")
                             << -1 << "";

@@ -1,11 +1,14 @@
 #include "tools/operator/OperatorServer.h"
 
+#include "tools/operator/ConnectionGuard.h"
 #include "tools/operator/OperatorPages.h"
+#include "tools/operator/SimTable.h"
 #include "tools/operator/SmsCounting.h"
 
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -17,6 +20,9 @@ namespace {
 const QString kNoCredit = QStringLiteral("No credit");
 const QString kDisabled = QStringLiteral("User account is disabled");
 constexpr int kMaxRecordedRequests = 50;
+// What the request log keeps: each body up to 1 MB, all of them up to 8 MB.
+constexpr qsizetype kMaxRecordedBody = 1024 * 1024;
+constexpr qsizetype kMaxRecordedBytes = 8 * 1024 * 1024;
 constexpr int kMaxNumbersPerCall = 100000;
 
 QByteArray statusText(int status)
@@ -27,6 +33,7 @@ QByteArray statusText(int status)
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
     case 415: return "Unsupported Media Type";
     case 500: return "Internal Server Error";
     case 503: return "Service Unavailable";
@@ -185,11 +192,18 @@ void OperatorServer::respond(const QHttpServerRequest& request, QTcpSocket* sock
     if (request.method() != QHttpServerRequest::Method::Head)
         out += body;
     if (delayMs <= 0) {
+        if (FGuard)
+            FGuard->answered(socket);
         socket->write(out);
         return;
     }
     // The socket is the timer's context: a connection closed meanwhile gets nothing.
-    QTimer::singleShot(delayMs, socket, [socket, out] { socket->write(out); });
+    QPointer<ConnectionGuard> guard(FGuard);
+    QTimer::singleShot(delayMs, socket, [socket, out, guard] {
+        if (guard)
+            guard->answered(socket);
+        socket->write(out);
+    });
 }
 
 bool OperatorServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -228,6 +242,8 @@ void OperatorServer::handlePage(const QHttpServerRequest& request, QTcpSocket* s
         respond(request, socket, ChargePage(), html, 200);
     } else if (is("/Social.aspx")) {
         respond(request, socket, SocialPage(), html, 200);
+    } else if (is("/SMSBank.tsv")) {
+        serveSimTable(request, socket);
     } else if (is("/ESCtrlCenter.aspx")) {
         const QUrlQuery q(request.url());
         bool ok = false;
@@ -248,6 +264,32 @@ void OperatorServer::handlePage(const QHttpServerRequest& request, QTcpSocket* s
     }
 }
 
+// The SIM table with its time: 304 when the caller's copy is as new (If-Modified-Since). The drop
+// switch with the op "SMSBank.tsv" sends half of the body and closes the connection.
+void OperatorServer::serveSimTable(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const QString httpDate = QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'");
+    const SimTableFile table = CurrentSimTable(FOptions.dataDir);
+    QDateTime since = QLocale::c().toDateTime(QString::fromLatin1(request.value("If-Modified-Since")).trimmed(), httpDate);
+    since.setTimeSpec(Qt::UTC);
+    const bool current = since.isValid() && table.LastModified <= since;
+    const QByteArray body = current ? QByteArray() : table.Body;
+    QByteArray out = current ? "HTTP/1.1 304 Not Modified\r\n" : "HTTP/1.1 200 OK\r\n";
+    out += "Content-Type: text/tab-separated-values; charset=utf-8\r\n";
+    out += "Last-Modified: " + QLocale::c().toString(table.LastModified, httpDate).toLatin1() + "\r\n";
+    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "Connection: keep-alive\r\n\r\n";
+    if (request.method() == QHttpServerRequest::Method::Head)
+        return void(socket->write(out));
+    if (!current && FSwitches.drop.op == QLatin1String("SMSBank.tsv") && FSwitches.drop.fires(FSwitches.drop.op)) {
+        socket->write(out + body.left(body.size() / 2));
+        socket->flush();
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(out + body);
+}
+
 void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* socket, bool mainService)
 {
     const QString ns = mainService ? FOptions.mainNamespace : FOptions.utilityNamespace;
@@ -266,9 +308,13 @@ void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* s
     }
 
     const QByteArray contentType = request.value("Content-Type");
-    FRequests.append({request.url().path(), request.headers(), request.body()});
-    while (FRequests.size() > kMaxRecordedRequests)
+    const QByteArray& fullBody = request.body();
+    FRequests.append({request.url().path(), request.headers(), fullBody.left(kMaxRecordedBody), fullBody.size()});
+    FRecordedBytes += FRequests.last().body.size();
+    while (FRequests.size() > kMaxRecordedRequests || FRecordedBytes > kMaxRecordedBytes) {
+        FRecordedBytes -= FRequests.first().body.size();
         FRequests.removeFirst();
+    }
 
     if (!contentType.startsWith("application/soap+xml")) {
         respond(request, socket, BuildSoapFault(QStringLiteral("Sender"), QStringLiteral("Unsupported content type")),
@@ -595,6 +641,7 @@ void OperatorServer::handleAdmin(const QHttpServerRequest& request, QTcpSocket* 
         FSwitches = FInitialSwitches;
         FSwitches.apply(body);
         FRequests.clear();
+        FRecordedBytes = 0;
         send(FSwitches.toJson());
     } else if (path == QLatin1String("/admin/requests")) {
         QJsonArray a;
@@ -616,7 +663,8 @@ void OperatorServer::handleAdmin(const QHttpServerRequest& request, QTcpSocket* 
                                  {QStringLiteral("content_type"), contentType},
                                  {QStringLiteral("header_count_content_type"), contentTypes},
                                  {QStringLiteral("has_soapaction_header"), soapAction},
-                                 {QStringLiteral("body"), QString::fromUtf8(r.body)}});
+                                 {QStringLiteral("body"), QString::fromUtf8(r.body)},
+                                 {QStringLiteral("body_size"), qint64(r.bodySize)}});
         }
         send(a);
     } else if (path == QLatin1String("/admin/account")) {

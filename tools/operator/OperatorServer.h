@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 
+class ConnectionGuard;
 class QHttpServerResponder;
 
 // Switches for tests and demos: each failure applies to the next `count` SOAP calls of
@@ -45,6 +46,7 @@ struct OperatorOptions
     QString utilityNamespace = QStringLiteral("http://sms.velmora.example/");
     QString passPhrase = QStringLiteral("VlmSmall9");
     QString baseUrl;   // filled once listening
+    QString dataDir;   // may hold SMSBank.tsv, served in place of the demo SIM table
 };
 
 class OperatorServer final : public QAbstractHttpServer
@@ -59,6 +61,8 @@ public:
     // The switches of the command line, which a reset returns to.
     void setInitialSwitches(const OperatorSwitches& s) { FSwitches = FInitialSwitches = s; }
     OperatorOptions& options() { return FOptions; }
+    // The guard of the listening connections, told when an answer goes out.
+    void setConnectionGuard(ConnectionGuard* guard) { FGuard = guard; }
     void seedDemo();
 
 protected:
@@ -69,6 +73,7 @@ private:
     void handleSoap(const QHttpServerRequest& request, QTcpSocket* socket, bool mainService);
     void handleAdmin(const QHttpServerRequest& request, QTcpSocket* socket);
     void handlePage(const QHttpServerRequest& request, QTcpSocket* socket);
+    void serveSimTable(const QHttpServerRequest& request, QTcpSocket* socket);
     void respond(const QHttpServerRequest& request, QTcpSocket* socket, const QByteArray& body,
                  const QByteArray& contentType, int status, int delayMs = 0);
 
@@ -86,8 +91,11 @@ private:
         QString path;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        qsizetype bodySize = 0;   // before it was cut to what is kept
     };
     QList<RecordedRequest> FRequests;
+    qsizetype FRecordedBytes = 0;
+    ConnectionGuard* FGuard = nullptr;
 };
 
 // Raised by an operation to answer with a SOAP fault.

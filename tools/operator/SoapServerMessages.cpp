@@ -5,6 +5,7 @@
 #include <QXmlStreamWriter>
 
 namespace {
+constexpr int kMaxItemDepth = 32;
 const QString kSoap12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 
 // Carriage returns go out as character references so that readers keep them.
@@ -70,7 +71,24 @@ bool ParseSoapServerRequest(const QByteArray& body, SoapServerRequest* request, 
                 if (!children)
                     request->itemNamespaces.insert(name, xml.namespaceUri().toString());
                 children = true;
-                items << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                // The item's text, deeper levels flattened into it; read without recursion so
+                // that a hostile nesting cannot exhaust the stack.
+                QString item;
+                int depth = 1;
+                while (depth > 0 && !xml.atEnd()) {
+                    const auto u = xml.readNext();
+                    if (u == QXmlStreamReader::Characters) {
+                        item += xml.text();
+                    } else if (u == QXmlStreamReader::StartElement) {
+                        if (++depth > kMaxItemDepth)
+                            return failWith(QStringLiteral("elements nested too deeply"));
+                    } else if (u == QXmlStreamReader::EndElement) {
+                        --depth;
+                    } else if (u == QXmlStreamReader::DTD) {
+                        return failWith(QStringLiteral("DTD not allowed"));
+                    }
+                }
+                items << item;
             } else if (t == QXmlStreamReader::EndElement) {
                 break;
             }

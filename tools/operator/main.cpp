@@ -1,5 +1,6 @@
 // velmora-operator: a local stand-in for the SMS operator's services and web pages.
 
+#include "tools/operator/ConnectionGuard.h"
 #include "tools/operator/OperatorServer.h"
 #include "tools/operator/OperatorStore.h"
 
@@ -52,8 +53,20 @@ int main(int argc, char* argv[])
                                      QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("tls-key"), QStringLiteral("The PEM private key of --tls-cert."),
                                     QStringLiteral("FILE"));
+    const ConnectionLimits defaults;
+    const QCommandLineOption maxBodyOpt(QStringLiteral("max-body"),
+                                        QStringLiteral("Largest request body in bytes; larger ones are answered 413 (default %1).")
+                                            .arg(defaults.maxBodyBytes),
+                                        QStringLiteral("BYTES"));
+    const QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
+                                     QStringLiteral("Close a connection idle this long (default %1).").arg(defaults.idleTimeoutMs),
+                                     QStringLiteral("MS"));
+    const QCommandLineOption maxConnOpt(QStringLiteral("max-connections"),
+                                        QStringLiteral("Open connections at most; the longest idle one makes room for a new "
+                                                       "one (default %1).").arg(defaults.maxConnections),
+                                        QStringLiteral("N"));
     parser.addOptions({portOpt, dataOpt, demoOpt, latencyOpt, faultOpt, dropOpt, versionOpt, passOpt, mainNsOpt,
-                       utilNsOpt, certOpt, keyOpt});
+                       utilNsOpt, certOpt, keyOpt, maxBodyOpt, idleOpt, maxConnOpt});
     parser.process(app);
 
     auto fail = [](const QString& text) {
@@ -73,6 +86,7 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("cannot open the data folder: %1").arg(error));
 
     OperatorOptions options;
+    options.dataDir = parser.value(dataOpt);
     if (parser.isSet(passOpt))
         options.passPhrase = parser.value(passOpt);
     if (parser.isSet(mainNsOpt))
@@ -94,7 +108,18 @@ int main(int argc, char* argv[])
     switches.apply(initial);
     server.setInitialSwitches(switches);
 
+    ConnectionLimits limits;
+    if (parser.isSet(maxBodyOpt))
+        limits.maxBodyBytes = std::max<qint64>(1024, parser.value(maxBodyOpt).toLongLong());
+    if (parser.isSet(idleOpt))
+        limits.idleTimeoutMs = std::max(100, parser.value(idleOpt).toInt());
+    if (parser.isSet(maxConnOpt))
+        limits.maxConnections = std::max(2, parser.value(maxConnOpt).toInt());
+    auto* guard = new ConnectionGuard(limits, &server);
+    server.setConnectionGuard(guard);
+
     const bool tls = parser.isSet(certOpt);
+    QTcpServer* listener = nullptr;
     if (tls) {
         QFile certFile(parser.value(certOpt)), keyFile(parser.value(keyOpt));
         if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
@@ -103,14 +128,22 @@ int main(int argc, char* argv[])
         const QSslKey key(&keyFile, QSsl::Rsa, QSsl::Pem);
         if (cert.isNull() || key.isNull())
             return fail(QStringLiteral("invalid --tls-cert / --tls-key"));
-        server.sslSetup(cert, key);
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(cert);
+        conf.setPrivateKey(key);
+        auto* ssl = new GuardedServer<QSslServer>(*guard, &server);
+        ssl->setSslConfiguration(conf);
+        listener = ssl;
+    } else {
+        listener = new GuardedServer<QTcpServer>(*guard, &server);
     }
     if (parser.isSet(demoOpt))
         server.seedDemo();
 
-    const quint16 bound = server.listen(QHostAddress::LocalHost, quint16(port));
-    if (bound == 0)
+    if (!listener->listen(QHostAddress::LocalHost, quint16(port)))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
+    server.bind(listener);
+    const quint16 bound = listener->serverPort();
     server.options().baseUrl = QStringLiteral("%1://127.0.0.1:%2/").arg(tls ? QStringLiteral("https") : QStringLiteral("http")).arg(bound);
     std::printf("listening on %s\n", qPrintable(server.options().baseUrl));
     std::fflush(stdout);

@@ -1,4 +1,5 @@
 #include "account/core/Session.h"
+#include "account/ui/AccountUi.h"
 #include "account/ui/untChangePassword.h"
 #include "account/ui/untGetUsername.h"
 #include "account/ui/untNews.h"
@@ -161,6 +162,35 @@ private slots:
         // Typing an item's exact name selects it.
         r.cbHagigiOstan->setEditText(QStringLiteral("قم"));
         QCOMPARE(r.cbHagigiCity->count(), 1);
+
+        // Each key typed into the province clears the city, also one the user typed by hand.
+        QLineEdit* ostan = r.cbHagigiOstan->lineEdit();
+        ostan->end(false);
+        for (const char* key : {"م", "ی", "ن"}) {
+            r.cbHagigiCity->setEditText(QStringLiteral("شهر دستی"));
+            QTest::sendKeyEvent(QTest::Click, ostan, Qt::Key_unknown, QString::fromUtf8(key), Qt::NoModifier);
+            QCOMPARE(r.cbHagigiCity->currentText(), QString());
+            QCOMPARE(r.cbHagigiCity->count(), 0);
+        }
+        QCOMPARE(r.cbHagigiOstan->currentText(), QStringLiteral("قممین"));
+        QTest::keyClick(ostan, Qt::Key_Backspace);
+        QTest::keyClick(ostan, Qt::Key_Backspace);
+        QTest::keyClick(ostan, Qt::Key_Backspace);
+        QCOMPARE(r.cbHagigiOstan->currentIndex(), 17);
+        QCOMPARE(r.cbHagigiCity->currentText(), QStringLiteral("قم"));
+    }
+
+    // The telephone line under the window is a setting of its own, beside the site address.
+    void registerPhoneLine()
+    {
+        const AppSettings saved = Settings();
+        AppSettings s = saved;
+        s.OperatorContactText = QStringLiteral("نشانی : اصفهان\nشماره تماس : 031-1111");
+        s.OperatorPhoneText = QStringLiteral("تلفن پشتیبانی : 021-2222");
+        setSettings(s);
+        TfrmRegister r(FServices);
+        setSettings(saved);
+        QCOMPARE(r.Label3->text(), QStringLiteral("تلفن پشتیبانی : 021-2222\n") + s.OperatorSiteText);
     }
 
     void registerChecksFocus()

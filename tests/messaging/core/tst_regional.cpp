@@ -1,3 +1,4 @@
+#include "account/core/Registration.h"
 #include "foundation/AppDir.h"
 #include "messaging/core/Regional.h"
 #include "services/UtilityService.h"
@@ -98,6 +99,38 @@ private slots:
         QCOMPARE(simCountText(bank, Qom, QStringLiteral("هیچ"), 0), QStringLiteral("-------------"));
     }
 
+    // Every province offers its cities: those of the registration window's city table (Fars is
+    // "شيراز" there, Alborz takes Karaj, Savojbolagh and Nazarabad from Tehran), counts unknown.
+    void bundledCitiesFromRegistration()
+    {
+        const SMSBank bank = SMSBank::bundled();
+        const QStringList regional = regionalProvinces();
+        const QStringList alborz{QStringLiteral("کرج"), QStringLiteral("ساوجبلاغ"), QStringLiteral("نظرآباد")};
+        auto spelled = [](QString s) { return s.replace(QStringLiteral("آ"), QStringLiteral("ا")).remove(u' ').remove(u'.'); };
+        for (int k = 0; k < registerProvinces().size(); ++k) {
+            const QString province = regional.at(k < 4 ? k : k + 1);
+            const QStringList cities = bank.citiesOf(province);
+            QCOMPARE(cities.value(0), whole);
+            QStringList expected;
+            for (const QString& c : citiesOfProvince(k))
+                if (!(province == QStringLiteral("تهران") && alborz.contains(c.trimmed())) && !expected.contains(c.trimmed()))
+                    expected << c.trimmed();
+            for (const QString& c : expected) {
+                const bool listed = std::any_of(cities.begin(), cities.end(), [&](const QString& x) { return spelled(x) == spelled(c); });
+                QVERIFY2(listed, qPrintable(province + QStringLiteral(": ") + c));
+            }
+            QCOMPARE(cities.size(), province == regional.first() ? expected.size() + 2 : expected.size() + 1);
+        }
+        QCOMPARE(bank.citiesOf(QStringLiteral("البرز")), QStringList({whole}) + alborz);
+        QCOMPARE(bank.citiesOf(QStringLiteral("فارس")).size(), citiesOfProvince(15).size() + 1);
+        // Counts stay unknown but for the rows quoted exactly.
+        int known = 0;
+        for (const SMSBankRow& r : bank.rows())
+            known += r.Daemi.has_value();
+        QCOMPARE(known, 3);
+        QCOMPARE(simCountText(bank, Qom, Qom, 2), QStringLiteral("-------------"));
+    }
+
     void overrideFile()
     {
         QFile f(FDir.filePath(SMSBank::overrideFileName()));
@@ -118,7 +151,7 @@ private slots:
         QString warning;
         const SMSBank fallback = SMSBank::load(&warning);
         QVERIFY(!warning.isEmpty());
-        QCOMPARE(fallback.citiesOf(Qom).size(), 1);
+        QCOMPARE(fallback.citiesOf(Qom), QStringList({whole, Qom}));
     }
 
     void checks_data()

@@ -1,7 +1,9 @@
 #include "messaging/core/SavedTexts.h"
 #include "tables/core/TableFile.h"
 
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,7 +60,7 @@ private slots:
         f.write("not a table");
         f.close();
         SavedTexts saved;
-        QVERIFY_THROWS_EXCEPTION(FileFormatError, saved.load(damaged));
+        QVERIFY_THROWS_EXCEPTION(UnreadableListError, saved.load(damaged));
 
         // A folder that cannot be written: the error surfaces, the list keeps the text.
         const QString unwritable = path("missing-folder/SMSList.dat");
@@ -66,6 +68,80 @@ private slots:
         QCOMPARE(saved.texts(), QStringList{QStringLiteral("x")});
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  NumberHistory::write(unwritable, QStringList{QStringLiteral("1")}));
+    }
+
+    // A damaged list is moved aside under a dated name before anything can overwrite it; the user
+    // is told that name; the next save starts a new file.
+    void damagedListKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("not a table") << QByteArray("not a table");
+        QTest::addRow("truncated") << QByteArray("\x03\x00\x01\x00\x03\x00SMS\x01\x00", 10);
+        QTest::addRow("empty") << QByteArray();
+    }
+    void damagedListKeptAside()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("SMSList.dat"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString aside = dir.filePath(QStringLiteral("SMSList-damaged-%1.dat").arg(today));
+        SavedTexts saved;
+        try {
+            saved.load(file);
+            QFAIL("a damaged list was read");
+        } catch (const UnreadableListError& e) {
+            QCOMPARE(e.keptAs(), aside);
+            QVERIFY(e.text().contains(QFileInfo(aside).fileName()));
+        }
+        QVERIFY(saved.texts().isEmpty());
+        QVERIFY(!QFile::exists(file));
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        kept.close();
+
+        QVERIFY(saved.add(QStringLiteral("متن تازه"), file));
+        SavedTexts reread;
+        reread.load(file);
+        QCOMPARE(reread.texts(), QStringList{QStringLiteral("متن تازه")});
+
+        // A second damaged file the same day gets a name of its own.
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("again");
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(UnreadableListError, reread.load(file));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("SMSList-damaged-%1-2.dat").arg(today))));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+    }
+
+    // When the damaged file cannot be moved aside it is not overwritten either. (Its name leaves
+    // no room for the dated name, which fails also for root.)
+    void damagedListThatCannotMove()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QString(240, QLatin1Char('s')) + QStringLiteral(".dat"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("damaged");
+        f.close();
+        SavedTexts saved;
+        try {
+            saved.load(file);
+            QFAIL("a damaged list was read");
+        } catch (const UnreadableListError& e) {
+            QVERIFY(e.keptAs().isEmpty());
+            QVERIFY(!e.text().isEmpty());
+        }
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, saved.add(QStringLiteral("x"), file));
+        QCOMPARE(saved.texts(), QStringList{QStringLiteral("x")});
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("damaged"));
     }
 
     void numberHistory()

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextOption>
 
 namespace {
 
@@ -138,6 +140,25 @@ private slots:
         }
         // The page keeps its inputs.
         QCOMPARE(p.edtNumOfSMS->text(), QStringLiteral("1000"));
+    }
+
+    // Like the other pages: the count label starts with its design-time caption, the text box lays
+    // Persian out right to left, and the text is counted and filed with CR LF line breaks.
+    void textLikeTheOtherModes()
+    {
+        fCredentials = FixedCredentials(QStringLiteral("pageuser01"), QStringLiteral("pass123456"));
+        RegionalRequestPage p(FSession);
+        QCOMPARE(p.lblCharNum4->text(), QStringLiteral("تعداد کاراکتر ها X و تعداد پیامک ها X عدد"));
+        QCOMPARE(p.SMSText4->document()->defaultTextOption().textDirection(), Qt::RightToLeft);
+        QVERIFY(p.SMSText4->document()->defaultTextOption().alignment() & Qt::AlignRight);
+        p.SMSText4->setPlainText(QStringLiteral("سلام\nدنیا"));
+        QCOMPARE(p.lblCharNum4->text(), QStringLiteral("تعداد کاراکترها 10 و تعداد پیامک ها 1 عدد"));
+        p.edtNumOfSMS->setText(QStringLiteral("10"));
+        p.edtCodePosti->setText(QStringLiteral("13145"));
+        p.cxButton12Click();
+        const QJsonArray rows = FOp.table(QStringLiteral("regional"));
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows.last().toObject().value(QStringLiteral("text")).toString(), QStringLiteral("سلام\r\nدنیا"));
     }
 
     void viewRequests()

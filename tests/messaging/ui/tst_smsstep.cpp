@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -131,7 +133,7 @@ private slots:
         QCOMPARE(s.getActiveSMSMemo(), s.SMSText1);
         QCOMPARE(s.lblCharNum1->text(), QStringLiteral("تعداد کاراکتر ها 0 و تعداد پیامک ها 0 عدد"));
         QCOMPARE(s.lblCharNum2->text(), QStringLiteral("تعداد کاراکتر ها X و تعداد پیامک ها X عدد"));
-        QCOMPARE(s.RegionalPage->lblCharNum4->text().isEmpty(), false);
+        QCOMPARE(s.RegionalPage->lblCharNum4->text(), QStringLiteral("تعداد کاراکتر ها X و تعداد پیامک ها X عدد"));
         QVERIFY(s.rbSendSMSOne->isChecked());
         QVERIFY(s.cbNumber1->isEnabled());
         QVERIFY(!s.cbNumCol->isEnabled());
@@ -542,6 +544,32 @@ private slots:
         other.SMSStep->cbNumber1Enter();
         QCOMPARE(other.SMSStep->cbNumber1->count(), 1);
         QCOMPARE(other.SMSStep->cbNumber1->itemText(0), QStringLiteral("09121234567"));
+    }
+
+    // A saved-text file that does not read is moved aside under a dated name and the user is told
+    // that name before anything is written; the next saved text starts a new file.
+    void damagedSavedTextsKeptAside()
+    {
+        const QString list = AppDir() + QStringLiteral("SMSList.dat");
+        QFile f(list);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("damaged by a disk error");
+        f.close();
+        const QString kept = SavedTexts::keptAsideName(list, QDate::currentDate());
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        QCOMPARE(FAsked.size(), 1);
+        QCOMPARE(FAsked[0].Kind, int(mtWarning));
+        QVERIFY2(FAsked[0].Text.contains(QFileInfo(kept).fileName()), qPrintable(FAsked[0].Text));
+        QVERIFY(s.savedTexts().texts().isEmpty());
+        s.SMSText1->setPlainText(QStringLiteral("متن تازه"));
+        s.SMSSaveBtn1->click();
+        QFile aside(kept);
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), QByteArray("damaged by a disk error"));
+        StepRig again;
+        QCOMPARE(again.SMSStep->savedTexts().texts(), QStringList{QStringLiteral("متن تازه")});
+        QFile::remove(kept);
     }
 
     // Pictures of both windows with Persian and Latin texts, when a folder is given.

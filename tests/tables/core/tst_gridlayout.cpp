@@ -16,6 +16,7 @@ private slots:
         layout.sortOrder = Qt::DescendingOrder;
         layout.filters.insert("C1", {"", "a=b", "[GL]", "line\nbreak", "کاربر گرامی", "100%"});
         layout.filters.insert("C2", {});
+        layout.hiddenValues.insert("C3", {"", "0912 000 0000", "x"});
         const QByteArray ini = GridLayoutIni::Write(layout);
         QVERIFY(ini.startsWith("[GL]\n"));
         QCOMPARE(GridLayoutIni::Read(ini), layout);
@@ -48,9 +49,13 @@ private slots:
         data->Edit();
         data->FieldByName("C2")->SetAsString("x");
         data->Post();
+        data->Append();
+        data->FieldByName("C2")->SetAsString("y");
+        data->Post();
 
         GridLayout layout;
         // A column the table does not have, the tick column out of place, C2 hidden and wide.
+        // The filter comes from an older document, as the texts it lets through.
         layout.Columns = {{"C3", 90, true}, {"Gone", 10, true}, {"SelCol", 5, false}, {"c2", 222, false}};
         layout.sortField = "C3";
         layout.filters.insert("C2", {"x"});
@@ -69,10 +74,17 @@ private slots:
         QVERIFY(table.view().hasFilter("C2"));
         QCOMPARE(table.view().rowCount(), 1);
 
+        // Saved again it names what the filter hides, so rows added later with new texts stay.
         const GridLayout back = gridLayoutOf(table);
         QCOMPARE(back.Columns.size(), std::size_t(4));
-        QCOMPARE(back.filters.value("C2"), QStringList{"x"});
+        QVERIFY(back.filters.isEmpty());
+        QCOMPARE(back.hiddenValues.value("C2"), QStringList{"y"});
         QCOMPARE(back.sortField, QStringLiteral("C3"));
+        data->Append();
+        data->FieldByName("C2")->SetAsString("z");
+        data->Post();
+        applyGridLayout(table, GridLayoutIni::Read(GridLayoutIni::Write(back)));
+        QCOMPARE(table.view().rowCount(), 2);
     }
 };
 

@@ -1,7 +1,11 @@
 #include "SheetTestUtil.h"
 #include "tables/core/CsvFormat.h"
+#include "tables/core/ImportTable.h"
+#include "tables/core/TableCore.h"
+#include "tables/core/DataTable.h"
 #include "tables/core/OdsReader.h"
 #include "tables/core/XlsReader.h"
+#include "tables/core/XlsWriter.h"
 #include "tables/core/XlsxReader.h"
 
 #include <QStringEncoder>
@@ -53,6 +57,9 @@ private slots:
     void damagedFiles_data();
     void damagedFiles();
     void odsRepeatedRows();
+    void xlsContinuationSheets();
+    void xlsOtherSheetsNotJoined();
+    void xlsAnyOneByteDamage();
     void csvEncodings_data();
     void csvEncodings();
     void csvQuoting_data();
@@ -170,6 +177,35 @@ void TestSheetReaders::damagedFiles_data()
     QVERIFY(WriteZip(dir + "no-content.ods", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}));
     QTest::addRow("no-content.ods") << dir + "no-content.ods";
     QTest::addRow("missing.xlsx") << dir + "does-not-exist.xlsx";
+
+    // Claims of more cells than a sheet may hold, refused before they are spread out: an .ods
+    // row of 48 filled cells repeated 1,048,575 times (9 KB), an .xlsx whose used range is
+    // 1,048,576 x 48.
+    const QByteArray repeated =
+        "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\">"
+        "<office:body><office:spreadsheet><table:table table:name=\"a\">"
+        "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell table:number-columns-repeated=\"48\" "
+        "office:value-type=\"float\" office:value=\"1\"/></table:table-row>"
+        "</table:table></office:spreadsheet></office:body></office:document-content>";
+    QVERIFY(WriteZip(dir + "repeated-cells.ods", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", repeated}}));
+    QTest::addRow("repeated-cells.ods") << dir + "repeated-cells.ods";
+    xlsxCase("used-range-too-large.xlsx",
+             "</sheetData><dimension ref=\"A1:AV1048576\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    // Our own export with the byte at 0xC6D changed, which crashed the previous reader.
+    const QString ours = dir + "export.xls";
+    Sheet small;
+    small.Headings = {"نام", "موبایل"};
+    for (int i = 0; i < 40; ++i)
+        small.Rows.push_back({QStringLiteral("ردیف %1").arg(i), QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0'))});
+    writeXlsFile(ours, SheetSource::fromSheet(small));
+    QFile exported(ours);
+    QVERIFY(exported.open(QIODevice::ReadOnly));
+    QByteArray bytes = exported.readAll();
+    if (bytes.size() > 0xC6D) {
+        bytes[0xC6D] = 0x2E;
+        write("export-byte-c6d.xls", bytes);
+    }
 }
 
 // Damaged or foreign files give SheetError with a message for the user, never a crash.
@@ -205,6 +241,98 @@ void TestSheetReaders::odsRepeatedRows()
     const Sheet sheet = readOdsFile(path);
     QCOMPARE(sheet.Headings, QStringList({"H", "", "", "", "K"}));
     QCOMPARE(Rows(sheet), QStringList({"7|a  b\nc|a  b\nc||", "7|a  b\nc|a  b\nc||", "||||", "||||", "||||", "False||||"}));
+}
+
+namespace {
+
+SheetSource NumberedRows(std::int64_t count)
+{
+    SheetSource source;
+    source.Headings = {"ردیف", "موبایل"};
+    source.rowCount = count;
+    source.ReadRow = [](std::int64_t row, std::vector<QVariant>& cells) {
+        cells[0] = QStringLiteral("ردیف %1").arg(row + 1);
+        cells[1] = QStringLiteral("0912%1").arg(row + 1, 7, 10, QLatin1Char('0'));
+    };
+    return source;
+}
+
+} // namespace
+
+// Our own export continues a long list on "Sheet 2", "Sheet 3" ... each with the caption row
+// again; reading it gives the whole list, and says how many sheets it came from.
+void TestSheetReaders::xlsContinuationSheets()
+{
+    const QString path = FTemp.filePath("long.xls");
+    const XlsWriteResult written = writeXlsFile(path, NumberedRows(200000));
+    QCOMPARE(written.Sheets, 4);
+    const Sheet sheet = readXlsFile(path);
+    QCOMPARE(sheet.SheetsRead, 4);
+    QCOMPARE(sheet.Headings, QStringList({"ردیف", "موبایل"}));
+    QCOMPARE(sheet.Rows.size(), std::size_t(200000));
+    for (std::size_t r : {std::size_t(0), std::size_t(65534), std::size_t(65535), std::size_t(131070), std::size_t(199999)}) {
+        QCOMPARE(sheet.Text(r, 0), QStringLiteral("ردیف %1").arg(r + 1));
+        QCOMPARE(sheet.Text(r, 1), QStringLiteral("0912%1").arg(r + 1, 7, 10, QLatin1Char('0')));
+    }
+    SheetReadOptions preview;
+    preview.MaxRows = 10;
+    QCOMPARE(readXlsFile(path, preview).Rows.size(), std::size_t(10));
+    // The Excel import command appends them all.
+    TableCore table;
+    table.InitTable(true);
+    const ImportExcelResult imported = importSheetAsNewColumns(table, readExcelWorkbook(path), false);
+    QCOMPARE(imported.Rows, 200000);
+    QCOMPARE(table.getDataTable()->RecordCount(), 200001);   // after the table's first empty row
+}
+
+// A following sheet whose first row is not the caption row is another table, not the rest of
+// this one: the import ends before it.
+void TestSheetReaders::xlsOtherSheetsNotJoined()
+{
+    const QString path = FTemp.filePath("other.xls");
+    writeXlsFile(path, NumberedRows(140000));   // sheets of 65,535, 65,535 and 8,930 rows
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // The last caption cell A1 (LABELSST, row 0, column 0) now names another text.
+    const QByteArray captionA1("\xFD\x00\x0A\x00\x00\x00\x00\x00", 8);
+    const qsizetype at = bytes.lastIndexOf(captionA1);
+    QVERIFY(at > 0);
+    bytes[at + 10] = char(bytes[at + 10] + 5);
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    const Sheet sheet = readXlsFile(path);
+    QCOMPARE(sheet.SheetsRead, 2);
+    QCOMPARE(sheet.Rows.size(), std::size_t(131070));
+}
+
+// Every one-byte change of a small workbook of ours reads or is refused with a message; none
+// crashes or hangs.
+void TestSheetReaders::xlsAnyOneByteDamage()
+{
+    const QString path = FTemp.filePath("small.xls");
+    writeXlsFile(path, NumberedRows(30));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    int refused = 0;
+    for (qsizetype i = 0; i < original.size(); ++i) {
+        for (char value : {char(0x2E), char(0xFF)}) {
+            if (original[i] == value)
+                continue;
+            QByteArray bytes = original;
+            bytes[i] = value;
+            try {
+                const Sheet sheet = readXlsData(bytes);
+                QVERIFY(sheet.Rows.size() <= std::size_t(XlsMaxSheetRows));   // a changed row number moves a row
+            } catch (const SheetError& e) {
+                QVERIFY(!e.text().isEmpty());
+                ++refused;
+            }
+        }
+    }
+    QVERIFY(refused > 0);
 }
 
 void TestSheetReaders::csvEncodings_data()

@@ -1,5 +1,6 @@
 #include "SheetTestUtil.h"
 #include "tables/core/CsvFormat.h"
+#include "tables/core/TableFile.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/XlsReader.h"
 #include "tables/core/XlsWriter.h"
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -101,6 +103,8 @@ private slots:
     void csvRoundTrip_data();
     void csvRoundTrip();
     void csvUnencodableText();
+    void csvWindows1256NearestForm_data();
+    void csvWindows1256NearestForm();
     void textFormats();
     void sqlite();
     void failedWriteKeepsOldFile();
@@ -247,7 +251,7 @@ void TestSheetWriters::csvRoundTrip()
     options.Delimiter = delimiter.at(0);
     Sheet sample = SampleSheet();
     if (encoding == TextEncoding::Windows1256) {
-        // The code page has the Arabic yeh only (U+064A); the Persian one cannot be written.
+        // The code page has the Arabic yeh only (U+064A); the Persian one is written as it.
         for (QString& h : sample.Headings)
             h.replace(QChar(0x06CC), QChar(0x064A));
         for (auto& row : sample.Rows)
@@ -263,6 +267,7 @@ void TestSheetWriters::csvRoundTrip()
     QCOMPARE(Rows(back), Rows(sample));
 }
 
+// A character without a near form in the code page: nothing is written, and the error says where.
 void TestSheetWriters::csvUnencodableText()
 {
     Sheet s;
@@ -273,6 +278,63 @@ void TestSheetWriters::csvUnencodableText()
     const QString path = FTemp.filePath("cjk.csv");
     QVERIFY_THROWS_EXCEPTION(SheetError, writeCsvFile(path, SheetSource::fromSheet(s), options));
     QVERIFY(!QFile::exists(path));
+
+    s.Headings = {"نام", "موبایل"};
+    s.Rows = {{QString("علی"), QString("۰۹۱۲")}, {QString("سارا"), QString("0935")}, {QString("رضا 😀"), QVariant()}};
+    try {
+        writeCsvFile(path, SheetSource::fromSheet(s), options);
+        QFAIL("an emoji was written in Windows-1256");
+    } catch (const SheetError& e) {
+        QVERIFY2(e.text().contains("سطر 3") && e.text().contains("«نام»") && e.text().contains("😀"), qPrintable(e.text()));
+    }
+    QVERIFY(!QFile::exists(path));
+    s.Headings[1] = "موبایل ✓";
+    try {
+        writeCsvFile(path, SheetSource::fromSheet(s), options);
+        QFAIL("a check mark was written in Windows-1256");
+    } catch (const SheetError& e) {
+        QVERIFY2(e.text().contains("سطر عنوانها"), qPrintable(e.text()));
+    }
+}
+
+void TestSheetWriters::csvWindows1256NearestForm_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("replaced");
+    QTest::addRow("persian yeh") << "علی کیانی" << "علي کياني" << 3;
+    QTest::addRow("persian digits") << "۰۹۱۲۳۴۵۶۷۸۹" << "09123456789" << 11;
+    QTest::addRow("arabic-indic digits") << "٠١٢" << "012" << 3;
+    QTest::addRow("letters of the page kept") << "پژوهش گچ کتاب" << "پژوهش گچ کتاب" << 0;
+    QTest::addRow("zwnj kept") << "می\u200Cخواهم" << "مي\u200Cخواهم" << 1;
+    QTest::addRow("hamza above dropped") << "خانه\u0654 ما" << "خانه ما" << 1;
+    QTest::addRow("heh with yeh") << "\u06C0" << "\u0647" << 1;
+    QTest::addRow("presentation form") << "\uFEDF\uFEE0" << "\u0644\u0644" << 2;
+    QTest::addRow("direction controls") << "\u202Bسلام\u202C" << "سلام" << 2;
+    QTest::addRow("persian percent") << "۵٪" << "5%" << 2;
+    QTest::addRow("latin accent") << "Peña café" << "Pena café" << 1;
+}
+
+// Windows-1256 has neither the Persian yeh nor Persian digits: a Persian list is written in the
+// nearest form the code page holds, and the characters replaced are counted.
+void TestSheetWriters::csvWindows1256NearestForm()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    QFETCH(int, replaced);
+    Sheet s;
+    s.Headings = {"C1", "C2"};
+    s.Rows = {{text, QString("x")}, {QString("y"), text}};
+    CsvOptions options;
+    options.Encoding = TextEncoding::Windows1256;
+    const QString path = FTemp.filePath("nearest.csv");
+    const CsvWriteResult result = writeCsvFile(path, SheetSource::fromSheet(s), options);
+    QCOMPARE(result.Replaced, 2 * replaced);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(Cp1256::decode(bytes), QStringLiteral("C1;C2\r\n%1;x\r\ny;%1\r\n").arg(written));
+    QCOMPARE(QStringDecoder("windows-1256").decode(bytes), Cp1256::decode(bytes));
 }
 
 // HTML, XML, JSON and SQL read back with their own parsers give the same cells.

@@ -1,4 +1,5 @@
 #include "tables/core/TableCore.h"
+#include "tables/core/TableOps.h"
 #include "tables/core/TableTexts.h"
 
 #include <QSignalSpy>
@@ -62,6 +63,7 @@ class TestTableCore : public QObject
 private slots:
     void newTableHasTickAndFirstColumn();
     void namesRefillGaps();
+    void columnLimit();
     void addNewColNaming_data();
     void addNewColNaming();
     void initTableOnLoadedSchema();
@@ -76,6 +78,11 @@ private slots:
     void failedSearchRestoresRecord();
     void searchUsesStoredTextOfFormulaColumns();
     void sortAndFilterGiveViewRows();
+    void filterHidesOnlyWhatWasUnticked();
+    void numberFilterListsValuesAsTheGridShows();
+    void numbersAsTheGridShowsThem_data();
+    void numbersAsTheGridShowsThem();
+    void formulaSortReportsProgress();
     void viewFollowsInsertAndDelete();
     void progressRepaintsOnlyOnPercentChange();
     void titlesMadeUnique();
@@ -112,6 +119,34 @@ void TestTableCore::namesRefillGaps()
     // Case does not make a name free.
     t.getDataTable()->AddField("c4", DataFieldType::String);
     QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QString("C5"));
+}
+
+// A table holds MaxTableColumns columns (the tick column among them); one more is refused with a
+// message, and a paste that would need more is refused before it changes anything.
+void TestTableCore::columnLimit()
+{
+    TableCore t;
+    t.InitTable(false);
+    for (int i = 1; i < MaxTableColumns; ++i)
+        t.AddNewCol({}, {}, ColumnKind::String, true);
+    QCOMPARE(t.getDataTable()->FieldCount(), MaxTableColumns);
+    QCOMPARE(t.Columns().back().FieldName, QStringLiteral("C%1").arg(MaxTableColumns - 1));
+    try {
+        t.AddNewCol({}, {}, ColumnKind::String, true);
+        QFAIL("a column beyond the limit was added");
+    } catch (const TableLimitError& e) {
+        QVERIFY(e.text().contains(QString::number(MaxTableColumns)));
+    }
+    QCOMPARE(t.getDataTable()->FieldCount(), MaxTableColumns);
+    // A name freed by a removal is found again.
+    QVERIFY(t.removeColumn(QStringLiteral("C7")));
+    QCOMPARE(t.AddNewCol({}, {}, ColumnKind::String, true), QStringLiteral("C7"));
+
+    TableCore narrow;
+    narrow.InitTable(true);
+    const int before = narrow.getDataTable()->FieldCount();
+    QVERIFY_THROWS_EXCEPTION(TableLimitError, pasteText(narrow, QString(MaxTableColumns, QLatin1Char('\t')), 0, 1));
+    QCOMPARE(narrow.getDataTable()->FieldCount(), before);
 }
 
 void TestTableCore::addNewColNaming_data()
@@ -409,6 +444,132 @@ void TestTableCore::titlesMadeUnique()
     t.setColumnTitle("C1", "Phone");
     QCOMPARE(t.columnTitle("C1"), QString("Phone"));
     QCOMPARE(t.Columns()[1].Caption, QString("Phone"));
+}
+
+// A list of about a million mobiles, shortened: 150,000 distinct texts and one hidden leave
+// every other row, also rows added afterwards with texts the filter never saw.
+void TestTableCore::filterHidesOnlyWhatWasUnticked()
+{
+    TableCore t;
+    Fill(t, {"Mobile"}, {});
+    DataTable* d = t.getDataTable();
+    DataField* mobile = d->FieldByName("C1");
+    d->DisableControls();
+    for (int i = 0; i < 150000; ++i)
+        mobile->SetStringAt(d->AppendRecordDirect(), QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')));
+    d->NotifyBulkChange();
+    d->EnableControls();
+    const int all = d->RecordCount();   // with the new table's empty first row
+
+    const ViewOrder::ValueList values = t.view().filterValues("C1");
+    QCOMPARE(values.Keys.size(), 150001);
+    QCOMPARE(values.Keys.first(), QString());   // the empty cell
+    QCOMPARE(values.Keys.last(), QString("09120149999"));
+    t.view().setHiddenValues("C1", {"09120077777"});
+    QCOMPARE(t.view().rowCount(), all - 1);
+    QCOMPARE(t.view().filterValues("C1").Keys.size(), 150001);   // its own filter lists every value
+
+    d->Append();
+    mobile->SetAsString("09351234567");
+    d->Post();
+    t.view().refresh();
+    QCOMPARE(t.view().rowCount(), all);
+    // Ticking all keeps to the rows shown.
+    t.CheckTicks();
+    QCOMPARE(t.tickedCount(), all);
+
+    // Hiding every listed value leaves none of them; the filter goes with an empty set.
+    t.view().setHiddenValues("C1", QSet<QString>(values.Keys.cbegin(), values.Keys.cend()));
+    QCOMPARE(t.view().rowCount(), 1);
+    t.view().setHiddenValues("C1", {});
+    QVERIFY(!t.view().isFiltered());
+    QCOMPARE(t.view().rowCount(), all + 1);
+}
+
+void TestTableCore::numberFilterListsValuesAsTheGridShows()
+{
+    TableCore t;
+    t.InitTable(false);
+    const QString n = t.AddNewCol({}, {}, ColumnKind::Float, true);
+    const QString c = t.AddNewCol({}, {}, ColumnKind::Currency, true);
+    DataTable* d = t.getDataTable();
+    const QList<QPair<QString, QString>> rows = {{"1234567", "1234.6"}, {"9", ""}, {"", "5"}, {"1234567", "1234.6"}, {"-2.5", "5"}};
+    d->First();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i == 0)
+            d->Edit();
+        else
+            d->Append();
+        d->FieldByName(n)->SetAsString(rows[i].first);
+        d->FieldByName(c)->SetAsString(rows[i].second);
+        d->Post();
+    }
+    // By value, the empty cell first; the keys are what the filter compares.
+    ViewOrder::ValueList values = t.view().filterValues(n);
+    QCOMPARE(values.Keys, QStringList({"", "-2.5", "9", "1234567"}));
+    QCOMPARE(values.Shown, QStringList({"", "-2.5", "9", "1,234,567"}));
+    values = t.view().filterValues(c);
+    QCOMPARE(values.Shown, QStringList({"", "5", "1,235"}));
+    t.view().setHiddenValues(n, {"1234567"});
+    QCOMPARE(t.view().rowCount(), 3);
+}
+
+void TestTableCore::numbersAsTheGridShowsThem_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("currency");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("zero") << 0.0 << false << "0";
+    QTest::addRow("millions") << 1234567.0 << false << "1,234,567";
+    QTest::addRow("negative") << -1234.0 << false << "-1,234";
+    QTest::addRow("fraction") << 1234.5 << false << "1,234.5";
+    QTest::addRow("six decimals") << 0.1234567 << false << "0.123457";
+    QTest::addRow("mobile") << 9121234567.0 << false << "9,121,234,567";
+    QTest::addRow("amount rounds") << 1234.5 << true << "1,235";
+    QTest::addRow("large") << 1e15 << false << "1,000,000,000,000,000";
+}
+
+void TestTableCore::numbersAsTheGridShowsThem()
+{
+    QFETCH(double, value);
+    QFETCH(bool, currency);
+    QFETCH(QString, text);
+    QCOMPARE(gridNumberText(value, currency), text);
+}
+
+// Sorting by a formula column computes every row first: that shows on the bar (and lets the
+// window answer), then the bar goes back to 0.
+void TestTableCore::formulaSortReportsProgress()
+{
+    TableCore t;
+    Fill(t, {"Name"}, {});
+    DataTable* d = t.getDataTable();
+    d->First();
+    d->Delete();   // the new table's empty row
+    d->DisableControls();
+    for (int i = 0; i < 30000; ++i)
+        d->FieldByName("C1")->SetStringAt(d->AppendRecordDirect(), QString::number(i % 977));
+    d->NotifyBulkChange();
+    d->EnableControls();
+    t.getDataTable()->AddField("F", DataFieldType::AutoInc);
+    std::vector<GridColumn> cols = t.Columns();
+    cols.push_back({"F", "F", ColumnKind::AutoInc, "[Name] & \"x\"", 100, true});
+    t.setColumns(cols);
+    struct Sink : RecordingSink
+    {
+        int Alive = 0;
+        void keepAlive() override { ++Alive; }
+    } sink;
+    t.Progress().setSink(&sink);
+    t.view().setSort("F", Qt::DescendingOrder);
+    QVERIFY(sink.Positions.size() > 50);
+    QCOMPARE(sink.Positions.last(), 0);
+    QVERIFY(sink.Alive > 0);
+    QVERIFY(std::is_sorted(sink.Positions.cbegin(), sink.Positions.cend() - 1));
+    const int f = t.columnIndex("F");
+    for (int r = 1; r < t.view().rowCount(); ++r)
+        QVERIFY(ViewOrder::compareText(t.displayText(f, t.view().recordAt(r - 1)), t.displayText(f, t.view().recordAt(r))) >= 0);
+    QCOMPARE(t.displayText(f, t.view().recordAt(0)), QString("9x"));
 }
 
 QTEST_GUILESS_MAIN(TestTableCore)

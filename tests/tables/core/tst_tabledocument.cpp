@@ -1,14 +1,22 @@
 #include "foundation/AppDir.h"
+#include "tables/core/CsvToDocument.h"
 #include "tables/core/DataTable.h"
+#include "tables/core/GridLayout.h"
+#include "tables/core/ImportTable.h"
+#include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
+#include "tables/core/TableTexts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <zip.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,6 +26,12 @@ QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+uint ModeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? uint(st.st_mode & 07777) : 0u;
 }
 
 void WriteAll(const QString& path, const QByteArray& bytes)
@@ -262,6 +276,36 @@ private slots:
         QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("two0"));
     }
 
+    // A new document gets the mode the user's mask gives new files; a re-saved one keeps its
+    // mode, so colleagues on a shared folder keep their access. The backup keeps the old mode.
+    void fileModes_data()
+    {
+        QTest::addColumn<uint>("mask");
+        QTest::addColumn<uint>("chosen");   // the mode given to the first version, 0: none
+        QTest::addColumn<uint>("expected");
+        QTest::addRow("new, mask 022") << 0022u << 0u << 0644u;
+        QTest::addRow("new, mask 002") << 0002u << 0u << 0664u;
+        QTest::addRow("new, mask 077") << 0077u << 0u << 0600u;
+        QTest::addRow("re-saved 0640") << 0022u << 0640u << 0640u;
+        QTest::addRow("re-saved 0666") << 0077u << 0666u << 0666u;
+    }
+    void fileModes()
+    {
+        QFETCH(uint, mask);
+        QFETCH(uint, chosen);
+        QFETCH(uint, expected);
+        const mode_t saved = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([saved] { ::umask(saved); });
+        const QString path = Path("shared.vdc");
+        TableDocument::Save(path, Doc("one").Data, Doc("one").Setting, std::nullopt);
+        if (chosen != 0) {
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(chosen)), 0);
+            TableDocument::Save(path, Doc("two").Data, Doc("two").Setting, std::nullopt);
+            QCOMPARE(ModeOf(TableDocument::backupName(path)), chosen);
+        }
+        QCOMPARE(ModeOf(path), expected);
+    }
+
     void failedSaveKeepsDocumentAndBackup_data()
     {
         QTest::addColumn<QString>("step");
@@ -346,6 +390,51 @@ private slots:
         QTest::newRow("claims more than deflate gives") << WithClaimedSize(good, quint32(data.size() * 2));
         QByteArray stored = MakeZip({{"Data.vtbl", data}, {"Setting.vtbl", setting}}, true);
         QTest::newRow("stored sizes disagree") << WithClaimedSize(stored, quint32(data.size() + 10));
+        // A rows entry must be its table and nothing more: a valid table followed by zeros, and a
+        // table of no fields followed by megabytes of zeros (which once loaded as an empty table).
+        QTest::newRow("rows then zeros") << MakeZip({{"Data.vtbl", data + QByteArray(8 << 20, '\0')}, {"Setting.vtbl", setting}});
+        QTest::newRow("no fields then zeros") << MakeZip({{"Data.vtbl", QByteArray(8 << 20, '\0')}, {"Setting.vtbl", setting}});
+        DataTable noTitle;
+        noTitle.AddField(QStringLiteral("FieldName"), DataFieldType::String, 100);
+        noTitle.AddField(QStringLiteral("FieldType"), DataFieldType::String, 20);
+        QTest::newRow("schema without FieldTitle") << MakeZip({{"Data.vtbl", data}, {"Setting.vtbl", TableFile::Write(noTitle)}});
+    }
+
+    // What is wrong is said in words a user can act on, and a damaged rows entry reports its own
+    // fault rather than the stopping of the unpacking it causes.
+    void problemsSaidPlainly_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<QString>("text");   // what the user reads
+        Doc doc("x", 50);
+        const QByteArray setting = TableFile::Write(doc.Setting);
+        QTest::newRow("text file") << QByteArray("Name,Phone\nAli,0912\n") << "not a ZIP archive" << TxtDocNotATable;
+        QByteArray badType = TableFile::Write(doc.Data);
+        qToLittleEndian(quint16(99), badType.data() + 4 + 2 + 6);   // the first field's type code
+        QTest::newRow("bad field type") << MakeZip({{"Data.vtbl", badType + QByteArray(16 << 20, 'x')}, {"Setting.vtbl", setting}})
+                                        << "unsupported field type" << TxtDocDamaged;
+        DataTable noTitle;
+        noTitle.AddField(QStringLiteral("FieldName"), DataFieldType::String, 100);
+        noTitle.AddField(QStringLiteral("FieldType"), DataFieldType::String, 20);
+        QTest::newRow("no FieldTitle") << MakeZip({{"Data.vtbl", TableFile::Write(doc.Data)}, {"Setting.vtbl", TableFile::Write(noTitle)}})
+                                       << "no text field FieldTitle" << TxtDocDamaged;
+    }
+    void problemsSaidPlainly()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, says);
+        QFETCH(QString, text);
+        const QString path = Path("bad.VDC");
+        WriteAll(path, file);
+        DataTable data, setting;
+        try {
+            TableDocument::Load(path, data, setting);
+            QFAIL("read");
+        } catch (const FileFormatError& e) {
+            QVERIFY2(e.detail().contains(says), qPrintable(e.detail()));
+            QCOMPARE(e.text(), text);
+        }
     }
     void unreadable()
     {
@@ -410,6 +499,56 @@ private slots:
 
         DataTable data, settingTable;
         QVERIFY_THROWS_EXCEPTION(FileFormatError, TableDocument::Load(path, data, settingTable));
+    }
+
+    // The streaming conversion gives the document an import into a new table and a save give,
+    // over pieces that end inside quoted line breaks, beside empty lines and lines of empty
+    // fields, with Persian text, text no single-byte code page holds and over-long values.
+    void csvConvertedStreamingAsImported()
+    {
+        QByteArray csv = "نام;شماره;یادداشت\r\n";
+        int line = 0;
+        while (csv.size() < 9 * 1024 * 1024) {
+            ++line;
+            csv += "علی " + QByteArray::number(line) + ";0912" + QByteArray::number(1000000 + line) + ";";
+            switch (line % 7) {
+            case 0: csv += "\"دو\r\nخطی; \"\"نقل\"\"\""; break;
+            case 1: csv += "\r\n"; break;                  // an empty line after this row
+            case 2: csv += ";extra;z"; break;                // more fields than headings
+            case 3: csv += QString(QChar(0x1F600)).toUtf8(); break;
+            case 4: csv += QByteArray(1200, 'x'); break;     // longer than a text field holds
+            case 5: csv += "\r\n;;\r\n;"; break;           // a line of empty fields
+            default: break;
+            }
+            csv += "\r\n";
+        }
+        const QString csvPath = Path("list.csv");
+        WriteAll(csvPath, csv);
+        CsvOptions options;
+        options.Delimiter = QLatin1Char(';');
+        const CsvConversion done = convertCsvToDocument(csvPath, Path("streamed.VDC"), options);
+
+        TableCore table;
+        table.InitTable(false);
+        table.getDataTable()->Last();
+        table.getDataTable()->Delete();
+        importSheetAsNewColumns(table, readCsvFile(csvPath, options), true);
+        TableDocument::Save(Path("imported.VDC"), *table.getDataTable(), *table.getSettingTable(), gridLayoutOf(table));
+        QCOMPARE(done.Rows, std::int64_t(table.getDataTable()->RecordCount()));
+        QCOMPARE(done.Columns, 5);
+
+        DataTable a, sa, b, sb;
+        TableDocument::Load(Path("streamed.VDC"), a, sa);
+        TableDocument::Load(Path("imported.VDC"), b, sb);
+        QCOMPARE(a.FieldNames(), b.FieldNames());
+        QCOMPARE(a.RecordCount(), b.RecordCount());
+        for (int f = 0; f < a.FieldCount(); ++f)
+            for (int r = 0; r < a.RecordCount(); ++r)
+                if (a.Field(f)->StringAt(a.Order()[std::size_t(r)]) != b.Field(f)->StringAt(b.Order()[std::size_t(r)]))
+                    QFAIL(qPrintable(QStringLiteral("field %1, row %2 differ").arg(f).arg(r)));
+        QCOMPARE(sa.RecordCount(), sb.RecordCount());
+        for (int r = 0; r < sa.RecordCount(); ++r)
+            QCOMPARE(sa.Field(1)->StringAt(sa.Order()[std::size_t(r)]), sb.Field(1)->StringAt(sb.Order()[std::size_t(r)]));
     }
 
     void missingFileIsUnreadable()

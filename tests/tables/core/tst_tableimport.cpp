@@ -58,6 +58,8 @@ private slots:
     void exportFileName();
     void exportWritesEveryFieldThroughGetFieldAsString();
     void exportInOtherFormats();
+    void exportProgressRunsToTheWrittenFile_data();
+    void exportProgressRunsToTheWrittenFile();
     void wizardImportMapsAndRejects();
     void unsentRowsExport();
 
@@ -234,6 +236,54 @@ void TestTableImport::exportInOtherFormats()
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), QString("\uFEFFستون\r\n\"یک;دو\"\r\n"));
+}
+
+
+void TestTableImport::exportProgressRunsToTheWrittenFile_data()
+{
+    QTest::addColumn<SheetFormat>("format");
+    QTest::addRow("xls") << SheetFormat::Xls;
+    QTest::addRow("xlsx") << SheetFormat::Xlsx;
+}
+
+// The bar moves on through the writer's finishing step and is full only once the file is in
+// place; the shared bar (counted in records) ends back at 0.
+void TestTableImport::exportProgressRunsToTheWrittenFile()
+{
+    QFETCH(SheetFormat, format);
+    TableCore t;
+    t.InitTable(true);
+    DataTable* d = t.getDataTable();
+    d->DisableControls();
+    for (int i = 0; i < 20000; ++i)
+        d->FieldByName("C1")->SetStringAt(d->AppendRecordDirect(), QStringLiteral("مشتری %1").arg(i));
+    d->NotifyBulkChange();
+    d->EnableControls();
+    RecordingSink sink;
+    t.Progress().setSink(&sink);
+    const QString path = FTemp.filePath(QStringLiteral("progress.") + sheetFormatName(format));
+    QFile::remove(path);
+    std::int64_t last = -1, total = 0, beyondRows = 0;
+    bool fullBeforeWritten = false;
+    const SheetProgress progress = [&](std::int64_t done, std::int64_t all) {
+        if (done < last)
+            return false;
+        last = done;
+        total = all;
+        if (done > d->RecordCount())
+            ++beyondRows;   // the writer's own work after the rows were read
+        if (done >= all && !QFile::exists(path))
+            fullBeforeWritten = true;
+        return true;
+    };
+    exportTableToFile(t, format, path, {"C1"}, {"نام"}, {}, progress);
+    QCOMPARE(last, total);
+    QVERIFY(!fullBeforeWritten);
+    QVERIFY(beyondRows > 0);
+    QCOMPARE(sink.Max, d->RecordCount());
+    QCOMPARE(sink.Positions.last(), 0);
+    QVERIFY(sink.Positions.size() >= 10);
+    QCOMPARE(readSheetFile(format, path).Rows.size(), std::size_t(d->RecordCount()));
 }
 
 // "True"/"False" become booleans and "Null" a null value; a row with a value its field cannot

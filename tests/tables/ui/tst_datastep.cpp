@@ -2,6 +2,7 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/TableDocument.h"
+#include "tables/core/TableTexts.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untSaveTable.h"
 #include "tables/ui/untSelCol.h"
@@ -263,7 +264,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("plain text") << "notes.VDC" << QByteArray("just text\n") << TxtFileUnreadable;
+        QTest::newRow("plain text") << "notes.VDC" << QByteArray("just text\n") << TxtFileUnreadable + "\n" + TxtDocNotATable;
+        // A ZIP archive whose table of contents is cut off.
+        QTest::newRow("damaged") << "cut.VDC" << QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x30\0\0\0\0\0\0\0\0\0", 22)
+                                 << TxtFileUnreadable + "\n" + TxtDocDamaged;
         QTest::newRow("missing") << "none.VDC" << QByteArray() << TxtFileMissing;
     }
     void unreadableOrMissingFileLeavesNoTab()

@@ -16,9 +16,30 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWheelEvent>
+#include <QHeaderView>
+#include <functional>
 #include <QtTest>
 
 namespace {
+
+// Fills column c of a fixture's table with `count` more rows at once.
+void AppendRows(TframeTable& frame, const QString& field, int count, const std::function<QString(int)>& text)
+{
+    DataTable* d = frame.getDataTable();
+    DataField* f = d->FieldByName(field);
+    d->DisableControls();
+    for (int i = 0; i < count; ++i)
+        f->SetStringAt(d->AppendRecordDirect(), text(i));
+    d->NotifyBulkChange();
+    d->EnableControls();
+}
+
+FilterPopup* OpenFilter(TframeTable& frame, int column)
+{
+    auto* header = static_cast<FilterHeader*>(frame.TableView()->horizontalHeader());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->filterButtonRect(column).center());
+    return frame.findChild<FilterPopup*>();
+}
 
 struct FrameFixture
 {
@@ -62,6 +83,11 @@ private slots:
     void indicatorSelectsRowWithoutTick();
     void deleteAsksFirst();
     void rowNumbersFollowViewAfterSort();
+    void rowNumbersWidenToFit();
+    void filterPopupKeepsEveryRowNotUnticked();
+    void numberFilterListShowsGridText();
+    void filterPopupWholeOnScreen();
+    void sortArrowBesideFilterButton();
     void searchPanelColoursAndFocus();
     void columnDraggedToFrontLandsSecond();
     void selectionCommands();
@@ -70,6 +96,7 @@ private slots:
     void wheelClosesEditorWithItsValue();
     void inputStringDialog();
     void chooseColumnsDialog();
+    void typingAList();
 };
 
 void TestFrameTable::modelPassesTester()
@@ -161,6 +188,133 @@ void TestFrameTable::rowNumbersFollowViewAfterSort()
     QCOMPARE(t.F.Navigator()->infoText(), QString("3 Of 3"));
     for (int r = 0; r < 3; ++r)
         QCOMPARE(t.F.model()->headerData(r, Qt::Vertical).toInt(), r + 1);
+}
+
+void TestFrameTable::rowNumbersWidenToFit()
+{
+    FrameFixture t({{"a"}}, 1);
+    QHeaderView* numbers = t.F.TableView()->verticalHeader();
+    QCOMPARE(numbers->width(), 40);
+    AppendRows(t.F, t.Names[0], 123455, [](int i) { return QString::number(i); });
+    QCOMPARE(t.F.model()->rowCount(), 123456);
+    // Six digits and the 2-pixel margins each side fit: no more "99998" for row 999,987.
+    QVERIFY(numbers->width() >= numbers->fontMetrics().horizontalAdvance(QStringLiteral("123456")) + 4);
+    t.F.core()->view().setHiddenValues(t.Names[0], {"1", "2"});   // fewer rows, same digits
+    QVERIFY(numbers->width() > 40);
+}
+
+// 150,000 distinct numbers: the pop-up lists every one, unticking one hides that one alone,
+// untick all hides all, tick all takes the filter away.
+void TestFrameTable::filterPopupKeepsEveryRowNotUnticked()
+{
+    FrameFixture t({{"a"}}, 1);
+    QVERIFY(QTest::qWaitForWindowExposed(&t.F));
+    AppendRows(t.F, t.Names[0], 150000, [](int i) { return QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')); });
+    const int all = t.F.model()->rowCount();
+
+    FilterPopup* popup = OpenFilter(t.F, 1);
+    QVERIFY(popup);
+    FilterValueModel* values = popup->Values();
+    QAbstractItemModelTester tester(values, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(values->rowCount(), 150001);
+    QTest::keyClicks(popup->SearchBox(), "0120000");
+    QCOMPARE(values->rowCount(), 1);
+    QVERIFY(values->setData(values->index(0), Qt::Unchecked, Qt::CheckStateRole));
+    popup->SearchBox()->clear();
+    QCOMPARE(values->rowCount(), 150001);
+    popup->OkButton()->click();
+    QCOMPARE(t.F.model()->rowCount(), all - 1);
+    QCOMPARE(t.F.core()->view().hiddenValues(t.Names[0]), QSet<QString>({"09120120000"}));
+    QTRY_VERIFY(!t.F.findChild<FilterPopup*>());
+
+    popup = OpenFilter(t.F, 1);
+    QVERIFY(popup);
+    popup->SearchBox()->setText("09120120000");
+    QCOMPARE(popup->Values()->index(0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    popup->SearchBox()->clear();
+    popup->UncheckAllButton()->click();
+    popup->OkButton()->click();
+    QCOMPARE(t.F.model()->rowCount(), 0);
+    QTRY_VERIFY(!t.F.findChild<FilterPopup*>());
+
+    popup = OpenFilter(t.F, 1);
+    QVERIFY(popup);
+    popup->CheckAllButton()->click();
+    popup->OkButton()->click();
+    QVERIFY(!t.F.core()->view().isFiltered());
+    QCOMPARE(t.F.model()->rowCount(), all);
+}
+
+// The pop-up opens beneath its button towards the reading direction and never past the screen's
+// edge, for the columns at both edges of a full-width window, in both directions.
+void TestFrameTable::filterPopupWholeOnScreen()
+{
+    for (const Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+        FrameFixture t({{"a", "b"}});
+        const QRect free = t.F.screen()->availableGeometry();
+        t.F.setLayoutDirection(direction);
+        t.F.setGeometry(free);
+        QVERIFY(QTest::qWaitForWindowExposed(&t.F));
+        auto* header = static_cast<FilterHeader*>(t.F.TableView()->horizontalHeader());
+        for (const int column : {1, 2}) {
+            header->resizeSection(column, column == 1 ? 120 : free.width());   // the second reaches past the edge
+            FilterPopup* popup = OpenFilter(t.F, column);
+            QVERIFY(popup);
+            const QRect button(header->mapToGlobal(header->filterButtonRect(column).topLeft()),
+                               header->filterButtonRect(column).size());
+            // (a few pixels of slack: the offscreen platform puts a frame of its own around windows)
+            const QRect shown = popup->frameGeometry();
+            QVERIFY2(free.adjusted(-4, -4, 4, 4).contains(shown),
+                     qPrintable(QStringLiteral("column %1: x %2 width %3").arg(column).arg(shown.x()).arg(shown.width())));
+            if (free.contains(button))
+                QVERIFY(shown.left() <= button.center().x() && button.center().x() <= shown.right());
+            popup->close();
+            QTRY_VERIFY(!t.F.findChild<FilterPopup*>());
+        }
+    }
+}
+
+void TestFrameTable::numberFilterListShowsGridText()
+{
+    FrameFixture t({{"a"}}, 1);
+    const QString n = t.F.AddNewCol({}, {}, ColumnKind::Float, true);
+    DataTable* d = t.F.getDataTable();
+    d->First();
+    d->Edit();
+    d->FieldByName(n)->SetAsString("1234567");
+    d->Post();
+    d->Append();
+    d->FieldByName(n)->SetAsString("98.5");
+    d->Post();
+    FilterPopup* popup = OpenFilter(t.F, t.F.core()->columnIndex(n));
+    QVERIFY(popup);
+    QCOMPARE(popup->Values()->index(0).data().toString(), QString("98.5"));
+    QCOMPARE(popup->Values()->index(1).data().toString(), QString("1,234,567"));
+    QCOMPARE(popup->Values()->index(1).data().toString(), t.Cell(0, t.F.core()->columnIndex(n)));
+    popup->SearchBox()->setText("1,234");   // found as shown, and as typed without separators
+    QCOMPARE(popup->Values()->rowCount(), 1);
+    popup->SearchBox()->setText("1234");
+    QCOMPARE(popup->Values()->rowCount(), 1);
+    popup->close();
+}
+
+// A filterable column's arrow is drawn beside its filter button, not under it.
+void TestFrameTable::sortArrowBesideFilterButton()
+{
+    FrameFixture t({{"b"}, {"a"}}, 1);
+    QVERIFY(QTest::qWaitForWindowExposed(&t.F));
+    auto* header = static_cast<FilterHeader*>(t.F.TableView()->horizontalHeader());
+    const QRect arrow = header->sortArrowRect(1);
+    const QImage before = header->viewport()->grab().toImage();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 50, header->height() / 2));
+    QCOMPARE(t.F.core()->view().sortField(), t.Names[0]);
+    QCOMPARE(t.Cell(0, 1), QString("a"));
+    const QImage after = header->viewport()->grab().toImage();
+    int changed = 0;
+    for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+        for (int x = arrow.left(); x <= arrow.right(); ++x)
+            changed += before.pixel(x, y) != after.pixel(x, y);
+    QVERIFY(changed > 5);
 }
 
 void TestFrameTable::searchPanelColoursAndFocus()
@@ -296,6 +450,63 @@ void TestFrameTable::chooseColumnsDialog()
     QCOMPARE(ChooseColumns(nullptr, list, {}), 2);
     QCOMPARE(list.size(), 3);
     setSelColResponder({});
+}
+
+// Typing a list as a new user does: a value, Down, the next value ... on the last row Down opens a
+// new row (not below a row still blank), and "جدید" adds its row at the end, wherever the focus
+// is; the rows come out in the order typed. "وارد کردن" still inserts before the focused row.
+void TestFrameTable::typingAList()
+{
+    FrameFixture t({{"a"}}, 1);
+    GridView* view = t.F.TableView();
+    t.F.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&t.F));
+    QToolButton* append = nullptr;
+    QToolButton* insert = nullptr;
+    for (QToolButton* b : t.F.Navigator()->findChildren<QToolButton*>()) {
+        if (b->toolTip() == QStringLiteral("جدید"))
+            append = b;
+        if (b->toolTip() == QStringLiteral("وارد کردن"))
+            insert = b;
+    }
+    QVERIFY(append && insert);
+    QVERIFY(append->isVisible() && insert->isVisible());
+
+    auto type = [&](const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);   // from inside the open editor
+    };
+    t.F.focusCell(0, 1);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(t.F.model()->rowCount(), 2);
+    type("b");
+    type("c");
+    QCOMPARE(t.F.model()->rowCount(), 4);
+    QCOMPARE(t.F.focusedRow(), 3);
+    QTest::keyClick(view, Qt::Key_Down);   // the last row is blank: no second blank row
+    QCOMPARE(t.F.model()->rowCount(), 4);
+    QTest::keyClicks(view, "d");
+    t.F.focusCell(0, 1);
+    append->click();
+    QCOMPARE(t.F.focusedRow(), 4);
+    view->setFocus();
+    QTest::keyClicks(view, "e");
+    append->click();
+    QTest::keyClicks(QApplication::focusWidget(), "f");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(t.Cell(5, 1), QString("f"));   // the editor commits Enter on the next turn of the event loop
+    QStringList typed;
+    for (int r = 0; r < t.F.model()->rowCount(); ++r)
+        typed << t.Cell(r, 1);
+    QCOMPARE(typed, QStringList({"a", "b", "c", "d", "e", "f"}));
+
+    t.F.focusCell(1, 1);
+    insert->click();
+    QCOMPARE(t.F.focusedRow(), 1);
+    QCOMPARE(t.Cell(1, 1), QString());
+    QCOMPARE(t.Cell(2, 1), QString("b"));
+    QCOMPARE(t.F.model()->rowCount(), 7);
 }
 
 QTEST_MAIN(TestFrameTable)

@@ -4,13 +4,19 @@
 #include "shell/Seams.h"
 #include "tables/core/ImportTable.h"
 #include "tables/core/TableCore.h"
+#include "tables/core/TableFile.h"
 #include "tables/core/XlsReader.h"
+#include "tables/core/XlsWriter.h"
+#include "tables/core/XlsxReader.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/ImportWizard.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,8 +47,15 @@ private slots:
     void init();
     void importExcelAppendsAndCancelDoesNothing();
     void importExcelDamagedShowsError();
+    void importExcelSaysSheetsRead();
     void exportExcelAppendsXls();
+    void exportExcelOffersXlsxAndReportsSheets();
     void importWizardPreviewMapAndInsert();
+    void importWizardFindsDelimiter_data();
+    void importWizardFindsDelimiter();
+    void importWizardEnterDoesNotImport();
+    void importWizardMapsEveryColumn();
+    void exportWizardWindows1256TellsReplaced();
     void exportWizardChosenFieldsAsCsv();
     void dataStepMenusRunTheCommands();
 
@@ -105,15 +118,68 @@ void TestImportWizard::importExcelDamagedShowsError()
     QCOMPARE(frame.getDataTable()->FieldCount(), 2);
 }
 
+// A list our export continued over several sheets comes back whole, and the user is told from
+// how many sheets.
+void TestImportWizard::importExcelSaysSheetsRead()
+{
+    SheetSource source;
+    source.Headings = {"موبایل"};
+    source.rowCount = 70000;
+    source.ReadRow = [](std::int64_t row, std::vector<QVariant>& cells) { cells[0] = QString::number(9120000000 + row); };
+    const QString path = FTemp.filePath("two sheets.xls");
+    QCOMPARE(writeXlsFile(path, source).Sheets, 2);
+    TframeTable frame;
+    frame.InitTable(true);
+    FNextPath = path;
+    ImportExcel(&frame, true);
+    QCOMPARE(FMessages, QStringList{QStringLiteral("70000 سطر از 2 برگه فایل اکسل خوانده شد .")});
+    QCOMPARE(frame.getDataTable()->RecordCount(), 70001);
+}
+
 void TestImportWizard::exportExcelAppendsXls()
 {
     TframeTable frame;
     frame.InitTable(true);
     FNextPath = FTemp.filePath("list.xlsx");
     ExportExcel(&frame);
-    QCOMPARE(FFilters, QStringList({ExcelSaveFilter}));
+    QCOMPARE(FFilters, QStringList({ExcelSaveFilter + ";;" + ExcelXlsxFilter}));
     QVERIFY(QFile::exists(FTemp.filePath("list.xlsx.xls")));
     QCOMPARE(readXlsFile(FTemp.filePath("list.xlsx.xls")).Headings, QStringList({"SelCol", "C1"}));
+    QVERIFY(FMessages.isEmpty());
+}
+
+// A table longer than one .xls sheet is offered .xlsx first; an .xls that needed several sheets
+// says so; the .xlsx holds every row on one sheet.
+void TestImportWizard::exportExcelOffersXlsxAndReportsSheets()
+{
+    TframeTable frame;
+    frame.InitTable(true);
+    DataTable* d = frame.getDataTable();
+    d->DisableControls();
+    for (int i = 0; i < 70000; ++i)
+        d->FieldByName("C1")->SetStringAt(d->AppendRecordDirect(), QString::number(9120000000LL + i));
+    d->NotifyBulkChange();
+    d->EnableControls();
+    QString shownFirst, choice = ExcelSaveFilter;
+    setFileFilterChooser([&](const QString&, const QString& first) {
+        shownFirst = first;
+        return choice;
+    });
+    FNextPath = FTemp.filePath("big");
+    ExportExcel(&frame);
+    QCOMPARE(shownFirst, ExcelXlsxFilter);
+    QVERIFY(QFile::exists(FTemp.filePath("big.xls")));
+    QCOMPARE(FMessages, QStringList({severalSheetsNotice(SheetFormat::Xls, 2)}));
+    QVERIFY(FMessages[0].contains("2"));
+
+    FMessages.clear();
+    choice = ExcelXlsxFilter;
+    ExportExcel(&frame);
+    setFileFilterChooser({});
+    QVERIFY(FMessages.isEmpty());
+    const Sheet back = readXlsxFile(FTemp.filePath("big.xlsx"));
+    QCOMPARE(back.Rows.size(), std::size_t(70001));
+    QCOMPARE(back.Text(70000, 1), QString("9120069999"));
 }
 
 void TestImportWizard::importWizardPreviewMapAndInsert()
@@ -147,6 +213,142 @@ void TestImportWizard::importWizardPreviewMapAndInsert()
     DataTable* d = frame.getDataTable();
     d->Last();
     QCOMPARE(d->FieldByName("Mobile")->AsString(), QString("09351112233"));
+}
+
+void TestImportWizard::importWizardFindsDelimiter_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addRow("comma") << QStringLiteral("نام,موبایل\nعلی,09121111111\nسارا,09122222222\n").toUtf8() << ",";
+    QTest::addRow("semicolon") << QStringLiteral("نام;موبایل\nعلی;09121111111\n").toUtf8() << ";";
+    QTest::addRow("tab") << QStringLiteral("نام\tموبایل\r\nعلی\t09121111111\r\n").toUtf8() << "\t";
+    QTest::addRow("comma inside quotes") << QByteArray("name;note\n\"a, b\";x\n\"c, d\";y\n") << ";";
+}
+
+// A text file's delimiter is found from its first lines and shown, so a comma file previews as
+// its columns; choosing another one by hand still works.
+void TestImportWizard::importWizardFindsDelimiter()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, delimiter);
+    const QString path = FTemp.filePath("list.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    TframeTable frame;
+    frame.InitTable(true);
+    ImportWizardDialog wizard(&frame);
+    wizard.edtFileName->setText(path);
+    wizard.loadPreview();
+    QCOMPARE(wizard.cbDelimiter->currentData().toChar(), delimiter.at(0));
+    QVERIFY(!wizard.lblDelimiter->text().isEmpty());
+    QCOMPARE(wizard.Preview->columnCount(), 2);
+    wizard.cbDelimiter->setCurrentIndex(wizard.cbDelimiter->findData(QChar(QLatin1Char('|'))));
+    QCOMPARE(wizard.Preview->columnCount(), 1);
+    QCOMPARE(wizard.cbDelimiter->currentData().toChar(), QChar(QLatin1Char('|')));
+}
+
+// Enter in the file box shows the preview and the mapping and moves on to the mapping; it does
+// not import, also pressed again. The import is the button's.
+void TestImportWizard::importWizardEnterDoesNotImport()
+{
+    const QString path = FTemp.filePath("enter.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("C1\nیک\nدو\n").toUtf8());
+    f.close();
+    TframeTable frame;
+    frame.InitTable(true);
+    const int rows = frame.getDataTable()->RecordCount();
+    ImportWizardDialog wizard(&frame);
+    wizard.show();
+    wizard.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
+    wizard.edtFileName->setFocus();
+    QTest::keyClicks(wizard.edtFileName, path);
+    QTest::keyClick(wizard.edtFileName, Qt::Key_Return);
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(wizard.Preview->rowCount(), 2);
+    QVERIFY(wizard.btnImport->isEnabled());
+    QVERIFY(!wizard.btnImport->isDefault());
+    QCOMPARE(wizard.chosenMapping()[1].SourceColumn, 0);
+    QVERIFY(wizard.Mapping->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == wizard.Mapping);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(wizard.result(), 0);
+    QCOMPARE(frame.getDataTable()->RecordCount(), rows);
+    QVERIFY(FMessages.isEmpty());
+    QVERIFY(FFilters.isEmpty());   // nor did Enter open the file dialog
+    wizard.btnImport->click();
+    QCOMPARE(frame.getDataTable()->RecordCount(), rows + 2);
+    QCOMPARE(wizard.result(), int(QDialog::Accepted));
+}
+
+// A table of many columns: the mapping shows every one of them without scrolling, and a file
+// whose headings are the titles fills every column.
+void TestImportWizard::importWizardMapsEveryColumn()
+{
+    TframeTable frame;
+    frame.InitTable(false);
+    QStringList titles;
+    for (int i = 1; i <= 9; ++i) {
+        titles << QStringLiteral("ستون %1").arg(i);
+        frame.core()->AddNewCol(QStringLiteral("F%1").arg(i), titles.last(), ColumnKind::String, false);
+    }
+    const QString path = FTemp.filePath("wide.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QStringList values;
+    for (int i = 1; i <= 9; ++i)
+        values << QStringLiteral("مقدار %1").arg(i);
+    f.write((titles.join(u',') + u'\n' + values.join(u',') + u'\n').toUtf8());
+    f.close();
+    ImportWizardDialog wizard(&frame);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    wizard.edtFileName->setText(path);
+    wizard.loadPreview();
+    QTest::qWait(20);
+    QCOMPARE(wizard.Mapping->rowCount(), 10);   // the tick column and the nine
+    const QRect last = wizard.Mapping->visualRect(wizard.Mapping->model()->index(9, 1));
+    QVERIFY2(last.bottom() <= wizard.Mapping->viewport()->height(),
+             qPrintable(QStringLiteral("row 10 ends at %1 of %2").arg(last.bottom()).arg(wizard.Mapping->viewport()->height())));
+    QVERIFY(wizard.frameGeometry().height() <= 700);
+    Snapshot(wizard, "import-wizard-wide.png");
+    const auto mapping = wizard.chosenMapping();
+    for (int i = 1; i <= 9; ++i)
+        QCOMPARE(mapping[std::size_t(i)].SourceColumn, i - 1);
+    QVERIFY(wizard.runImport());
+    DataTable* d = frame.getDataTable();
+    d->Last();
+    for (int i = 1; i <= 9; ++i)
+        QCOMPARE(frame.core()->Formula().fieldTextAt(mapping[std::size_t(i)].FieldName, d->CurrentId(), true), values[i - 1]);
+}
+
+// Windows-1256 lacks the Persian yeh and digits: the export writes their nearest forms and says
+// how many characters it replaced.
+void TestImportWizard::exportWizardWindows1256TellsReplaced()
+{
+    TframeTable frame;
+    frame.InitTable(true);
+    DataTable* d = frame.getDataTable();
+    d->First();
+    d->Edit();
+    d->FieldByName("C1")->SetAsString("علی ۱۲");
+    d->Post();
+    ExportWizardDialog wizard(&frame);
+    wizard.cbFormat->setCurrentIndex(wizard.cbFormat->findData(int(SheetFormat::Csv)));
+    wizard.cbEncoding->setCurrentIndex(wizard.cbEncoding->findData(int(TextEncoding::Windows1256)));
+    wizard.edtFileName->setText(FTemp.filePath("cp1256.csv"));
+    wizard.FieldList->item(0)->setCheckState(Qt::Unchecked);
+    QVERIFY(wizard.runExport());
+    QCOMPARE(FMessages.size(), 1);
+    QVERIFY2(FMessages[0].contains(QStringLiteral(" 3 ")), qPrintable(FMessages[0]));
+    QFile f(FTemp.filePath("cp1256.csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(Cp1256::decode(f.readAll()), QStringLiteral("C1\r\nعلي 12\r\n"));
 }
 
 void TestImportWizard::exportWizardChosenFieldsAsCsv()

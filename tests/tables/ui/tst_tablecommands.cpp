@@ -1,4 +1,6 @@
 #include "shell/MessageDlgFa.h"
+#include "tables/core/TableCore.h"
+#include "tables/core/TableTexts.h"
 #include "tables/ui/TableCommands.h"
 #include "tables/ui/untSelCol.h"
 #include "tables/ui/untStringInput.h"
@@ -102,6 +104,33 @@ private slots:
         QGuiApplication::clipboard()->clear();
         f.mePast->trigger();
         QCOMPARE(f.getDataTable()->RecordCount(), 3);
+    }
+
+    // A table at its column limit, or a paste wider than it holds: the window says so and the
+    // table stays as it was (the limit must not escape the command as an exception).
+    void columnLimitSaidInTheWindow()
+    {
+        TframeTable f;
+        connectFrameCommands(&f);
+        Fill(f, {QStringLiteral("x")}, {{"a"}});
+        QGuiApplication::clipboard()->setText(QStringLiteral("p") + QString(MaxTableColumns, QLatin1Char('\t')));
+        Select(f, 0, 0, 1, 1);
+        f.mePast->trigger();
+        QCOMPARE(FMessages.size(), 1);
+        QVERIFY(FMessages[0].startsWith(TxtTooManyColumns.arg(MaxTableColumns)));
+        QCOMPARE(f.getDataTable()->FieldCount(), 2);
+        QCOMPARE(f.getDataTable()->RecordCount(), 1);
+        QVERIFY(f.DataSaved());
+
+        f.getDataTable()->DisableControls();
+        while (f.getDataTable()->FieldCount() < MaxTableColumns)
+            f.core()->AddNewCol({}, {}, ColumnKind::String, true);
+        f.getDataTable()->EnableControls();
+        FMessages.clear();
+        newColumnCommand(&f);
+        QCOMPARE(FMessages.size(), 1);
+        QVERIFY(FMessages[0].startsWith(TxtTooManyColumns.arg(MaxTableColumns)));
+        QCOMPARE(f.getDataTable()->FieldCount(), MaxTableColumns);
     }
 
     void cutSelectionAndTickedRows()

@@ -5,10 +5,14 @@
 #include "services/UtilityService.h"
 #include "tests/common/OperatorProcess.h"
 
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +33,41 @@ Page fetch(const QString& url)
     Page p{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), QString::fromUtf8(reply->readAll())};
     delete reply;
     return p;
+}
+
+// One raw HTTP exchange on a fresh connection: what came back before the server closed it or
+// `waitMs` passed.
+QByteArray rawExchange(int port, const QByteArray& request, int waitMs = 5000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < waitMs && socket.state() == QAbstractSocket::ConnectedState) {
+        if (socket.waitForReadyRead(100))
+            answer += socket.readAll();
+        else if (answer.contains("\r\n\r\n") && answer.contains("Connection: close"))
+            break;
+    }
+    answer += socket.readAll();
+    return answer;
+}
+
+QByteArray soapPost(const QByteArray& body, qint64 declaredLength = -1)
+{
+    return "POST /Service.asmx HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/soap+xml; charset=utf-8\r\nContent-Length: "
+           + QByteArray::number(declaredLength < 0 ? body.size() : declaredLength) + "\r\n\r\n" + body;
+}
+
+QByteArray soapEnvelope(const QByteArray& operation)
+{
+    return "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+           + operation + "</soap:Body></soap:Envelope>";
 }
 
 // A national code whose check digit is right.
@@ -311,6 +350,54 @@ private slots:
         for (const char* op : {"HagigiRegisterNewUser", "HogogiRegisterNewUser", "UserLogIn", "GetRemainingCredit",
                                "GetUserInfo", "SendBulkSMS", "GetSMSStatus", "GetOneSMSStatus"})
             QVERIFY2(wsdl.contains(QStringLiteral("soapAction=\"%1%2\"").arg(s.MainServiceNamespace, op)), op);
+    }
+
+    // A hostile peer: a body far larger than any request (answered 413 before it is taken in),
+    // a request nested 70,000 deep, all before any sign-in; the operator answers on.
+    void hostileRequests()
+    {
+        QByteArray reply = rawExchange(FOp.port(), soapPost("<x/>", 300ll * 1024 * 1024));
+        QVERIFY2(reply.startsWith("HTTP/1.1 413"), reply.constData());
+        const QByteArray deep = soapEnvelope("<SendBulkSMS xmlns=\"http://tempuri.org/\"><MobNum><string>"
+                                             + QByteArray("<a>").repeated(70000) + QByteArray("</a>").repeated(70000)
+                                             + "</string></MobNum></SendBulkSMS>");
+        reply = rawExchange(FOp.port(), soapPost(deep));
+        QVERIFY2(reply.startsWith("HTTP/1.1 400"), reply.left(200).constData());
+        QVERIFY(FMain->GetRemainingCredit("demo", "demo1234") >= 0);
+        // What the request log keeps of a large body is cut, with its real size beside it.
+        const QByteArray big = soapEnvelope("<GetRemainingCredit xmlns=\"http://tempuri.org/\"><UserName>demo</UserName>"
+                                            "<Password>" + QByteArray(2 * 1024 * 1024, 'p') + "</Password></GetRemainingCredit>");
+        reply = rawExchange(FOp.port(), soapPost(big));
+        QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.left(200).constData());
+        const QJsonObject last = FOp.requests().last().toObject();
+        QCOMPARE(last.value("body_size").toInteger(), big.size());
+        QVERIFY(last.value("body").toString().size() <= 1024 * 1024);
+    }
+
+    // Idle connections are closed after the idle time-out, and at the connection cap the one
+    // idle longest makes room: other clients are answered throughout.
+    void idleAndTooManyConnections()
+    {
+        OperatorProcess op;
+        QVERIFY2(op.start({"--demo", "--idle-timeout", "500", "--max-connections", "8"}), qPrintable(op.lastError()));
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 12; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, quint16(op.port()));
+            QVERIFY(idle.back()->waitForConnected(5000));
+        }
+        idle.front()->write("POST /Service.asmx HTTP/1.1\r\nContent-Len");   // a request that never ends
+        const QByteArray credit = soapEnvelope("<GetRemainingCredit xmlns=\"http://tempuri.org/\"><UserName>demo</UserName>"
+                                               "<Password>demo1234</Password></GetRemainingCredit>");
+        const QByteArray reply = rawExchange(op.port(), soapPost(credit));
+        QVERIFY2(reply.contains("<GetRemainingCreditResult>600000</GetRemainingCreditResult>"), reply.constData());
+        // Four made room at once (the cap), the rest go within the time-out and a sweep.
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin(), idle.end(),
+                                             [](const auto& s) {
+                                                 s->waitForReadyRead(10);
+                                                 return s->state() == QAbstractSocket::UnconnectedState;
+                                             }),
+                                 5000);
     }
 
     void statePersists()

@@ -69,3 +69,4 @@ int FuzzSheetCsv(const std::uint8_t* data, std::size_t size)
     }
     return 0;
 }
+

@@ -17,7 +17,7 @@ private slots:
         QTest::addColumn<QString>("path");
         const QString root = QStringLiteral(VELMORA_SOURCE_DIR "/tests/tables/core/fuzz/corpus");
         int files = 0;
-        for (const QString& target : {QStringLiteral("xlsx"), QStringLiteral("csv")}) {
+        for (const QString& target : {QStringLiteral("xlsx"), QStringLiteral("csv"), QStringLiteral("xls")}) {
             const QDir dir(root + QLatin1Char('/') + target);
             for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
                 QTest::addRow("%s/%s", qPrintable(target), qPrintable(name)) << target << dir.filePath(name);
@@ -36,6 +36,8 @@ private slots:
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
         if (target == QLatin1String("xlsx"))
             QCOMPARE(FuzzSheetXlsx(data, std::size_t(bytes.size())), 0);
+        else if (target == QLatin1String("xls"))
+            QCOMPARE(FuzzSheetXls(data, std::size_t(bytes.size())), 0);
         else
             QCOMPARE(FuzzSheetCsv(data, std::size_t(bytes.size())), 0);
     }
