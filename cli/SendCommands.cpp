@@ -342,6 +342,7 @@ int runToEnd(SendEngine& engine, CliHost& host, const QString& unsentPath, const
     if (left == 0)
         return ExitUncertain;
     return ExitRefused;
+}
 
 // The main service's sender, keeping the technical reason of a failed call in failure.
 SendServiceFactory reasonKeeping(SendServiceFactory inner, QString& failure)
@@ -349,7 +350,6 @@ SendServiceFactory reasonKeeping(SendServiceFactory inner, QString& failure)
     return [inner = std::move(inner), &failure]() -> std::unique_ptr<ISendService> {
         return std::make_unique<ReasonKeepingSender>(inner(), &failure);
     };
-}
 }
 
 } // namespace
