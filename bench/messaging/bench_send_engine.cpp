@@ -1,6 +1,7 @@
 // 100,000 one-text rows through the send engine to a velmora-operator on loopback, against the
 // same batches sent straight through the proxy in the same run.
 
+#include "bench/messaging/QuietHost.h"
 #include "messaging/core/SendEngine.h"
 #include "messaging/core/SendServiceSoap.h"
 #include "services/Service.h"
@@ -24,28 +25,6 @@ double CpuMs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
-
-class QuietHost final : public ISendEngineHost
-{
-public:
-    bool TimerRunning = false;
-    QStringList Messages;
-    QString userName() override { return User; }
-    QString password() override { return Pass; }
-    void setWindowLocked(bool) override {}
-    void startTimer() override { TimerRunning = true; }
-    void stopTimer() override { TimerRunning = false; }
-    void setSwitch(bool) override {}
-    void showCurrent(const QString&, const QString&) override {}
-    void showProgress(qint64, qint64) override {}
-    void showSpeed(double) override {}
-    void processEvents() override { QCoreApplication::processEvents(); }
-    void showMessage(const QString& text, MessageKind) override { Messages.append(text); }
-    bool confirm(const QString&) override { return false; }
-    void exportUnsent(const SMSQueue&) override {}
-    std::optional<UncertainChoice> askAboutUncertain(const RunSummary&) override { return UncertainChoice::Keep; }
-    bool exportUncertain(const QList<SMSQueueRow>&) override { return false; }
-};
 
 } // namespace
 
@@ -81,7 +60,7 @@ int main(int argc, char* argv[])
         baseWall = double(wall.elapsed());
     }
 
-    QuietHost host;
+    QuietHost host(User, Pass);
     SendEngine engine(host, mainServiceSender(ServiceFactory(60000), true));
     for (int i = 0; i < rows; ++i)
         engine.queue().append(QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')), Text);
@@ -119,7 +98,7 @@ int main(int argc, char* argv[])
                 return {};
             }
         };
-        QuietHost quiet;
+        QuietHost quiet(User, Pass);
         SendEngine bare(quiet, [] { return std::make_unique<Instant>(); });
         for (int i = 0; i < rows; ++i)
             bare.queue().append(QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')), Text);

@@ -2,6 +2,7 @@
 // journal and without it, alternating in the same run; the journal's size per 100,000 rows.
 // For comparison also with a disk sync per commit (JournalSync::Full).
 
+#include "bench/messaging/QuietHost.h"
 #include "messaging/core/SendEngine.h"
 #include "messaging/core/SendJournal.h"
 #include "messaging/core/SendServiceSoap.h"
@@ -20,32 +21,10 @@ const QString User = QStringLiteral("bench");
 const QString Pass = QStringLiteral("bench1234");
 const QString Text = QStringLiteral("Velmora benchmark message");
 
-class QuietHost final : public ISendEngineHost
-{
-public:
-    bool TimerRunning = false;
-    QStringList Messages;
-    QString userName() override { return User; }
-    QString password() override { return Pass; }
-    void setWindowLocked(bool) override {}
-    void startTimer() override { TimerRunning = true; }
-    void stopTimer() override { TimerRunning = false; }
-    void setSwitch(bool) override {}
-    void showCurrent(const QString&, const QString&) override {}
-    void showProgress(qint64, qint64) override {}
-    void showSpeed(double) override {}
-    void processEvents() override { QCoreApplication::processEvents(); }
-    void showMessage(const QString& text, MessageKind) override { Messages.append(text); }
-    bool confirm(const QString&) override { return false; }
-    void exportUnsent(const SMSQueue&) override {}
-    std::optional<UncertainChoice> askAboutUncertain(const RunSummary&) override { return UncertainChoice::Keep; }
-    bool exportUncertain(const QList<SMSQueueRow>&) override { return false; }
-};
-
 // One run of rows numbers from first; returns the wall time in ms (negative when not all sent).
 double run(int rows, qint64 first, SendJournal* journal)
 {
-    QuietHost host;
+    QuietHost host(User, Pass);
     SendEngine engine(host, mainServiceSender(ServiceFactory(60000), true));
     engine.setJournal(journal, QStringLiteral("cli"));
     SMSQueue queue;
