@@ -8,6 +8,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -53,14 +56,18 @@ const LetterWeights& Weights()
 // Tables at least this long report their filtering and sorting on the progress bar.
 constexpr std::size_t ProgressFrom = 20000;
 
-// FNV-1a: for the short texts of a column (mobiles, names) about twice as fast as qHash.
-inline std::size_t QuickHash(QStringView text)
+// FNV-1a: for the short texts of a column (mobiles, names) about twice as fast as qHash. Its low
+// bits hardly change between numbers that differ in their last digits, so a finishing mix spreads
+// them over the table; the low bits pick a slot, the high ones tell most texts apart unread.
+inline quint64 QuickHash(const char16_t* p, std::size_t size)
 {
-    quint64 h = 0xcbf29ce484222325ull ^ quint64(text.size());
-    const char16_t* p = text.utf16();
-    for (qsizetype i = 0; i < text.size(); ++i)
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(size);
+    for (std::size_t i = 0; i < size; ++i)
         h = (h ^ p[i]) * 0x100000001b3ull;
-    return std::size_t(h ^ (h >> 29));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
 }
 
 struct ViewHash
@@ -69,46 +76,106 @@ struct ViewHash
 };
 
 // Texts sorted in the collation order: most comparisons are settled by the weights of the first
-// eight characters packed into two integers; ties compare the whole texts, then the earlier
-// position (a stable sort).
+// twelve characters (a whole mobile number) packed into three integers, without reading the
+// texts; ties compare the rest of the texts, then the earlier position (a stable sort).
 struct TextItem
 {
-    quint64 Prefix;
-    quint64 Next;
+    quint64 Key[3];
     const char16_t* P;
     quint32 Len;
     quint32 Pos;
 };
 
-TextItem MakeTextItem(QStringView text, quint32 pos)
+constexpr quint32 KeyChars = 12;
+
+TextItem MakeTextItem(const char16_t* p, quint32 len, quint32 pos)
 {
     const auto& w = Weights().W;
-    quint64 prefix = 0, next = 0;
-    for (qsizetype k = 0; k < 4; ++k)
-        prefix = (prefix << 16) | (k < text.size() ? w[text.utf16()[k]] : 0u);
-    for (qsizetype k = 4; k < 8; ++k)
-        next = (next << 16) | (k < text.size() ? w[text.utf16()[k]] : 0u);
-    return {prefix, next, text.utf16(), quint32(text.size()), pos};
+    TextItem item{{0, 0, 0}, p, len, pos};
+    for (quint32 k = 0; k < KeyChars; ++k)
+        item.Key[k / 4] = (item.Key[k / 4] << 16) | (k < len ? w[p[k]] : 0u);
+    return item;
 }
 
-// progress: kept answering during a long sort.
-void SortTextItems(std::vector<TextItem>& items, bool desc, ProgressReporter* progress = nullptr)
+TextItem MakeTextItem(QStringView text, quint32 pos)
+{
+    return MakeTextItem(text.utf16(), quint32(text.size()), pos);
+}
+
+bool TextItemLess(const TextItem& a, const TextItem& b)
+{
+    for (int k = 0; k < 3; ++k)
+        if (a.Key[k] != b.Key[k])
+            return a.Key[k] < b.Key[k];
+    // The first twelve characters weigh the same: the rest decides.
+    const quint32 skip = std::min(KeyChars, std::min(a.Len, b.Len));
+    const int c = ViewOrder::compareText(QStringView(a.P + skip, a.Len - skip), QStringView(b.P + skip, b.Len - skip));
+    if (c != 0)
+        return c < 0;
+    return a.Pos < b.Pos;
+}
+
+bool TextItemGreater(const TextItem& a, const TextItem& b)
+{
+    // Descending keeps equal texts in their first order too.
+    for (int k = 0; k < 3; ++k)
+        if (a.Key[k] != b.Key[k])
+            return a.Key[k] > b.Key[k];
+    const quint32 skip = std::min(KeyChars, std::min(a.Len, b.Len));
+    const int c = ViewOrder::compareText(QStringView(a.P + skip, a.Len - skip), QStringView(b.P + skip, b.Len - skip));
+    if (c != 0)
+        return c > 0;
+    return a.Pos < b.Pos;
+}
+
+// Long lists are sorted in two halves at once, one on a helper thread, and merged. The order is
+// a total one (positions differ), so the result is the one a single sort gives.
+constexpr std::size_t ParallelSortFrom = 100000;
+
+template <class Items, class Less>
+void SortTextItemsBy(Items& items, Less less, ProgressReporter* progress)
 {
     std::uint64_t comparisons = 0;
-    std::sort(items.begin(), items.end(), [desc, progress, &comparisons](const TextItem& a, const TextItem& b) {
+    const auto answering = [less, progress, &comparisons](const TextItem& a, const TextItem& b) {
         if (progress && (++comparisons & 0xFFFF) == 0)
             progress->keepAlive();
-        if (a.Prefix != b.Prefix)
-            return desc ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
-        if (a.Next != b.Next)
-            return desc ? a.Next > b.Next : a.Next < b.Next;
-        // The first eight characters weigh the same: the rest decides.
-        const quint32 skip = std::min<quint32>(8, std::min(a.Len, b.Len));
-        const int c = ViewOrder::compareText(QStringView(a.P + skip, a.Len - skip), QStringView(b.P + skip, b.Len - skip));
-        if (c != 0)
-            return desc ? c > 0 : c < 0;
-        return a.Pos < b.Pos;
-    });
+        return less(a, b);
+    };
+    if (items.size() >= ParallelSortFrom && std::thread::hardware_concurrency() > 1) {
+        const auto mid = items.begin() + std::ptrdiff_t(items.size() / 2);
+        std::thread helper;
+        try {
+            helper = std::thread([&items, mid, less] { std::sort(mid, items.end(), less); });
+        } catch (const std::system_error&) {
+        }
+        if (helper.joinable()) {
+            std::sort(items.begin(), mid, answering);
+            helper.join();
+            Items merged;
+            merged.reserve(items.size());
+            std::merge(items.begin(), mid, mid, items.end(), std::back_inserter(merged), less);
+            items.swap(merged);
+            return;
+        }
+    }
+    std::sort(items.begin(), items.end(), answering);
+}
+
+// progress: kept answering during a long sort (from this thread only).
+template <class Items>
+void SortTextItems(Items& items, bool desc, ProgressReporter* progress = nullptr)
+{
+    if (desc)
+        SortTextItemsBy(items, [](const TextItem& a, const TextItem& b) { return TextItemGreater(a, b); }, progress);
+    else
+        SortTextItemsBy(items, [](const TextItem& a, const TextItem& b) { return TextItemLess(a, b); }, progress);
+}
+
+template <class Chars, class Offsets>
+void AppendText(Chars& chars, Offsets& off, QStringView text)
+{
+    chars.insert(chars.end(), text.utf16(), text.utf16() + text.size());
+    off.push_back(std::uint32_t(chars.size()));
 }
 
 bool ParseNumber(const QString& text, double& value)
@@ -214,9 +281,10 @@ void ViewOrder::setHiddenValues(const QString& fieldName, const QSet<QString>& h
 void ViewOrder::setFilter(const QString& fieldName, const QSet<QString>& allowed)
 {
     QSet<QString> hidden;
-    for (const QString& key : collectValues(fieldName, false).Keys)
-        if (!allowed.contains(key))
-            hidden.insert(key);
+    const ValueList values = collectValues(fieldName, false);
+    for (int i = 0; i < values.size(); ++i)
+        if (QString key = values.key(i); !allowed.contains(key))
+            hidden.insert(std::move(key));
     setHiddenValues(fieldName, hidden);
 }
 
@@ -290,55 +358,79 @@ bool ViewOrder::passes(const std::vector<CompiledFilter>& filters, RecordId id)
 
 ViewOrder::ValueList ViewOrder::collectValues(const QString& fieldName, bool otherFiltersApply) const
 {
-    ValueList out;
     const DataField* field = FData->FindField(fieldName);
     if (!field)
-        return out;
+        return {};
+    auto data = std::make_shared<ValueList::Data>();
     const std::vector<CompiledFilter> others = otherFiltersApply ? compileFilters(fieldName) : std::vector<CompiledFilter>();
     const std::vector<RecordId>& order = FData->Order();
+    ProgressReporter* progress = order.size() >= ProgressFrom ? FProgress : nullptr;
     switch (field->DataType()) {
     case DataFieldType::String: {
-        // Distinct texts through a flat table of item numbers (no allocation per text), then
-        // sorted. A million distinct mobiles take a fraction of a second; the window is kept
-        // answering throughout.
-        ProgressReporter* progress = order.size() >= ProgressFrom ? FProgress : nullptr;
-        std::vector<TextItem> items;
+        // Distinct texts through a flat table of item numbers (no allocation per text), sorted,
+        // then copied into the list's pool. A million distinct mobiles take a fraction of a
+        // second; the window is kept answering throughout.
+        const DataField::TextStore store = field->textStore();
+        std::vector<TextItem, LargeBlockAllocator<TextItem>> items;
         items.reserve(order.size());   // address space only until used
         std::size_t slotCount = 64;
         while (slotCount < order.size() * 2)
             slotCount <<= 1;
-        std::vector<quint32> table(slotCount, 0);   // item number + 1; 0 is free
+        std::vector<quint64, LargeBlockAllocator<quint64>> table(slotCount, 0);   // hash's high half << 32 | item number + 1; 0 is free
         const std::size_t mask = slotCount - 1;
-        std::size_t visited = 0;
-        for (RecordId id : order) {
-            if (progress && (++visited & 0xFFFF) == 0)
+        // In batches: the slots of a batch are fetched from memory together, not one by one.
+        constexpr std::size_t Batch = 16;
+        struct Pending { const char16_t* P; quint32 Len; quint64 Hash; };
+        Pending pending[Batch];
+        for (std::size_t from = 0; from < order.size(); from += Batch) {
+            if (progress && (from & 0xFFFF) == 0)
                 progress->keepAlive();
-            if (!others.empty() && !passes(others, id))
-                continue;
-            const QStringView text = field->TextAt(id);
-            std::size_t at = QuickHash(text) & mask;
-            for (;;) {
-                const quint32 slot = table[at];
-                if (slot == 0) {
-                    table[at] = quint32(items.size() + 1);
-                    items.push_back(MakeTextItem(text, quint32(items.size())));
-                    break;
+            const std::size_t to = std::min(order.size(), from + Batch);
+            std::size_t count = 0;
+            for (std::size_t r = from; r < to; ++r) {
+                const RecordId id = order[r];
+                if (!others.empty() && !passes(others, id))
+                    continue;
+                const std::uint32_t stored = store.Lengths[id];
+                const quint32 len = stored == DataField::NullLength ? 0 : stored;
+                const char16_t* p = len ? store.Chars + store.Offsets[id] : nullptr;
+                const quint64 h = QuickHash(p, len);
+                __builtin_prefetch(&table[std::size_t(h) & mask]);
+                pending[count++] = {p, len, h};
+            }
+            for (std::size_t k = 0; k < count; ++k) {
+                const auto [p, len, h] = pending[k];
+                const quint64 tag = h & 0xFFFFFFFF00000000ull;
+                std::size_t at = std::size_t(h) & mask;
+                for (;;) {
+                    const quint64 slot = table[at];
+                    if (slot == 0) {
+                        table[at] = tag | quint64(items.size() + 1);
+                        items.push_back(MakeTextItem(p, len, quint32(items.size())));
+                        break;
+                    }
+                    if ((slot & 0xFFFFFFFF00000000ull) == tag) {
+                        const TextItem& item = items[std::size_t(quint32(slot)) - 1];
+                        if (item.Len == len && std::equal(p, p + len, item.P))
+                            break;
+                    }
+                    at = (at + 1) & mask;
                 }
-                const TextItem& item = items[slot - 1];
-                if (QStringView(item.P, item.Len) == text)
-                    break;
-                at = (at + 1) & mask;
             }
         }
-        std::vector<quint32>().swap(table);
+        decltype(table)().swap(table);
         SortTextItems(items, false, progress);
-        out.Keys.reserve(qsizetype(items.size()));
-        for (const TextItem& item : items) {
-            if (progress && (out.Keys.size() & 0xFFFF) == 0xFFFF)
-                progress->keepAlive();
-            out.Keys.append(QString(reinterpret_cast<const QChar*>(item.P), qsizetype(item.Len)));
+        std::size_t chars = 0;
+        for (const TextItem& item : items)
+            chars += item.Len;
+        data->Chars.resize(chars);
+        data->Off.resize(items.size() + 1);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::copy(items[i].P, items[i].P + items[i].Len, data->Chars.begin() + std::ptrdiff_t(at));
+            at += items[i].Len;
+            data->Off[i + 1] = std::uint32_t(at);
         }
-        out.Shown = out.Keys;
         break;
     }
     case DataFieldType::Float:
@@ -366,16 +458,19 @@ ViewOrder::ValueList ViewOrder::collectValues(const QString& fieldName, bool oth
             values.emplace_back(field->FloatAt(id), id);
         std::sort(values.begin(), values.end());
         const bool currency = field->DataType() == DataFieldType::Currency;
+        data->ShownOff.push_back(0);
         if (hasNull) {
-            out.Keys.append(QString());
-            out.Shown.append(QString());
+            data->Off.push_back(0);
+            data->ShownOff.push_back(0);
         }
+        QString last;
         for (const auto& [value, id] : values) {
-            QString key = field->StringAt(id);
-            if (!out.Keys.isEmpty() && out.Keys.constLast() == key)
+            const QString key = field->StringAt(id);
+            if (data->Off.size() > 1 && last == key)
                 continue;   // two values with one text
-            out.Keys.append(std::move(key));
-            out.Shown.append(gridNumberText(value, currency));
+            AppendText(data->Chars, data->Off, key);
+            AppendText(data->ShownChars, data->ShownOff, gridNumberText(value, currency));
+            last = key;
         }
         break;
     }
@@ -384,13 +479,14 @@ ViewOrder::ValueList ViewOrder::collectValues(const QString& fieldName, bool oth
         for (RecordId id : order)
             if (others.empty() || passes(others, id))
                 seen.insert(FDisplayText(fieldName, id));
-        out.Keys = QStringList(seen.cbegin(), seen.cend());
-        std::sort(out.Keys.begin(), out.Keys.end(), [](const QString& a, const QString& b) { return compareText(a, b) < 0; });
-        out.Shown = out.Keys;
+        QStringList keys(seen.cbegin(), seen.cend());
+        std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) { return compareText(a, b) < 0; });
+        for (const QString& key : keys)
+            AppendText(data->Chars, data->Off, key);
         break;
     }
     }
-    return out;
+    return ValueList(std::move(data));
 }
 
 ViewOrder::ValueList ViewOrder::filterValues(const QString& fieldName) const
@@ -400,10 +496,94 @@ ViewOrder::ValueList ViewOrder::filterValues(const QString& fieldName) const
 
 QStringList ViewOrder::distinctValues(const QString& fieldName, int limit) const
 {
-    QStringList keys = collectValues(fieldName, true).Keys;
+    QStringList keys = collectValues(fieldName, true).keys();
     if (limit >= 0 && keys.size() > limit)
         keys.resize(limit);
     return keys;
+}
+
+QStringView ViewOrder::ValueList::keyView(int i) const
+{
+    const std::uint32_t from = FData->Off[std::size_t(i)];
+    return QStringView(FData->Chars.data() + from, qsizetype(FData->Off[std::size_t(i) + 1] - from));
+}
+
+QStringView ViewOrder::ValueList::shownView(int i) const
+{
+    if (FData->ShownOff.empty())
+        return keyView(i);
+    const std::uint32_t from = FData->ShownOff[std::size_t(i)];
+    return QStringView(FData->ShownChars.data() + from, qsizetype(FData->ShownOff[std::size_t(i) + 1] - from));
+}
+
+QStringList ViewOrder::ValueList::keys() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (int i = 0; i < size(); ++i)
+        out.append(key(i));
+    return out;
+}
+
+QStringList ViewOrder::ValueList::shownTexts() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (int i = 0; i < size(); ++i)
+        out.append(shown(i));
+    return out;
+}
+
+std::vector<int> ViewOrder::ValueList::matching(const QString& text, const std::vector<int>* within) const
+{
+    std::vector<int> rows;
+    if (text.isEmpty()) {
+        if (within)
+            return *within;
+        rows.resize(std::size_t(size()));
+        for (int i = 0; i < size(); ++i)
+            rows[std::size_t(i)] = i;
+        return rows;
+    }
+    // Only Latin letters have case here; a needle without them is matched as it is, faster.
+    const bool cased = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.toLower() != c.toUpper(); });
+    const Qt::CaseSensitivity cs = cased ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool differs = shownDiffers();
+    auto matches = [&](int i) { return shownView(i).contains(text, cs) || (differs && keyView(i).contains(text, cs)); };
+    if (within) {
+        for (int i : *within)
+            if (matches(i))
+                rows.push_back(i);
+    } else {
+        for (int i = 0; i < size(); ++i)
+            if (matches(i))
+                rows.push_back(i);
+    }
+    return rows;
+}
+
+QSet<QString> ViewOrder::ValueList::markHidden(const QSet<QString>& hidden, std::vector<quint8>& unchecked) const
+{
+    unchecked.assign(std::size_t(size()), 0);
+    if (hidden.isEmpty())
+        return {};
+    // Views of the hidden texts, each with a found mark: no copy of a listed text is made.
+    std::unordered_map<QStringView, bool, ViewHash> views;
+    views.reserve(std::size_t(hidden.size()));
+    for (const QString& text : hidden)
+        views.emplace(QStringView(text), false);
+    for (int i = 0; i < size(); ++i) {
+        const auto it = views.find(keyView(i));
+        if (it != views.end()) {
+            unchecked[std::size_t(i)] = 1;
+            it->second = true;
+        }
+    }
+    QSet<QString> notListed;
+    for (const QString& text : hidden)
+        if (!views.at(QStringView(text)))
+            notListed.insert(text);
+    return notListed;
 }
 
 void ViewOrder::sort(std::vector<RecordId>& ids) const
@@ -415,7 +595,7 @@ void ViewOrder::sort(std::vector<RecordId>& ids) const
     auto ordered = [desc](int c) { return desc ? c > 0 : c < 0; };
     switch (field->DataType()) {
     case DataFieldType::String: {
-        std::vector<TextItem> items(ids.size());
+        std::vector<TextItem, LargeBlockAllocator<TextItem>> items(ids.size());
         for (std::size_t i = 0; i < ids.size(); ++i)
             items[i] = MakeTextItem(field->TextAt(ids[i]), quint32(i));
         SortTextItems(items, desc, ids.size() >= ProgressFrom ? FProgress : nullptr);

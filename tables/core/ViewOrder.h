@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tables/core/LargeBlocks.h"
 #include "tables/core/TableTypes.h"
 
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class DataTable;
@@ -55,12 +57,45 @@ public:
     QSet<QString> hiddenValues(const QString& fieldName) const { return FFilters.value(fieldName.toLower()); }
 
     // What a column's filter list offers: the distinct display texts over the records that pass
-    // the other filters, texts in the sort's alphabet order, numbers by value. Shown is the text
-    // the grid shows for each (numbers with thousands separators).
-    struct ValueList
+    // the other filters, texts in the sort's alphabet order, numbers by value. Each value has its
+    // key (the text a filter hides; "" stands for an empty cell) and the text the grid shows for
+    // it (numbers with thousands separators). The texts live in two character pools of the list's
+    // own, shared by its copies, so a million values cost two allocations and stay valid however
+    // the table changes afterwards.
+    class ValueList
     {
-        QStringList Keys;
-        QStringList Shown;
+    public:
+        int size() const { return FData ? int(FData->Off.size()) - 1 : 0; }
+        bool isEmpty() const { return size() == 0; }
+        QStringView keyView(int i) const;
+        QString key(int i) const { return keyView(i).toString(); }
+        QStringView shownView(int i) const;
+        QString shown(int i) const { return shownView(i).toString(); }
+        // Some value shows a text other than its key (numbers).
+        bool shownDiffers() const { return FData && !FData->ShownOff.empty(); }
+        QStringList keys() const;
+        QStringList shownTexts() const;
+
+        // The values whose shown text or key contains `text` (Latin letters in any case), as
+        // indexes in list order; within: only these (ascending), else all. "" matches all.
+        std::vector<int> matching(const QString& text, const std::vector<int>* within = nullptr) const;
+        // Marks the listed values that are among `hidden` (unchecked[i] = 1) and returns the hidden
+        // texts the list does not hold.
+        QSet<QString> markHidden(const QSet<QString>& hidden, std::vector<quint8>& unchecked) const;
+
+        // Building, in list order.
+        struct Data
+        {
+            std::vector<char16_t, LargeBlockAllocator<char16_t>> Chars;
+            std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> Off{0};   // value i: Chars[Off[i] .. Off[i + 1])
+            std::vector<char16_t> ShownChars;    // only when some shown text differs
+            std::vector<std::uint32_t> ShownOff;
+        };
+        ValueList() = default;
+        explicit ValueList(std::shared_ptr<const Data> data) : FData(std::move(data)) {}
+
+    private:
+        std::shared_ptr<const Data> FData;
     };
     ValueList filterValues(const QString& fieldName) const;
     // The keys alone, at most `limit` of them (-1: all).

@@ -442,24 +442,16 @@ QString GridNavigator::infoText() const
 // ------------------------------------------------------------------------------ FilterValueModel
 
 FilterValueModel::FilterValueModel(ViewOrder::ValueList values, const QSet<QString>& hidden, QObject* parent)
-    : QAbstractListModel(parent), FKeys(std::move(values.Keys)), FShown(std::move(values.Shown)),
-      FUnchecked(std::size_t(FKeys.size()), 0), FHiddenNotListed(hidden)
+    : QAbstractListModel(parent), FValues(std::move(values))
 {
-    if (FShown.size() != FKeys.size())
-        FShown = FKeys;
-    for (qsizetype i = 0; i < FKeys.size() && !FShownDiffers; ++i)
-        FShownDiffers = !FKeys[i].isEmpty() && FKeys[i] != FShown[i];
-    if (!FHiddenNotListed.isEmpty())
-        for (qsizetype i = 0; i < FKeys.size(); ++i)
-            if (FHiddenNotListed.remove(FKeys[i]))
-                FUnchecked[std::size_t(i)] = 1;
+    FHiddenNotListed = FValues.markHidden(hidden, FUnchecked);
 }
 
 int FilterValueModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return FAll ? int(FKeys.size()) : int(FRows.size());
+    return FAll ? FValues.size() : int(FRows.size());
 }
 
 QVariant FilterValueModel::data(const QModelIndex& index, int role) const
@@ -468,9 +460,9 @@ QVariant FilterValueModel::data(const QModelIndex& index, int role) const
         return {};
     const int i = valueAt(index.row());
     switch (role) {
-    case Qt::DisplayRole: return FKeys[i].isEmpty() ? FilterPopup::emptyLabel() : FShown[i];
+    case Qt::DisplayRole: return FValues.keyView(i).isEmpty() ? FilterPopup::emptyLabel() : FValues.shown(i);
     case Qt::CheckStateRole: return FUnchecked[std::size_t(i)] ? Qt::Unchecked : Qt::Checked;
-    case KeyRole: return FKeys[i];
+    case KeyRole: return FValues.key(i);
     default: return {};
     }
 }
@@ -495,9 +487,6 @@ void FilterValueModel::setSearch(const QString& text)
 {
     if (text == FSearch)
         return;
-    // Only Latin letters have case here; a needle without them is matched as it is, faster.
-    const bool cased = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.toLower() != c.toUpper(); });
-    const Qt::CaseSensitivity cs = cased ? Qt::CaseInsensitive : Qt::CaseSensitive;
     // A longer needle that contains the last one can only narrow the last result.
     const bool narrowing = !FAll && !FSearch.isEmpty() && text.contains(FSearch, Qt::CaseInsensitive);
     beginResetModel();
@@ -505,20 +494,7 @@ void FilterValueModel::setSearch(const QString& text)
         FAll = true;
         FRows.clear();
     } else {
-        auto matches = [&](int i) {
-            return FShown[i].contains(text, cs) || (FShownDiffers && FKeys[i].contains(text, cs));
-        };
-        std::vector<int> rows;
-        if (narrowing) {
-            for (int i : FRows)
-                if (matches(i))
-                    rows.push_back(i);
-        } else {
-            for (int i = 0; i < int(FKeys.size()); ++i)
-                if (matches(i))
-                    rows.push_back(i);
-        }
-        FRows.swap(rows);
+        FRows = FValues.matching(text, narrowing ? &FRows : nullptr);
         FAll = false;
     }
     FSearch = text;
@@ -542,7 +518,7 @@ QSet<QString> FilterValueModel::hiddenTexts() const
     QSet<QString> hidden = FHiddenNotListed;
     for (std::size_t i = 0; i < FUnchecked.size(); ++i)
         if (FUnchecked[i])
-            hidden.insert(FKeys[qsizetype(i)]);
+            hidden.insert(FValues.key(int(i)));
     return hidden;
 }
 

@@ -165,7 +165,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    int valueCount() const { return int(FKeys.size()); }
+    int valueCount() const { return FValues.size(); }
     const QString& search() const { return FSearch; }
     // Shows the values whose text contains `text` (Latin letters in any case); "" shows all.
     void setSearch(const QString& text);
@@ -176,9 +176,7 @@ public:
 private:
     int valueAt(int row) const { return FAll ? row : FRows[std::size_t(row)]; }
 
-    QStringList FKeys;
-    QStringList FShown;
-    bool FShownDiffers = false;          // numbers: the shown text has separators
+    ViewOrder::ValueList FValues;
     std::vector<quint8> FUnchecked;
     QSet<QString> FHiddenNotListed;
     QString FSearch;

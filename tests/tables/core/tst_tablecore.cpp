@@ -462,12 +462,12 @@ void TestTableCore::filterHidesOnlyWhatWasUnticked()
     const int all = d->RecordCount();   // with the new table's empty first row
 
     const ViewOrder::ValueList values = t.view().filterValues("C1");
-    QCOMPARE(values.Keys.size(), 150001);
-    QCOMPARE(values.Keys.first(), QString());   // the empty cell
-    QCOMPARE(values.Keys.last(), QString("09120149999"));
+    QCOMPARE(values.size(), 150001);
+    QCOMPARE(values.key(0), QString());   // the empty cell
+    QCOMPARE(values.key(values.size() - 1), QString("09120149999"));
     t.view().setHiddenValues("C1", {"09120077777"});
     QCOMPARE(t.view().rowCount(), all - 1);
-    QCOMPARE(t.view().filterValues("C1").Keys.size(), 150001);   // its own filter lists every value
+    QCOMPARE(t.view().filterValues("C1").size(), 150001);   // its own filter lists every value
 
     d->Append();
     mobile->SetAsString("09351234567");
@@ -479,7 +479,7 @@ void TestTableCore::filterHidesOnlyWhatWasUnticked()
     QCOMPARE(t.tickedCount(), all);
 
     // Hiding every listed value leaves none of them; the filter goes with an empty set.
-    t.view().setHiddenValues("C1", QSet<QString>(values.Keys.cbegin(), values.Keys.cend()));
+    t.view().setHiddenValues("C1", [&] { const QStringList keys = values.keys(); return QSet<QString>(keys.cbegin(), keys.cend()); }());
     QCOMPARE(t.view().rowCount(), 1);
     t.view().setHiddenValues("C1", {});
     QVERIFY(!t.view().isFiltered());
@@ -506,10 +506,10 @@ void TestTableCore::numberFilterListsValuesAsTheGridShows()
     }
     // By value, the empty cell first; the keys are what the filter compares.
     ViewOrder::ValueList values = t.view().filterValues(n);
-    QCOMPARE(values.Keys, QStringList({"", "-2.5", "9", "1234567"}));
-    QCOMPARE(values.Shown, QStringList({"", "-2.5", "9", "1,234,567"}));
+    QCOMPARE(values.keys(), QStringList({"", "-2.5", "9", "1234567"}));
+    QCOMPARE(values.shownTexts(), QStringList({"", "-2.5", "9", "1,234,567"}));
     values = t.view().filterValues(c);
-    QCOMPARE(values.Shown, QStringList({"", "5", "1,235"}));
+    QCOMPARE(values.shownTexts(), QStringList({"", "5", "1,235"}));
     t.view().setHiddenValues(n, {"1234567"});
     QCOMPARE(t.view().rowCount(), 3);
 }
