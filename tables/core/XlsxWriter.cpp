@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <xlsxwriter.h>
@@ -22,16 +23,27 @@ constexpr qint64 CopyChunk = 4 << 20;
 // Rows whose XML is compressed to estimate how large the finished file will be.
 constexpr std::int64_t SampleRows = 2000;
 
-// Bytes this process has read so far (all threads), -1 where the system does not say.
-qint64 BytesRead()
+// Bytes this process has read ("rchar") or written ("wchar") so far (all threads), -1 where the
+// system does not say.
+qint64 IoBytes(const char* counter)
 {
     QFile io(QStringLiteral("/proc/self/io"));
     if (!io.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
+        if (line.startsWith(counter))
+            return line.mid(qsizetype(std::strlen(counter))).trimmed().toLongLong();
     return -1;
+}
+
+qint64 BytesRead()
+{
+    return IoBytes("rchar:");
+}
+
+qint64 BytesWritten()
+{
+    return IoBytes("wchar:");
 }
 
 QString Failed(const QString& why)
@@ -104,7 +116,10 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
         }
     };
 
-    // What the sheets' XML will weigh, and a sample of it to compress.
+    // What the sheets' XML will weigh, and a sample of it to compress. The rows' XML goes to
+    // temporary files as it is made: the bytes written meanwhile are its exact size, where the
+    // system counts them.
+    const qint64 writtenBefore = BytesWritten();
     qint64 xmlBytes = 0;
     QByteArray sample;
     std::vector<QVariant> cells(static_cast<std::size_t>(columns));
@@ -158,7 +173,8 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
     // the XML's size (the file's growth where the system does not count them), so a window
     // keeps answering and its bar keeps moving.
     const double ratio = sample.isEmpty() ? 0.2 : double(qCompress(sample).size()) / double(sample.size());
-    const double xml = std::max(1.0, double(xmlBytes));
+    const qint64 written = writtenBefore >= 0 ? BytesWritten() - writtenBefore : -1;
+    const double xml = std::max(1.0, double(written > 0 ? written : xmlBytes));
     const qint64 readBefore = BytesRead();
     auto closingPart = [&] {
         const qint64 read = readBefore >= 0 ? BytesRead() : -1;
@@ -182,7 +198,7 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
         std::unique_lock<std::mutex> lock(mutex);
         while (!finished.wait_for(lock, std::chrono::milliseconds(25), [&] { return done; })) {
             lock.unlock();
-            report(closeAt + std::int64_t(std::clamp(closingPart(), 0.0, 0.98) * double(copyAt - closeAt)));
+            report(closeAt + std::int64_t(std::clamp(closingPart(), 0.0, 0.995) * double(copyAt - closeAt)));
             lock.lock();
         }
         lock.unlock();
