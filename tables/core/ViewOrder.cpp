@@ -7,6 +7,8 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <system_error>
@@ -143,17 +145,34 @@ void SortTextItemsBy(Items& items, Less less, ProgressReporter* progress)
     };
     if (items.size() >= ParallelSortFrom && std::thread::hardware_concurrency() > 1) {
         const auto mid = items.begin() + std::ptrdiff_t(items.size() / 2);
+        std::atomic<bool> sorted{false};
         std::thread helper;
         try {
-            helper = std::thread([&items, mid, less] { std::sort(mid, items.end(), less); });
+            helper = std::thread([&items, &sorted, mid, less] {
+                std::sort(mid, items.end(), less);
+                sorted = true;
+            });
         } catch (const std::system_error&) {
         }
         if (helper.joinable()) {
             std::sort(items.begin(), mid, answering);
+            // The helper may still be at work (a busy machine): the window answers meanwhile.
+            while (!sorted) {
+                if (progress)
+                    progress->keepAlive();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
             helper.join();
             Items merged;
             merged.reserve(items.size());
-            std::merge(items.begin(), mid, mid, items.end(), std::back_inserter(merged), less);
+            auto a = items.begin(), b = mid;
+            while (a != mid && b != items.end()) {
+                if (progress && (merged.size() & 0xFFFF) == 0)
+                    progress->keepAlive();
+                merged.push_back(less(*b, *a) ? *b++ : *a++);
+            }
+            merged.insert(merged.end(), a, mid);
+            merged.insert(merged.end(), b, items.end());
             items.swap(merged);
             return;
         }
@@ -427,6 +446,8 @@ ViewOrder::ValueList ViewOrder::collectValues(const QString& fieldName, bool oth
         data->Off.resize(items.size() + 1);
         std::size_t at = 0;
         for (std::size_t i = 0; i < items.size(); ++i) {
+            if (progress && (i & 0xFFFF) == 0xFFFF)
+                progress->keepAlive();
             std::copy(items[i].P, items[i].P + items[i].Len, data->Chars.begin() + std::ptrdiff_t(at));
             at += items[i].Len;
             data->Off[i + 1] = std::uint32_t(at);
