@@ -89,5 +89,19 @@ int main(int argc, char** argv)
         if (again.keys() != values.keys())
             std::printf("  the second list differs!\n");
     }
+
+    // Reopening a list whose filter hides all values but one ("untick all", then one ticked).
+    {
+        const ViewOrder::ValueList values = t.view().filterValues(mobile);
+        QSet<QString> hidden;
+        for (int i = 1; i < values.size(); ++i)
+            hidden.insert(values.key(i));
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<quint8> unchecked;
+        const QSet<QString> notListed = values.markHidden(hidden, unchecked);
+        std::printf("marking %lld hidden values of %d: %7.1f ms (%lld not listed)\n", qlonglong(hidden.size()), values.size(),
+                    ms(timer), qlonglong(notListed.size()));
+    }
     return 0;
 }

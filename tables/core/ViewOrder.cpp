@@ -14,7 +14,6 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -72,9 +71,49 @@ inline quint64 QuickHash(const char16_t* p, std::size_t size)
     return h;
 }
 
-struct ViewHash
+// A set of texts seen through views (the texts stay where they are), in one flat table: no
+// allocation per text, so a million texts go in and are looked up in a fraction of a second.
+class TextViewSet
 {
-    std::size_t operator()(QStringView v) const noexcept { return qHash(v); }
+public:
+    explicit TextViewSet(std::size_t expected)
+    {
+        std::size_t slotCount = 16;
+        while (slotCount < expected * 2)
+            slotCount <<= 1;
+        FSlots.assign(slotCount, 0);
+        FMask = slotCount - 1;
+        FViews.reserve(expected);
+    }
+    std::size_t size() const { return FViews.size(); }
+    // The text's number in the set, added when new.
+    std::size_t insert(QStringView text) { return locate(text, true); }
+    // The text's number, or -1 (as size_t) when the set does not hold it.
+    std::size_t find(QStringView text) const { return const_cast<TextViewSet*>(this)->locate(text, false); }
+    static constexpr std::size_t None = std::size_t(-1);
+
+private:
+    std::size_t locate(QStringView text, bool add)
+    {
+        const quint64 h = QuickHash(text.utf16(), std::size_t(text.size()));
+        const quint64 tag = h & 0xFFFFFFFF00000000ull;
+        for (std::size_t at = std::size_t(h) & FMask;; at = (at + 1) & FMask) {
+            const quint64 slot = FSlots[at];
+            if (slot == 0) {
+                if (!add)
+                    return None;
+                FSlots[at] = tag | quint64(FViews.size() + 1);
+                FViews.push_back(text);
+                return FViews.size() - 1;
+            }
+            if ((slot & 0xFFFFFFFF00000000ull) == tag && FViews[std::size_t(quint32(slot)) - 1] == text)
+                return std::size_t(quint32(slot)) - 1;
+        }
+    }
+
+    std::vector<quint64, LargeBlockAllocator<quint64>> FSlots;   // hash's high half << 32 | number + 1
+    std::vector<QStringView> FViews;
+    std::size_t FMask = 0;
 };
 
 // Texts sorted in the collation order: most comparisons are settled by the weights of the first
@@ -339,7 +378,7 @@ struct ViewOrder::CompiledFilter
     QString FieldName;
     const QSet<QString>* Hidden = nullptr;
     const DataField* Text = nullptr;
-    std::unordered_set<QStringView, ViewHash> HiddenViews;   // views of *Hidden's texts
+    std::shared_ptr<TextViewSet> HiddenViews;   // views of *Hidden's texts
     const DisplayTextFn* Display = nullptr;
 };
 
@@ -356,9 +395,9 @@ std::vector<ViewOrder::CompiledFilter> ViewOrder::compileFilters(const QString& 
         const DataField* field = FData->FindField(it.key());
         if (field && field->DataType() == DataFieldType::String) {
             f.Text = field;
-            f.HiddenViews.reserve(std::size_t(it.value().size()));
+            f.HiddenViews = std::make_shared<TextViewSet>(std::size_t(it.value().size()));
             for (const QString& text : it.value())
-                f.HiddenViews.insert(QStringView(text));
+                f.HiddenViews->insert(QStringView(text));
         }
     }
     return compiled;
@@ -367,7 +406,7 @@ std::vector<ViewOrder::CompiledFilter> ViewOrder::compileFilters(const QString& 
 bool ViewOrder::passes(const std::vector<CompiledFilter>& filters, RecordId id)
 {
     for (const CompiledFilter& f : filters) {
-        const bool hidden = f.Text ? f.HiddenViews.count(f.Text->TextAt(id)) > 0
+        const bool hidden = f.Text ? f.HiddenViews->find(f.Text->TextAt(id)) != TextViewSet::None
                                    : f.Hidden->contains((*f.Display)(f.FieldName, id));
         if (hidden)
             return false;
@@ -589,21 +628,25 @@ QSet<QString> ViewOrder::ValueList::markHidden(const QSet<QString>& hidden, std:
     if (hidden.isEmpty())
         return {};
     // Views of the hidden texts, each with a found mark: no copy of a listed text is made.
-    std::unordered_map<QStringView, bool, ViewHash> views;
-    views.reserve(std::size_t(hidden.size()));
-    for (const QString& text : hidden)
-        views.emplace(QStringView(text), false);
+    TextViewSet views(std::size_t(hidden.size()));
+    std::vector<const QString*> texts;
+    texts.reserve(std::size_t(hidden.size()));
+    for (const QString& text : hidden) {
+        views.insert(QStringView(text));
+        texts.push_back(&text);
+    }
+    std::vector<quint8> found(texts.size(), 0);
     for (int i = 0; i < size(); ++i) {
-        const auto it = views.find(keyView(i));
-        if (it != views.end()) {
+        const std::size_t at = views.find(keyView(i));
+        if (at != TextViewSet::None) {
             unchecked[std::size_t(i)] = 1;
-            it->second = true;
+            found[at] = 1;
         }
     }
     QSet<QString> notListed;
-    for (const QString& text : hidden)
-        if (!views.at(QStringView(text)))
-            notListed.insert(text);
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        if (!found[k])
+            notListed.insert(*texts[k]);
     return notListed;
 }
 
