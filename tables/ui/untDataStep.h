@@ -137,6 +137,7 @@ public:
     // What the main window asks of the workspace.
     // A new tab without a first column, then one text column per title.
     void newTableWithTextColumns(const QStringList& titles) override;
+    void newTableFromSheet(const Sheet& sheet) override;
     int tabCount() const override;
     void setActiveTab(int index) override;
     bool activeTableUnsaved() const override;
