@@ -2,7 +2,7 @@
 
 #include "account/core/Session.h"
 #include "messaging/core/SMSTexts.h"
-#include "services/Service.h"
+#include "services/ServiceFactory.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/ExportWriters.h"
@@ -259,7 +259,7 @@ void TfrmDeliveryReport::loadRuns(qint64 choose)
     if (runs.isEmpty())
         lblSummary->setText(TxtNoRun);
     if (chosenRow >= 0)
-        lvRuns->selectRow(chosenRow);
+        chooseRow(chosenRow);
     runChosen();
 }
 
@@ -272,7 +272,13 @@ void TfrmDeliveryReport::selectRun(qint64 run)
 {
     for (int i = 0; i < lvRuns->rowCount(); ++i)
         if (lvRuns->item(i, 0)->data(Qt::UserRole).toLongLong() == run)
-            lvRuns->selectRow(i);
+            chooseRow(i);
+}
+
+void TfrmDeliveryReport::chooseRow(int row)
+{
+    lvRuns->selectionModel()->setCurrentIndex(lvRuns->model()->index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TfrmDeliveryReport::runChosen()

@@ -70,6 +70,7 @@ protected:
 private:
     void loadRuns(qint64 choose);
     void runChosen();
+    void chooseRow(int row);
     void showReport();
     void updateButtons();
 

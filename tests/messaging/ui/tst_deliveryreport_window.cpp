@@ -19,6 +19,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QLabel>
 #include <QJsonObject>
 #include <QProgressBar>
 #include <QPushButton>
