@@ -86,8 +86,10 @@ QList<QPair<QString, qint64>> DeliveryReport::counts() const
 
 qint64 DeliveryReport::pendingCount() const
 {
-    return std::count_if(FRows.cbegin(), FRows.cend(),
-                         [](const JournalDelivery& d) { return deliveryStatusPending(d.Status); });
+    // A message the operator gave no id for cannot be asked about, so it waits for nothing.
+    return std::count_if(FRows.cbegin(), FRows.cend(), [](const JournalDelivery& d) {
+        return !d.MessageId.trimmed().isEmpty() && deliveryStatusPending(d.Status);
+    });
 }
 
 QStringList DeliveryReport::failedNumbers() const

@@ -54,6 +54,7 @@ public:
     // Messages per status, in the order of DeliveryStatuses::known(), then "" (never asked), then
     // the unknown values by first appearance; statuses without messages are left out.
     QList<QPair<QString, qint64>> counts() const;
+    // Messages not final yet that can be asked about (the operator gave them an id).
     qint64 pendingCount() const;
     // The numbers whose messages failed or expired, in queue order.
     QStringList failedNumbers() const;

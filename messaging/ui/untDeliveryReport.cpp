@@ -6,7 +6,7 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/ExportWriters.h"
-#include "tables/ui/TableWorkspace.h"
+#include "tables/core/TableSink.h"
 
 #include <QAbstractTableModel>
 #include <QChart>
@@ -124,11 +124,11 @@ private:
     const DeliveryReport* FReport = nullptr;
 };
 
-TfrmDeliveryReport::TfrmDeliveryReport(const Session& session, TableWorkspace& workspace, qint64 run,
+TfrmDeliveryReport::TfrmDeliveryReport(const Session& session, TableSink& tables, qint64 run,
                                        const QString& journalPath, QWidget* parent)
     : QDialog(parent)
     , FSession(session)
-    , FWorkspace(workspace)
+    , FTables(tables)
 {
     setObjectName(QStringLiteral("frmDeliveryReport"));
     setWindowTitle(TxtCaption);
@@ -448,7 +448,7 @@ void TfrmDeliveryReport::failedTableClick()
         if (deliveryStatusFailed(d.Status))
             sheet.Rows.push_back({d.Mobile, deliveryStatusLabel(d.Status)});
     try {
-        FWorkspace.newTableFromSheet(sheet);
+        FTables.newTableFromSheet(sheet);
     } catch (const VelmoraError& e) {
         MessageDlgFa(e.text(), 1, mbOKOnly, this);
         return;

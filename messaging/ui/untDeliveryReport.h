@@ -14,7 +14,7 @@ class QPushButton;
 class QTableView;
 class QTableWidget;
 class Session;
-class TableWorkspace;
+class TableSink;
 class DeliveryTableModel;
 
 // "گزارش ارسال": the runs of the send journal and, for the chosen run, what became of each
@@ -30,7 +30,7 @@ class TfrmDeliveryReport final : public QDialog
 public:
     // run: the run chosen first (0: the newest). The journal at journalPath is opened for reading
     // the runs and keeping the statuses.
-    TfrmDeliveryReport(const Session& session, TableWorkspace& workspace, qint64 run = 0,
+    TfrmDeliveryReport(const Session& session, TableSink& tables, qint64 run = 0,
                        const QString& journalPath = SendJournal::defaultPath(), QWidget* parent = nullptr);
     ~TfrmDeliveryReport() override;
 
@@ -75,7 +75,7 @@ private:
     void updateButtons();
 
     const Session& FSession;
-    TableWorkspace& FWorkspace;
+    TableSink& FTables;
     SendJournal FJournal;
     std::unique_ptr<DeliveryReport> FReport;
     DeliveryTableModel* FModel = nullptr;

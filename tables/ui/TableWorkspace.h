@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringList>
 
-struct Sheet;
-
 // What the main window needs of the workspace of open tables: the start-up table, documents from
 // the command line and the shell, and the closing questions. The data step implements it.
 class TableWorkspace
@@ -19,9 +17,6 @@ public:
     // Opens a table document in a new tab; autoLoad starts the load window's work at once. A file
     // that cannot be opened is reported by the load window and its tab removed again.
     virtual bool OpenTableFile(const QString& fileName, bool autoLoad) = 0;
-
-    // A new tab holding the sheet: one text column per heading (titled by it), one row per row.
-    virtual void newTableFromSheet(const Sheet& sheet) = 0;
 
     virtual int tabCount() const = 0;
     virtual void setActiveTab(int index) = 0;

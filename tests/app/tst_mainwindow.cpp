@@ -8,7 +8,6 @@
 #include "messaging/ui/untSMSQueueStep.h"
 #include "services/ServiceFactory.h"
 #include "shell/MessageDlgFa.h"
-#include "tables/core/SheetTypes.h"
 #include "tables/ui/TableWorkspace.h"
 #include "tests/common/FixedCredentials.h"
 #include "widgets/CapacityBar.h"
@@ -40,7 +39,6 @@ public:
     int active = -1;
 
     void newTableWithTextColumns(const QStringList& titles) override { NewTables.append(titles); }
-    void newTableFromSheet(const Sheet& sheet) override { NewTables.append(sheet.Headings); }
     bool OpenTableFile(const QString& fileName, bool autoLoad) override
     {
         Opened.append(fileName + (autoLoad ? QString() : QStringLiteral(" (manual)")));
@@ -62,7 +60,6 @@ class DataStepFrame final : public QLabel, public TableWorkspace
 public:
     FakeWorkspace Fake;
     void newTableWithTextColumns(const QStringList& titles) override { Fake.newTableWithTextColumns(titles); }
-    void newTableFromSheet(const Sheet& sheet) override { Fake.newTableFromSheet(sheet); }
     bool OpenTableFile(const QString& f, bool a) override { return Fake.OpenTableFile(f, a); }
     int tabCount() const override { return Fake.tabCount(); }
     void setActiveTab(int i) override { Fake.setActiveTab(i); }

@@ -243,6 +243,32 @@ private Q_SLOTS:
         QCOMPARE(outcome.Asked, 160);
     }
 
+    // A row the operator returned no id for is shown but never asked about, nor waited for.
+    void rowWithoutId()
+    {
+        FOp.setSwitches({{"status_settle", true}});
+        QTemporaryDir dir;
+        SendJournal journal;
+        journal.open(dir.filePath(QStringLiteral("j.sqlite")));
+        SMSQueue queue;
+        queue.append(QStringLiteral("09128000001"), QStringLiteral("x"));
+        queue.append(QStringLiteral("09128000002"), QStringLiteral("x"));
+        const qint64 run = journal.beginRun({User, 1, QStringLiteral("x"), QStringLiteral("cli")}, queue);
+        const qint64 batch = journal.batchInFlight(run, 0, 2);
+        QString error;
+        const QStringList ids = FMain->SendBulkSMS(User, Password, {"09128000001"}, "x", error);
+        journal.batchAccepted(batch, error, {ids.first(), QString()});
+        DeliveryReport report(journal, run);
+        report.load();
+        QCOMPARE(report.rows().size(), 2);
+        QCOMPARE(report.pendingCount(), 1);
+        const DeliveryReport::Outcome outcome = report.refresh(*FMain, User, Password);
+        QCOMPARE(outcome.Total, 1);
+        QCOMPARE(report.rows().at(0).Status, QStringLiteral("Delivered"));
+        QCOMPARE(report.rows().at(1).Status, QString());
+        QCOMPARE(report.pendingCount(), 0);
+    }
+
     // Clearing finished runs takes their statuses along.
     void clearedWithTheRun()
     {
