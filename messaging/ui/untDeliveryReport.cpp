@@ -417,8 +417,9 @@ void TfrmDeliveryReport::exportClick()
                                      QString(), &filter);
     if (path.isEmpty())
         return;
+    // A name with a type the writers know keeps it; any other gets the chosen filter's.
     SheetFormat format = SheetFormat::Xlsx;
-    if (!sheetFormatFromPath(path, &format) || (format != SheetFormat::Xlsx && format != SheetFormat::Csv)) {
+    if (!sheetFormatFromPath(path, &format)) {
         format = filter == CsvFilter ? SheetFormat::Csv : SheetFormat::Xlsx;
         path += format == SheetFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
     }

@@ -94,6 +94,14 @@ bool OperatorStore::open(const QString& dir, QString* error)
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY, user_name TEXT, mobile TEXT,"
                             " text TEXT, parts INTEGER, cost INTEGER, status TEXT, created INTEGER)"));
         exec(QStringLiteral("CREATE INDEX IF NOT EXISTS messages_user ON messages(user_name, id)"));
+        // Messages accepted before statuses moved with time were all stored as "Sent"; they move on too.
+        QSqlQuery v(db());
+        if (!v.exec(QStringLiteral("PRAGMA user_version")) || !v.next())
+            fail(v);
+        if (v.value(0).toInt() < 1) {
+            exec(QStringLiteral("UPDATE messages SET status = NULL WHERE status = 'Sent'"));
+            exec(QStringLiteral("PRAGMA user_version = 1"));
+        }
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS news (id INTEGER PRIMARY KEY, title TEXT, text TEXT, created INTEGER)"));
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS opinions (id INTEGER PRIMARY KEY, user_name TEXT, text TEXT, created INTEGER)"));
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS recoveries (id INTEGER PRIMARY KEY, user_name TEXT, mobile TEXT, created INTEGER)"));

@@ -3,8 +3,10 @@
 // the failed numbers as a new table, and a bad answer left on screen as a hesitating user does.
 
 #include "HesitatingUser.h"
+#include "StepRig.h"
 
 #include "account/core/Session.h"
+#include "foundation/AppDir.h"
 #include "foundation/Settings.h"
 #include "messaging/core/SMSTexts.h"
 #include "messaging/ui/untDeliveryReport.h"
@@ -154,6 +156,42 @@ private Q_SLOTS:
         for (int i = 0; i < data->RecordCount(); ++i, data->Next())
             numbers << data->FieldByName(core.Columns().at(1).FieldName)->AsString();
         QCOMPARE(numbers, FFailed);
+    }
+
+    // After a run of the queue step, its button opens the report at that run.
+    void fromTheQueueStep()
+    {
+        setAppDir(FDir.path());
+        StepRig rig({}, FCredentials);
+        TfrmSMSQueueStep& q = *rig.QueueStep;
+        QSignalSpy asked(&q, &TfrmSMSQueueStep::deliveryReportRequested);
+        SMSQueue queue;
+        for (const QString& n : DeliveryRig::numbers(120, 9123000000))
+            queue.append(n, QStringLiteral("از مرحله سوم"));
+        bool offWhileSending = true;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (q.engine().state() != SendEngine::State::Idle)
+                offWhileSending = offWhileSending && !q.btnDeliveryReport->isEnabled();
+        });
+        poll.start(5);
+        QVERIFY(q.handOver(queue, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(q.engine().state() == SendEngine::State::Idle && q.engine().lastJournalRun() > 0, 30000);
+        poll.stop();
+        QVERIFY(offWhileSending);
+        QVERIFY(q.btnDeliveryReport->isEnabled());
+        q.btnDeliveryReport->click();
+        QCOMPARE(asked.count(), 1);
+        const qint64 run = asked.first().first().toLongLong();
+        QCOMPARE(run, q.engine().lastJournalRun());
+
+        TfrmDataStep dataStep;
+        TfrmDeliveryReport w(FSession, dataStep, run);
+        QCOMPARE(w.currentRun(), run);
+        QCOMPARE(w.report()->rows().size(), 120);
+        w.btnRefresh->click();
+        QCOMPARE(w.report()->pendingCount(), 0);
+        setAppDir({});
     }
 
     // The window answers between calls; a stop ends the refresh after the call under way.
