@@ -1,10 +1,9 @@
 #include "tables/ui/untDataStep.h"
 
-#include "tables/core/ImportTable.h"
-
 #include "foundation/FreedMemory.h"
 #include "shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
+#include "tables/core/ImportTable.h"
 #include "tables/core/NumberCleanup.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/ImportWizard.h"
