@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
@@ -77,6 +78,11 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     lblUncertain->setToolTip(SendJournalTexts::uncertainExplained());
     lblUncertain->hide();
     grid->addWidget(lblUncertain, 4, 0, 1, 2);
+    btnDeliveryReport = new QPushButton(QStringLiteral("گزارش ارسال"), panel);
+    btnDeliveryReport->setObjectName(QStringLiteral("btnDeliveryReport"));
+    connect(btnDeliveryReport, &QPushButton::clicked, this,
+            [this] { Q_EMIT deliveryReportRequested(FEngine->lastJournalRun()); });
+    grid->addWidget(btnDeliveryReport, 5, 0, Qt::AlignLeading);
     grid->setColumnStretch(1, 1);
 
     auto* speedBox = new QWidget(this);
@@ -247,6 +253,7 @@ QString TfrmSMSQueueStep::password()
 
 void TfrmSMSQueueStep::setWindowLocked(bool locked)
 {
+    btnDeliveryReport->setEnabled(!locked);
     Q_EMIT windowLockChanged(locked);
 }
 
