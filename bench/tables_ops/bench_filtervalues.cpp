@@ -93,10 +93,15 @@ int main(int argc, char** argv)
     // Reopening a list whose filter hides all values but one ("untick all", then one ticked).
     {
         const ViewOrder::ValueList values = t.view().filterValues(mobile);
+        QElapsedTimer timer;
+        timer.start();
         QSet<QString> hidden;
         for (int i = 1; i < values.size(); ++i)
             hidden.insert(values.key(i));
-        QElapsedTimer timer;
+        std::printf("the set of %lld hidden texts: %7.1f ms\n", qlonglong(hidden.size()), ms(timer));
+        timer.start();
+        t.view().setHiddenValues(mobile, hidden);
+        std::printf("the filter hiding them applied: %7.1f ms (%d rows shown)\n", ms(timer), t.view().rowCount());
         timer.start();
         std::vector<quint8> unchecked;
         const QSet<QString> notListed = values.markHidden(hidden, unchecked);
