@@ -22,6 +22,7 @@
 #include <QStyleOptionHeader>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 // ---------------------------------------------------------------------------------- FilterHeader
 
@@ -516,9 +517,13 @@ void FilterValueModel::setAllChecked(bool checked)
 QSet<QString> FilterValueModel::hiddenTexts() const
 {
     QSet<QString> hidden = FHiddenNotListed;
-    for (std::size_t i = 0; i < FUnchecked.size(); ++i)
+    hidden.reserve(hidden.size() + qsizetype(std::count(FUnchecked.cbegin(), FUnchecked.cend(), quint8(1))));
+    for (std::size_t i = 0; i < FUnchecked.size(); ++i) {
+        if ((i & 0xFFFF) == 0xFFFF)
+            keepWindowsAnswering();   // a million unticked values take a moment
         if (FUnchecked[i])
             hidden.insert(FValues.key(int(i)));
+    }
     return hidden;
 }
 
@@ -567,6 +572,7 @@ FilterPopup::FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidde
 
 void FilterPopup::apply()
 {
+    BusyCursor wait;
     const QSet<QString> hidden = FModel->hiddenTexts();
     // Closed first: the filter's pass over a long table shows progress on the window below.
     close();
