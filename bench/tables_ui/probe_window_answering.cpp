@@ -324,6 +324,19 @@ int main(int argc, char** argv)
             popup = frame->findChild<FilterPopup*>();
             Print("filter pop-up opens again (filtered)", monitor.stop());
             if (popup) {
+                // Untick all: every value hidden, then the list opened on that filter.
+                popup->UncheckAllButton()->click();
+                monitor.start(QStringLiteral("filter-untick-all"));
+                popup->OkButton()->click();
+                Print("filter applied (untick all)", monitor.stop());
+                std::printf("  rows shown %d of %d\n", frame->model()->rowCount(), frame->getDataTable()->RecordCount());
+                QTest::qWait(200);
+                monitor.start(QStringLiteral("filter-reopen-all-hidden"));
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->filterButtonRect(mobileColumn).center());
+                popup = frame->findChild<FilterPopup*>();
+                Print("filter pop-up opens again (all hidden)", monitor.stop());
+            }
+            if (popup) {
                 popup->CheckAllButton()->click();
                 monitor.start(QStringLiteral("filter-clear"));
                 popup->OkButton()->click();

@@ -396,8 +396,11 @@ std::vector<ViewOrder::CompiledFilter> ViewOrder::compileFilters(const QString& 
         if (field && field->DataType() == DataFieldType::String) {
             f.Text = field;
             f.HiddenViews = std::make_shared<TextViewSet>(std::size_t(it.value().size()));
-            for (const QString& text : it.value())
+            for (const QString& text : it.value()) {
+                if (FProgress && (f.HiddenViews->size() & 0xFFFF) == 0xFFFF)
+                    FProgress->keepAlive();
                 f.HiddenViews->insert(QStringView(text));
+            }
         }
     }
     return compiled;
@@ -622,7 +625,8 @@ std::vector<int> ViewOrder::ValueList::matching(const QString& text, const std::
     return rows;
 }
 
-QSet<QString> ViewOrder::ValueList::markHidden(const QSet<QString>& hidden, std::vector<quint8>& unchecked) const
+QSet<QString> ViewOrder::ValueList::markHidden(const QSet<QString>& hidden, std::vector<quint8>& unchecked,
+                                               const std::function<void()>& keepAlive) const
 {
     unchecked.assign(std::size_t(size()), 0);
     if (hidden.isEmpty())
@@ -632,11 +636,15 @@ QSet<QString> ViewOrder::ValueList::markHidden(const QSet<QString>& hidden, std:
     std::vector<const QString*> texts;
     texts.reserve(std::size_t(hidden.size()));
     for (const QString& text : hidden) {
+        if (keepAlive && (texts.size() & 0xFFFF) == 0xFFFF)
+            keepAlive();
         views.insert(QStringView(text));
         texts.push_back(&text);
     }
     std::vector<quint8> found(texts.size(), 0);
     for (int i = 0; i < size(); ++i) {
+        if (keepAlive && (i & 0xFFFF) == 0xFFFF)
+            keepAlive();
         const std::size_t at = views.find(keyView(i));
         if (at != TextViewSet::None) {
             unchecked[std::size_t(i)] = 1;

@@ -80,8 +80,9 @@ public:
         // indexes in list order; within: only these (ascending), else all. "" matches all.
         std::vector<int> matching(const QString& text, const std::vector<int>* within = nullptr) const;
         // Marks the listed values that are among `hidden` (unchecked[i] = 1) and returns the hidden
-        // texts the list does not hold.
-        QSet<QString> markHidden(const QSet<QString>& hidden, std::vector<quint8>& unchecked) const;
+        // texts the list does not hold; keepAlive is called now and then on long lists.
+        QSet<QString> markHidden(const QSet<QString>& hidden, std::vector<quint8>& unchecked,
+                                 const std::function<void()>& keepAlive = {}) const;
 
         // Building, in list order.
         struct Data

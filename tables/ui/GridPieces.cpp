@@ -445,7 +445,7 @@ QString GridNavigator::infoText() const
 FilterValueModel::FilterValueModel(ViewOrder::ValueList values, const QSet<QString>& hidden, QObject* parent)
     : QAbstractListModel(parent), FValues(std::move(values))
 {
-    FHiddenNotListed = FValues.markHidden(hidden, FUnchecked);
+    FHiddenNotListed = FValues.markHidden(hidden, FUnchecked, [] { keepWindowsAnswering(); });
 }
 
 int FilterValueModel::rowCount(const QModelIndex& parent) const
