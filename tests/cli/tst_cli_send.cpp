@@ -131,6 +131,26 @@ private slots:
         QCOMPARE(log.queryCounts(), QList<qint64>{200});
     }
 
+    // Without --appdir the command line keeps its journal and log where the window does when
+    // $VELMORA_APPDIR names the folder.
+    void programFolderFromTheEnvironment()
+    {
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
+        env.insert(QStringLiteral("VELMORA_USER"), User);
+        env.insert(QStringLiteral("VELMORA_APPDIR"), dir.path());
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
+                {"--server", FOp.baseUrl(), "send", "range", "9120000001", "9120000003", "--text", "Velmora"});
+        const Run r = finish(p);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("SendJournal.sqlite"))));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("SMSDB.sqlite"))));
+    }
+
     // The operator takes the first batch, but its answer comes after the receive time-out. The
     // batch is uncertain: counted apart, written to its own file, left out of the unsent file,
     // and sent again only on resume with --resend-uncertain.
