@@ -165,22 +165,29 @@ void TfrmSMSQueueStep::requestStop()
     FEngine->stopNow();
 }
 
-bool TfrmSMSQueueStep::journalReady()
+bool TfrmSMSQueueStep::openJournal(QString& error)
 {
-    if (FJournal.isOpen() || FWithoutJournal)
+    if (FJournal.isOpen())
         return true;
     const SendJournal::OpenOutcome opened = FJournal.openOrSetAside(SendJournal::defaultPath());
-    switch (opened.Result) {
-    case SendJournal::OpenResult::SetAside:
-        MessageDlgFa(SendJournalTexts::journalSetAside(opened.SetAsideAs), mtWarning, mbOKOnly, this);
-        [[fallthrough]];
-    case SendJournal::OpenResult::Opened:
-        FEngine->setJournal(&FJournal, QStringLiteral("window"));
-        return true;
-    case SendJournal::OpenResult::Failed:
-        break;
+    if (opened.Result == SendJournal::OpenResult::Failed) {
+        error = opened.Error;
+        return false;
     }
-    if (MessageDlgFa(SendJournalTexts::sendWithoutJournal(opened.Error), mtWarning, mbYesNo, this) != mrYes)
+    if (opened.Result == SendJournal::OpenResult::SetAside)
+        MessageDlgFa(SendJournalTexts::journalSetAside(opened.SetAsideAs), mtWarning, mbOKOnly, this);
+    FEngine->setJournal(&FJournal, QStringLiteral("window"));
+    return true;
+}
+
+bool TfrmSMSQueueStep::journalReady()
+{
+    if (FWithoutJournal)
+        return true;
+    QString error;
+    if (openJournal(error))
+        return true;
+    if (MessageDlgFa(SendJournalTexts::sendWithoutJournal(error), mtWarning, mbYesNo, this) != mrYes)
         return false;
     FWithoutJournal = true;
     FEngine->setJournal(nullptr, QString());
@@ -192,15 +199,9 @@ void TfrmSMSQueueStep::offerUnfinishedRuns()
     if (FEngine->state() != SendEngine::State::Idle || FEngine->hasPendingHandOver() || !FEngine->queue().isEmpty()
         || !FEngine->uncertainRows().isEmpty())
         return;
-    if (!FJournal.isOpen()) {
-        const SendJournal::OpenOutcome opened = FJournal.openOrSetAside(SendJournal::defaultPath());
-        if (opened.Result == SendJournal::OpenResult::Failed) {
-            MessageDlgFa(SendJournalTexts::journalUnavailable(opened.Error), mtWarning, mbOKOnly, this);
-            return;
-        }
-        if (opened.Result == SendJournal::OpenResult::SetAside)
-            MessageDlgFa(SendJournalTexts::journalSetAside(opened.SetAsideAs), mtWarning, mbOKOnly, this);
-        FEngine->setJournal(&FJournal, QStringLiteral("window"));
+    if (QString error; !openJournal(error)) {
+        MessageDlgFa(SendJournalTexts::journalUnavailable(error), mtWarning, mbOKOnly, this);
+        return;
     }
     try {
         for (const JournalRun& listed : FJournal.runs(FSession.userName().trimmed())) {

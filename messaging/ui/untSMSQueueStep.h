@@ -95,6 +95,8 @@ private:
 
     void TimerTimer();
     // Opens the journal when it is not open yet; false when sending must not go on.
+    // Opens the send journal once (a damaged one set aside, the user told); error says why not.
+    bool openJournal(QString& error);
     bool journalReady();
     bool exportRows(const QList<SMSQueueRow>& rows);
 
