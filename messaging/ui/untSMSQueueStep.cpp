@@ -1,6 +1,8 @@
 #include "messaging/ui/untSMSQueueStep.h"
 
 #include "account/core/Session.h"
+#include "foundation/IniFile.h"
+#include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
@@ -24,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
@@ -41,6 +44,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     ISendEngineHost& host = *this;
     FEngine = std::make_unique<SendEngine>(host, std::move(sender));
     FEngine->setSentLog(&log);
+    FEngine->setCallsInFlight(Settings().SendCallsInFlight);
 
     auto* root = new QVBoxLayout(this);
 
@@ -77,6 +81,16 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     lblUncertain->setToolTip(SendJournalTexts::uncertainExplained());
     lblUncertain->hide();
     grid->addWidget(lblUncertain, 4, 0, 1, 2);
+    seCallsInFlight = new QSpinBox(panel);
+    seCallsInFlight->setObjectName(QStringLiteral("seCallsInFlight"));
+    seCallsInFlight->setRange(1, SendEngine::MaxCallsInFlight);
+    seCallsInFlight->setValue(FEngine->callsInFlight());
+    seCallsInFlight->setToolTip(callsInFlightHint());
+    auto* callsLabel = new QLabel(callsInFlightLabel(), panel);
+    callsLabel->setBuddy(seCallsInFlight);
+    callsLabel->setToolTip(callsInFlightHint());
+    grid->addWidget(callsLabel, 5, 0);
+    grid->addWidget(seCallsInFlight, 5, 1, Qt::AlignLeading);
     grid->setColumnStretch(1, 1);
 
     auto* speedBox = new QWidget(this);
@@ -125,6 +139,18 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
 
     connect(Timer, &QTimer::timeout, this, &TfrmSMSQueueStep::TimerTimer);
     connect(EngStatus, &ToggleSwitch::stateChanged, this, &TfrmSMSQueueStep::EngStatusStateChanged);
+    connect(seCallsInFlight, &QSpinBox::valueChanged, this, &TfrmSMSQueueStep::callsInFlightChanged);
+}
+
+void TfrmSMSQueueStep::callsInFlightChanged(int n)
+{
+    // Read when a run starts: a run under way keeps its number.
+    FEngine->setCallsInFlight(n);
+    try {
+        saveSendCallsInFlight(n);
+    } catch (const IniWriteError& e) {
+        MessageDlgFa(SMSStepTexts::callsInFlightSaveFailed(e.path()), mtWarning, mbOKOnly, this);
+    }
 }
 
 TfrmSMSQueueStep::~TfrmSMSQueueStep()
@@ -247,6 +273,7 @@ QString TfrmSMSQueueStep::password()
 
 void TfrmSMSQueueStep::setWindowLocked(bool locked)
 {
+    seCallsInFlight->setEnabled(!locked);
     Q_EMIT windowLockChanged(locked);
 }
 

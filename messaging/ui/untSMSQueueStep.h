@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QSpinBox;
 class QTimer;
 class Session;
 class SentLog;
@@ -61,6 +62,7 @@ public:
     QLabel* lblMobile = nullptr;
     QPlainTextEdit* moSMS = nullptr;
     QLabel* lblUncertain = nullptr;   // rows held apart after a call without an answer
+    QSpinBox* seCallsInFlight = nullptr;   // calls under way at once, a setting kept between runs
     QTimer* Timer = nullptr;
     // What a handed-over queue will cost, shown before its first call.
     CostPanel* costPanel = nullptr;
@@ -92,6 +94,7 @@ private:
     // Opens the journal when it is not open yet; false when sending must not go on.
     bool journalReady();
     bool exportRows(const QList<SMSQueueRow>& rows);
+    void callsInFlightChanged(int n);
 
     const Session& FSession;
     SendJournal FJournal;

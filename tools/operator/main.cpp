@@ -35,6 +35,9 @@ int main(int argc, char* argv[])
                                      QStringLiteral("Seed the demo account (demo / demo1234) and some news."));
     const QCommandLineOption latencyOpt(QStringLiteral("latency"), QStringLiteral("Added latency of every call."),
                                         QStringLiteral("MS"));
+    const QCommandLineOption jitterOpt(QStringLiteral("jitter"),
+                                       QStringLiteral("Spread of the added latency: each call waits latency ± MS."),
+                                       QStringLiteral("MS"));
     const QCommandLineOption faultOpt(QStringLiteral("fault-next"), QStringLiteral("Answer the next N calls with a SOAP fault."),
                                       QStringLiteral("N"));
     const QCommandLineOption dropOpt(QStringLiteral("drop-next"), QStringLiteral("Drop the connection of the next N calls."),
@@ -65,7 +68,7 @@ int main(int argc, char* argv[])
                                         QStringLiteral("Open connections at most; the longest idle one makes room for a new "
                                                        "one (default %1).").arg(defaults.maxConnections),
                                         QStringLiteral("N"));
-    parser.addOptions({portOpt, dataOpt, demoOpt, latencyOpt, faultOpt, dropOpt, versionOpt, passOpt, mainNsOpt,
+    parser.addOptions({portOpt, dataOpt, demoOpt, latencyOpt, jitterOpt, faultOpt, dropOpt, versionOpt, passOpt, mainNsOpt,
                        utilNsOpt, certOpt, keyOpt, maxBodyOpt, idleOpt, maxConnOpt});
     parser.process(app);
 
@@ -98,6 +101,8 @@ int main(int argc, char* argv[])
     QJsonObject initial;
     if (parser.isSet(latencyOpt))
         initial.insert(QStringLiteral("latency_ms"), parser.value(latencyOpt).toInt());
+    if (parser.isSet(jitterOpt))
+        initial.insert(QStringLiteral("jitter_ms"), parser.value(jitterOpt).toInt());
     if (parser.isSet(faultOpt))
         initial.insert(QStringLiteral("fault_next"), parser.value(faultOpt).toInt());
     if (parser.isSet(dropOpt))

@@ -694,12 +694,22 @@ private slots:
     }
 
     // Whatever the operator answers and whatever the user does, after every step the operator
-    // has accepted a prefix of the list exactly once and the queue holds the rest.
+    // has accepted every row once and the queue holds the rest in order: with one call at a
+    // time a prefix of the list, in order (checked also while the calls are under way); with
+    // four under way, a refused call between accepted ones leaves its rows queued in order.
+    void randomisedRuns_data()
+    {
+        QTest::addColumn<int>("inFlight");
+        QTest::addRow("1-in-flight") << 1;
+        QTest::addRow("4-in-flight") << 4;
+    }
     void randomisedRuns()
     {
+        QFETCH(int, inFlight);
         for (quint32 seed = 1; seed <= 40; ++seed) {
             QRandomGenerator gen(seed);
             Rig rig;
+            rig.engine.setCallsInFlight(inFlight);
             const int sendType = gen.bounded(2) ? 1 : 2;
             rig.fill(int(gen.bounded(0, sendType == 1 ? 700 : 60)), sendType);
             rig.Host.ExportAnswer = gen.bounded(2);
@@ -715,8 +725,21 @@ private slots:
                     return ScriptedOperator::Answer{false, QStringLiteral("some notice")};
                 return ScriptedOperator::Answer{};
             };
+            auto intact = [&] {
+                if (inFlight == 1)
+                    return rig.intact();
+                QStringList all = rig.Op.Accepted + rig.engine.queue().mobiles();
+                all.sort();
+                QStringList sortedOriginal = rig.Original;
+                sortedOriginal.sort();
+                const QStringList queue = rig.engine.queue().mobiles();
+                QStringList queueSorted = queue;
+                queueSorted.sort();   // the numbers are queued in ascending order
+                return all == sortedOriginal && queue == queueSorted;
+            };
             auto userActs = [&] {
-                QVERIFY2(rig.intact(), qPrintable(QString::number(seed)));
+                if (inFlight == 1)   // with calls under way their rows are both taken and queued
+                    QVERIFY2(intact(), qPrintable(QString::number(seed)));
                 const int r = int(gen.bounded(100));
                 rig.Host.StopAnswer = gen.bounded(2);
                 if (r < 8 && rig.Host.switchOn)
@@ -729,10 +752,17 @@ private slots:
             for (int attempt = 0; attempt < 5000 && !rig.engine.queue().isEmpty(); ++attempt) {
                 rig.start();
                 QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
-                QVERIFY2(rig.intact(), qPrintable(QString::number(seed)));
+                QCOMPARE(rig.engine.inFlightCount(), 0);
+                QVERIFY2(intact(), qPrintable(QString::number(seed)));
             }
             QVERIFY(rig.engine.queue().isEmpty());
-            QCOMPARE(rig.Op.Accepted, rig.Original);
+            if (inFlight == 1) {
+                QCOMPARE(rig.Op.Accepted, rig.Original);
+            } else {
+                QStringList accepted = rig.Op.Accepted;
+                accepted.sort();
+                QCOMPARE(accepted, rig.Original);
+            }
         }
     }
 
