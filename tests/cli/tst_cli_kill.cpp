@@ -28,7 +28,7 @@ private slots:
         FRig.Runs = runs;
         FRig.RunsWithUncertain = FRig.UncertainReported = FRig.SentTwice = 0;
         FRig.allRuns(true);
-        qInfo("%d runs killed: %d with an uncertain batch (%d rows reported), %d rows sent twice on resume",
+        qInfo("%d runs killed: %d with uncertain rows (%d reported), %d rows sent twice on resume",
               FRig.Runs, FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
     }
 };

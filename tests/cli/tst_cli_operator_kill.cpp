@@ -28,7 +28,7 @@ private slots:
         FRig.Runs = runs;
         FRig.RunsWithUncertain = FRig.UncertainReported = FRig.SentTwice = 0;
         FRig.allRuns(false);
-        qInfo("%d runs with the operator killed: %d with an uncertain batch (%d rows reported), %d rows sent twice"
+        qInfo("%d runs with the operator killed: %d with uncertain rows (%d reported), %d rows sent twice"
               " on resume",
               FRig.Runs, FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
     }
