@@ -1,5 +1,7 @@
 #include "messaging/core/SendServiceSoap.h"
 
+#include "services/ServiceError.h"
+
 #include <QObject>
 #include <QThread>
 
@@ -35,8 +37,9 @@ ServiceSoapSender::~ServiceSoapSender()
 QStringList ServiceSoapSender::SendBulkSMS(const QString& UserName, const QString& Password,
                                             const QStringList& MobNum, const QString& SMS, QString& Error)
 {
+    // Once its proxy has moved to the sender's thread, the proxy is used there only.
     if (!FProxy)
-        return static_cast<ProxyHolder*>(FWorker)->proxy()->SendBulkSMS(UserName, Password, MobNum, SMS, Error);
+        throw ServiceError(ServiceError::Kind::Busy, QStringLiteral("This sender makes its calls on its own thread"));
     return FProxy->SendBulkSMS(UserName, Password, MobNum, SMS, Error);
 }
 

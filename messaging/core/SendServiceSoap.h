@@ -14,7 +14,8 @@ class QThread;
 // engine's several calls at once) runs the proxy's call on a thread of this sender's own, with its
 // own connection, and hands the outcome back through the caller's event loop; the journal, the
 // queue and the window are only ever touched on the caller's thread. A sender serves one call at
-// a time; ending it while a call is under way abandons that call (its outcome is not reported).
+// a time, and once it has started one that way it makes no call on the caller's thread; ending it
+// while a call is under way abandons that call (its outcome is not reported).
 class ServiceSoapSender final : public ISendService
 {
 public:
