@@ -116,13 +116,19 @@ public:
 // only on the user's word. So a refused or failed call loses nothing and nothing is sent twice
 // behind the user's back.
 //
+// With several calls in flight (setCallsInFlight) the batches under way are the first rows of the
+// queue, in queue order; they may end in any order, and each leaves the queue (accepted), joins
+// the uncertain rows (no answer) or stays where it is (refused, not sent) as it ends. Each call
+// runs through ISendService::startSendBulkSMS and the engine waits in an event loop that lets the
+// user's input through, as a call of its own does.
+//
 // With a journal, every run is written to it before its first call and every batch is marked in
 // flight before its call and with its outcome after it; a run that a crash interrupted can be
 // taken up again (adoptRun). With a sent-message log, a run writes its log row when it really
 // starts.
 //
 // States: Idle → StartRequested (switch on, timer running) → Running (inside SendSMS) → Idle, or
-// → Stopping (stop confirmed while a call is under way) → Idle once that call has returned.
+// → Stopping (stop confirmed while calls are under way) → Idle once they have returned.
 // While the stop question is open no call starts, also when the start timer fires meanwhile.
 class SendEngine final
 {
