@@ -13,6 +13,7 @@
 #include "messaging/core/Regional.h"
 #include "messaging/core/SMSBankDownload.h"
 #include "messaging/ui/RegionalPage.h"
+#include "messaging/ui/untDeliveryReport.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "messaging/ui/untSMSStep.h"
 #include "shell/FormCreation.h"
@@ -75,6 +76,16 @@ void ProgramWindows::signedIn()
     });
     FSimTable->start(SMSBankDownload::urlOf(Settings().OperatorSiteUrl), AppDir() + SMSBank::overrideFileName(),
                      Settings().ServiceTimeoutMs);
+
+    // The delivery report, from the main window and from the queue step after a run; made per
+    // request, shown modally and freed. Its failed numbers open in the data step.
+    auto openDeliveryReport = [this, dataStep](qint64 run) {
+        TfrmDeliveryReport report(FSession, *dataStep, run, SendJournal::defaultPath(), FMain.get());
+        connect(&report, &TfrmDeliveryReport::failedTableOpened, FMain.get(), [this] { FMain->showStep(0); });
+        report.exec();
+    };
+    connect(FMain.get(), &TfrmMain::deliveryReportRequested, this, openDeliveryReport);
+    connect(queueStep, &TfrmSMSQueueStep::deliveryReportRequested, this, openDeliveryReport);
 
     // A run the end of the program cut off is offered once the windows are up.
     QTimer::singleShot(0, queueStep, &TfrmSMSQueueStep::offerUnfinishedRuns);

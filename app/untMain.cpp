@@ -172,8 +172,11 @@ void TfrmMain::buildWindow()
     };
     auto* report = makeButton("cxButton1", QStringLiteral("دریافت گزارشات"), QStyle::SP_FileDialogDetailedView);
     auto* about = makeButton("cxButton2", QStringLiteral("مهندسی نرم افزار نورویک"), QStyle::SP_MessageBoxInformation);
+    // What became of the messages of the journalled runs.
+    auto* delivery = makeButton("btnDeliveryReport", QStringLiteral("گزارش ارسال"), QStyle::SP_FileDialogContentsView);
     connect(report, &QToolButton::clicked, this, &TfrmMain::cxButton1Click);
     connect(about, &QToolButton::clicked, this, &TfrmMain::cxButton2Click);
+    connect(delivery, &QToolButton::clicked, this, [this] { Q_EMIT deliveryReportRequested(0); });
     strip->addWidget(FButtonFrame);   // first in a right-to-left row: the right end
 
     auto* chart = new QChart;

@@ -83,6 +83,8 @@ public:
 Q_SIGNALS:
     // The window has closed and the program is ending.
     void formClosed();
+    // The delivery report is asked for (run 0: the newest).
+    void deliveryReportRequested(qint64 run);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

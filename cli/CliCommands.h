@@ -38,6 +38,9 @@ int cmdSend(CliContext& ctx);
 int cmdRuns(CliContext& ctx);
 int cmdResume(CliContext& ctx);
 
+// Delivery reports (StatusCommands.cpp): status RUN [--export FILE] [--wait].
+int cmdStatus(CliContext& ctx);
+
 // The do-not-send list (OptOutCommands.cpp): optout add|remove|list|import|export.
 int cmdOptOut(CliContext& ctx);
 class SMSQueue;

@@ -16,6 +16,7 @@ enum CliExit : int {
     ExitOutdated = 5,     // the service asks for a newer program version
     ExitStopped = 6,      // the user stopped a send (Ctrl+C, SIGTERM, SIGHUP)
     ExitUncertain = 7,    // a send ended with rows whose call had no answer (see --uncertain, resume)
+    ExitPending = 8,      // status --wait: messages still pending when its limit came
 };
 
 // The command line after the global options: the command's own arguments and options.

@@ -19,6 +19,8 @@ const QList<CliCommand>& cliCommandTable()
          "send a text to a document's column or a range, or per-row texts (send --help)", cmdSend},
         {"runs", "[--clear]", "list the runs of the send journal with their counts; --clear removes finished ones", cmdRuns},
         {"resume", "RUN [--resend-uncertain]", "send what a journalled run has left; with --resend-uncertain also its uncertain rows", cmdResume},
+        {"status", "RUN [--export FILE] [--wait]",
+         "what became of a run's messages: counts per status, the table exported, --wait until none is pending", cmdStatus},
         {"table", "info FILE.VDC | convert IN OUT | clean-numbers DOC COL [--out DOC]",
          "a table document's columns and rows; converts between .VDC, CSV, xls, xlsx, ods and others; clean mobile numbers", cmdTable},
         {"optout", "add|remove NUMBER... | list | import FILE | export FILE",
@@ -54,7 +56,8 @@ void usage()
     cliOut(QString());
     cliOut(QStringLiteral("exit status: 0 done, 1 bad input (usage, or a file that cannot be read), 2 service failure,"));
     cliOut(QStringLiteral("             3 refused by the service, 4 missing password or user, 5 a newer program version is required,"));
-    cliOut(QStringLiteral("             6 a send stopped by the user, 7 a send left rows of unknown fate"));
+    cliOut(QStringLiteral("             6 a send stopped by the user, 7 a send left rows of unknown fate,"));
+    cliOut(QStringLiteral("             8 status --wait ended with messages still pending"));
 }
 
 // Points every service address at one operator address.

@@ -14,6 +14,14 @@
 namespace {
 
 constexpr int SchemaVersion = 1;
+// Delivery statuses came after the first layout; a program without them ignores the table, so
+// the layout's version stays and older journals gain it when opened.
+const char* const CreateDelivery = "CREATE TABLE IF NOT EXISTS delivery ("
+                                   "run INTEGER NOT NULL, "
+                                   "seq INTEGER NOT NULL, "
+                                   "status TEXT NOT NULL, "
+                                   "checked TEXT NOT NULL, "
+                                   "PRIMARY KEY (run, seq)) WITHOUT ROWID";
 
 // The journal's file is not a journal (not a database, damaged, or of an unknown layout).
 struct Damaged
@@ -184,8 +192,10 @@ void SendJournal::createSchema()
     // goes out, which a crash or a kill of the program cannot undo; the log is synced to the disk
     // at its checkpoints. FULL would also hold against a power cut, at one disk sync per commit.
     exec(q, QStringLiteral("PRAGMA synchronous=%1").arg(FSync == JournalSync::Full ? u"FULL" : u"NORMAL"));
-    if (version == SchemaVersion)
+    if (version == SchemaVersion) {
+        exec(q, QString::fromLatin1(CreateDelivery));
         return;
+    }
 
     WriteTransaction tx(QSqlDatabase::database(FConnectionName, false));
     exec(q, QStringLiteral("CREATE TABLE runs ("
@@ -218,6 +228,7 @@ void SendJournal::createSchema()
                            "started TEXT NOT NULL, "
                            "ended TEXT)"));
     exec(q, QStringLiteral("CREATE INDEX batches_by_run ON batches (run, first_seq)"));
+    exec(q, QString::fromLatin1(CreateDelivery));
     exec(q, QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion));
     tx.commit();
 }
@@ -646,12 +657,56 @@ QList<JournalMessageId> SendJournal::messageIds(qint64 run) const
     });
 }
 
+QList<JournalDelivery> SendJournal::deliveries(qint64 run) const
+{
+    return guarded([&] {
+        QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("SELECT r.seq, r.mobile, r.message_id, d.status, d.checked FROM rows r "
+                                      "LEFT JOIN delivery d ON d.run = r.run AND d.seq = r.seq "
+                                      "WHERE r.run = ? AND r.state = 2 ORDER BY r.seq")))
+            fail(q.lastError());
+        q.addBindValue(run);
+        exec(q);
+        QList<JournalDelivery> list;
+        while (q.next()) {
+            JournalDelivery d;
+            d.Seq = q.value(0).toLongLong();
+            d.Mobile = q.value(1).toString();
+            d.MessageId = q.value(2).toString();
+            d.Status = q.value(3).toString();
+            if (!q.isNull(4))
+                d.Checked = QDateTime::fromString(q.value(4).toString(), Qt::ISODateWithMs);
+            list.append(d);
+        }
+        return list;
+    });
+}
+
+void SendJournal::storeDeliveries(qint64 run, const QList<JournalDelivery>& checked)
+{
+    guarded([&] {
+        WriteTransaction tx(QSqlDatabase::database(FConnectionName, false));
+        QSqlQuery& q = prepared(6, "INSERT OR REPLACE INTO delivery (run, seq, status, checked) VALUES (?, ?, ?, ?)");
+        for (const JournalDelivery& d : checked) {
+            q.bindValue(0, run);
+            q.bindValue(1, d.Seq);
+            q.bindValue(2, d.Status);
+            q.bindValue(3, d.Checked.toUTC().toString(Qt::ISODateWithMs));
+            exec(q);
+        }
+        tx.commit();
+        return 0;
+    });
+}
+
 qint64 SendJournal::clearFinished()
 {
     return guarded([&] {
         const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
         WriteTransaction tx(db);
         QSqlQuery q(db);
+        exec(q, QStringLiteral("DELETE FROM delivery WHERE run IN (SELECT id FROM runs WHERE state = 2)"));
         exec(q, QStringLiteral("DELETE FROM rows WHERE run IN (SELECT id FROM runs WHERE state = 2)"));
         exec(q, QStringLiteral("DELETE FROM batches WHERE run IN (SELECT id FROM runs WHERE state = 2)"));
         exec(q, QStringLiteral("DELETE FROM runs WHERE state = 2"));

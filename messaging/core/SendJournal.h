@@ -97,6 +97,16 @@ struct JournalMessageId
     QString MessageId;
 };
 
+// A message the operator accepted, with the last delivery status asked for it.
+struct JournalDelivery
+{
+    qint64 Seq = 0;
+    QString Mobile;
+    QString MessageId;
+    QString Status;      // as the operator gave it; empty until asked
+    QDateTime Checked;   // UTC; invalid until asked
+};
+
 // The send journal: every run of the send engine with its rows in queue order and every call
 // (a batch named by its first row and its count) marked in flight before it goes out and with
 // its outcome after it, one transaction each, so that a crash, a kill or a power cut never
@@ -176,7 +186,11 @@ public:
     QList<SMSQueueRow> rowsIn(qint64 run, const QList<JournalRowState>& states) const;
     // The message ids the operator returned for a run's accepted rows, in queue order.
     QList<JournalMessageId> messageIds(qint64 run) const;
-    // Deletes finished runs; returns how many.
+    // A run's accepted rows in queue order with their last delivery status.
+    QList<JournalDelivery> deliveries(qint64 run) const;
+    // Keeps the statuses (by Seq) with their Checked time, in one transaction.
+    void storeDeliveries(qint64 run, const QList<JournalDelivery>& checked);
+    // Deletes finished runs (and their delivery statuses); returns how many.
     qint64 clearFinished();
 
     // The lock file that claims a run.

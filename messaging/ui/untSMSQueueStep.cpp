@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTextDocument>
 #include <QTextOption>
@@ -81,6 +82,11 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     lblUncertain->setToolTip(SendJournalTexts::uncertainExplained());
     lblUncertain->hide();
     grid->addWidget(lblUncertain, 4, 0, 1, 2);
+    btnDeliveryReport = new QPushButton(QStringLiteral("گزارش ارسال"), panel);
+    btnDeliveryReport->setObjectName(QStringLiteral("btnDeliveryReport"));
+    connect(btnDeliveryReport, &QPushButton::clicked, this,
+            [this] { Q_EMIT deliveryReportRequested(FEngine->lastJournalRun()); });
+    grid->addWidget(btnDeliveryReport, 5, 0, Qt::AlignLeading);
     seCallsInFlight = new QSpinBox(panel);
     seCallsInFlight->setObjectName(QStringLiteral("seCallsInFlight"));
     seCallsInFlight->setRange(1, SendEngine::MaxCallsInFlight);
@@ -89,8 +95,8 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     auto* callsLabel = new QLabel(callsInFlightLabel(), panel);
     callsLabel->setBuddy(seCallsInFlight);
     callsLabel->setToolTip(callsInFlightHint());
-    grid->addWidget(callsLabel, 5, 0);
-    grid->addWidget(seCallsInFlight, 5, 1, Qt::AlignLeading);
+    grid->addWidget(callsLabel, 6, 0);
+    grid->addWidget(seCallsInFlight, 6, 1, Qt::AlignLeading);
     grid->setColumnStretch(1, 1);
 
     auto* speedBox = new QWidget(this);
@@ -274,6 +280,7 @@ QString TfrmSMSQueueStep::password()
 void TfrmSMSQueueStep::setWindowLocked(bool locked)
 {
     seCallsInFlight->setEnabled(!locked);
+    btnDeliveryReport->setEnabled(!locked);
     Q_EMIT windowLockChanged(locked);
 }
 

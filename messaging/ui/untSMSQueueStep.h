@@ -8,6 +8,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 class QTimer;
 class Session;
@@ -66,11 +67,15 @@ public:
     QTimer* Timer = nullptr;
     // What a handed-over queue will cost, shown before its first call.
     CostPanel* costPanel = nullptr;
+    // Opens the delivery report at the last run (off while sending).
+    QPushButton* btnDeliveryReport = nullptr;
 
 Q_SIGNALS:
     // While a run sends, the main window keeps this step in front and locks its step bar and its
     // report and about buttons.
     void windowLockChanged(bool locked);
+    // The delivery report is asked for, at the run sent last (0 when none in this session).
+    void deliveryReportRequested(qint64 run);
 
 private:
     QString userName() override;

@@ -3,6 +3,7 @@
 #include "foundation/FreedMemory.h"
 #include "shell/MessageDlgFa.h"
 #include "tables/core/DataTable.h"
+#include "tables/core/ImportTable.h"
 #include "tables/core/NumberCleanup.h"
 #include "tables/ui/ExportWizard.h"
 #include "tables/ui/ImportWizard.h"
@@ -308,6 +309,18 @@ void TfrmDataStep::newTableWithTextColumns(const QStringList& titles)
     TframeTable* frame = NewTable(false);
     for (const QString& title : titles)
         frame->AddNewCol(QString(), title, ColumnKind::String, true);
+}
+
+void TfrmDataStep::newTableFromSheet(const Sheet& sheet)
+{
+    TframeTable* frame = NewTable(false);
+    DataTable* data = frame->getDataTable();
+    // A new table starts with one empty row; the sheet's rows take its place.
+    if (!sheet.Rows.empty() && data->RecordCount() == 1) {
+        data->First();
+        data->Delete();
+    }
+    importSheetAsNewColumns(*frame->core(), sheet, true);
 }
 
 int TfrmDataStep::tabCount() const

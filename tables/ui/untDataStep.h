@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tables/core/ActiveTable.h"
+#include "tables/core/TableSink.h"
 #include "tables/ui/TableWorkspace.h"
 
 #include <QString>
@@ -62,7 +63,7 @@ inline const QString TxtFileUnreadable = QStringLiteral("فایل مورد نظ�
 
 // The data step: the workspace of open tables. Each tab holds one table frame; the toolbar
 // commands act on the active tab's table; one progress bar serves every table.
-class TfrmDataStep final : public QWidget, public TableWorkspace, public ActiveTableSource
+class TfrmDataStep final : public QWidget, public TableWorkspace, public ActiveTableSource, public TableSink
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmDataStep)
@@ -137,6 +138,8 @@ public:
     // What the main window asks of the workspace.
     // A new tab without a first column, then one text column per title.
     void newTableWithTextColumns(const QStringList& titles) override;
+    // What other subsystems' windows ask of it: a new tab holding a sheet.
+    void newTableFromSheet(const Sheet& sheet) override;
     int tabCount() const override;
     void setActiveTab(int index) override;
     bool activeTableUnsaved() const override;

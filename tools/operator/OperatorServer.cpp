@@ -146,6 +146,26 @@ void OperatorSwitches::apply(const QJsonObject& j)
         inOutFirst = j.value(QStringLiteral("inout_first")).toBool();
     if (j.contains(QStringLiteral("version")))
         version = j.value(QStringLiteral("version")).toInt();
+    if (j.contains(QStringLiteral("status_seed")))
+        delivery.seed = quint64(j.value(QStringLiteral("status_seed")).toInteger());
+    if (j.contains(QStringLiteral("status_fail_share")))
+        delivery.failShare = qBound(0.0, j.value(QStringLiteral("status_fail_share")).toDouble(), 1.0);
+    if (j.contains(QStringLiteral("status_expire_share")))
+        delivery.expireShare = qBound(0.0, j.value(QStringLiteral("status_expire_share")).toDouble(), 1.0);
+    if (j.contains(QStringLiteral("status_advance_ms")))
+        delivery.clockOffsetMs += qMax<qint64>(0, j.value(QStringLiteral("status_advance_ms")).toInteger());
+    if (j.contains(QStringLiteral("status_settle")))
+        delivery.settled = j.value(QStringLiteral("status_settle")).toBool();
+    const QJsonObject sf = j.value(QStringLiteral("status_force")).toObject();
+    for (auto it = sf.begin(); it != sf.end(); ++it) {
+        if (it.value().isNull() || it.value().toString().isEmpty())
+            delivery.byNumber.remove(it.key().trimmed());
+        else
+            delivery.byNumber.insert(it.key().trimmed(), it.value().toString());
+    }
+    trigger("status_short", statusShort);
+    trigger("status_long", statusLong);
+    trigger("status_empty", statusEmpty);
 }
 
 QJsonObject OperatorSwitches::toJson() const
@@ -161,6 +181,9 @@ QJsonObject OperatorSwitches::toJson() const
     }
     for (auto it = resultName.begin(); it != resultName.end(); ++it)
         rn.insert(it.key(), it.value());
+    QJsonObject sf;
+    for (auto it = delivery.byNumber.begin(); it != delivery.byNumber.end(); ++it)
+        sf.insert(it.key(), it.value());
     return QJsonObject{
         {QStringLiteral("latency_ms"), latencyMs},   {QStringLiteral("jitter_ms"), jitterMs},
         {QStringLiteral("latency_op"), latencyOp},
@@ -172,6 +195,15 @@ QJsonObject OperatorSwitches::toJson() const
         {QStringLiteral("force_result"), fr},        {QStringLiteral("force_inout"), fi},
         {QStringLiteral("result_name"), rn},         {QStringLiteral("inout_first"), inOutFirst},
         {QStringLiteral("version"), version},
+        {QStringLiteral("status_seed"), qint64(delivery.seed)},
+        {QStringLiteral("status_fail_share"), delivery.failShare},
+        {QStringLiteral("status_expire_share"), delivery.expireShare},
+        {QStringLiteral("status_clock_offset_ms"), delivery.clockOffsetMs},
+        {QStringLiteral("status_settle"), delivery.settled},
+        {QStringLiteral("status_force"), sf},
+        {QStringLiteral("status_short_next"), statusShort.count},
+        {QStringLiteral("status_long_next"), statusLong.count},
+        {QStringLiteral("status_empty_next"), statusEmpty.count},
     };
 }
 
@@ -258,7 +290,7 @@ void OperatorServer::handlePage(const QHttpServerRequest& request, QTcpSocket* s
         } else if (type == QLatin1String("Post")) {
             respond(request, socket, ControlCentrePage(user, type, FStore.regionalRequests(user)), html, 200);
         } else if (type == QLatin1String("SMSList")) {
-            respond(request, socket, ControlCentrePage(user, type, FStore.messages(user, 0, 1000)), html, 200);
+            respond(request, socket, ControlCentrePage(user, type, withStatuses(FStore.messages(user, 0, 1000))), html, 200);
         } else {
             respond(request, socket, ErrorPage(QStringLiteral("نوع گزارش نامعتبر است .")), html, 400);
         }
@@ -491,10 +523,16 @@ SoapServerReply OperatorServer::mainOperation(const SoapServerRequest& r)
         reply.resultIsArray = true;
         QString err;
         if (auto a = signedIn()) {
-            for (const QString& id : r.arrays.value(QStringLiteral("SMSIDs"))) {
-                const QString s = FStore.messageStatus(a->userName, id.trimmed().toLongLong());
-                reply.resultItems << (s.isEmpty() ? QStringLiteral("NotFound") : s);
-            }
+            const QStringList ids = r.arrays.value(QStringLiteral("SMSIDs"));
+            if (ids.size() > kMaxNumbersPerCall)
+                throw OperatorFault{QStringLiteral("Sender"), QStringLiteral("Too many ids in one call")};
+            reply.resultItems = statusesOf(a->userName, ids);
+            if (FSwitches.statusEmpty.fires(op))
+                reply.resultItems.clear();
+            else if (FSwitches.statusShort.fires(op) && !reply.resultItems.isEmpty())
+                reply.resultItems.removeLast();
+            else if (FSwitches.statusLong.fires(op))
+                reply.resultItems.append(DeliveryStatus::Delivered);
         } else {
             err = QStringLiteral("Invalid user name or password");
         }
@@ -503,10 +541,49 @@ SoapServerReply OperatorServer::mainOperation(const SoapServerRequest& r)
         auto a = signedIn();
         if (!a)
             throw OperatorFault{QStringLiteral("Sender"), QStringLiteral("Invalid user name or password")};
-        const QString s = FStore.messageStatus(a->userName, r.value(QStringLiteral("SMSID")).trimmed().toLongLong());
-        reply.result = s.isEmpty() ? QStringLiteral("NotFound") : s;
+        reply.result = statusesOf(a->userName, {r.value(QStringLiteral("SMSID"))}).constFirst();
     }
     return reply;
+}
+
+QJsonArray OperatorServer::withStatuses(QJsonArray messages) const
+{
+    // A status no admin set is the one the message has reached by now.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        QJsonObject m = messages.at(i).toObject();
+        if (!m.value(QStringLiteral("status")).toString().isEmpty())
+            continue;
+        m.insert(QStringLiteral("status"),
+                 deliveryStatusAt(m.value(QStringLiteral("id")).toInteger(), m.value(QStringLiteral("mobile")).toString(),
+                                  now - m.value(QStringLiteral("created")).toInteger() * 1000, FSwitches.delivery));
+        messages[i] = m;
+    }
+    return messages;
+}
+
+QStringList OperatorServer::statusesOf(const QString& userName, const QStringList& ids)
+{
+    QList<qint64> numeric;
+    numeric.reserve(ids.size());
+    for (const QString& id : ids) {
+        bool ok = false;
+        const qint64 n = id.trimmed().toLongLong(&ok);
+        numeric.append(ok ? n : 0);   // no message has id 0
+    }
+    const auto found = FStore.userMessages(userName, numeric);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QStringList out;
+    out.reserve(found.size());
+    for (const auto& m : found) {
+        if (!m)
+            out.append(DeliveryStatus::NotFound);
+        else if (!m->status.isEmpty())
+            out.append(m->status);
+        else
+            out.append(deliveryStatusAt(m->id, m->mobile, now - m->createdSecs * 1000, FSwitches.delivery));
+    }
+    return out;
 }
 
 int OperatorServer::registerUser(const SoapServerRequest& r, bool legal)
@@ -733,8 +810,8 @@ void OperatorServer::handleAdmin(const QHttpServerRequest& request, QTcpSocket* 
         }
     } else if (path == QLatin1String("/admin/sent")) {
         const int limit = qBound(1, query.hasQueryItem(QStringLiteral("limit")) ? query.queryItemValue(QStringLiteral("limit")).toInt() : 1000000, 1000000);
-        send(FStore.messages(query.queryItemValue(QStringLiteral("user")),
-                             query.queryItemValue(QStringLiteral("after")).toLongLong(), limit));
+        send(withStatuses(FStore.messages(query.queryItemValue(QStringLiteral("user")),
+                                          query.queryItemValue(QStringLiteral("after")).toLongLong(), limit)));
     } else if (path == QLatin1String("/admin/status") && post) {
         const QString status = body.value(QStringLiteral("status")).toString();
         for (const QJsonValue& id : body.value(QStringLiteral("ids")).toArray())

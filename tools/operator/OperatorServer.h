@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tools/operator/DeliveryStatus.h"
 #include "tools/operator/OperatorStore.h"
 #include "tools/operator/SoapServerMessages.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 
@@ -36,6 +38,11 @@ struct OperatorSwitches
     QHash<QString, QString> resultName;                   // op -> name of the result element
     bool inOutFirst = false;
     int version = 20111016;
+    // Delivery statuses, and answers of GetSMSStatus one item short, one item long or empty.
+    DeliveryRules delivery;
+    Trigger statusShort;
+    Trigger statusLong;
+    Trigger statusEmpty;
 
     void apply(const QJsonObject& json);
     QJsonObject toJson() const;
@@ -81,6 +88,10 @@ private:
     SoapServerReply mainOperation(const SoapServerRequest& r);
     SoapServerReply utilityOperation(const SoapServerRequest& r);
     int registerUser(const SoapServerRequest& r, bool legal);
+    // The statuses of the user's messages ids, in order ("NotFound" for an id not theirs).
+    QStringList statusesOf(const QString& userName, const QStringList& ids);
+    // Messages of the admin listing with the status each has reached by now.
+    QJsonArray withStatuses(QJsonArray messages) const;
 
     OperatorStore& FStore;
     OperatorOptions FOptions;

@@ -94,6 +94,14 @@ bool OperatorStore::open(const QString& dir, QString* error)
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY, user_name TEXT, mobile TEXT,"
                             " text TEXT, parts INTEGER, cost INTEGER, status TEXT, created INTEGER)"));
         exec(QStringLiteral("CREATE INDEX IF NOT EXISTS messages_user ON messages(user_name, id)"));
+        // Messages accepted before statuses moved with time were all stored as "Sent"; they move on too.
+        QSqlQuery v(db());
+        if (!v.exec(QStringLiteral("PRAGMA user_version")) || !v.next())
+            fail(v);
+        if (v.value(0).toInt() < 1) {
+            exec(QStringLiteral("UPDATE messages SET status = NULL WHERE status = 'Sent'"));
+            exec(QStringLiteral("PRAGMA user_version = 1"));
+        }
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS news (id INTEGER PRIMARY KEY, title TEXT, text TEXT, created INTEGER)"));
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS opinions (id INTEGER PRIMARY KEY, user_name TEXT, text TEXT, created INTEGER)"));
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS recoveries (id INTEGER PRIMARY KEY, user_name TEXT, mobile TEXT, created INTEGER)"));
@@ -227,7 +235,7 @@ QList<qint64> OperatorStore::acceptMessages(Account& a, const QStringList& numbe
     try {
         QSqlQuery q(d);
         q.prepare(QStringLiteral("INSERT INTO messages (user_name, mobile, text, parts, cost, status, created)"
-                                 " VALUES (?, ?, ?, ?, ?, 'Sent', ?)"));
+                                 " VALUES (?, ?, ?, ?, ?, NULL, ?)"));
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         const qint64 each = numbers.isEmpty() ? 0 : cost / numbers.size();
         for (const QString& n : numbers) {
@@ -259,14 +267,25 @@ QList<qint64> OperatorStore::acceptMessages(Account& a, const QStringList& numbe
     return ids;
 }
 
-QString OperatorStore::messageStatus(const QString& userName, qint64 id)
+QList<std::optional<OperatorStore::StoredMessage>> OperatorStore::userMessages(const QString& userName,
+                                                                             const QList<qint64>& ids)
 {
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("SELECT status FROM messages WHERE id = ? AND user_name = ?"));
-    q.addBindValue(id);
-    q.addBindValue(userName);
-    run(q);
-    return q.next() ? q.value(0).toString() : QString();
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT mobile, status, created FROM messages WHERE id = ? AND user_name = ?"));
+    QList<std::optional<StoredMessage>> out;
+    out.reserve(ids.size());
+    for (const qint64 id : ids) {
+        q.bindValue(0, id);
+        q.bindValue(1, userName);
+        run(q);
+        if (q.next())
+            out.append(StoredMessage{id, q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong()});
+        else
+            out.append(std::nullopt);
+        q.finish();
+    }
+    return out;
 }
 
 void OperatorStore::setMessageStatus(qint64 id, const QString& status)

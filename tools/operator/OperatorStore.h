@@ -51,8 +51,17 @@ public:
     // Accepts a batch: stores one message per number, charges the account, counts them sent;
     // all in one transaction. Returns the new message ids, in order.
     QList<qint64> acceptMessages(Account& a, const QStringList& numbers, const QString& text, int parts, qint64 cost);
-    // Status of a message of the user, or an empty string when there is none.
-    QString messageStatus(const QString& userName, qint64 id);
+    // A message of the user as stored: its number, when it was accepted and the status an admin
+    // set for it (empty: it moves with time).
+    struct StoredMessage
+    {
+        qint64 id = 0;
+        QString mobile;
+        QString status;
+        qint64 createdSecs = 0;
+    };
+    // The user's messages among ids, in the order of ids (nullopt for an id that is not theirs).
+    QList<std::optional<StoredMessage>> userMessages(const QString& userName, const QList<qint64>& ids);
     void setMessageStatus(qint64 id, const QString& status);
     QJsonArray messages(const QString& userName, qint64 afterId, int limit);
 

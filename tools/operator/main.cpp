@@ -24,7 +24,17 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "A local stand-in for the SMS operator: the main and utility SOAP services, their\n"
         "service descriptions, the operator's web pages and a loopback-only admin endpoint\n"
-        "(/admin/...) with switches for tests and demos. Listens on 127.0.0.1 only."));
+        "(/admin/...) with switches for tests and demos. Listens on 127.0.0.1 only.\n"
+        "\n"
+        "Delivery statuses (GetSMSStatus, GetOneSMSStatus): every accepted message is Queued\n"
+        "(1-3 s), then Sent (handed to the network, 2-22 s more), then Delivered, Failed or\n"
+        "Expired; the moments and the outcome follow from the message id and --status-seed.\n"
+        "An id that is not the user's gets NotFound. Admin switches (POST /admin/switches):\n"
+        "status_seed, status_fail_share, status_expire_share (0..1), status_force\n"
+        "{\"number\": \"Failed\", ...} (null removes), status_advance_ms (time passes),\n"
+        "status_settle (every message final at once), and for bad answers of GetSMSStatus\n"
+        "status_short_next / status_long_next / status_empty_next N (one item less, one more,\n"
+        "none), besides fault_next, drop_next, http_error_next, garbage_next with *_op."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
@@ -68,8 +78,15 @@ int main(int argc, char* argv[])
                                         QStringLiteral("Open connections at most; the longest idle one makes room for a new "
                                                        "one (default %1).").arg(defaults.maxConnections),
                                         QStringLiteral("N"));
+    const QCommandLineOption seedOpt(QStringLiteral("status-seed"),
+                                     QStringLiteral("Seed of the delivery statuses (default 1)."), QStringLiteral("N"));
+    const QCommandLineOption failShareOpt(QStringLiteral("fail-share"),
+                                          QStringLiteral("Share of messages that fail, 0 to 1 (default 0.05)."),
+                                          QStringLiteral("F"));
+    const QCommandLineOption settleOpt(QStringLiteral("settle"),
+                                       QStringLiteral("Every message at its final delivery status at once."));
     parser.addOptions({portOpt, dataOpt, demoOpt, latencyOpt, jitterOpt, faultOpt, dropOpt, versionOpt, passOpt, mainNsOpt,
-                       utilNsOpt, certOpt, keyOpt, maxBodyOpt, idleOpt, maxConnOpt});
+                       utilNsOpt, certOpt, keyOpt, maxBodyOpt, idleOpt, maxConnOpt, seedOpt, failShareOpt, settleOpt});
     parser.process(app);
 
     auto fail = [](const QString& text) {
@@ -109,6 +126,12 @@ int main(int argc, char* argv[])
         initial.insert(QStringLiteral("drop_next"), parser.value(dropOpt).toInt());
     if (parser.isSet(versionOpt))
         initial.insert(QStringLiteral("version"), parser.value(versionOpt).toInt());
+    if (parser.isSet(seedOpt))
+        initial.insert(QStringLiteral("status_seed"), parser.value(seedOpt).toLongLong());
+    if (parser.isSet(failShareOpt))
+        initial.insert(QStringLiteral("status_fail_share"), parser.value(failShareOpt).toDouble());
+    if (parser.isSet(settleOpt))
+        initial.insert(QStringLiteral("status_settle"), true);
     OperatorSwitches switches;
     switches.apply(initial);
     server.setInitialSwitches(switches);

@@ -220,10 +220,82 @@ private slots:
     {
         QString err;
         const ArrayOfString ids = FMain->SendBulkSMS("demo", "demo1234", {"09124000001"}, "status", err);
-        QCOMPARE(FMain->GetOneSMSStatus("demo", "demo1234", ids.first()), QStringLiteral("Sent"));
-        const ArrayOfString statuses = FMain->GetSMSStatus("demo", "demo1234", {ids.first(), "999999999"}, err);
-        QCOMPARE(statuses, QStringList({"Sent", "NotFound"}));
+        // A fresh message waits in the operator's queue; an id that is not the user's is unknown.
+        QCOMPARE(FMain->GetOneSMSStatus("demo", "demo1234", ids.first()), QStringLiteral("Queued"));
+        const ArrayOfString statuses = FMain->GetSMSStatus("demo", "demo1234", {ids.first(), "999999999", "x"}, err);
+        QCOMPARE(statuses, QStringList({"Queued", "NotFound", "NotFound"}));
         QCOMPARE(err, QString());
+        // An admin's status stays whatever the time.
+        const QJsonObject set{{"ids", QJsonArray{ids.first().toLongLong()}}, {"status", "Rejected"}};
+        FOp.admin("admin/status", &set);
+        QCOMPARE(FMain->GetOneSMSStatus("demo", "demo1234", ids.first()), QStringLiteral("Rejected"));
+    }
+
+    // Statuses move with time, the same way for the same ids and seed; forced numbers and shares.
+    void deliveryStatuses()
+    {
+        QStringList numbers;
+        for (int i = 0; i < 200; ++i)
+            numbers << QStringLiteral("0912600%1").arg(i, 4, 10, QLatin1Char('0'));
+        FOp.setSwitches({{"status_force", QJsonObject{{"09126000007", "Failed"}, {"09126000008", "Expired"}}},
+                         {"status_fail_share", 0.25}, {"status_expire_share", 0.0}});
+        QString err;
+        const ArrayOfString ids = FMain->SendBulkSMS("demo", "demo1234", numbers, "delivery", err);
+        QCOMPARE(ids.size(), 200);
+        auto ask = [&] {
+            QString e;
+            const ArrayOfString s = FMain->GetSMSStatus("demo", "demo1234", ids, e);
+            return s;
+        };
+        const ArrayOfString fresh = ask();
+        QCOMPARE(fresh.count(QStringLiteral("Queued")), 198);
+        QCOMPARE(fresh.at(7), QStringLiteral("Failed"));
+        QCOMPARE(fresh.at(8), QStringLiteral("Expired"));
+
+        FOp.setSwitches({{"status_advance_ms", 2500}});
+        const ArrayOfString middle = ask();
+        QVERIFY(middle.contains(QStringLiteral("Sent")));
+
+        FOp.setSwitches({{"status_advance_ms", 60000}});
+        const ArrayOfString later = ask();
+        QCOMPARE(later.count(QStringLiteral("Queued")) + later.count(QStringLiteral("Sent")), 0);
+        const qsizetype failed = later.count(QStringLiteral("Failed"));
+        QVERIFY2(failed > 30 && failed < 75, qPrintable(QString::number(failed)));   // about a quarter
+        QCOMPARE(later.count(QStringLiteral("Delivered")) + failed + 1, 200);
+        // The admin listing shows the same statuses.
+        const QJsonArray sent = FOp.sent("demo", ids.first().toLongLong() - 1);
+        QCOMPARE(sent.size(), 200);
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(sent.at(i).toObject().value("status").toString(), later.at(i));
+
+        // Settled at once, and a new seed deals other fates.
+        FOp.reset();
+        FOp.setSwitches({{"status_force", QJsonObject{{"09126000007", "Failed"}, {"09126000008", "Expired"}}},
+                         {"status_fail_share", 0.25}, {"status_expire_share", 0.0}, {"status_settle", true}});
+        QCOMPARE(ask(), later);
+        FOp.setSwitches({{"status_seed", 2}});
+        QVERIFY(ask() != later);
+    }
+
+    // Answers of GetSMSStatus that do not fit what was asked, for the client's checks.
+    void badStatusAnswers_data()
+    {
+        QTest::addColumn<QString>("switchName");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("short") << "status_short_next" << 2;
+        QTest::addRow("long") << "status_long_next" << 4;
+        QTest::addRow("empty") << "status_empty_next" << 0;
+    }
+    void badStatusAnswers()
+    {
+        QFETCH(QString, switchName);
+        QFETCH(int, expected);
+        QString err;
+        const ArrayOfString ids = FMain->SendBulkSMS("demo", "demo1234", {"09127000001", "09127000002", "09127000003"},
+                                                     "bad", err);
+        FOp.setSwitches({{switchName, 1}});
+        QCOMPARE(FMain->GetSMSStatus("demo", "demo1234", ids, err).size(), expected);
+        QCOMPARE(FMain->GetSMSStatus("demo", "demo1234", ids, err).size(), 3);
     }
 
     void registration()
