@@ -208,6 +208,23 @@ public:
             throw;
         }
     }
+    void startSendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
+                          const QString& SMS, const QString& Error, SendCallDone done) override
+    {
+        QString* reason = FReason;
+        FInner->startSendBulkSMS(UserName, Password, MobNum, SMS, Error,
+                                 [reason, done = std::move(done)](const SendCallResult& result) {
+                                     if (result.Failure) {
+                                         try {
+                                             std::rethrow_exception(result.Failure);
+                                         } catch (const ServiceError& e) {
+                                             *reason = e.detail();
+                                         } catch (...) {
+                                         }
+                                     }
+                                     done(result);
+                                 });
+    }
 
 private:
     std::unique_ptr<ISendService> FInner;
@@ -250,11 +267,29 @@ void sendUsage()
     cliErr(QStringLiteral("  --uncertain FILE   write the rows whose call ended without an answer (the operator"));
     cliErr(QStringLiteral("                     may or may not have taken them) to FILE, in the same formats"));
     cliErr(QStringLiteral("  --no-journal       send even when the send journal cannot be opened"));
+    cliErr(QStringLiteral("  --in-flight N      calls under way at once, 1 to 8 (default: the setting"));
+    cliErr(QStringLiteral("                     SendCallsInFlight, else 1); batches still go out in queue order"));
     cliErr(QStringLiteral("numbers on the do-not-send list (velmora-cli optout) are left out"));
     cliErr(QStringLiteral("every run is written to the send journal in the program folder: see 'runs' and 'resume'."));
-    cliErr(QStringLiteral("Ctrl+C, SIGTERM and SIGHUP stop after the call under way."));
+    cliErr(QStringLiteral("Ctrl+C, SIGTERM and SIGHUP start no further call and stop after the calls under way."));
     cliErr(QStringLiteral("exit status: 0 all sent, 1 bad input, 2 service failure, 3 refused, 4 no password,"));
     cliErr(QStringLiteral("             6 stopped, 7 uncertain rows left"));
+}
+
+// --in-flight N: calls under way at once; the setting SendCallsInFlight (1 unless set) without it.
+// nullopt after saying what is wrong.
+std::optional<int> takeCallsInFlight(CliContext& ctx)
+{
+    const std::optional<QString> value = ctx.takeOption(QStringLiteral("in-flight"));
+    if (!value)
+        return Settings().SendCallsInFlight;
+    bool ok = false;
+    const int n = value->toInt(&ok);
+    if (!ok || n < 1 || n > SendEngine::MaxCallsInFlight) {
+        cliErr(QStringLiteral("--in-flight takes a number from 1 to %1").arg(SendEngine::MaxCallsInFlight));
+        return std::nullopt;
+    }
+    return n;
 }
 
 // The send journal and the sent-message log of the program folder.
@@ -368,6 +403,9 @@ int cmdSend(CliContext& ctx)
     const QString unsentPath = ctx.takeOption(QStringLiteral("unsent")).value_or(QString());
     const QString uncertainPath = ctx.takeOption(QStringLiteral("uncertain")).value_or(QString());
     const bool noJournal = ctx.takeFlag(QStringLiteral("no-journal"));
+    const std::optional<int> inFlight = takeCallsInFlight(ctx);
+    if (!inFlight)
+        return ExitUsage;
     const bool ticked = ctx.takeFlag(QStringLiteral("ticked"));
     const bool plus98 = ctx.takeFlag(QStringLiteral("plus98"));
     const std::optional<QString> random = ctx.takeOption(QStringLiteral("random"));
@@ -474,6 +512,7 @@ int cmdSend(CliContext& ctx)
     QString failure;
     SendEngine engine(host, reasonKeeping(mainServiceSender(ctx.services(), true), failure));
     host.engine = &engine;
+    engine.setCallsInFlight(*inFlight);
     engine.setJournal(records.Journalled ? &records.Journal : nullptr, QStringLiteral("cli"));
     engine.setSentLog(&records.Log);
     engine.handOver(queue, built.SendType);
@@ -555,12 +594,15 @@ int cmdResume(CliContext& ctx)
     const bool resend = ctx.takeFlag(QStringLiteral("resend-uncertain"));
     const QString unsentPath = ctx.takeOption(QStringLiteral("unsent")).value_or(QString());
     const QString uncertainPath = ctx.takeOption(QStringLiteral("uncertain")).value_or(QString());
+    const std::optional<int> inFlight = takeCallsInFlight(ctx);
     bool ok = false;
     const qint64 id = ctx.args.size() == 1 ? ctx.args.at(0).toLongLong(&ok) : 0;
-    if (!ok || id <= 0) {
-        cliErr(QStringLiteral("usage: velmora-cli resume RUN [--resend-uncertain] [--unsent FILE] [--uncertain FILE]"));
+    if (!inFlight || !ok || id <= 0) {
+        cliErr(QStringLiteral("usage: velmora-cli resume RUN [--resend-uncertain] [--unsent FILE] [--uncertain FILE]"
+                              " [--in-flight N]"));
         cliErr(QStringLiteral("  sends the rows of a journalled run that were never handed over; with"));
-        cliErr(QStringLiteral("  --resend-uncertain also the rows whose call ended without an answer"));
+        cliErr(QStringLiteral("  --resend-uncertain also the rows whose call ended without an answer;"));
+        cliErr(QStringLiteral("  --in-flight N: calls under way at once (1 to 8)"));
         return ExitUsage;
     }
     SendRecords records;
@@ -602,6 +644,7 @@ int cmdResume(CliContext& ctx)
     QString failure;
     SendEngine engine(host, reasonKeeping(mainServiceSender(ctx.services(), true), failure));
     host.engine = &engine;
+    engine.setCallsInFlight(*inFlight);
     engine.setJournal(&records.Journal, QStringLiteral("cli"));
     try {
         const SendJournal::RunRows rows = records.Journal.takeUp(id);

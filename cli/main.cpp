@@ -97,6 +97,9 @@ int main(int argc, char* argv[])
         cliOut(QStringLiteral("velmora-cli %1 (client build %2)").arg(QStringLiteral(VELMORA_VERSION)).arg(ClientBuildNumber));
         return ExitOk;
     }
+    // The same program folder as the window's: $VELMORA_APPDIR, and --appdir above it.
+    if (const QString envDir = qEnvironmentVariable("VELMORA_APPDIR"); !envDir.isEmpty())
+        setAppDir(envDir);
     if (const auto dir = ctx.takeOption(QStringLiteral("appdir")))
         setAppDir(*dir);
     ctx.userName = ctx.takeOption(QStringLiteral("user")).value_or(QString::fromUtf8(qgetenv("VELMORA_USER")));

@@ -77,6 +77,14 @@ AppSettings load()
             break;
         }
     }
+    for (const QString& path : layers) {
+        bool ok = false;
+        const int n = Ini::readString(path, kSection, QStringLiteral("SendCallsInFlight")).toInt(&ok);
+        if (ok && n >= 1 && n <= 8) {
+            s.SendCallsInFlight = n;
+            break;
+        }
+    }
     // Multi-line texts are stored with "\n" escapes in the one-line INI form.
     s.MakerStatement.replace(QLatin1String("\\n"), QLatin1String("\n"));
     s.OperatorContactText.replace(QLatin1String("\\n"), QLatin1String("\n"));
@@ -149,4 +157,14 @@ void saveSettings(const AppSettings& settings, const QString& path)
         Ini::writeString(path, kSection, QString::fromLatin1(f.key), v);
     }
     Ini::writeString(path, kSection, QStringLiteral("ServiceTimeoutMs"), QString::number(settings.ServiceTimeoutMs));
+    Ini::writeString(path, kSection, QStringLiteral("SendCallsInFlight"), QString::number(settings.SendCallsInFlight));
+}
+
+void saveSendCallsInFlight(int n)
+{
+    n = qBound(1, n, 8);
+    Ini::writeString(settingsPath(), kSection, QStringLiteral("SendCallsInFlight"), QString::number(n));
+    AppSettings s = Settings();
+    s.SendCallsInFlight = n;
+    setSettings(s);
 }

@@ -29,6 +29,7 @@ struct AppSettings
     QString OperatorContactText;     // address, telephone, fax, e-mail and web site
     QString OperatorPhoneText;       // the telephone line under the registration window
     int ServiceTimeoutMs = 60000;    // receive time-out of the windows' own transports
+    int SendCallsInFlight = 1;       // send engine calls under way at once (1 to 8)
 
     static AppSettings defaults(int port = DefaultOperatorPort);
     static constexpr int DefaultOperatorPort = 8731;
@@ -46,3 +47,6 @@ QString systemSettingsPath();
 void setSystemSettingsPath(const QString& path);
 // Writes every value to a settings file (the user's by default).
 void saveSettings(const AppSettings& settings, const QString& path = settingsPath());
+// The user's choice of calls under way at once: written to the user's settings file alone and
+// in effect at once. Raises IniWriteError when the file cannot be written.
+void saveSendCallsInFlight(int n);

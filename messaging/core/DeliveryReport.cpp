@@ -101,6 +101,17 @@ QStringList DeliveryReport::failedNumbers() const
     return out;
 }
 
+Sheet DeliveryReport::failedSheet() const
+{
+    Sheet sheet;
+    const QStringList headings = deliveryReportHeadings();
+    sheet.Headings = {headings.at(0), headings.at(1)};
+    for (const JournalDelivery& d : FRows)
+        if (deliveryStatusFailed(d.Status))
+            sheet.Rows.push_back({d.Mobile, deliveryStatusLabel(d.Status)});
+    return sheet;
+}
+
 SheetSource DeliveryReport::exportSource() const
 {
     SheetSource source;

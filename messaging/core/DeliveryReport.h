@@ -58,6 +58,8 @@ public:
     qint64 pendingCount() const;
     // The numbers whose messages failed or expired, in queue order.
     QStringList failedNumbers() const;
+    // The same as a table of number and status, ready to send to again.
+    Sheet failedSheet() const;
     // Number, status label and last checked, row by row (for the writers of tables/core).
     SheetSource exportSource() const;
 

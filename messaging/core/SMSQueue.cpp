@@ -45,16 +45,42 @@ void SMSQueue::mergeBySeq(const QList<SMSQueueRow>& rows)
     FRows = std::move(merged);
 }
 
-qsizetype SMSQueue::consecutiveAtHead(qsizetype n) const
+qsizetype SMSQueue::consecutiveAt(qsizetype pos, qsizetype n) const
 {
-    const qsizetype limit = qMin(n, count());
-    if (limit <= 0)
+    const qsizetype limit = qMin(n, count() - pos);
+    if (pos < 0 || limit <= 0)
         return 0;
-    const qint64 first = FRows.front().Seq;
+    const qint64 first = FRows[size_t(pos)].Seq;
     qsizetype i = 1;
-    while (i < limit && FRows[size_t(i)].Seq == first + i)
+    while (i < limit && FRows[size_t(pos + i)].Seq == first + i)
         ++i;
     return i;
+}
+
+qsizetype SMSQueue::indexOfSeq(qint64 seq) const
+{
+    // The rows looked for (those of calls under way) are near the head.
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        if (FRows[i].Seq == seq)
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+QList<SMSQueueRow> SMSQueue::takeAt(qsizetype pos, qsizetype n)
+{
+    if (pos <= 0)
+        return takeFirst(n);
+    QList<SMSQueueRow> taken;
+    if (pos >= count())
+        return taken;
+    n = qMin(n, count() - pos);
+    taken.reserve(n);
+    const auto from = FRows.begin() + pos;
+    for (auto it = from; it != from + n; ++it)
+        taken.append(std::move(*it));
+    FRows.erase(from, from + n);
+    return taken;
 }
 
 QList<SMSQueueRow> SMSQueue::rows() const

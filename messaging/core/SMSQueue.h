@@ -51,7 +51,13 @@ public:
     void mergeBySeq(const QList<SMSQueueRow>& rows);
     // How many rows from the head carry consecutive numbers, at most n: a batch the journal can
     // name by its first row and its count.
-    qsizetype consecutiveAtHead(qsizetype n) const;
+    qsizetype consecutiveAtHead(qsizetype n) const { return consecutiveAt(0, n); }
+    // The same from row pos on.
+    qsizetype consecutiveAt(qsizetype pos, qsizetype n) const;
+    // Where the row numbered seq is, searching from the head; -1 when it is not queued.
+    qsizetype indexOfSeq(qint64 seq) const;
+    // Removes up to n rows from pos on and returns them in queue order.
+    QList<SMSQueueRow> takeAt(qsizetype pos, qsizetype n);
 
     QList<SMSQueueRow> rows() const;
     QStringList mobiles() const;

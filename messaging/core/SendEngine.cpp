@@ -5,8 +5,11 @@
 #include "messaging/core/SentLog.h"
 #include "services/ServiceError.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -26,6 +29,22 @@ qint64 SteadyMs()
 }
 
 } // namespace
+
+void ISendService::startSendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
+                                    const QString& SMS, const QString& Error, SendCallDone done)
+{
+    SendCallResult result;
+    result.Error = Error;
+    try {
+        result.Ids = SendBulkSMS(UserName, Password, MobNum, SMS, result.Error);
+    } catch (...) {
+        result.Error = Error;
+        result.Failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done = std::move(done), result = std::move(result)] { done(result); },
+        Qt::QueuedConnection);
+}
 
 SendEngine::SendEngine(ISendEngineHost& host, SendServiceFactory serviceFactory, EngineClock clock)
     : FHost(host)
@@ -357,6 +376,10 @@ void SendEngine::SendSMS()
     const qint64 total = FQueue.count();
     FHost.showProgress(total, 0);
     const QString runText = FSendType == 1 && !FQueue.isEmpty() ? FQueue.first().SMS : QString();
+    if (FCallsInFlight > 1) {
+        sendOverlapped(std::move(service), total, runText);
+        return;
+    }
     QString error;
 
     for (;;) {
@@ -422,18 +445,7 @@ void SendEngine::SendSMS()
 
         // The journal first: a crash between the two leaves the batch uncertain, never unsent.
         QString journalError;
-        if (batch) {
-            try {
-                switch (outcome) {
-                case Outcome::Accepted: FJournal->batchAccepted(batch, error, ids); break;
-                case Outcome::Refused: FJournal->batchRefused(batch, error); break;
-                case Outcome::NotSent: FJournal->batchNotSent(batch, failure); break;
-                case Outcome::Uncertain: FJournal->batchUncertain(batch, failure); break;
-                }
-            } catch (const JournalError& e) {
-                journalError = e.detail();
-            }
-        }
+        recordOutcome(batch, outcome, error, ids, failure, journalError);
         if (outcome == Outcome::Accepted) {
             FQueue.takeFirst(batchSize);
             FAccepted += batchSize;
@@ -477,6 +489,260 @@ void SendEngine::SendSMS()
             return;
         }
     }
+}
+
+void SendEngine::recordOutcome(qint64 batch, Outcome outcome, const QString& error, const QStringList& ids,
+                               const QString& failure, QString& journalError)
+{
+    if (!batch)
+        return;
+    try {
+        switch (outcome) {
+        case Outcome::Accepted: FJournal->batchAccepted(batch, error, ids); break;
+        case Outcome::Refused: FJournal->batchRefused(batch, error); break;
+        case Outcome::NotSent: FJournal->batchNotSent(batch, failure); break;
+        case Outcome::Uncertain: FJournal->batchUncertain(batch, failure); break;
+        }
+    } catch (const JournalError& e) {
+        journalError = e.detail();
+    }
+}
+
+// A run with several calls under way. The calls under way hold the rows at the head of the
+// queue (in queue order, each batch journalled in flight before its call); the next batch is
+// taken from the rows behind them. Calls may end in any order: an accepted batch leaves the
+// queue wherever it stands, an uncertain one joins the uncertain rows in queue order, a refused
+// or failed one stays where it is. Once a call is refused or fails, or the user stops, no
+// further call starts; the run ends when the calls under way have ended.
+struct SendEngine::Overlapped
+{
+    int Limit = 1;
+    std::vector<std::unique_ptr<ISendService>> Services;
+    std::vector<std::optional<Flight>> Slots;   // one per service: its call under way
+    int Running = 0;
+    qsizetype NextIndex = 0;                    // the queue's first row not yet handed over
+    qint64 Total = 0;
+    QString Error;                              // the in-out Error handed from call to call
+    bool Halted = false;
+    std::optional<Outcome> Failure;             // the first call that ended the run
+    QString FailureError;
+    QString JournalError;
+    qsizetype UncertainRows = 0;
+    std::deque<Completion> Completions;         // accepted calls, for the speed
+    QEventLoop* Wait = nullptr;
+};
+
+void SendEngine::sendOverlapped(std::unique_ptr<ISendService> first, qint64 total, const QString& runText)
+{
+    Overlapped run;
+    run.Limit = FCallsInFlight;
+    run.Total = total;
+    run.Services.push_back(std::move(first));
+    run.Slots.resize(1);
+
+    for (;;) {
+        while (!run.Halted && !FStopeSend && !FAskingStop && run.Running < run.Limit
+               && run.NextIndex < FQueue.count()) {
+            if (!startFlight(run, runText))
+                break;
+        }
+        if (run.Running == 0)
+            break;
+        QEventLoop wait;
+        run.Wait = &wait;
+        // Input goes through, so the stop switch answers while the calls are under way.
+        wait.exec(QEventLoop::AllEvents);
+        run.Wait = nullptr;
+        FHost.processEvents();
+    }
+    FInFlight = 0;
+    // The calls are over: the services and their connections go before any question is asked.
+    run.Services.clear();
+
+    if (!run.JournalError.isEmpty()) {
+        journalFailed(run.JournalError);
+        return;
+    }
+    if (run.Failure) {
+        switch (*run.Failure) {
+        case Outcome::NotSent:
+        case Outcome::Uncertain:
+            // The calls beside the failed one may have ended without an answer too.
+            FHost.showMessage(run.UncertainRows == 0 ? SMSTexts::msgConnectionError()
+                                                     : SMSTexts::msgConnectionError() + QStringLiteral("\n\n")
+                                                           + SMSTexts::msgUncertainRows(run.UncertainRows),
+                              ISendEngineHost::MessageKind::Error);
+            break;
+        case Outcome::Refused:
+            FHost.showMessage(run.FailureError == ErrorNoCredit ? SMSTexts::msgNoCredit()
+                                                                 : SMSTexts::msgAccountDisabled(),
+                              ISendEngineHost::MessageKind::Warning);
+            break;
+        case Outcome::Accepted:
+            break;
+        }
+        ResetEngine();
+        return;
+    }
+    if (FStopeSend) {
+        endStopped();
+        return;
+    }
+    if (FUncertain.isEmpty()) {
+        finishRun();
+        FHost.showMessage(SMSTexts::msgAllSent(), ISendEngineHost::MessageKind::Information);
+    } else {
+        FHost.showMessage(SMSTexts::msgUncertainLeft(FUncertain.size()), ISendEngineHost::MessageKind::Information);
+    }
+    ResetEngine();
+}
+
+bool SendEngine::startFlight(Overlapped& run, const QString& runText)
+{
+    // A free service, or one more while fewer than the limit exist; a factory that fails here
+    // leaves the run with the services it has.
+    size_t slot = 0;
+    while (slot < run.Slots.size() && run.Slots[slot])
+        ++slot;
+    if (slot == run.Slots.size()) {
+        std::unique_ptr<ISendService> more;
+        try {
+            more = FServiceFactory();
+        } catch (...) {
+        }
+        if (!more)
+            return false;
+        run.Services.push_back(std::move(more));
+        run.Slots.emplace_back();
+    }
+
+    // The user's input first: a stop, or a call ending, may change what comes next.
+    FHost.processEvents();
+    if (FStopeSend || run.Halted || FAskingStop || run.NextIndex >= FQueue.count())
+        return false;
+
+    const qsizetype at = run.NextIndex;
+    const qsizetype count = FQueue.consecutiveAt(at, FSendType == 1 ? BatchSize : 1);
+    QStringList numbers;
+    numbers.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        numbers.append(FQueue.at(at + i).Mobile);
+    const QString text = FSendType == 1 ? runText : FQueue.at(at).SMS;
+    FHost.showCurrent(numbers.constLast(), text);
+
+    Flight flight;
+    flight.FirstSeq = FQueue.at(at).Seq;
+    flight.Count = count;
+    flight.Started = FClock();
+    if (FJournal && FRun) {
+        try {
+            flight.Batch = FJournal->batchInFlight(FRun, flight.FirstSeq, count);
+        } catch (const JournalError& e) {
+            run.JournalError = e.detail();
+            run.Halted = true;
+            return false;
+        }
+    }
+    run.Slots[slot] = flight;
+    ++run.Running;
+    run.NextIndex += count;
+    FInFlight += count;
+    ++FCalls;
+    SendCallDone done = [this, &run, slot](SendCallResult result) { settleFlight(run, slot, std::move(result)); };
+    try {
+        run.Services[slot]->startSendBulkSMS(FHost.userName().trimmed(), FHost.password().trimmed(), numbers, text,
+                                             run.Error, std::move(done));
+    } catch (...) {
+        SendCallResult failed;
+        failed.Failure = std::current_exception();
+        settleFlight(run, slot, std::move(failed));
+    }
+    return true;
+}
+
+void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult result)
+{
+    if (slot >= run.Slots.size() || !run.Slots[slot])
+        return;
+    const Flight flight = *run.Slots[slot];
+    run.Slots[slot].reset();
+    --run.Running;
+    FInFlight -= flight.Count;
+
+    Outcome outcome = Outcome::Accepted;
+    QString failure;
+    if (result.Failure) {
+        try {
+            std::rethrow_exception(result.Failure);
+        } catch (const ServiceError& e) {
+            outcome = e.mayHaveArrived() ? Outcome::Uncertain : Outcome::NotSent;
+            failure = e.detail();
+        } catch (const std::exception& e) {
+            outcome = Outcome::Uncertain;
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            outcome = Outcome::Uncertain;
+        }
+    } else {
+        run.Error = result.Error;
+        if (result.Error == ErrorAccountDisabled || result.Error == ErrorNoCredit)
+            outcome = Outcome::Refused;
+    }
+
+    QString journalError;
+    recordOutcome(flight.Batch, outcome, result.Error, result.Ids, failure, journalError);
+    if (!journalError.isEmpty() && run.JournalError.isEmpty())
+        run.JournalError = journalError;
+
+    if (outcome == Outcome::Accepted || outcome == Outcome::Uncertain) {
+        const qsizetype at = FQueue.indexOfSeq(flight.FirstSeq);
+        const QList<SMSQueueRow> rows = FQueue.takeAt(at, flight.Count);
+        run.NextIndex -= rows.size();
+        if (outcome == Outcome::Accepted) {
+            FAccepted += rows.size();
+        } else {
+            const qsizetype before = FUncertain.size();
+            FUncertain += rows;
+            std::inplace_merge(FUncertain.begin(), FUncertain.begin() + before, FUncertain.end(),
+                               [](const SMSQueueRow& a, const SMSQueueRow& b) { return a.Seq < b.Seq; });
+            run.UncertainRows += rows.size();
+            uncertainChanged();
+        }
+    }
+    if (outcome != Outcome::Accepted) {
+        run.Halted = true;
+        if (!run.Failure) {
+            run.Failure = outcome;
+            run.FailureError = result.Error;
+        }
+    }
+    if (!journalError.isEmpty())
+        run.Halted = true;
+
+    FHost.showProgress(run.Total, run.Total - FQueue.count());
+    if (outcome == Outcome::Accepted) {
+        // The speed over the time this call was under way: every row accepted meanwhile, by
+        // this call and by the calls beside it (with one call at a time, just this batch).
+        const qint64 now = FClock();
+        run.Completions.push_back({now, flight.Count});
+        qint64 oldest = flight.Started;
+        for (const std::optional<Flight>& f : run.Slots) {
+            if (f)
+                oldest = qMin(oldest, f->Started);
+        }
+        while (!run.Completions.empty() && run.Completions.front().At <= oldest)
+            run.Completions.pop_front();
+        qint64 rows = 0;
+        for (const Completion& c : run.Completions) {
+            if (c.At > flight.Started)
+                rows += c.Rows;
+        }
+        const qint64 elapsed = now - flight.Started;
+        if (elapsed > 0)
+            FHost.showSpeed(double(rows) * 3600000.0 / double(elapsed) / 1000.0);
+    }
+    if (run.Wait)
+        run.Wait->quit();
 }
 
 void SendEngine::journalFailed(const QString& detail)

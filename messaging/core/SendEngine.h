@@ -6,13 +6,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class SendJournal;
 class SentLog;
 struct JournalRun;
+
+// What a call started with ISendService::startSendBulkSMS handed back.
+struct SendCallResult
+{
+    QStringList Ids;
+    QString Error;                   // the operator's Error (when the call did not raise)
+    std::exception_ptr Failure;      // what the call raised, if it did
+};
+using SendCallDone = std::function<void(SendCallResult)>;
 
 // The operator's bulk-send operation, as the engine needs it.
 class ISendService
@@ -25,6 +37,12 @@ public:
     // reached the operator; any other exception is taken as "it may have".
     virtual QStringList SendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
                                     const QString& SMS, QString& Error) = 0;
+    // The same call for several calls at once: returns at once, and done is called later from
+    // the event loop of the calling thread with the outcome. This default makes the call at once
+    // and only hands its outcome over later, so a service that cannot overlap its calls still
+    // serves, one call after the other.
+    virtual void startSendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
+                                  const QString& SMS, const QString& Error, SendCallDone done);
 };
 
 // Makes the proxy of one run.
@@ -98,19 +116,27 @@ public:
 // only on the user's word. So a refused or failed call loses nothing and nothing is sent twice
 // behind the user's back.
 //
+// With several calls in flight (setCallsInFlight) the batches under way are the first rows of the
+// queue, in queue order; they may end in any order, and each leaves the queue (accepted), joins
+// the uncertain rows (no answer) or stays where it is (refused, not sent) as it ends. Each call
+// runs through ISendService::startSendBulkSMS and the engine waits in an event loop that lets the
+// user's input through, as a call of its own does.
+//
 // With a journal, every run is written to it before its first call and every batch is marked in
 // flight before its call and with its outcome after it; a run that a crash interrupted can be
 // taken up again (adoptRun). With a sent-message log, a run writes its log row when it really
 // starts.
 //
 // States: Idle → StartRequested (switch on, timer running) → Running (inside SendSMS) → Idle, or
-// → Stopping (stop confirmed while a call is under way) → Idle once that call has returned.
+// → Stopping (stop confirmed while calls are under way) → Idle once they have returned.
 // While the stop question is open no call starts, also when the start timer fires meanwhile.
 class SendEngine final
 {
 public:
     enum class State { Idle, StartRequested, Running, Stopping };
     static constexpr qsizetype BatchSize = 80;
+    // How many calls may be under way at once.
+    static constexpr int MaxCallsInFlight = 8;
     static constexpr const char* NoMobileText = "XXXXXXXXXX";
 
     SendEngine(ISendEngineHost& host, SendServiceFactory serviceFactory, EngineClock clock = {});
@@ -136,13 +162,20 @@ public:
     qint64 lastJournalRun() const { return FLastRun; }
     RunSummary summary() const;
 
+    // Calls under way at once (1 to MaxCallsInFlight; 1 by default: one call after the other).
+    // Batches still go out in queue order, each journalled in flight before its call; a stop, a
+    // refusal or a failure starts no further call and waits for the calls already under way.
+    // Read when a run starts.
+    void setCallsInFlight(int n) { FCallsInFlight = qBound(1, n, MaxCallsInFlight); }
+    int callsInFlight() const { return FCallsInFlight; }
+
     int SendType() const { return FSendType; }
     void setSendType(int sendType) { FSendType = sendType; }
 
     State state() const { return FState; }
     bool StopeSend() const { return FStopeSend; }
     bool isRunActive() const { return FState == State::Running || FState == State::Stopping; }
-    // The rows of the call under way (still at the head of the queue), empty between calls.
+    // The rows of the calls under way (still at the head of the queue), 0 between calls.
     qsizetype inFlightCount() const { return FInFlight; }
     // Calls made in the current or last run.
     int callCount() const { return FCalls; }
@@ -188,6 +221,26 @@ private:
     void journalFailed(const QString& detail);
     void uncertainChanged();
 
+    // Several calls under way at once (callsInFlight() above 1).
+    struct Flight
+    {
+        qint64 FirstSeq = 0;
+        qsizetype Count = 0;
+        qint64 Batch = 0;     // the journal's batch, 0 without a journal
+        qint64 Started = 0;   // engine clock
+    };
+    struct Completion
+    {
+        qint64 At = 0;
+        qsizetype Rows = 0;
+    };
+    struct Overlapped;
+    void sendOverlapped(std::unique_ptr<ISendService> first, qint64 total, const QString& runText);
+    bool startFlight(Overlapped& run, const QString& runText);
+    void settleFlight(Overlapped& run, size_t slot, SendCallResult result);
+    void recordOutcome(qint64 batch, Outcome outcome, const QString& error, const QStringList& ids,
+                       const QString& failure, QString& journalError);
+
     ISendEngineHost& FHost;
     SendServiceFactory FServiceFactory;
     EngineClock FClock;
@@ -198,6 +251,7 @@ private:
     State FState = State::Idle;
     qsizetype FInFlight = 0;
     int FCalls = 0;
+    int FCallsInFlight = 1;
 
     // The stop question is open; the start timer fired while it was.
     bool FAskingStop = false;

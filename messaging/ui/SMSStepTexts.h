@@ -54,6 +54,16 @@ inline QString enginePanel() { return QStringLiteral("سیستم ارسال پی
 inline QString engineStatusLabel() { return QStringLiteral("وضعیت سیستم ارسال پیامک :"); }
 inline QString sendingToLabel() { return QStringLiteral("در حال ارسال به شماره :"); }
 inline QString noMobile() { return QStringLiteral("XXXXXXXXXX"); }
+inline QString callsInFlightLabel() { return QStringLiteral("ارسال های همزمان :"); }
+inline QString callsInFlightHint()
+{
+    return QStringLiteral("تعداد درخواست هایی که همزمان به سرور فرستاده می شوند ؛ روی خطوط کند، عدد بیشتر ارسال را سریعتر می کند. "
+                          "۱ یعنی هر درخواست پس از پایان درخواست قبلی.");
+}
+inline QString callsInFlightSaveFailed(const QString& path)
+{
+    return QStringLiteral("تنظیم ارسال های همزمان در فایل زیر ذخیره نشد :\n") + path;
+}
 inline QString textLabel() { return QStringLiteral("متن پیامک :"); }
 inline QString saveText() { return QStringLiteral("ذخیره این متن"); }
 inline QString SavedTexts() { return QStringLiteral("متن های ذخیره شده"); }

@@ -437,17 +437,11 @@ void TfrmDeliveryReport::failedTableClick()
 {
     if (!FReport || FRefreshing)
         return;
-    const QStringList numbers = FReport->failedNumbers();
-    if (numbers.isEmpty()) {
+    const Sheet sheet = FReport->failedSheet();
+    if (sheet.Rows.empty()) {
         MessageDlgFa(TxtNoFailed, 2, mbOKOnly, this);
         return;
     }
-    Sheet sheet;
-    sheet.Headings = {deliveryReportHeadings().at(0), deliveryReportHeadings().at(1)};
-    sheet.Rows.reserve(numbers.size());
-    for (const JournalDelivery& d : FReport->rows())
-        if (deliveryStatusFailed(d.Status))
-            sheet.Rows.push_back({d.Mobile, deliveryStatusLabel(d.Status)});
     try {
         FTables.newTableFromSheet(sheet);
     } catch (const VelmoraError& e) {

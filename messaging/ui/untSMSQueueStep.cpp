@@ -1,6 +1,8 @@
 #include "messaging/ui/untSMSQueueStep.h"
 
 #include "account/core/Session.h"
+#include "foundation/IniFile.h"
+#include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
@@ -42,6 +45,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     ISendEngineHost& host = *this;
     FEngine = std::make_unique<SendEngine>(host, std::move(sender));
     FEngine->setSentLog(&log);
+    FEngine->setCallsInFlight(Settings().SendCallsInFlight);
 
     auto* root = new QVBoxLayout(this);
 
@@ -83,6 +87,16 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     connect(btnDeliveryReport, &QPushButton::clicked, this,
             [this] { Q_EMIT deliveryReportRequested(FEngine->lastJournalRun()); });
     grid->addWidget(btnDeliveryReport, 5, 0, Qt::AlignLeading);
+    seCallsInFlight = new QSpinBox(panel);
+    seCallsInFlight->setObjectName(QStringLiteral("seCallsInFlight"));
+    seCallsInFlight->setRange(1, SendEngine::MaxCallsInFlight);
+    seCallsInFlight->setValue(FEngine->callsInFlight());
+    seCallsInFlight->setToolTip(callsInFlightHint());
+    auto* callsLabel = new QLabel(callsInFlightLabel(), panel);
+    callsLabel->setBuddy(seCallsInFlight);
+    callsLabel->setToolTip(callsInFlightHint());
+    grid->addWidget(callsLabel, 6, 0);
+    grid->addWidget(seCallsInFlight, 6, 1, Qt::AlignLeading);
     grid->setColumnStretch(1, 1);
 
     auto* speedBox = new QWidget(this);
@@ -131,6 +145,18 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
 
     connect(Timer, &QTimer::timeout, this, &TfrmSMSQueueStep::TimerTimer);
     connect(EngStatus, &ToggleSwitch::stateChanged, this, &TfrmSMSQueueStep::EngStatusStateChanged);
+    connect(seCallsInFlight, &QSpinBox::valueChanged, this, &TfrmSMSQueueStep::callsInFlightChanged);
+}
+
+void TfrmSMSQueueStep::callsInFlightChanged(int n)
+{
+    // Read when a run starts: a run under way keeps its number.
+    FEngine->setCallsInFlight(n);
+    try {
+        saveSendCallsInFlight(n);
+    } catch (const IniWriteError& e) {
+        MessageDlgFa(SMSStepTexts::callsInFlightSaveFailed(e.path()), mtWarning, mbOKOnly, this);
+    }
 }
 
 TfrmSMSQueueStep::~TfrmSMSQueueStep()
@@ -165,22 +191,29 @@ void TfrmSMSQueueStep::requestStop()
     FEngine->stopNow();
 }
 
-bool TfrmSMSQueueStep::journalReady()
+bool TfrmSMSQueueStep::openJournal(QString& error)
 {
-    if (FJournal.isOpen() || FWithoutJournal)
+    if (FJournal.isOpen())
         return true;
     const SendJournal::OpenOutcome opened = FJournal.openOrSetAside(SendJournal::defaultPath());
-    switch (opened.Result) {
-    case SendJournal::OpenResult::SetAside:
-        MessageDlgFa(SendJournalTexts::journalSetAside(opened.SetAsideAs), mtWarning, mbOKOnly, this);
-        [[fallthrough]];
-    case SendJournal::OpenResult::Opened:
-        FEngine->setJournal(&FJournal, QStringLiteral("window"));
-        return true;
-    case SendJournal::OpenResult::Failed:
-        break;
+    if (opened.Result == SendJournal::OpenResult::Failed) {
+        error = opened.Error;
+        return false;
     }
-    if (MessageDlgFa(SendJournalTexts::sendWithoutJournal(opened.Error), mtWarning, mbYesNo, this) != mrYes)
+    if (opened.Result == SendJournal::OpenResult::SetAside)
+        MessageDlgFa(SendJournalTexts::journalSetAside(opened.SetAsideAs), mtWarning, mbOKOnly, this);
+    FEngine->setJournal(&FJournal, QStringLiteral("window"));
+    return true;
+}
+
+bool TfrmSMSQueueStep::journalReady()
+{
+    if (FWithoutJournal)
+        return true;
+    QString error;
+    if (openJournal(error))
+        return true;
+    if (MessageDlgFa(SendJournalTexts::sendWithoutJournal(error), mtWarning, mbYesNo, this) != mrYes)
         return false;
     FWithoutJournal = true;
     FEngine->setJournal(nullptr, QString());
@@ -192,15 +225,9 @@ void TfrmSMSQueueStep::offerUnfinishedRuns()
     if (FEngine->state() != SendEngine::State::Idle || FEngine->hasPendingHandOver() || !FEngine->queue().isEmpty()
         || !FEngine->uncertainRows().isEmpty())
         return;
-    if (!FJournal.isOpen()) {
-        const SendJournal::OpenOutcome opened = FJournal.openOrSetAside(SendJournal::defaultPath());
-        if (opened.Result == SendJournal::OpenResult::Failed) {
-            MessageDlgFa(SendJournalTexts::journalUnavailable(opened.Error), mtWarning, mbOKOnly, this);
-            return;
-        }
-        if (opened.Result == SendJournal::OpenResult::SetAside)
-            MessageDlgFa(SendJournalTexts::journalSetAside(opened.SetAsideAs), mtWarning, mbOKOnly, this);
-        FEngine->setJournal(&FJournal, QStringLiteral("window"));
+    if (QString error; !openJournal(error)) {
+        MessageDlgFa(SendJournalTexts::journalUnavailable(error), mtWarning, mbOKOnly, this);
+        return;
     }
     try {
         for (const JournalRun& listed : FJournal.runs(FSession.userName().trimmed())) {
@@ -253,6 +280,7 @@ QString TfrmSMSQueueStep::password()
 
 void TfrmSMSQueueStep::setWindowLocked(bool locked)
 {
+    seCallsInFlight->setEnabled(!locked);
     btnDeliveryReport->setEnabled(!locked);
     Q_EMIT windowLockChanged(locked);
 }

@@ -9,6 +9,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTimer;
 class Session;
 class SentLog;
@@ -62,6 +63,7 @@ public:
     QLabel* lblMobile = nullptr;
     QPlainTextEdit* moSMS = nullptr;
     QLabel* lblUncertain = nullptr;   // rows held apart after a call without an answer
+    QSpinBox* seCallsInFlight = nullptr;   // calls under way at once, a setting kept between runs
     QTimer* Timer = nullptr;
     // What a handed-over queue will cost, shown before its first call.
     CostPanel* costPanel = nullptr;
@@ -95,8 +97,11 @@ private:
 
     void TimerTimer();
     // Opens the journal when it is not open yet; false when sending must not go on.
+    // Opens the send journal once (a damaged one set aside, the user told); error says why not.
+    bool openJournal(QString& error);
     bool journalReady();
     bool exportRows(const QList<SMSQueueRow>& rows);
+    void callsInFlightChanged(int n);
 
     const Session& FSession;
     SendJournal FJournal;

@@ -2,8 +2,9 @@
 
 // Runs of velmora-cli send cut off at random moments (the client or the operator killed with
 // SIGKILL) and resumed with --resend-uncertain, against a velmora-operator whose calls take
-// 50-300 ms. After each run the operator's record must hold every number, and a number may
-// appear twice only inside the batch the journal reported uncertain.
+// 50-300 ms, with InFlight calls under way at once. After each run the operator's record must
+// hold every number, and a number may appear twice only inside the batches the journal reported
+// uncertain (with one call at a time: the one batch, whole).
 //
 // The runs go in waves of a few at once, each with its own program folder (so its own journal)
 // and its own range of numbers: the calls mostly wait on the operator's latency, so a wave takes
@@ -31,8 +32,9 @@ class KillRig
 {
 public:
     static constexpr int Rows = 2000;
-    static constexpr int Runs = 30;
     static constexpr int Wave = 10;
+    int Runs = 30;
+    int InFlight = 1;
     const QString User = QStringLiteral("kill.user");
     const QString Password = QStringLiteral("kill pass 1");
 
@@ -91,7 +93,8 @@ private:
 
     QStringList sendArgs(const Run& run) const
     {
-        return {"send", "range", QString::number(run.From), QString::number(run.From + Rows - 1), "--text", run.Text};
+        return {"send", "range", QString::number(run.From), QString::number(run.From + Rows - 1), "--text", run.Text,
+                "--in-flight", QString::number(InFlight)};
     }
 
     qint64 lastSentId()
@@ -131,7 +134,7 @@ private:
         const int latency = int(Gen.bounded(50, 301));
         setLatency(latency);
         const qint64 afterId = lastSentId();
-        const int wholeRun = 300 + (Rows / 80) * latency;
+        const int wholeRun = 300 + (Rows / 80) * latency / InFlight;
 
         std::vector<std::unique_ptr<Run>> runs;
         for (int k = 0; k < count; ++k) {
@@ -202,7 +205,8 @@ private:
                 QVERIFY2(before.isEmpty(), qPrintable(run->Text));
                 run->Again = cli(*run, sendArgs(*run));
             } else if (run->Journalled->State != JournalRunState::Finished) {
-                run->Again = cli(*run, {"resume", QString::number(run->Journalled->Id), "--resend-uncertain"});
+                run->Again = cli(*run, {"resume", QString::number(run->Journalled->Id), "--resend-uncertain",
+                                        "--in-flight", QString::number(InFlight)});
             }
         }
         waitAll(runs, &Run::Again, 120000);
@@ -228,8 +232,12 @@ private:
                     twice.insert(m);
             }
             QCOMPARE(after.size(), Rows);
-            // Only the uncertain batch can come twice, and then all of it (a batch is taken whole).
-            QVERIFY2(twice.isEmpty() || twice == run->Uncertain, qPrintable(run->Text));
+            // Only uncertain batches can come twice; one call at a time, only the one batch and then
+            // all of it (a batch is taken whole).
+            if (InFlight == 1)
+                QVERIFY2(twice.isEmpty() || twice == run->Uncertain, qPrintable(run->Text));
+            else
+                QVERIFY2(run->Uncertain.contains(twice), qPrintable(run->Text));
             RunsWithUncertain += run->Uncertain.isEmpty() ? 0 : 1;
             UncertainReported += int(run->Uncertain.size());
             SentTwice += int(twice.size());

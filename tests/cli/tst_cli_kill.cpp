@@ -1,5 +1,5 @@
-// velmora-cli send killed with SIGKILL at random moments, 30 times, each run resumed from the
-// send journal with --resend-uncertain.
+// velmora-cli send killed with SIGKILL at random moments (30 runs with one call at a time, 20 with
+// four under way at once), each run resumed from the send journal with --resend-uncertain.
 
 #include "KillRig.h"
 
@@ -12,11 +12,24 @@ class TestCliKill final : public QObject
 private slots:
     void initTestCase() { QVERIFY2(FRig.start(), qPrintable(FRig.Op.lastError())); }
 
+    // Each with one call at a time (30 runs) and with four under way at once (20 runs).
+    void clientKilled_data()
+    {
+        QTest::addColumn<int>("inFlight");
+        QTest::addColumn<int>("runs");
+        QTest::addRow("1-in-flight") << 1 << 30;
+        QTest::addRow("4-in-flight") << 4 << 20;
+    }
     void clientKilled()
     {
+        QFETCH(int, inFlight);
+        QFETCH(int, runs);
+        FRig.InFlight = inFlight;
+        FRig.Runs = runs;
+        FRig.RunsWithUncertain = FRig.UncertainReported = FRig.SentTwice = 0;
         FRig.allRuns(true);
-        qInfo("%d runs killed: %d with an uncertain batch (%d rows reported), %d rows sent twice on resume",
-              KillRig::Runs, FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
+        qInfo("%d runs killed: %d with uncertain rows (%d reported), %d rows sent twice on resume",
+              FRig.Runs, FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
     }
 };
 

@@ -1,5 +1,5 @@
-// velmora-operator killed with SIGKILL and restarted while velmora-cli sends (30 runs, each cut
-// at its own point), each run then resumed from the send journal with --resend-uncertain.
+// velmora-operator killed with SIGKILL and restarted while velmora-cli sends (30 runs with one
+// call at a time, 20 with four under way at once, each cut at its own point), each run then resumed from the send journal with --resend-uncertain.
 
 #include "KillRig.h"
 
@@ -12,12 +12,25 @@ class TestCliOperatorKill final : public QObject
 private slots:
     void initTestCase() { QVERIFY2(FRig.start(), qPrintable(FRig.Op.lastError())); }
 
+    // Each with one call at a time (30 runs) and with four under way at once (20 runs).
+    void operatorKilled_data()
+    {
+        QTest::addColumn<int>("inFlight");
+        QTest::addColumn<int>("runs");
+        QTest::addRow("1-in-flight") << 1 << 30;
+        QTest::addRow("4-in-flight") << 4 << 20;
+    }
     void operatorKilled()
     {
+        QFETCH(int, inFlight);
+        QFETCH(int, runs);
+        FRig.InFlight = inFlight;
+        FRig.Runs = runs;
+        FRig.RunsWithUncertain = FRig.UncertainReported = FRig.SentTwice = 0;
         FRig.allRuns(false);
-        qInfo("%d runs with the operator killed: %d with an uncertain batch (%d rows reported), %d rows sent twice"
+        qInfo("%d runs with the operator killed: %d with uncertain rows (%d reported), %d rows sent twice"
               " on resume",
-              KillRig::Runs, FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
+              FRig.Runs, FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
     }
 };
 

@@ -114,21 +114,69 @@ private slots:
         markSent();
     }
 
+    void rangeAllSent_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addRow("1-in-flight") << QStringList{};
+        QTest::addRow("4-in-flight") << QStringList{"--in-flight", "4"};
+    }
     void rangeAllSent()
     {
+        QFETCH(QStringList, options);
         QFile::remove(FDir.filePath(QStringLiteral("SMSDB.sqlite")));
-        const Run r = cli({"send", "range", "9120000001", "9120000200", "--text", "Velmora test message"});
+        const Run r = cli(QStringList{"send", "range", "9120000001", "9120000200", "--text", "Velmora test message"}
+                          + options);
         QCOMPARE(r.exitCode, 0);
         QVERIFY2(r.out.contains(QStringLiteral("sent 200 of 200")), qPrintable(r.out + r.err));
-        QCOMPARE(accepted(), rangeNumbers(1, 200));
+        QStringList took = accepted();
+        if (!options.isEmpty())
+            took.sort();   // calls under way at once reach the operator in any order
+        QCOMPARE(took, rangeNumbers(1, 200));
         QVERIFY(!r.out.contains(Password) && !r.err.contains(Password));
         // stderr is no terminal here: progress comes as lines.
-        QVERIFY2(r.err.contains(QStringLiteral("progress 80 of 200 (40%)")), qPrintable(r.err));
+        if (options.isEmpty())
+            QVERIFY2(r.err.contains(QStringLiteral("progress 80 of 200 (40%)")), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("progress 200 of 200 (100%)")), qPrintable(r.err));
         // The run wrote its row to the log the chart shows.
         SentLog log;
         log.open(FDir.filePath(QStringLiteral("SMSDB.sqlite")));
         QCOMPARE(log.queryCounts(), QList<qint64>{200});
+    }
+
+    // Without --appdir the command line keeps its journal and log where the window does when
+    // $VELMORA_APPDIR names the folder.
+    void programFolderFromTheEnvironment()
+    {
+        QTemporaryDir dir;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
+        env.insert(QStringLiteral("VELMORA_USER"), User);
+        env.insert(QStringLiteral("VELMORA_APPDIR"), dir.path());
+        p.setProcessEnvironment(env);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
+                {"--server", FOp.baseUrl(), "send", "range", "9120000001", "9120000003", "--text", "Velmora"});
+        const Run r = finish(p);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("SendJournal.sqlite"))));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("SMSDB.sqlite"))));
+    }
+
+    void inFlightOutOfRange_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addRow("send 9") << QStringList{"send", "range", "9120000001", "9120000002", "--text", "x", "--in-flight", "9"};
+        QTest::addRow("send 0") << QStringList{"send", "range", "9120000001", "9120000002", "--text", "x", "--in-flight", "0"};
+        QTest::addRow("resume four") << QStringList{"resume", "1", "--in-flight", "four"};
+    }
+    void inFlightOutOfRange()
+    {
+        QFETCH(QStringList, args);
+        const Run r = cli(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("--in-flight takes a number from 1 to 8")), qPrintable(r.err));
+        QVERIFY(accepted().isEmpty());
     }
 
     // The operator takes the first batch, but its answer comes after the receive time-out. The

@@ -94,6 +94,8 @@ void OperatorSwitches::apply(const QJsonObject& j)
     };
     if (j.contains(QStringLiteral("latency_ms")))
         latencyMs = qBound(0, j.value(QStringLiteral("latency_ms")).toInt(), 600000);
+    if (j.contains(QStringLiteral("jitter_ms")))
+        jitterMs = qBound(0, j.value(QStringLiteral("jitter_ms")).toInt(), 600000);
     if (j.contains(QStringLiteral("latency_op")))
         latencyOp = sanitizeOp(j.value(QStringLiteral("latency_op")).toString());
     trigger("fault", fault);
@@ -183,7 +185,8 @@ QJsonObject OperatorSwitches::toJson() const
     for (auto it = delivery.byNumber.begin(); it != delivery.byNumber.end(); ++it)
         sf.insert(it.key(), it.value());
     return QJsonObject{
-        {QStringLiteral("latency_ms"), latencyMs},   {QStringLiteral("latency_op"), latencyOp},
+        {QStringLiteral("latency_ms"), latencyMs},   {QStringLiteral("jitter_ms"), jitterMs},
+        {QStringLiteral("latency_op"), latencyOp},
         {QStringLiteral("fault_next"), fault.count}, {QStringLiteral("fault_op"), fault.op},
         {QStringLiteral("fault_text"), faultText},   {QStringLiteral("drop_next"), drop.count},
         {QStringLiteral("drop_op"), drop.op},        {QStringLiteral("http_error_next"), httpError.count},
@@ -375,7 +378,12 @@ void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* s
         return;
     }
 
-    const int delay = FSwitches.latencyOp.isEmpty() || FSwitches.latencyOp == r.operation ? FSwitches.latencyMs : 0;
+    int delay = 0;
+    if (FSwitches.latencyOp.isEmpty() || FSwitches.latencyOp == r.operation) {
+        delay = FSwitches.latencyMs;
+        if (FSwitches.jitterMs > 0)
+            delay = qMax(0, delay + int(QRandomGenerator::global()->bounded(2 * FSwitches.jitterMs + 1)) - FSwitches.jitterMs);
+    }
     if (FSwitches.drop.fires(r.operation)) {
         QTimer::singleShot(delay, socket, [socket] { socket->abort(); });
         return;

@@ -45,6 +45,9 @@ int main(int argc, char* argv[])
                                      QStringLiteral("Seed the demo account (demo / demo1234) and some news."));
     const QCommandLineOption latencyOpt(QStringLiteral("latency"), QStringLiteral("Added latency of every call."),
                                         QStringLiteral("MS"));
+    const QCommandLineOption jitterOpt(QStringLiteral("jitter"),
+                                       QStringLiteral("Spread of the added latency: each call waits latency ± MS."),
+                                       QStringLiteral("MS"));
     const QCommandLineOption faultOpt(QStringLiteral("fault-next"), QStringLiteral("Answer the next N calls with a SOAP fault."),
                                       QStringLiteral("N"));
     const QCommandLineOption dropOpt(QStringLiteral("drop-next"), QStringLiteral("Drop the connection of the next N calls."),
@@ -82,7 +85,7 @@ int main(int argc, char* argv[])
                                           QStringLiteral("F"));
     const QCommandLineOption settleOpt(QStringLiteral("settle"),
                                        QStringLiteral("Every message at its final delivery status at once."));
-    parser.addOptions({portOpt, dataOpt, demoOpt, latencyOpt, faultOpt, dropOpt, versionOpt, passOpt, mainNsOpt,
+    parser.addOptions({portOpt, dataOpt, demoOpt, latencyOpt, jitterOpt, faultOpt, dropOpt, versionOpt, passOpt, mainNsOpt,
                        utilNsOpt, certOpt, keyOpt, maxBodyOpt, idleOpt, maxConnOpt, seedOpt, failShareOpt, settleOpt});
     parser.process(app);
 
@@ -115,6 +118,8 @@ int main(int argc, char* argv[])
     QJsonObject initial;
     if (parser.isSet(latencyOpt))
         initial.insert(QStringLiteral("latency_ms"), parser.value(latencyOpt).toInt());
+    if (parser.isSet(jitterOpt))
+        initial.insert(QStringLiteral("jitter_ms"), parser.value(jitterOpt).toInt());
     if (parser.isSet(faultOpt))
         initial.insert(QStringLiteral("fault_next"), parser.value(faultOpt).toInt());
     if (parser.isSet(dropOpt))

@@ -127,6 +127,11 @@ private Q_SLOTS:
             if (FFailed.contains(n) || FExpired.contains(n))
                 failedInOrder << n;
         QCOMPARE(report.failedNumbers(), failedInOrder);
+        const Sheet failed = report.failedSheet();
+        QStringList sheetNumbers;
+        for (const auto& row : failed.Rows)
+            sheetNumbers << row.at(0).toString();
+        QCOMPARE(sheetNumbers, failedInOrder);
 
         // The table is the operator's word, number by number, and it is kept in the journal.
         const QHash<QString, QString> truth = operatorStatuses();

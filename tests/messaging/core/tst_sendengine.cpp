@@ -5,10 +5,13 @@
 #include "messaging/core/SendJournal.h"
 #include "messaging/core/SentLog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <stdexcept>
 
 namespace {
 
@@ -54,6 +57,73 @@ struct Rig
             sizes.append(c.Numbers.size());
         return sizes;
     }
+};
+
+// A service whose calls all stay under way until four are, and then end in the order and with
+// the outcomes the test gives: calls that overtake one another.
+struct HeldOperator
+{
+    enum class End { Accept, NoCredit, Fault, NoAnswer };
+    struct Held
+    {
+        QStringList Numbers;
+        SendCallDone Done;
+    };
+    QList<Held> Calls;
+    QList<int> Order;         // which call ends first, second, ...
+    QList<End> Ends;          // per call
+    std::function<void(int call)> Started;
+
+    SendServiceFactory factory()
+    {
+        return [this]() -> std::unique_ptr<ISendService> { return std::make_unique<Proxy>(*this); };
+    }
+
+private:
+    class Proxy final : public ISendService
+    {
+    public:
+        explicit Proxy(HeldOperator& op) : FOp(op) {}
+        QStringList SendBulkSMS(const QString&, const QString&, const QStringList&, const QString&, QString&) override
+        {
+            throw std::logic_error("one call at a time is not used here");
+        }
+        void startSendBulkSMS(const QString&, const QString&, const QStringList& MobNum, const QString&,
+                              const QString&, SendCallDone done) override
+        {
+            FOp.Calls.append({MobNum, std::move(done)});
+            if (FOp.Started)
+                FOp.Started(int(FOp.Calls.size()) - 1);
+            if (FOp.Calls.size() != FOp.Order.size())
+                return;
+            for (int call : FOp.Order) {
+                SendCallResult r;
+                switch (FOp.Ends.value(call)) {
+                case End::Accept:
+                    for (qsizetype i = 0; i < FOp.Calls[call].Numbers.size(); ++i)
+                        r.Ids << QString::number(call * 1000 + i);
+                    break;
+                case End::NoCredit:
+                    r.Error = QStringLiteral("No credit");
+                    break;
+                case End::Fault:
+                    r.Failure = std::make_exception_ptr(ServiceError(ServiceError::Kind::Fault, QStringLiteral("fault")));
+                    break;
+                case End::NoAnswer: {
+                    ServiceError e(ServiceError::Kind::Timeout, QStringLiteral("No reply"));
+                    e.setRequestSent(true);
+                    r.Failure = std::make_exception_ptr(e);
+                    break;
+                }
+                }
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [done = FOp.Calls[call].Done, r] { done(r); }, Qt::QueuedConnection);
+            }
+        }
+
+    private:
+        HeldOperator& FOp;
+    };
 };
 
 // The stop question, answered Yes or No, during the given call.
@@ -694,12 +764,22 @@ private slots:
     }
 
     // Whatever the operator answers and whatever the user does, after every step the operator
-    // has accepted a prefix of the list exactly once and the queue holds the rest.
+    // has accepted every row once and the queue holds the rest in order: with one call at a
+    // time a prefix of the list, in order (checked also while the calls are under way); with
+    // four under way, a refused call between accepted ones leaves its rows queued in order.
+    void randomisedRuns_data()
+    {
+        QTest::addColumn<int>("inFlight");
+        QTest::addRow("1-in-flight") << 1;
+        QTest::addRow("4-in-flight") << 4;
+    }
     void randomisedRuns()
     {
+        QFETCH(int, inFlight);
         for (quint32 seed = 1; seed <= 40; ++seed) {
             QRandomGenerator gen(seed);
             Rig rig;
+            rig.engine.setCallsInFlight(inFlight);
             const int sendType = gen.bounded(2) ? 1 : 2;
             rig.fill(int(gen.bounded(0, sendType == 1 ? 700 : 60)), sendType);
             rig.Host.ExportAnswer = gen.bounded(2);
@@ -715,8 +795,21 @@ private slots:
                     return ScriptedOperator::Answer{false, QStringLiteral("some notice")};
                 return ScriptedOperator::Answer{};
             };
+            auto intact = [&] {
+                if (inFlight == 1)
+                    return rig.intact();
+                QStringList all = rig.Op.Accepted + rig.engine.queue().mobiles();
+                all.sort();
+                QStringList sortedOriginal = rig.Original;
+                sortedOriginal.sort();
+                const QStringList queue = rig.engine.queue().mobiles();
+                QStringList queueSorted = queue;
+                queueSorted.sort();   // the numbers are queued in ascending order
+                return all == sortedOriginal && queue == queueSorted;
+            };
             auto userActs = [&] {
-                QVERIFY2(rig.intact(), qPrintable(QString::number(seed)));
+                if (inFlight == 1)   // with calls under way their rows are both taken and queued
+                    QVERIFY2(intact(), qPrintable(QString::number(seed)));
                 const int r = int(gen.bounded(100));
                 rig.Host.StopAnswer = gen.bounded(2);
                 if (r < 8 && rig.Host.switchOn)
@@ -729,11 +822,77 @@ private slots:
             for (int attempt = 0; attempt < 5000 && !rig.engine.queue().isEmpty(); ++attempt) {
                 rig.start();
                 QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
-                QVERIFY2(rig.intact(), qPrintable(QString::number(seed)));
+                QCOMPARE(rig.engine.inFlightCount(), 0);
+                QVERIFY2(intact(), qPrintable(QString::number(seed)));
             }
             QVERIFY(rig.engine.queue().isEmpty());
-            QCOMPARE(rig.Op.Accepted, rig.Original);
+            if (inFlight == 1) {
+                QCOMPARE(rig.Op.Accepted, rig.Original);
+            } else {
+                QStringList accepted = rig.Op.Accepted;
+                accepted.sort();
+                QCOMPARE(accepted, rig.Original);
+            }
         }
+    }
+
+    // Four calls under way end in the order 3, 1, 2, 0 and the second of them fails or is refused:
+    // each batch was journalled in flight before its call, no fifth call starts, the calls beside
+    // the failed one are accounted, and the queue keeps every row not accepted in queue order.
+    void callsEndingOutOfOrder_data()
+    {
+        QTest::addColumn<int>("end");   // HeldOperator::End of call 1
+        QTest::addColumn<QString>("message");
+        QTest::addRow("no-answer") << int(HeldOperator::End::NoAnswer)
+                                   << SMSTexts::msgConnectionError() + QStringLiteral("\n\n") + SMSTexts::msgUncertainRows(80);
+        QTest::addRow("no-credit") << int(HeldOperator::End::NoCredit) << SMSTexts::msgNoCredit();
+        QTest::addRow("fault") << int(HeldOperator::End::Fault) << SMSTexts::msgConnectionError();
+    }
+    void callsEndingOutOfOrder()
+    {
+        QFETCH(int, end);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        SendJournal journal;
+        journal.open(dir.filePath(QStringLiteral("SendJournal.sqlite")));
+        FakeHost host;
+        host.ExportAnswer = false;
+        HeldOperator op;
+        op.Order = {3, 1, 2, 0};
+        op.Ends = {HeldOperator::End::Accept, HeldOperator::End(end), HeldOperator::End::Accept,
+                   HeldOperator::End::Accept};
+        SendEngine engine(host, op.factory());
+        engine.setJournal(&journal, QStringLiteral("window"));
+        engine.setCallsInFlight(4);
+        const QStringList original = Numbers(400);
+        for (const QString& m : original)
+            engine.queue().append(m, Text);
+        engine.setSendType(1);
+        QList<qint64> inFlightAtStart;
+        op.Started = [&](int) { inFlightAtStart << journal.run(engine.journalRun())->Counts.InFlight; };
+
+        host.userSwitch(engine, true);
+        host.runTimers(engine);
+
+        QCOMPARE(inFlightAtStart, (QList<qint64>{80, 160, 240, 320}));
+        QCOMPARE(op.Calls.size(), 4);
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(op.Calls[c].Numbers, original.mid(80 * c, 80));
+        QCOMPARE(host.Messages.size(), 1);
+        QCOMPARE(host.Messages[0].Text, message);
+        QCOMPARE(engine.state(), SendEngine::State::Idle);
+        QCOMPARE(engine.inFlightCount(), 0);
+        const bool uncertain = end == int(HeldOperator::End::NoAnswer);
+        QStringList held;
+        for (const SMSQueueRow& r : engine.uncertainRows())
+            held << r.Mobile;
+        QCOMPARE(held, uncertain ? original.mid(80, 80) : QStringList{});
+        QCOMPARE(engine.queue().mobiles(), (uncertain ? QStringList{} : original.mid(80, 80)) + original.mid(320));
+        const JournalRun run = *journal.run(engine.lastJournalRun());
+        QCOMPARE(run.Counts.Accepted, 240);
+        QCOMPARE(run.Counts.uncertainTotal(), uncertain ? 80 : 0);
+        QCOMPARE(run.Counts.Unsent, uncertain ? 80 : 160);
+        QCOMPARE(journal.messageIds(run.Id).size(), 240);
     }
 
     void exportName()

@@ -157,23 +157,30 @@ private slots:
         }
     }
 
-    // The reply to the call under way arrives while the stop question is open for 3 s, longer
-    // than the receive time-out of 1.5 s: the call is accepted, never reported as a time-out,
-    // and its batch is not queued again.
+    // The replies to the calls under way (one, or four at once) arrive while the stop question is
+    // open for 3 s, longer than the receive time-out of 1.5 s: the calls are accepted, never
+    // reported as time-outs, their batches are not queued again, and no call starts while the
+    // question is open.
     void replyWhileQuestionOpen_data()
     {
         QTest::addColumn<bool>("yes");
-        QTest::addRow("yes") << true;
-        QTest::addRow("no") << false;
+        QTest::addColumn<int>("inFlight");
+        QTest::addRow("yes") << true << 1;
+        QTest::addRow("no") << false << 1;
+        QTest::addRow("yes-4-in-flight") << true << 4;
+        QTest::addRow("no-4-in-flight") << false << 4;
     }
     void replyWhileQuestionOpen()
     {
         QFETCH(bool, yes);
+        QFETCH(int, inFlight);
         latency(600);
         StepRig rig(mainServiceSender(ServiceFactory(1500), true), FixedCredentials(User, Pass));
         rig.Window.show();
         TfrmSMSQueueStep& q = *rig.QueueStep;
-        const QStringList numbers = Range(912000000, 200);
+        q.engine().setCallsInFlight(inFlight);
+        const QStringList numbers = Range(912000000, inFlight == 1 ? 200 : 480);
+        int callsWhenAnswered = -1;
         HesitatingUser user([&](const QString& text) {
             if (text == SMSTexts::msgConfirmStop())
                 return HesitatingUser::Answer{yes ? mbYes : mbNo, 3000};
@@ -181,13 +188,17 @@ private slots:
                 return HesitatingUser::Answer{mbNo, 1500};
             return HesitatingUser::Answer{mbOK, 200};
         });
-        sendRange(rig, 912000000, 200);
+        user.BeforeAnswer = [&](const QString& text) {
+            if (text == SMSTexts::msgConfirmStop())
+                callsWhenAnswered = q.engine().callCount();
+        };
+        sendRange(rig, 912000000, int(numbers.size()));
 
         bool clicked = false;
         QTimer poll;
         poll.setInterval(5);
         connect(&poll, &QTimer::timeout, this, [&] {
-            if (clicked || q.engine().inFlightCount() == 0)
+            if (clicked || q.engine().inFlightCount() < 80 * inFlight)
                 return;
             clicked = true;
             QTest::mouseClick(q.EngStatus, Qt::LeftButton);
@@ -197,15 +208,19 @@ private slots:
                                      && !user.Seen.isEmpty() && !QApplication::activeModalWidget(),
                                  60000);
         poll.stop();
+        QCOMPARE(callsWhenAnswered, inFlight);
         QVERIFY(!user.Seen.contains(SMSTexts::msgConnectionError()));
         QVERIFY(q.engine().uncertainRows().isEmpty());
+        QStringList took = accepted();
+        if (inFlight > 1)
+            took.sort();   // calls under way at once reach the operator in any order
         if (yes) {
             QCOMPARE(user.Seen, (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel()}));
-            QCOMPARE(accepted(), numbers.mid(0, 80));
-            QCOMPARE(q.vtSMSQueue().mobiles(), numbers.mid(80));
+            QCOMPARE(took, numbers.mid(0, 80 * inFlight));
+            QCOMPARE(q.vtSMSQueue().mobiles(), numbers.mid(80 * inFlight));
         } else {
             QCOMPARE(user.Seen, (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgAllSent()}));
-            QCOMPARE(accepted(), numbers);
+            QCOMPARE(took, numbers);
         }
     }
 

@@ -1,5 +1,7 @@
 #include "StepRig.h"
 
+#include "foundation/IniFile.h"
+#include "foundation/Settings.h"
 #include "shell/Seams.h"
 #include "messaging/core/SMSTexts.h"
 #include "tables/core/XlsReader.h"
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +74,31 @@ private slots:
         setMessageDlgResponder({});
         setFileDialogResponder({});
         setAppDir({});
+    }
+
+    // The number of calls under way at once is a setting of the queue step: kept in the user's
+    // settings file, read by the next window, locked while a run sends.
+    void callsInFlightSetting()
+    {
+        {
+            StepRig rig({}, FixedCredentials(User, Pass));
+            TfrmSMSQueueStep& q = *rig.QueueStep;
+            QCOMPARE(q.seCallsInFlight->value(), 1);
+            QCOMPARE(q.engine().callsInFlight(), 1);
+            q.seCallsInFlight->setValue(3);
+            QCOMPARE(q.engine().callsInFlight(), 3);
+            QCOMPARE(Ini::readString(settingsPath(), QStringLiteral("Deployment"), QStringLiteral("SendCallsInFlight")),
+                     QStringLiteral("3"));
+            q.seCallsInFlight->setValue(99);
+            QCOMPARE(q.engine().callsInFlight(), SendEngine::MaxCallsInFlight);
+        }
+        QCOMPARE(Settings().SendCallsInFlight, 8);
+        StepRig rig({}, FixedCredentials(User, Pass));
+        TfrmSMSQueueStep& q = *rig.QueueStep;
+        QCOMPARE(q.seCallsInFlight->value(), 8);
+        QCOMPARE(q.engine().callsInFlight(), 8);
+        q.seCallsInFlight->setValue(1);
+        QCOMPARE(Settings().SendCallsInFlight, 1);
     }
 
     void sendStopResume()
