@@ -37,6 +37,13 @@ void loadDocument(TableCore& table, const QString& path);
 int cmdSend(CliContext& ctx);
 int cmdRuns(CliContext& ctx);
 int cmdResume(CliContext& ctx);
+class SendJournal;
+struct JournalRun;
+// Opens the send journal and reads its run id; none (the reason said) when either fails.
+std::optional<JournalRun> cliJournalRun(SendJournal& journal, qint64 id);
+// A command on a journalled run acts for the run's user: the one named, or the run's own when
+// none is; false (said) for another.
+bool cliRunsUser(CliContext& ctx, const JournalRun& run);
 
 // Delivery reports (StatusCommands.cpp): status RUN [--export FILE] [--wait].
 int cmdStatus(CliContext& ctx);

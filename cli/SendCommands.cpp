@@ -546,6 +546,32 @@ bool openExistingJournal(SendJournal& journal)
 
 } // namespace
 
+std::optional<JournalRun> cliJournalRun(SendJournal& journal, qint64 id)
+{
+    if (!openExistingJournal(journal))
+        return std::nullopt;
+    std::optional<JournalRun> run;
+    try {
+        run = journal.run(id);
+    } catch (const JournalError& e) {
+        cliErr(e.detail());
+        return std::nullopt;
+    }
+    if (!run)
+        cliErr(QStringLiteral("no run %1 in the send journal (see velmora-cli runs)").arg(id));
+    return run;
+}
+
+bool cliRunsUser(CliContext& ctx, const JournalRun& run)
+{
+    if (ctx.userName.isEmpty())
+        ctx.userName = run.UserName;
+    if (ctx.userName.trimmed() == run.UserName)
+        return true;
+    cliErr(QStringLiteral("run %1 was sent by the user %2").arg(run.Id).arg(run.UserName));
+    return false;
+}
+
 int cmdRuns(CliContext& ctx)
 {
     const bool clear = ctx.takeFlag(QStringLiteral("clear"));
@@ -606,30 +632,16 @@ int cmdResume(CliContext& ctx)
         return ExitUsage;
     }
     SendRecords records;
-    if (!openExistingJournal(records.Journal))
+    std::optional<JournalRun> run = cliJournalRun(records.Journal, id);
+    if (!run)
         return ExitUsage;
     records.Journalled = true;
-    std::optional<JournalRun> run;
-    try {
-        run = records.Journal.run(id);
-    } catch (const JournalError& e) {
-        cliErr(e.detail());
-        return ExitUsage;
-    }
-    if (!run) {
-        cliErr(QStringLiteral("no run %1 in the send journal (see velmora-cli runs)").arg(id));
-        return ExitUsage;
-    }
     if (run->State == JournalRunState::Finished) {
         cliOut(QStringLiteral("run %1 is finished: nothing to send").arg(id));
         return ExitOk;
     }
-    if (ctx.userName.isEmpty())
-        ctx.userName = run->UserName;
-    if (ctx.userName.trimmed() != run->UserName) {
-        cliErr(QStringLiteral("run %1 was sent by the user %2").arg(id).arg(run->UserName));
+    if (!cliRunsUser(ctx, *run))
         return ExitUsage;
-    }
     const auto password = cliPassword(ctx);
     if (!password)
         return ExitInput;

@@ -67,24 +67,9 @@ int cmdStatus(CliContext& ctx)
     }
 
     SendJournal journal;
-    std::optional<JournalRun> run;
-    try {
-        journal.open(SendJournal::defaultPath());
-        run = journal.run(id);
-    } catch (const JournalError& e) {
-        cliErr(QStringLiteral("cannot open the send journal %1: %2").arg(SendJournal::defaultPath(), e.detail()));
+    const std::optional<JournalRun> run = cliJournalRun(journal, id);
+    if (!run || !cliRunsUser(ctx, *run))
         return ExitUsage;
-    }
-    if (!run) {
-        cliErr(QStringLiteral("no run %1 in the send journal (see velmora-cli runs)").arg(id));
-        return ExitUsage;
-    }
-    if (ctx.userName.isEmpty())
-        ctx.userName = run->UserName;
-    if (ctx.userName.trimmed() != run->UserName) {
-        cliErr(QStringLiteral("run %1 was sent by the user %2").arg(id).arg(run->UserName));
-        return ExitUsage;
-    }
     const auto password = cliPassword(ctx);
     if (!password)
         return ExitInput;

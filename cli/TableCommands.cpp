@@ -153,32 +153,27 @@ int DocumentToDocument(const QString& in, const QString& out)
     return ExitOk;
 }
 
-// The first sheet of a workbook or delimited text, its first row the headings; the delimiter of
-// a text file is found from its first lines.
+// A text file's delimiter, found from its first lines.
+CsvOptions GuessedCsvOptions(const QString& in)
+{
+    CsvOptions options;
+    options.Delimiter = guessCsvFileDelimiter(in).value_or(options.Delimiter);
+    return options;
+}
+
+// The first sheet of a workbook or delimited text, its first row the headings.
 Sheet ReadSheet(SheetFormat format, const QString& in)
 {
     if (format != SheetFormat::Csv)
         return readSheetFile(format, in);
-    QFile probe(in);
-    QByteArray head;
-    if (probe.open(QIODevice::ReadOnly))
-        head = probe.read(64 * 1024);
-    CsvOptions options;
-    options.Delimiter = guessCsvDelimiter(head);
-    return readCsvFile(in, options);
+    return readCsvFile(in, GuessedCsvOptions(in));
 }
 
 // CSV -> document, streamed: a list of a million rows converts in a fraction of its size in memory.
 int CsvToDocument(const QString& in, const QString& out)
 {
-    QFile probe(in);
-    QByteArray head;
-    if (probe.open(QIODevice::ReadOnly))
-        head = probe.read(64 * 1024);
-    CsvOptions options;
-    options.Delimiter = guessCsvDelimiter(head);
     const QString target = TableDocument::withExtension(out);
-    const CsvConversion done = convertCsvToDocument(in, target, options);
+    const CsvConversion done = convertCsvToDocument(in, target, GuessedCsvOptions(in));
     cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(done.Rows).arg(done.Columns).arg(target));
     return ExitOk;
 }

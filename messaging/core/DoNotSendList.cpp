@@ -6,7 +6,6 @@
 #include "tables/core/MobileNumber.h"
 #include "tables/core/SheetTypes.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
@@ -267,11 +266,8 @@ DoNotSendList::AddCounts DoNotSendList::importFile(const QString& path)
     SheetReadOptions options;
     options.FirstRowIsHeader = false;
     CsvOptions csv;
-    if (format == SheetFormat::Csv) {
-        QFile probe(path);
-        if (probe.open(QIODevice::ReadOnly))
-            csv.Delimiter = guessCsvDelimiter(probe.read(64 * 1024));
-    }
+    if (format == SheetFormat::Csv)
+        csv.Delimiter = guessCsvFileDelimiter(path).value_or(csv.Delimiter);
     const Sheet sheet = readSheetFile(format, path, options, csv);
     QStringList values;
     for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {

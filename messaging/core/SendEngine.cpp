@@ -317,23 +317,21 @@ bool SendEngine::beginFreshRun()
 
 void SendEngine::leaveRun()
 {
-    if (FJournal && FRun && FJournal->holdsRun(FRun)) {
-        try {
-            FJournal->endRun(FRun, JournalRunState::Left);
-        } catch (const JournalError&) {
-            // The run stays active in the journal and is offered as interrupted: nothing lost.
-            FJournal->releaseRun(FRun);
-        }
-    }
-    FRun = 0;
+    endJournalRun(JournalRunState::Left);
 }
 
 void SendEngine::finishRun()
 {
+    endJournalRun(JournalRunState::Finished);
+}
+
+void SendEngine::endJournalRun(JournalRunState state)
+{
     if (FJournal && FRun && FJournal->holdsRun(FRun)) {
         try {
-            FJournal->endRun(FRun, JournalRunState::Finished);
+            FJournal->endRun(FRun, state);
         } catch (const JournalError&) {
+            // The run stays active in the journal and is offered as interrupted: nothing lost.
             FJournal->releaseRun(FRun);
         }
     }
@@ -423,25 +421,18 @@ void SendEngine::SendSMS()
             }
         }
 
-        Outcome outcome = Outcome::Accepted;
         QStringList ids;
-        QString failure;
+        std::exception_ptr raised;
         FInFlight = batchSize;
         ++FCalls;
         try {
             ids = service->SendBulkSMS(FHost.userName().trimmed(), FHost.password().trimmed(), numbers, text, error);
-            if (error == ErrorAccountDisabled || error == ErrorNoCredit)
-                outcome = Outcome::Refused;
-        } catch (const ServiceError& e) {
-            outcome = e.mayHaveArrived() ? Outcome::Uncertain : Outcome::NotSent;
-            failure = e.detail();
-        } catch (const std::exception& e) {
-            outcome = Outcome::Uncertain;
-            failure = QString::fromUtf8(e.what());
         } catch (...) {
-            outcome = Outcome::Uncertain;
+            raised = std::current_exception();
         }
         FInFlight = 0;
+        QString failure;
+        const Outcome outcome = callOutcome(raised, error, failure);
 
         // The journal first: a crash between the two leaves the batch uncertain, never unsent.
         QString journalError;
@@ -660,6 +651,23 @@ bool SendEngine::startFlight(Overlapped& run, const QString& runText)
     return true;
 }
 
+SendEngine::Outcome SendEngine::callOutcome(const std::exception_ptr& raised, const QString& error, QString& failure)
+{
+    if (!raised)
+        return error == ErrorAccountDisabled || error == ErrorNoCredit ? Outcome::Refused : Outcome::Accepted;
+    try {
+        std::rethrow_exception(raised);
+    } catch (const ServiceError& e) {
+        failure = e.detail();
+        return e.mayHaveArrived() ? Outcome::Uncertain : Outcome::NotSent;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+        return Outcome::Uncertain;
+    } catch (...) {
+        return Outcome::Uncertain;
+    }
+}
+
 void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult result)
 {
     if (slot >= run.Slots.size() || !run.Slots[slot])
@@ -669,25 +677,10 @@ void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult resul
     --run.Running;
     FInFlight -= flight.Count;
 
-    Outcome outcome = Outcome::Accepted;
     QString failure;
-    if (result.Failure) {
-        try {
-            std::rethrow_exception(result.Failure);
-        } catch (const ServiceError& e) {
-            outcome = e.mayHaveArrived() ? Outcome::Uncertain : Outcome::NotSent;
-            failure = e.detail();
-        } catch (const std::exception& e) {
-            outcome = Outcome::Uncertain;
-            failure = QString::fromUtf8(e.what());
-        } catch (...) {
-            outcome = Outcome::Uncertain;
-        }
-    } else {
+    const Outcome outcome = callOutcome(result.Failure, result.Error, failure);
+    if (!result.Failure)
         run.Error = result.Error;
-        if (result.Error == ErrorAccountDisabled || result.Error == ErrorNoCredit)
-            outcome = Outcome::Refused;
-    }
 
     QString journalError;
     recordOutcome(flight.Batch, outcome, result.Error, result.Ids, failure, journalError);

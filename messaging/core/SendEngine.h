@@ -16,6 +16,7 @@
 class SendJournal;
 class SentLog;
 struct JournalRun;
+enum class JournalRunState : int;
 
 // What a call started with ISendService::startSendBulkSMS handed back.
 struct SendCallResult
@@ -216,8 +217,10 @@ private:
     void startPending();
     void replaceQueue(const SMSQueue& queue, int sendType);
     bool beginFreshRun();
+    // The current run ends in the journal: left for a later resume, or finished.
     void leaveRun();
     void finishRun();
+    void endJournalRun(JournalRunState state);
     void journalFailed(const QString& detail);
     void uncertainChanged();
 
@@ -238,6 +241,8 @@ private:
     void sendOverlapped(std::unique_ptr<ISendService> first, qint64 total, const QString& runText);
     bool startFlight(Overlapped& run, const QString& runText);
     void settleFlight(Overlapped& run, size_t slot, SendCallResult result);
+    // What a call came to: the exception it raised (failure gets its detail), else the operator's Error.
+    static Outcome callOutcome(const std::exception_ptr& raised, const QString& error, QString& failure);
     void recordOutcome(qint64 batch, Outcome outcome, const QString& error, const QStringList& ids,
                        const QString& failure, QString& journalError);
 

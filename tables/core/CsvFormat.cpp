@@ -257,6 +257,14 @@ QChar guessCsvDelimiter(const QByteArray& head)
     return QLatin1Char(best);
 }
 
+std::optional<QChar> guessCsvFileDelimiter(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return guessCsvDelimiter(file.read(64 * 1024));
+}
+
 QString textEncodingName(TextEncoding encoding)
 {
     switch (encoding) {

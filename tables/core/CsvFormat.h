@@ -3,6 +3,7 @@
 #include "tables/core/SheetTypes.h"
 
 #include <QByteArray>
+#include <optional>
 
 class QIODevice;
 
@@ -38,4 +39,6 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
                             const SheetProgress& progress = {});
 // Guess of the delimiter from the first lines (';', ',', tab or '|').
 QChar guessCsvDelimiter(const QByteArray& head);
+// The same from a file's first 64 KB; none when the file cannot be read.
+std::optional<QChar> guessCsvFileDelimiter(const QString& path);
 QString textEncodingName(TextEncoding encoding);

@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QFormLayout>
@@ -218,11 +217,10 @@ bool ImportWizardDialog::eventFilter(QObject* watched, QEvent* event)
 void ImportWizardDialog::findDelimiter(const QString& path)
 {
     FDelimiterFound = true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QChar> found = guessCsvFileDelimiter(path);
+    if (!found)
         return;
-    const QChar found = guessCsvDelimiter(file.read(64 * 1024));
-    const int at = cbDelimiter->findData(found);
+    const int at = cbDelimiter->findData(*found);
     if (at < 0)
         return;
     const QSignalBlocker block(cbDelimiter);

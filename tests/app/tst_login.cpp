@@ -77,6 +77,16 @@ private:
         return *FForm;
     }
 
+    // The test account's name and password remembered by a sign-in window, which is then closed.
+    void rememberPassword()
+    {
+        Tfrmlogin& f = showForm();
+        f.edtUserName->setText(kUser);
+        f.edtPassword->setText(kPass);
+        f.cbSaveParams->click();
+        FForm.reset();
+    }
+
     // Signs in with the given edits; returns the exit code when the program was ended, else -1.
     int signIn(const QString& user, const QString& pass)
     {
@@ -415,13 +425,7 @@ private slots:
     // sign-in goes on without any message, and the new key seals it for the next start.
     void damagedKeyFile()
     {
-        {
-            Tfrmlogin& f = showForm();
-            f.edtUserName->setText(kUser);
-            f.edtPassword->setText(kPass);
-            f.cbSaveParams->click();
-        }
-        FForm.reset();
+        rememberPassword();
         const QString key = FDir->filePath("secret.key");
         QVERIFY(QFile::remove(key));
         QVERIFY(QDir(FDir->path()).mkdir("secret.key"));
@@ -438,13 +442,7 @@ private slots:
 
     void keyFileReadableByOthers()
     {
-        {
-            Tfrmlogin& f = showForm();
-            f.edtUserName->setText(kUser);
-            f.edtPassword->setText(kPass);
-            f.cbSaveParams->click();
-        }
-        FForm.reset();
+        rememberPassword();
         const QString key = FDir->filePath("secret.key");
         QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
         FShown.clear();

@@ -11,6 +11,7 @@
 // little longer than one run.
 
 #include "messaging/core/SendJournal.h"
+#include "tests/cli/CliProcess.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QHash>
@@ -80,15 +81,7 @@ private:
 
     std::unique_ptr<QProcess> cli(const Run& run, const QStringList& args)
     {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
-        env.insert(QStringLiteral("VELMORA_USER"), User);
-        p->setProcessEnvironment(env);
-        p->setStandardInputFile(QProcess::nullDevice());
-        p->start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
-                 QStringList{"--server", Op.baseUrl(), "--appdir", run.Dir.path()} + args);
-        return p;
+        return startCli(User, Password, QStringList{"--server", Op.baseUrl(), "--appdir", run.Dir.path()} + args);
     }
 
     QStringList sendArgs(const Run& run) const

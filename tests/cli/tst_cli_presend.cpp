@@ -4,6 +4,7 @@
 #include "tables/core/DataTable.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
+#include "tests/cli/CliProcess.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QFile>
@@ -15,12 +16,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 const QString User = QStringLiteral("presend.user");
 const QString Password = QStringLiteral("presend pass 1");
@@ -69,21 +65,7 @@ class TestCliPreSend final : public QObject
 
     Run cli(const QStringList& args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
-        env.insert(QStringLiteral("VELMORA_USER"), User);
-        p.setProcessEnvironment(env);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
-                QStringList{"--server", FOp.baseUrl(), "--appdir", FDir.path()} + args);
-        Run r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.exitCode = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return finishCli(*startCli(User, Password, QStringList{"--server", FOp.baseUrl(), "--appdir", FDir.path()} + args));
     }
 
     QStringList accepted()

@@ -5,6 +5,7 @@
 #include "tables/core/DataTable.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
+#include "tests/cli/CliProcess.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QFile>
@@ -20,12 +21,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 const QString User = QStringLiteral("send.user");
 const QString Password = QStringLiteral("send pass 1");
@@ -58,26 +54,9 @@ class TestCliSend final : public QObject
     // (the send journal and the sent-message log).
     std::unique_ptr<QProcess> startCli(const QStringList& args)
     {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
-        env.insert(QStringLiteral("VELMORA_USER"), User);
-        p->setProcessEnvironment(env);
-        p->setStandardInputFile(QProcess::nullDevice());
-        p->start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
-                 QStringList{"--server", FOp.baseUrl(), "--appdir", FDir.path()} + args);
-        return p;
+        return ::startCli(User, Password, QStringList{"--server", FOp.baseUrl(), "--appdir", FDir.path()} + args);
     }
-    static Run finish(QProcess& p)
-    {
-        Run r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    static Run finish(QProcess& p) { return finishCli(p); }
     Run cli(const QStringList& args) { return finish(*startCli(args)); }
 
     QStringList accepted()
@@ -148,16 +127,11 @@ private slots:
     void programFolderFromTheEnvironment()
     {
         QTemporaryDir dir;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
-        env.insert(QStringLiteral("VELMORA_USER"), User);
-        env.insert(QStringLiteral("VELMORA_APPDIR"), dir.path());
-        p.setProcessEnvironment(env);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
-                {"--server", FOp.baseUrl(), "send", "range", "9120000001", "9120000003", "--text", "Velmora"});
-        const Run r = finish(p);
+        QProcessEnvironment appDir;
+        appDir.insert(QStringLiteral("VELMORA_APPDIR"), dir.path());
+        const Run r = finish(*::startCli(
+            User, Password, {"--server", FOp.baseUrl(), "send", "range", "9120000001", "9120000003", "--text", "Velmora"},
+            appDir));
         QCOMPARE(r.exitCode, 0);
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("SendJournal.sqlite"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("SMSDB.sqlite"))));

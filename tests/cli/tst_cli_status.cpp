@@ -1,5 +1,6 @@
 // velmora-cli status against a real velmora-operator: counts, the export, --wait and bad answers.
 
+#include "tests/cli/CliProcess.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QFile>
@@ -13,12 +14,7 @@ namespace {
 const QString User = QStringLiteral("status.user");
 const QString Password = QStringLiteral("status pass 1");
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 } // namespace
 
@@ -31,26 +27,9 @@ class TestCliStatus final : public QObject
 
     std::unique_ptr<QProcess> startCli(const QStringList& args)
     {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
-        env.insert(QStringLiteral("VELMORA_USER"), User);
-        p->setProcessEnvironment(env);
-        p->setStandardInputFile(QProcess::nullDevice());
-        p->start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
-                 QStringList{"--server", FOp.baseUrl(), "--appdir", FDir.path()} + args);
-        return p;
+        return ::startCli(User, Password, QStringList{"--server", FOp.baseUrl(), "--appdir", FDir.path()} + args);
     }
-    static Run finish(QProcess& p, int waitMs = 60000)
-    {
-        Run r;
-        if (!p.waitForFinished(waitMs))
-            return r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    static Run finish(QProcess& p, int waitMs = 60000) { return finishCli(p, waitMs); }
     Run cli(const QStringList& args) { return finish(*startCli(args)); }
 
 private Q_SLOTS:
