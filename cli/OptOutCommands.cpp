@@ -13,10 +13,7 @@ namespace {
 
 void optOutUsage()
 {
-    cliErr(QStringLiteral("usage: velmora-cli optout add NUMBER... | remove NUMBER... | list [--search DIGITS]"));
-    cliErr(QStringLiteral("       velmora-cli optout import FILE | export FILE"));
-    cliErr(QStringLiteral("  import reads every cell of a text, CSV, Excel or OpenDocument file;"));
-    cliErr(QStringLiteral("  export writes one number a line (.txt) or a sheet by the file's extension"));
+    printCommandHelp(QStringLiteral("optout"), false);
 }
 
 void printCounts(const DoNotSendList::AddCounts& c)
@@ -27,6 +24,16 @@ void printCounts(const DoNotSendList::AddCounts& c)
 }
 
 } // namespace
+
+CliHelp optOutHelp()
+{
+    return {{"optout add NUMBER...", "optout remove NUMBER...", "optout list [--search DIGITS]", "optout import FILE",
+             "optout export FILE"},
+            {{"--search", "DIGITS", "list: only the numbers that contain these digits"}},
+            {"import reads every cell of a text, CSV, Excel or OpenDocument file (also a pipe:",
+             "/dev/stdin, <(...)); export writes one number a line (.txt) or a sheet by the file's",
+             "extension (.csv, .xls, .xlsx, ...)."}};
+}
 
 int cmdOptOut(CliContext& ctx)
 {
@@ -75,6 +82,9 @@ int cmdOptOut(CliContext& ctx)
         return ExitUsage;
     } catch (const SheetError& e) {
         cliErr(e.detail());
+        return ExitUsage;
+    } catch (const std::bad_alloc&) {
+        cliErr(QStringLiteral("not enough memory for this file"));
         return ExitUsage;
     }
     optOutUsage();
