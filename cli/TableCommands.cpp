@@ -226,7 +226,7 @@ bool refuseFolder(const QString& out)
     const QFileInfo info(out);
     if (!out.endsWith(QLatin1Char('/')) && !info.isDir() && !info.fileName().isEmpty())
         return false;
-    cliErr(QStringLiteral("%1 is a folder: give the name of the file to write, e.g. %2")
+    cliErr(QStringLiteral("%1 names a folder: give the name of the file to write, e.g. %2")
                .arg(out, QDir(out).filePath(QStringLiteral("list.VDC"))));
     return true;
 }
