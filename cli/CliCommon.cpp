@@ -171,9 +171,22 @@ std::optional<QString> cliTextFile(const QString& path)
                    .arg(hint.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(hint)));
         return std::nullopt;
     };
-    auto take = [&](char32_t c) -> bool {
+    // Characters no message can carry, as no XML request can: NUL, the other control characters
+    // but tab and the line ends, and the noncharacters U+FFFE and U+FFFF. A NUL in a file without
+    // a byte-order mark is most likely a UTF-16 file saved without one.
+    const bool marked = le || be || bom8;
+    auto fits = [&](char32_t c) {
         if (c == 0)
-            return false;
+            refuse(QStringLiteral("a NUL character, which no message can carry,"),
+                   marked ? QString() : QStringLiteral("a UTF-16 file must begin with its byte-order mark"));
+        else if ((c < 0x20 && c != U'\t' && c != U'\n' && c != U'\r') || c == 0xFFFE || c == 0xFFFF)
+            refuse(QStringLiteral("the control character U+%1, which no message can carry,")
+                       .arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+        else
+            return true;
+        return false;
+    };
+    auto take = [&](char32_t c) {
         if (QChar::requiresSurrogates(c)) {
             text.append(QChar(QChar::highSurrogate(c)));
             text.append(QChar(QChar::lowSurrogate(c)));
@@ -181,12 +194,7 @@ std::optional<QString> cliTextFile(const QString& path)
             text.append(QChar(char16_t(c)));
         }
         at.advance(c);
-        return true;
     };
-    // A NUL is not text: no message (and no XML request) can carry it. Without a byte-order
-    // mark it is most likely a UTF-16 file saved without one.
-    const QString nul = QStringLiteral("a NUL character, which no message can carry,");
-    const QString nulHint = le || be || bom8 ? QString() : QStringLiteral("a UTF-16 file must begin with its byte-order mark");
     if (le || be) {
         qsizetype i = 2;
         for (; i + 1 < size; i += 2) {
@@ -201,8 +209,9 @@ std::optional<QString> cliTextFile(const QString& path)
                 unit = QChar::surrogateToUcs4(char16_t(unit), char16_t(next));
                 i += 2;
             }
-            if (!take(unit))
-                return refuse(nul);
+            if (!fits(unit))
+                return std::nullopt;
+            take(unit);
         }
         if (i < size)
             return refuse(QStringLiteral("not valid UTF-16 (the file ends in half a character)"));
@@ -214,8 +223,9 @@ std::optional<QString> cliTextFile(const QString& path)
         if (n == 0)
             return refuse(QStringLiteral("not valid UTF-8"),
                           QStringLiteral("save it as UTF-8, or as UTF-16 with a byte-order mark"));
-        if (!take(c))
-            return refuse(nul, nulHint);
+        if (!fits(c))
+            return std::nullopt;
+        take(c);
         i += n;
     }
     return text;

@@ -264,8 +264,8 @@ CliHelp sendHelp()
             {{"--text", "TEXT", "the message's text"},
              {"--text-file", "FILE", "the text from FILE instead: UTF-8 (with or without a byte-order mark) or\n"
                                      "UTF-16 with one (Notepad's \"Unicode\"); a file that is not such text,\n"
-                                     "or holds a NUL character, is refused with the line and column of\n"
-                                     "the first fault"},
+                                     "or holds a NUL or another control character, is refused with the\n"
+                                     "line and column of the first fault"},
              {"--ticked", "", "only the document's ticked rows (column and rows)"},
              {"--random", "N", "range: N numbers drawn at random from the range instead of all"},
              {"--plus98", "", "range: write the numbers as +98... instead of 0..."},

@@ -240,7 +240,8 @@ private slots:
     }
 
     // --text-file: UTF-8 with or without its mark and UTF-16 with one are sent as written; bytes
-    // that are no such text, and a NUL, are refused at their line and column before anything goes out.
+    // that are no such text, and characters no request can carry (NUL and the other control
+    // characters), are refused at their line and column before anything goes out.
     void textFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -263,6 +264,8 @@ private slots:
         QTest::addRow("windows-1256") << QByteArray("\xD3\xE1\xC7\xE3") << QString() << "not valid UTF-8 at line 1, column 1";
         QTest::addRow("cut-utf-8") << QByteArray("\xD8") << QString() << "not valid UTF-8 at line 1, column 1";
         QTest::addRow("nul") << QByteArray("ab\0c", 4) << QString() << "a NUL character, which no message can carry, at line 1, column 3";
+        QTest::addRow("control-character") << QByteArray("a\tb\r\nc\x01") << QString()
+                                           << "the control character U+0001, which no message can carry, at line 2, column 2";
         QTest::addRow("utf-16-without-bom") << utf16(QStringLiteral("hi"), true).mid(2) << QString()
                                             << "a NUL character, which no message can carry, at line 1, column 2 (a UTF-16 file";
         QTest::addRow("utf-16-lone-surrogate") << QByteArray("\xFF\xFE" "a\0\n\0\x00\xD8" "b\0", 10) << QString()
