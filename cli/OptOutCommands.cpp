@@ -1,6 +1,7 @@
 // velmora-cli optout: the do-not-send list that every send leaves out; and what a send would
 // cost (send --dry-run).
 
+#include "account/core/SignIn.h"
 #include "cli/CliCommands.h"
 #include "messaging/core/DoNotSendList.h"
 #include "messaging/core/SendCost.h"
@@ -116,7 +117,12 @@ int printSendCost(CliContext& ctx, const SMSQueue& queue, int sendType, const QS
                                                      : distribution.join(QStringLiteral(", "))));
     cliOut(QStringLiteral("total parts: %1").arg(groupedNumber(double(preview.TotalParts))));
     if (!figures.Known) {
-        cliOut(QStringLiteral("price per part: unknown (the service gave no account information)"));
+        // A wrong password comes back as the credit's result.
+        const QString meaning = figures.Credit < -1000 ? accountResultMeaning(int(figures.Credit)) : QString();
+        cliOut(meaning.isEmpty() ? QStringLiteral("price per part: unknown (the service gave no account information)")
+                                 : QStringLiteral("price per part: unknown (the service refused the request: %1 (result %2))")
+                                       .arg(meaning)
+                                       .arg(figures.Credit));
         cliOut(QStringLiteral("nothing sent (--dry-run)"));
         return ExitRefused;
     }

@@ -143,6 +143,9 @@ private slots:
             QCOMPARE(r.exitCode, 3);
             QVERIFY2(r.err.contains(QStringLiteral("wrong user name or password (result -4000)")), qPrintable(r.err));
         }
+        const Run r = cli({"send", "range", "9120000001", "9120000001", "--text", "x", "--dry-run", "--user", "demo"}, "wrong");
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.out.contains(QStringLiteral("wrong user name or password (result -4000)")), qPrintable(r.out));
     }
 
     void failures()
