@@ -150,8 +150,8 @@ std::optional<QString> passwordLikeOption(const QStringList& args)
         while (name.startsWith(QLatin1Char('-')))
             name.remove(0, 1);
         name = name.toLower();
-        if (name.contains(QLatin1String("pass")) || name.contains(QLatin1String("pwd")) || name == QLatin1String("pw")
-            || name == QLatin1String("p"))
+        if (name.contains(QLatin1String("pass")) || name.contains(QLatin1String("pwd"))
+            || name.contains(QLatin1String("secret")) || name == QLatin1String("pw") || name == QLatin1String("p"))
             return option;
     }
     return std::nullopt;

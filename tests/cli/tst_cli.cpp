@@ -264,6 +264,7 @@ private slots:
         QTest::addRow("before the command") << QStringList{"--password", "s3cret", "credit"} << 1;
         QTest::addRow("with =, after it") << QStringList{"credit", "--password=s3cret"} << 1;
         QTest::addRow("-p") << QStringList{"login", "-p", "s3cret"} << 1;
+        QTest::addRow("--secret") << QStringList{"--secret", "s3cret", "info"} << 1;
         QTest::addRow("--passwd in a send") << QStringList{"send", "range", "9120000001", "9120000002", "--text", "x",
                                                            "--passwd", "s3cret"} << 1;
         QTest::addRow("a text that looks like one") << QStringList{"send", "range", "9120000001", "9120000001", "--text",
