@@ -196,14 +196,19 @@ std::optional<QString> cliTextFile(const QString& path)
         at.advance(c);
     };
     if (le || be) {
+        // The UTF-16 code unit at byte i, 0 past the end.
+        auto unitAt = [&](qsizetype i) {
+            if (i + 1 >= size)
+                return char32_t(0);
+            return le ? char32_t(p[i] | (p[i + 1] << 8)) : char32_t((p[i] << 8) | p[i + 1]);
+        };
         qsizetype i = 2;
         for (; i + 1 < size; i += 2) {
-            char32_t unit = le ? char32_t(p[i] | (p[i + 1] << 8)) : char32_t((p[i] << 8) | p[i + 1]);
+            char32_t unit = unitAt(i);
             if (QChar::isLowSurrogate(unit))
                 return refuse(QStringLiteral("not valid UTF-16 (a lone low surrogate)"));
             if (QChar::isHighSurrogate(unit)) {
-                const char32_t next = i + 3 < size ? (le ? char32_t(p[i + 2] | (p[i + 3] << 8)) : char32_t((p[i + 2] << 8) | p[i + 3]))
-                                                   : 0;
+                const char32_t next = unitAt(i + 2);
                 if (!QChar::isLowSurrogate(next))
                     return refuse(QStringLiteral("not valid UTF-16 (a lone high surrogate)"));
                 unit = QChar::surrogateToUcs4(char16_t(unit), char16_t(next));
