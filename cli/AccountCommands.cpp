@@ -37,6 +37,15 @@ int serviceFailed(const ServiceError& e)
     return ExitService;
 }
 
+// A refused account call, with what its result means where the result table gives it.
+int refused(int result)
+{
+    const QString meaning = accountResultMeaning(result);
+    cliErr(meaning.isEmpty() ? QStringLiteral("the service refused the request (result %1)").arg(result)
+                             : QStringLiteral("the service refused the request: %1 (result %2)").arg(meaning).arg(result));
+    return ExitRefused;
+}
+
 bool noExtraArgs(const CliContext& ctx)
 {
     if (ctx.args.isEmpty())
@@ -104,10 +113,8 @@ int cmdCredit(CliContext& ctx)
     try {
         SoapTransport t;
         const int credit = ctx.services().mainService(&t)->GetRemainingCredit(c->user, c->password);
-        if (credit < -1000) {
-            cliErr(QStringLiteral("the service refused the request (result %1)").arg(credit));
-            return ExitRefused;
-        }
+        if (credit < -1000)
+            return refused(credit);
         cliOut(QString::number(credit));
         return ExitOk;
     } catch (const ServiceError& e) {
@@ -126,11 +133,15 @@ int cmdInfo(CliContext& ctx)
         SoapTransport t;
         auto service = ctx.services().mainService(&t);
         const int credit = service->GetRemainingCredit(c->user, c->password);
+        // A wrong password comes back as the credit's result; the account information has only
+        // "not 1" for it.
+        if (credit < -1000)
+            return refused(credit);
         QString line, last, registered, charged, shared, farsi, english, sent, received;
         const int result = service->GetUserInfo(c->user, c->password, line, last, registered, charged, shared, farsi,
                                                 english, sent, received);
         if (result != 1) {
-            cliErr(QStringLiteral("the service refused the request (result %1)").arg(result));
+            cliErr(QStringLiteral("the service gave no account information (result %1)").arg(result));
             return ExitRefused;
         }
         const QList<QPair<QString, QString>> rows = {
@@ -151,6 +162,11 @@ int cmdInfo(CliContext& ctx)
     } catch (const ServiceError& e) {
         return serviceFailed(e);
     }
+}
+
+CliHelp newsHelp()
+{
+    return {{"news [--count N]"}, {{"--count", "N", "how many items to ask for, 1 to 100 (default 20)"}}, {}};
 }
 
 int cmdNews(CliContext& ctx)

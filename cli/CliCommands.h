@@ -4,6 +4,22 @@
 
 #include <QList>
 
+// One option of a command, as its help lists it.
+struct CliOption
+{
+    const char* name;    // with its dashes: "--text"
+    const char* value;   // what it takes ("TEXT"), "" for a flag
+    const char* text;    // what it does; a '\n' continues it on the next line
+};
+
+// A command's own help (velmora-cli COMMAND --help): its forms, its options, what else to know.
+struct CliHelp
+{
+    QList<const char*> forms;   // each after "velmora-cli ", starting with the command's name
+    QList<CliOption> options;
+    QList<const char*> notes;
+};
+
 // One subcommand of velmora-cli. New commands are one line in cliCommandTable() (main.cpp)
 // and a function of this shape.
 struct CliCommand
@@ -12,12 +28,16 @@ struct CliCommand
     const char* usage;     // arguments, after the name
     const char* summary;
     int (*run)(CliContext& ctx);
+    CliHelp (*help)();     // nullptr: a command without options, its usage and summary say it all
 };
 
 const QList<CliCommand>& cliCommandTable();
+// The command's help: on stdout when asked for, on stderr after a command line it cannot run.
+void printCommandHelp(const QString& command, bool asked);
 
 // Account commands (AccountCommands.cpp).
 int cmdLogin(CliContext& ctx);
+CliHelp newsHelp();
 int cmdCredit(CliContext& ctx);
 int cmdInfo(CliContext& ctx);
 int cmdNews(CliContext& ctx);
@@ -28,6 +48,7 @@ int cliSignInCheck(CliContext& ctx, const QString& user, const QString& password
 
 // Table documents (TableCommands.cpp): table info FILE.VDC, table convert IN OUT.
 int cmdTable(CliContext& ctx);
+CliHelp tableHelp();
 class TableCore;
 // Reads a document into a table as the program holds it (FileFormatError on damage).
 void loadDocument(TableCore& table, const QString& path);
@@ -37,6 +58,9 @@ void loadDocument(TableCore& table, const QString& path);
 int cmdSend(CliContext& ctx);
 int cmdRuns(CliContext& ctx);
 int cmdResume(CliContext& ctx);
+CliHelp sendHelp();
+CliHelp runsHelp();
+CliHelp resumeHelp();
 class SendJournal;
 struct JournalRun;
 // Opens the send journal and reads its run id; none (the reason said) when either fails.
@@ -47,9 +71,11 @@ bool cliRunsUser(CliContext& ctx, const JournalRun& run);
 
 // Delivery reports (StatusCommands.cpp): status RUN [--export FILE] [--wait].
 int cmdStatus(CliContext& ctx);
+CliHelp statusHelp();
 
 // The do-not-send list (OptOutCommands.cpp): optout add|remove|list|import|export.
 int cmdOptOut(CliContext& ctx);
+CliHelp optOutHelp();
 class SMSQueue;
 // send --dry-run: the queue's parts, prices, cost and credit; nothing is sent.
 int printSendCost(CliContext& ctx, const SMSQueue& queue, int sendType, const QString& user, const QString& password);

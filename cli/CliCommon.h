@@ -45,5 +45,12 @@ std::optional<QString> cliPassword(const CliContext& ctx);
 // The user name (required for account commands); reports and returns nullopt when missing.
 std::optional<QString> cliUserName(const CliContext& ctx);
 
+// A message's text from a file (send --text-file): UTF-8 with or without a byte-order mark, or
+// UTF-16 (LE or BE) with one. Bytes that are not text in that encoding, and a NUL or another
+// control character (which no message can carry), are refused with the line and column of the
+// first fault.
+// nullopt after saying why.
+std::optional<QString> cliTextFile(const QString& path);
+
 // Checks the password file's owner and mode; returns an empty string when fit, else why not.
 QString checkPasswordFile(const QString& path);

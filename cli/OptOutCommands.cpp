@@ -1,6 +1,7 @@
 // velmora-cli optout: the do-not-send list that every send leaves out; and what a send would
 // cost (send --dry-run).
 
+#include "account/core/SignIn.h"
 #include "cli/CliCommands.h"
 #include "messaging/core/DoNotSendList.h"
 #include "messaging/core/SendCost.h"
@@ -13,10 +14,7 @@ namespace {
 
 void optOutUsage()
 {
-    cliErr(QStringLiteral("usage: velmora-cli optout add NUMBER... | remove NUMBER... | list [--search DIGITS]"));
-    cliErr(QStringLiteral("       velmora-cli optout import FILE | export FILE"));
-    cliErr(QStringLiteral("  import reads every cell of a text, CSV, Excel or OpenDocument file;"));
-    cliErr(QStringLiteral("  export writes one number a line (.txt) or a sheet by the file's extension"));
+    printCommandHelp(QStringLiteral("optout"), false);
 }
 
 void printCounts(const DoNotSendList::AddCounts& c)
@@ -27,6 +25,16 @@ void printCounts(const DoNotSendList::AddCounts& c)
 }
 
 } // namespace
+
+CliHelp optOutHelp()
+{
+    return {{"optout add NUMBER...", "optout remove NUMBER...", "optout list [--search DIGITS]", "optout import FILE",
+             "optout export FILE"},
+            {{"--search", "DIGITS", "list: only the numbers that contain these digits"}},
+            {"import reads every cell of a text, CSV, Excel or OpenDocument file (also a pipe:",
+             "/dev/stdin, <(...)); export writes one number a line (.txt) or a sheet by the file's",
+             "extension (.csv, .xls, .xlsx, ...)."}};
+}
 
 int cmdOptOut(CliContext& ctx)
 {
@@ -76,6 +84,9 @@ int cmdOptOut(CliContext& ctx)
     } catch (const SheetError& e) {
         cliErr(e.detail());
         return ExitUsage;
+    } catch (const std::bad_alloc&) {
+        cliErr(QStringLiteral("not enough memory for this file"));
+        return ExitUsage;
     }
     optOutUsage();
     return ExitUsage;
@@ -106,7 +117,12 @@ int printSendCost(CliContext& ctx, const SMSQueue& queue, int sendType, const QS
                                                      : distribution.join(QStringLiteral(", "))));
     cliOut(QStringLiteral("total parts: %1").arg(groupedNumber(double(preview.TotalParts))));
     if (!figures.Known) {
-        cliOut(QStringLiteral("price per part: unknown (the service gave no account information)"));
+        // A wrong password comes back as the credit's result.
+        const QString meaning = figures.Credit < -1000 ? accountResultMeaning(int(figures.Credit)) : QString();
+        cliOut(meaning.isEmpty() ? QStringLiteral("price per part: unknown (the service gave no account information)")
+                                 : QStringLiteral("price per part: unknown (the service refused the request: %1 (result %2))")
+                                       .arg(meaning)
+                                       .arg(figures.Credit));
         cliOut(QStringLiteral("nothing sent (--dry-run)"));
         return ExitRefused;
     }

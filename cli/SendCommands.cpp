@@ -254,26 +254,43 @@ bool writeRows(const QString& path, const QList<SMSQueueRow>& rows)
     }
 }
 
+} // namespace
+
+CliHelp sendHelp()
+{
+    return {{"send column DOC.VDC COLUMN (--text TEXT | --text-file FILE) [--ticked]",
+             "send range FROM TO (--text TEXT | --text-file FILE) [--random N] [--plus98]",
+             "send rows DOC.VDC NUMBER-COLUMN TEXT-COLUMN [--ticked]"},
+            {{"--text", "TEXT", "the message's text"},
+             {"--text-file", "FILE", "the text from FILE instead: UTF-8 (with or without a byte-order mark) or\n"
+                                     "UTF-16 with one (Notepad's \"Unicode\"); a file that is not such text,\n"
+                                     "or holds a NUL or another control character, is refused with the\n"
+                                     "line and column of the first fault"},
+             {"--ticked", "", "only the document's ticked rows (column and rows)"},
+             {"--random", "N", "range: N numbers drawn at random from the range instead of all"},
+             {"--plus98", "", "range: write the numbers as +98... instead of 0..."},
+             {"--dry-run", "", "print the recipients, parts, prices, cost and credit; send nothing"},
+             {"--unsent", "FILE", "on a stop, a refusal or a failure, write the rows never handed over\n"
+                                  "(Mobile, SMS) to FILE: Excel 97-2003 when it ends in .xls, else\n"
+                                  "CSV (UTF-8, ';')"},
+             {"--uncertain", "FILE", "write the rows whose call ended without an answer (the operator\n"
+                                     "may or may not have taken them) to FILE, in the same formats"},
+             {"--in-flight", "N", "calls under way at once, 1 to 8 (default: the setting\n"
+                                  "SendCallsInFlight, else 1); batches still go out in queue order"},
+             {"--no-journal", "", "send even when the send journal cannot be opened"}},
+            {"Numbers on the do-not-send list (velmora-cli optout) are left out.",
+             "Every run is written to the send journal in the program folder: see 'runs' and 'resume'.",
+             "Ctrl+C, SIGTERM and SIGHUP start no further call and stop after the calls under way;",
+             "during the sign-in before the first batch they stop before anything is sent.",
+             "exit status: 0 all sent, 1 bad input, 2 service failure, 3 refused, 4 no password,",
+             "             6 stopped, 7 uncertain rows left"}};
+}
+
+namespace {
+
 void sendUsage()
 {
-    cliErr(QStringLiteral("usage: velmora-cli send column DOC.VDC COLUMN --text TEXT [--ticked]"));
-    cliErr(QStringLiteral("       velmora-cli send range FROM TO --text TEXT [--random N] [--plus98]"));
-    cliErr(QStringLiteral("       velmora-cli send rows DOC.VDC NUMBER-COLUMN TEXT-COLUMN [--ticked]"));
-    cliErr(QStringLiteral("  --text-file FILE   the text from a UTF-8 file instead of --text"));
-    cliErr(QStringLiteral("  --dry-run          print the recipients, parts, prices, cost and credit; send nothing"));
-    cliErr(QStringLiteral("  --unsent FILE      on a stop, a refusal or a failure, write the rows never handed over"));
-    cliErr(QStringLiteral("                     (Mobile, SMS) to FILE: Excel 97-2003 when it ends in .xls, else"));
-    cliErr(QStringLiteral("                     CSV (UTF-8, ';')"));
-    cliErr(QStringLiteral("  --uncertain FILE   write the rows whose call ended without an answer (the operator"));
-    cliErr(QStringLiteral("                     may or may not have taken them) to FILE, in the same formats"));
-    cliErr(QStringLiteral("  --no-journal       send even when the send journal cannot be opened"));
-    cliErr(QStringLiteral("  --in-flight N      calls under way at once, 1 to 8 (default: the setting"));
-    cliErr(QStringLiteral("                     SendCallsInFlight, else 1); batches still go out in queue order"));
-    cliErr(QStringLiteral("numbers on the do-not-send list (velmora-cli optout) are left out"));
-    cliErr(QStringLiteral("every run is written to the send journal in the program folder: see 'runs' and 'resume'."));
-    cliErr(QStringLiteral("Ctrl+C, SIGTERM and SIGHUP start no further call and stop after the calls under way."));
-    cliErr(QStringLiteral("exit status: 0 all sent, 1 bad input, 2 service failure, 3 refused, 4 no password,"));
-    cliErr(QStringLiteral("             6 stopped, 7 uncertain rows left"));
+    printCommandHelp(QStringLiteral("send"), false);
 }
 
 // --in-flight N: calls under way at once; the setting SendCallsInFlight (1 unless set) without it.
@@ -393,12 +410,9 @@ int cmdSend(CliContext& ctx)
 {
     std::optional<QString> text = ctx.takeOption(QStringLiteral("text"));
     if (const auto file = ctx.takeOption(QStringLiteral("text-file"))) {
-        QFile f(*file);
-        if (!f.open(QIODevice::ReadOnly)) {
-            cliErr(QStringLiteral("cannot read %1").arg(*file));
+        text = cliTextFile(*file);
+        if (!text)
             return ExitUsage;
-        }
-        text = QString::fromUtf8(f.readAll());
     }
     const QString unsentPath = ctx.takeOption(QStringLiteral("unsent")).value_or(QString());
     const QString uncertainPath = ctx.takeOption(QStringLiteral("uncertain")).value_or(QString());
@@ -494,10 +508,16 @@ int cmdSend(CliContext& ctx)
     if (dryRun)
         return printSendCost(ctx, queue, built.SendType, *user, *password);
     // Signed in first, as the program is before it sends: a wrong password or a disabled
-    // account is a refusal with its reason, not a failed call.
-    if (const int status = cliSignInCheck(ctx, user->trimmed(), password->trimmed()); status != ExitOk)
-        return status;
+    // account is a refusal with its reason, not a failed call. A stop asked for meanwhile lets
+    // the call under way finish and sends nothing.
     StopSignals stopSignals;
+    const int signedIn = cliSignInCheck(ctx, user->trimmed(), password->trimmed());
+    if (GInterrupted) {
+        cliErr(QStringLiteral("stopped during the sign-in: nothing was sent"));
+        return ExitStopped;
+    }
+    if (signedIn != ExitOk)
+        return signedIn;
     SendRecords records;
     if (!openJournal(records, noJournal))
         return ExitUsage;
@@ -572,11 +592,29 @@ bool cliRunsUser(CliContext& ctx, const JournalRun& run)
     return false;
 }
 
+CliHelp runsHelp()
+{
+    return {{"runs [--clear]"},
+            {{"--clear", "", "remove the finished runs from the journal"}},
+            {"Lists every run: its id, start, state, rows, accepted, unsent, uncertain and set-aside",
+             "counts and the start of its text."}};
+}
+
+CliHelp resumeHelp()
+{
+    return {{"resume RUN [--resend-uncertain] [--unsent FILE] [--uncertain FILE] [--in-flight N]"},
+            {{"--resend-uncertain", "", "also send the rows whose call ended without an answer"},
+             {"--unsent", "FILE", "write the rows still never handed over to FILE, as send does"},
+             {"--uncertain", "FILE", "write the rows still of unknown fate to FILE, as send does"},
+             {"--in-flight", "N", "calls under way at once, 1 to 8"}},
+            {"Sends the rows of a journalled run (see 'runs') that were never handed over."}};
+}
+
 int cmdRuns(CliContext& ctx)
 {
     const bool clear = ctx.takeFlag(QStringLiteral("clear"));
     if (!ctx.args.isEmpty()) {
-        cliErr(QStringLiteral("usage: velmora-cli runs [--clear]"));
+        printCommandHelp(QStringLiteral("runs"), false);
         return ExitUsage;
     }
     SendJournal journal;
@@ -624,11 +662,7 @@ int cmdResume(CliContext& ctx)
     bool ok = false;
     const qint64 id = ctx.args.size() == 1 ? ctx.args.at(0).toLongLong(&ok) : 0;
     if (!inFlight || !ok || id <= 0) {
-        cliErr(QStringLiteral("usage: velmora-cli resume RUN [--resend-uncertain] [--unsent FILE] [--uncertain FILE]"
-                              " [--in-flight N]"));
-        cliErr(QStringLiteral("  sends the rows of a journalled run that were never handed over; with"));
-        cliErr(QStringLiteral("  --resend-uncertain also the rows whose call ended without an answer;"));
-        cliErr(QStringLiteral("  --in-flight N: calls under way at once (1 to 8)"));
+        printCommandHelp(QStringLiteral("resume"), false);
         return ExitUsage;
     }
     SendRecords records;

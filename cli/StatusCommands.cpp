@@ -12,11 +12,7 @@ namespace {
 
 void statusUsage()
 {
-    cliErr(QStringLiteral("usage: velmora-cli status RUN [--export FILE] [--wait [--limit S] [--interval S]]"));
-    cliErr(QStringLiteral("  asks the operator what became of each message of a run (see velmora-cli runs) and"));
-    cliErr(QStringLiteral("  prints the counts per status; --export writes number, status and last check to FILE"));
-    cliErr(QStringLiteral("  (.xlsx, .xls, .csv, .ods, ...); --wait asks again every --interval seconds (default 15)"));
-    cliErr(QStringLiteral("  until no message is pending, for at most --limit seconds (default 900)"));
+    printCommandHelp(QStringLiteral("status"), false);
 }
 
 bool positiveSeconds(CliContext& ctx, const QString& name, int fallback, int* out)
@@ -46,6 +42,18 @@ void printCounts(const DeliveryReport& report)
 
 } // namespace
 
+CliHelp statusHelp()
+{
+    return {{"status RUN [--export FILE] [--wait [--limit S] [--interval S]]"},
+            {{"--export", "FILE", "write number, status and last check to FILE: .xlsx, .xls, .csv,\n"
+                                  ".html, .xml, .json, .sql or .sqlite by its extension"},
+             {"--wait", "", "ask again until no message is pending"},
+             {"--limit", "S", "--wait: for at most S seconds (default 900)"},
+             {"--interval", "S", "--wait: every S seconds (default 15)"}},
+            {"Asks the operator what became of each message of a run (see velmora-cli runs) and",
+             "prints the counts per status."}};
+}
+
 int cmdStatus(CliContext& ctx)
 {
     const bool wait = ctx.takeFlag(QStringLiteral("wait"));
@@ -61,8 +69,9 @@ int cmdStatus(CliContext& ctx)
         return ExitUsage;
     }
     SheetFormat format = SheetFormat::Csv;
-    if (!exportPath.isEmpty() && !sheetFormatFromPath(exportPath, &format)) {
-        cliErr(QStringLiteral("--export: unknown file type of %1 (use .xlsx, .xls, .csv, .ods, ...)").arg(exportPath));
+    if (!exportPath.isEmpty() && (!sheetFormatFromPath(exportPath, &format) || !canWriteSheetFormat(format))) {
+        cliErr(QStringLiteral("--export cannot write %1: use .xlsx, .xls, .csv, .html, .xml, .json, .sql or .sqlite")
+                   .arg(exportPath));
         return ExitUsage;
     }
 

@@ -11,6 +11,7 @@
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -218,13 +219,27 @@ bool IsDocument(const QString& path, bool output)
     return TableDocument::hasExtension(path) || (output && QFileInfo(path).suffix().isEmpty());
 }
 
+// An output that names a folder ("lists/", an existing folder) would become a hidden ".vdc" in
+// it, or a file beside it: refused, with what to give instead.
+bool refuseFolder(const QString& out)
+{
+    const QFileInfo info(out);
+    if (!out.endsWith(QLatin1Char('/')) && !info.isDir() && !info.fileName().isEmpty())
+        return false;
+    cliErr(QStringLiteral("%1 names a folder: give the name of the file to write, e.g. %2")
+               .arg(out, QDir(out).filePath(QStringLiteral("list.VDC"))));
+    return true;
+}
+
 int Convert(const QString& in, const QString& out)
 {
+    if (refuseFolder(out))
+        return ExitUsage;
     SheetFormat inFormat = SheetFormat::Csv, outFormat = SheetFormat::Csv;
     const bool inDocument = IsDocument(in, false);
     const bool outDocument = IsDocument(out, true);
     const bool inSheet = !inDocument && sheetFormatFromPath(in, &inFormat) && IsReadable(inFormat);
-    const bool outSheet = !outDocument && sheetFormatFromPath(out, &outFormat) && outFormat != SheetFormat::Ods;
+    const bool outSheet = !outDocument && sheetFormatFromPath(out, &outFormat) && canWriteSheetFormat(outFormat);
     if ((!inDocument && !inSheet) || (!outDocument && !outSheet)) {
         cliErr(QStringLiteral("table convert reads .VDC, .csv, .xls, .xlsx or .ods and writes .VDC, .csv, .xls, .xlsx, "
                               ".html, .xml, .json, .sql or .sqlite"));
@@ -242,6 +257,8 @@ int Convert(const QString& in, const QString& out)
 // document (in place, or to --out); the rows to fix are listed on stdout.
 int CleanNumbers(const QString& in, const QString& columnName, const QString& out)
 {
+    if (!out.isEmpty() && refuseFolder(out))
+        return ExitUsage;
     TableCore table;
     loadDocument(table, in);
     const QString field = resolveColumn(table, columnName);
@@ -277,6 +294,17 @@ int CleanNumbers(const QString& in, const QString& columnName, const QString& ou
 
 } // namespace
 
+CliHelp tableHelp()
+{
+    return {{"table info FILE.VDC", "table convert IN OUT", "table clean-numbers DOC.VDC COLUMN [--out DOC.VDC]"},
+            {{"--out", "DOC.VDC", "clean-numbers: write the cleaned document there instead of in place"}},
+            {"info lists a document's rows and columns (name, kind, title, formula).",
+             "convert reads .VDC, .csv, .xls, .xlsx or .ods and writes .VDC, .csv, .xls, .xlsx, .html,",
+             ".xml, .json, .sql or .sqlite, by the files' extensions; OUT names a file, not a folder.",
+             "clean-numbers writes a column's mobile numbers in one form and ticks the rows that are",
+             "no mobile number."}};
+}
+
 int cmdTable(CliContext& ctx)
 {
     const std::optional<QString> out = ctx.takeOption(QStringLiteral("out"));
@@ -304,7 +332,6 @@ int cmdTable(CliContext& ctx)
         cliErr(QStringLiteral("not enough memory for this file"));
         return ExitUsage;
     }
-    cliErr(QStringLiteral("usage: velmora-cli table info FILE.VDC | table convert IN OUT"));
-    cliErr(QStringLiteral("       velmora-cli table clean-numbers DOC.VDC COLUMN [--out DOC.VDC]"));
+    printCommandHelp(QStringLiteral("table"), false);
     return ExitUsage;
 }

@@ -87,6 +87,34 @@ ServiceError::Kind kindOf(QNetworkReply::NetworkError e)
     }
 }
 
+// What became of a call that got no HTTP answer, in words that say what happened: Qt's own text
+// for a connection closed under a request that cannot be sent twice is only "Unknown error".
+QString networkFailure(const QNetworkReply& reply, const QUrl& target)
+{
+    const QString peer = target.port() > 0 ? QStringLiteral("%1:%2").arg(target.host()).arg(target.port()) : target.host();
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Connection refused by %1: no service is listening there").arg(peer);
+    case QNetworkReply::NoError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError:
+        return QStringLiteral("The connection to %1 was closed before an answer came").arg(peer);
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Host %1 not found").arg(target.host());
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("The connection to %1 timed out").arg(peer);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("The network is not available");
+    default:
+        break;
+    }
+    const QString qt = reply.errorString();
+    if (qt.isEmpty() || qt == QLatin1String("Unknown error"))
+        return QStringLiteral("Network error %1 on the connection to %2").arg(int(reply.error())).arg(peer);
+    return qt;
+}
+
 } // namespace
 
 SoapTransport::SoapTransport(const QString& url)
@@ -201,7 +229,7 @@ SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* bo
 
     if (timedOut) {
         ServiceError e(ServiceError::Kind::Timeout,
-                       QStringLiteral("No reply from %1 within %2 ms").arg(url).arg(FReceiveTimeout));
+                       QStringLiteral("No reply from %1 within %2 ms (time-out)").arg(url).arg(FReceiveTimeout));
         e.setRequestSent(requestSent);
         throw e;
     }
@@ -215,7 +243,7 @@ SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* bo
     // A reply with an HTTP status carries a body worth reading (a SOAP fault comes as 400/500);
     // without one the network itself failed.
     if (result.httpStatus == 0) {
-        QString why = reply->errorString();
+        QString why = networkFailure(*reply, target);
         if (!tlsReasons.isEmpty())
             why += QStringLiteral(" (%1)").arg(tlsReasons.join(QStringLiteral("; ")));
         ServiceError e(error == QNetworkReply::NoError ? ServiceError::Kind::Network : kindOf(error), why);

@@ -35,13 +35,13 @@ SignInOutcome signInResult(int result, const QString& description)
         break;
     case -4000:
         o.messages.append({kWrongCreds, mtWarning});
-        o.reason = QStringLiteral("wrong user name or password");
+        o.reason = accountResultMeaning(result);
         break;
     case -3000:
     case -2000:
         o.messages.append({kBadData, mtWarning});
         o.step = SignInOutcome::EndProgram;
-        o.reason = QStringLiteral("the service rejected the data sent (result %1)").arg(result);
+        o.reason = QStringLiteral("%1 (result %2)").arg(accountResultMeaning(result)).arg(result);
         break;
     case -1000:
         o.messages.append({kOpError, mtWarning});
@@ -53,6 +53,18 @@ SignInOutcome signInResult(int result, const QString& description)
         break;
     }
     return o;
+}
+
+QString accountResultMeaning(int result)
+{
+    switch (result) {
+    case 0: return QStringLiteral("the account is inactive");
+    case -4000: return QStringLiteral("wrong user name or password");
+    case -3000:
+    case -2000: return QStringLiteral("the service rejected the data sent");
+    case -1000: return QStringLiteral("the service could not complete the operation; try again");
+    default: return {};
+    }
 }
 
 SignInOutcome signIn(UtilityServiceSoap& utility, ServiceSoap& main, const QString& user, const QString& password)

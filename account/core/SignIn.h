@@ -34,6 +34,10 @@ struct SignInOutcome
 
 // The result table of UserLogIn: messages, reason and step for one result and description.
 SignInOutcome signInResult(int result, const QString& description);
+// What a refusal in that table means, in English for the command line ("wrong user name or
+// password" for -4000); the other account calls (GetRemainingCredit) answer a wrong password or
+// bad data with the same codes. Empty for a result the table does not give.
+QString accountResultMeaning(int result);
 
 // The whole sign-in: the program version first (a newer one ends here, no sign-in call), then
 // UserLogIn and, after result 1, the remaining credit. user and password are sent as given

@@ -266,8 +266,7 @@ DoNotSendList::AddCounts DoNotSendList::importFile(const QString& path)
     SheetReadOptions options;
     options.FirstRowIsHeader = false;
     CsvOptions csv;
-    if (format == SheetFormat::Csv)
-        csv.Delimiter = guessCsvFileDelimiter(path).value_or(csv.Delimiter);
+    csv.GuessDelimiter = true;
     const Sheet sheet = readSheetFile(format, path, options, csv);
     QStringList values;
     for (std::size_t r = 0; r < sheet.Rows.size(); ++r) {

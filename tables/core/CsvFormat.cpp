@@ -195,9 +195,24 @@ QByteArray ReadWhole(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw SheetError(QStringLiteral("فایل %1 باز نشد.\n(%2)").arg(path, file.errorString()));
+    const QString tooLarge = QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.").arg(QFileInfo(path).fileName());
     if (file.size() > MaxCsvBytes)
-        throw SheetError(QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.").arg(QFileInfo(path).fileName()));
-    const QByteArray data = file.readAll();
+        throw SheetError(tooLarge);
+    QByteArray data;
+    if (!file.isSequential()) {
+        data = file.readAll();
+    } else {
+        // A pipe has no size to check beforehand: read in pieces up to the limit.
+        constexpr qint64 piece = 1 << 20;
+        for (;;) {
+            const QByteArray more = file.read(piece);   // waits for the writer; empty at its end
+            if (more.isEmpty())
+                break;
+            if (data.size() + more.size() > MaxCsvBytes)
+                throw SheetError(tooLarge);
+            data += more;
+        }
+    }
     if (file.error() != QFileDevice::NoError)
         throw SheetError(QStringLiteral("فایل %1 خوانده نشد.\n(%2)").arg(path, file.errorString()));
     return data;
@@ -229,7 +244,11 @@ Sheet readCsvData(const QByteArray& data, const CsvOptions& options, const Sheet
 Sheet readCsvFile(const QString& path, const CsvOptions& options, const SheetProgress& progress)
 {
     const QString what = QFileInfo(path).fileName();
-    return ParseCsv(DecodeText(ReadWhole(path), options.Encoding, what), options, progress, what);
+    const QByteArray data = ReadWhole(path);
+    CsvOptions o = options;
+    if (o.GuessDelimiter)
+        o.Delimiter = guessCsvDelimiter(data);
+    return ParseCsv(DecodeText(data, o.Encoding, what), o, progress, what);
 }
 
 QChar guessCsvDelimiter(const QByteArray& head)

@@ -18,6 +18,9 @@ struct CsvOptions
     // Windows-1256. Writing: Auto writes UTF-8 with a byte-order mark (what Excel needs).
     TextEncoding Encoding = TextEncoding::Auto;
     std::int64_t MaxRows = -1;   // reading: a preview
+    // Reading a file: Delimiter is guessed from its first lines (guessCsvDelimiter) out of the
+    // one read of the file, so that a pipe or a FIFO, which can be read only once, works too.
+    bool GuessDelimiter = false;
 };
 
 // Reads delimited text: quoted fields may hold delimiters, quotes ("" inside quotes) and line

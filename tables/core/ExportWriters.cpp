@@ -321,6 +321,11 @@ void writeSqliteFile(const QString& path, const SheetSource& source, const QStri
         throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
 }
 
+bool canWriteSheetFormat(SheetFormat format)
+{
+    return format != SheetFormat::Ods;
+}
+
 SheetWriteResult writeSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
                                 const SheetWriteOptions& options, const SheetProgress& progress)
 {

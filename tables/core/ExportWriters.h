@@ -35,6 +35,8 @@ struct SheetWriteResult
     std::int64_t Replaced = 0;   // CSV in Windows-1256: characters written in their nearest form
 };
 
+// Whether writeSheetFile can write format (OpenDocument is read only).
+bool canWriteSheetFormat(SheetFormat format);
 // Writes source in format (the export wizard's one entry point). Throws SheetError.
 SheetWriteResult writeSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
                    const SheetWriteOptions& options = {}, const SheetProgress& progress = {});

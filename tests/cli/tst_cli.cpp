@@ -3,7 +3,10 @@
 #include "tests/common/OperatorProcess.h"
 
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,11 +135,46 @@ private slots:
         QCOMPARE(r.exitCode, 4);
     }
 
+    // A refusal says what its result means.
+    void refusalsSayWhy()
+    {
+        for (const char* command : {"credit", "info"}) {
+            const Run r = cli({command, "--user", "demo"}, "wrong");
+            QCOMPARE(r.exitCode, 3);
+            QVERIFY2(r.err.contains(QStringLiteral("wrong user name or password (result -4000)")), qPrintable(r.err));
+        }
+        const Run r = cli({"send", "range", "9120000001", "9120000001", "--text", "x", "--dry-run", "--user", "demo"}, "wrong");
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.out.contains(QStringLiteral("wrong user name or password (result -4000)")), qPrintable(r.out));
+    }
+
     void failures()
     {
-        QCOMPARE(cli({"credit", "--user", "demo"}, "demo1234", "http://127.0.0.1:1/").exitCode, 2);
+        Run r = cli({"credit", "--user", "demo"}, "demo1234", "http://127.0.0.1:1/");
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("Connection refused by 127.0.0.1:1")), qPrintable(r.err));
+        // The operator drops the connection, or is killed while it answers: said as what happened.
+        FOp.setSwitches({{"drop_next", 1}});
+        r = cli({"credit", "--user", "demo"}, "demo1234");
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("was closed before an answer came")), qPrintable(r.err));
+        OperatorProcess dying;
+        QVERIFY2(dying.start({"--demo", "--latency", "3000"}), qPrintable(dying.lastError()));
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELMORA_PASSWORD", "demo1234");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), {"--server", dying.baseUrl(), "credit", "--user", "demo"});
+        QVERIFY(p.waitForStarted());
+        QTest::qWait(1000);
+        dying.kill();
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("was closed before an answer came")), qPrintable(err));
         FOp.setSwitches({{"fault_next", 1}});
-        const Run r = cli({"credit", "--user", "demo"}, "demo1234");
+        r = cli({"credit", "--user", "demo"}, "demo1234");
         QCOMPARE(r.exitCode, 2);
         QCOMPARE(cli({"bogus"}).exitCode, 1);
         QCOMPARE(cli({"news", "--count", "x"}).exitCode, 1);
@@ -147,24 +185,99 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<bool>("listsCommands");
-        QTest::addRow("--help") << QStringList{"--help"} << 0 << true;
-        QTest::addRow("-h") << QStringList{"-h"} << 0 << true;
-        QTest::addRow("after a command") << QStringList{"table", "--help"} << 0 << true;
-        QTest::addRow("no command") << QStringList{} << 1 << false;
-        QTest::addRow("unknown command") << QStringList{"bogus"} << 1 << false;
-        QTest::addRow("missing arguments") << QStringList{"table", "convert", "a.csv"} << 1 << false;
+        QTest::addColumn<QString>("says");   // on stdout
+        QTest::addRow("--help") << QStringList{"--help"} << 0 << "table info FILE.VDC";
+        QTest::addRow("-h") << QStringList{"-h"} << 0 << "table info FILE.VDC";
+        QTest::addRow("after a command") << QStringList{"send", "--help"} << 0 << "usage: velmora-cli [options] send column";
+        QTest::addRow("before a command") << QStringList{"-h", "table"} << 0 << "usage: velmora-cli [options] table info";
+        QTest::addRow("no command") << QStringList{} << 1 << "";
+        QTest::addRow("unknown command") << QStringList{"bogus"} << 1 << "";
+        QTest::addRow("missing arguments") << QStringList{"table", "convert", "a.csv"} << 1 << "";
     }
     void helpAndUsage()
     {
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
-        QFETCH(bool, listsCommands);
+        QFETCH(QString, says);
         const Run r = cli(args);
         QCOMPARE(r.exitCode, exitCode);
-        QCOMPARE(r.out.contains(QStringLiteral("table info FILE.VDC")), listsCommands);
+        QVERIFY2(says.isEmpty() || r.out.contains(says), qPrintable(r.out));
         if (exitCode != 0)
             QVERIFY(!r.err.isEmpty());
+    }
+
+    // Every command's --help lists its options, and the manual page lists the same ones under
+    // the command.
+    void commandHelpMatchesTheManualPage()
+    {
+        QFile man(QStringLiteral(VELMORA_SOURCE_DIR "/packaging/man/velmora-cli.1"));
+        QVERIFY(man.open(QIODevice::ReadOnly));
+        QMap<QString, QSet<QString>> manOptions;   // command -> its options
+        QString section;
+        const QRegularExpression option(QStringLiteral("^\\\\fB(--[a-z0-9-]+)\\\\fR"));
+        const QStringList manLines = QString::fromUtf8(man.readAll()).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < manLines.size(); ++i) {
+            const QString line = QString(manLines.at(i)).replace(QStringLiteral("\\-"), QStringLiteral("-"));
+            if (line.startsWith(QStringLiteral(".SS \"")))
+                manOptions[section = line.mid(5).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('"'))];
+            else if (line.startsWith(QStringLiteral(".SH")))
+                section.clear();
+            else if (!section.isEmpty() && i > 0 && manLines.at(i - 1) == QLatin1String(".TP"))
+                if (const auto m = option.match(line); m.hasMatch())
+                    manOptions[section].insert(m.captured(1));
+        }
+        const Run all = cli({"--help"});
+        QStringList commands;
+        bool inCommands = false;
+        for (const QString& line : all.out.split(QLatin1Char('\n'))) {
+            if (line == QLatin1String("commands:"))
+                inCommands = true;
+            else if (line.isEmpty())
+                inCommands = false;
+            else if (inCommands && !line.startsWith(QStringLiteral("   ")))
+                commands << line.trimmed().section(QLatin1Char(' '), 0, 0);
+        }
+        QCOMPARE(QSet<QString>(commands.cbegin(), commands.cend()), QSet<QString>(manOptions.keyBegin(), manOptions.keyEnd()));
+        const QRegularExpression helpOption(QStringLiteral("^  (--[a-z0-9-]+)"));
+        for (const QString& command : commands) {
+            const Run r = cli({command, "--help"});
+            QCOMPARE(r.exitCode, 0);
+            QVERIFY2(r.out.startsWith(QStringLiteral("usage: velmora-cli [options] ") + command), qPrintable(r.out));
+            QSet<QString> listed;
+            for (const QString& line : r.out.split(QLatin1Char('\n')))
+                if (const auto m = helpOption.match(line); m.hasMatch())
+                    listed.insert(m.captured(1));
+            QCOMPARE(listed, manOptions.value(command));
+        }
+        const QSet<QString> send = manOptions.value(QStringLiteral("send"));
+        for (const char* o : {"--text", "--text-file", "--ticked", "--random", "--unsent", "--uncertain", "--dry-run",
+                              "--in-flight", "--no-journal"})
+            QVERIFY2(send.contains(QLatin1String(o)), o);
+    }
+
+    // No option carries a password (others on the machine would see it); one that looks meant
+    // to is refused without a word of what follows it, which is likely the password.
+    void passwordLikeOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addRow("before the command") << QStringList{"--password", "s3cret", "credit"} << 1;
+        QTest::addRow("with =, after it") << QStringList{"credit", "--password=s3cret"} << 1;
+        QTest::addRow("-p") << QStringList{"login", "-p", "s3cret"} << 1;
+        QTest::addRow("--secret") << QStringList{"--secret", "s3cret", "info"} << 1;
+        QTest::addRow("--passwd in a send") << QStringList{"send", "range", "9120000001", "9120000002", "--text", "x",
+                                                           "--passwd", "s3cret"} << 1;
+        QTest::addRow("a text that looks like one") << QStringList{"send", "range", "9120000001", "9120000001", "--text",
+                                                                   "--password", "--dry-run", "--user", "demo"} << 0;
+    }
+    void passwordLikeOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        const Run r = cli(args, "demo1234");
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY(!r.out.contains(QStringLiteral("s3cret")) && !r.err.contains(QStringLiteral("s3cret")));
+        QCOMPARE(r.err.contains(QStringLiteral("is not an option")), exitCode != 0);
     }
 };
 

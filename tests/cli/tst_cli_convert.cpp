@@ -1,5 +1,6 @@
 // velmora-cli table convert through the spreadsheet formats and back, Persian text intact.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -91,6 +92,33 @@ private slots:
         f.close();
         QCOMPARE(convert(QStringLiteral("x.csv"), QStringLiteral("x.pdf")), 1);
         QCOMPARE(convert(QStringLiteral("missing.xlsx"), QStringLiteral("m.VDC")), 1);
+    }
+
+    // An output that names a folder is refused: no hidden ".vdc" in it, nothing beside it.
+    void outputNamesAFolder_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::addRow("document-to-folder/") << "f.VDC" << "folder/";
+        QTest::addRow("document-to-existing-folder") << "f.VDC" << "folder";
+        QTest::addRow("csv-to-folder/") << "f.csv" << "folder/";
+        QTest::addRow("xlsx-to-folder/") << "f.xlsx" << "folder/";
+    }
+    void outputNamesAFolder()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QFile f(FDir.filePath(QStringLiteral("f.csv")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a,b\n09121111111,x\n");
+        f.close();
+        if (in != QLatin1String("f.csv"))
+            QCOMPARE(convert(QStringLiteral("f.csv"), in), 0);
+        QDir folder(FDir.filePath(QStringLiteral("folder")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        QCOMPARE(convert(in, out), 1);
+        QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("folder.vdc"))));
     }
 
     // A file that is not a document says so in words a user can act on, with exit status 1.

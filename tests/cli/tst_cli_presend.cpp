@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace {
 
 using Run = CliRun;
@@ -161,6 +164,66 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.out.contains(QStringLiteral("left out (do-not-send list): 1")));
         QCOMPARE(accepted().mid(3), QStringList{"09120000007"});
+    }
+
+    // A pipe or a FIFO can be read only once: the list is imported from its one reading, and a
+    // FIFO whose writer is gone does not hold the import up.
+    void optOutImportFromAPipe_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::addRow("/dev/stdin") << false;
+        QTest::addRow("fifo") << true;
+    }
+    void optOutImportFromAPipe()
+    {
+        QFETCH(bool, fifo);
+        const QByteArray numbers = "09121111111;09122222222\n09123333333\n";
+        QProcess writer;
+        QProcess p;
+        p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        QString path = QStringLiteral("/dev/stdin");
+        if (fifo) {
+            path = FDir.filePath(QStringLiteral("numbers.fifo"));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$1\" > \"$0\""), path,
+                                                     QString::fromLatin1(numbers)});
+            p.setStandardInputFile(QProcess::nullDevice());
+        }
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), {"--appdir", FDir.path(), "optout", "import", path});
+        if (!fifo) {
+            p.write(numbers);
+            p.closeWriteChannel();
+        }
+        const Run r = finishCli(p, 15000);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("added: 3\n")), qPrintable(r.out + r.err));
+        if (fifo)
+            QVERIFY(writer.waitForFinished(10000));
+    }
+
+    // A file too large for the memory left gives the message table convert gives, not an abort.
+    void optOutImportOutOfMemory()
+    {
+        const QString path = FDir.filePath(QStringLiteral("huge.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray block;
+        for (int i = 0; i < 1000000; ++i)
+            block += "0912" + QByteArray::number(1000000 + i) + '\n';
+        f.write(block);
+        f.close();
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        // 200 MB of address space: the program starts in half of it, the file's million rows need more.
+        p.setChildProcessModifier([] {
+            const rlimit limit{200u << 20, 200u << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), {"--appdir", FDir.path(), "optout", "import", path});
+        const Run r = finishCli(p);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("not enough memory for this file")), qPrintable(r.err));
     }
 
     // The same figures as the queue step, and not one call to send.

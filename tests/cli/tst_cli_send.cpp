@@ -217,6 +217,85 @@ private slots:
         QCOMPARE(took + unsentCsvNumbers(unsent), rangeNumbers(1, 400));
     }
 
+    // A stop during the sign-in before the first batch: the call under way ends, nothing is sent,
+    // and the process ends as a stopped send does instead of being killed.
+    void stopDuringSignIn_data() { stopSignals_data(); }
+    void stopDuringSignIn()
+    {
+        QFETCH(int, signal);
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 1500}, {"latency_op", "UserLogIn"}}).isEmpty());
+        auto p = startCli({"send", "range", "9120000001", "9120000100", "--text", "stop"});
+        auto signingIn = [this] {
+            for (const QJsonValue& v : FOp.requests())
+                if (v.toObject().value(QStringLiteral("body")).toString().contains(QLatin1String("UserLogIn>")))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(signingIn(), 20000);
+        ::kill(pid_t(p->processId()), signal);
+        const Run r = finish(*p);
+        QCOMPARE(r.exitCode, 6);
+        QVERIFY2(r.err.contains(QStringLiteral("stopped during the sign-in: nothing was sent")), qPrintable(r.err));
+        QVERIFY(accepted().isEmpty());
+    }
+
+    // --text-file: UTF-8 with or without its mark and UTF-16 with one are sent as written; bytes
+    // that are no such text, and characters no request can carry (NUL and the other control
+    // characters), are refused at their line and column before anything goes out.
+    void textFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sent");     // the text the operator receives, or null
+        QTest::addColumn<QString>("refused");  // where the refusal points, or null
+        const QString persian = QStringLiteral("سلام\nدنیا 😀");
+        auto utf16 = [](const QString& text, bool little) {
+            QByteArray b = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            for (const QChar c : text) {
+                const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+                b.append(little ? lo : hi).append(little ? hi : lo);
+            }
+            return b;
+        };
+        QTest::addRow("utf-8") << persian.toUtf8() << persian << QString();
+        QTest::addRow("utf-8-bom") << "\xEF\xBB\xBF" + persian.toUtf8() << persian << QString();
+        QTest::addRow("utf-16le-bom") << utf16(persian, true) << persian << QString();
+        QTest::addRow("utf-16be-bom") << utf16(persian, false) << persian << QString();
+        QTest::addRow("invalid-utf-8") << QByteArray("ab\ncd\xFF") << QString() << "not valid UTF-8 at line 2, column 3";
+        QTest::addRow("windows-1256") << QByteArray("\xD3\xE1\xC7\xE3") << QString() << "not valid UTF-8 at line 1, column 1";
+        QTest::addRow("cut-utf-8") << QByteArray("\xD8") << QString() << "not valid UTF-8 at line 1, column 1";
+        QTest::addRow("nul") << QByteArray("ab\0c", 4) << QString() << "a NUL character, which no message can carry, at line 1, column 3";
+        QTest::addRow("control-character") << QByteArray("a\tb\r\nc\x01") << QString()
+                                           << "the control character U+0001, which no message can carry, at line 2, column 2";
+        QTest::addRow("utf-16-without-bom") << utf16(QStringLiteral("hi"), true).mid(2) << QString()
+                                            << "a NUL character, which no message can carry, at line 1, column 2 (a UTF-16 file";
+        QTest::addRow("utf-16-lone-surrogate") << QByteArray("\xFF\xFE" "a\0\n\0\x00\xD8" "b\0", 10) << QString()
+                                               << "not valid UTF-16 (a lone high surrogate) at line 2, column 1";
+        QTest::addRow("utf-16-odd-length") << QByteArray("\xFF\xFE" "a\0b", 5) << QString()
+                                           << "not valid UTF-16 (the file ends in half a character) at line 1, column 2";
+    }
+    void textFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sent);
+        QFETCH(QString, refused);
+        const QString path = FDir.filePath(QStringLiteral("text.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const Run r = cli({"send", "range", "9120000001", "9120000001", "--text-file", path});
+        if (!refused.isNull()) {
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.contains(path + QStringLiteral(": ") + refused), qPrintable(r.err));
+            QVERIFY(FOp.sent(User, FAfterId).isEmpty());
+            return;
+        }
+        QCOMPARE(r.exitCode, 0);
+        const QJsonArray took = FOp.sent(User, FAfterId);
+        QCOMPARE(took.size(), 1);
+        QCOMPARE(took.first().toObject().value(QStringLiteral("text")).toString(), sent);
+    }
+
     void noCreditOnTheSecondBatch()
     {
         QVERIFY(FOp.setAccount(User, Password, 8000)); // 80 one-part Latin messages

@@ -120,13 +120,17 @@ private Q_SLOTS:
         QTest::addRow("no run") << QStringList{"status"} << 1;
         QTest::addRow("unknown run") << QStringList{"status", "99"} << 1;
         QTest::addRow("unknown export type") << QStringList{"status", "1", "--export", "x.doc"} << 1;
+        QTest::addRow("OpenDocument export") << QStringList{"status", "1", "--export", "x.ods"} << 1;
         QTest::addRow("another user's run") << QStringList{"--user", "someone.else", "status", "1"} << 1;
     }
     void badInput()
     {
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
-        QCOMPARE(cli(args).exitCode, exitCode);
+        const Run r = cli(args);
+        QCOMPARE(r.exitCode, exitCode);
+        // Refused before the operator is asked anything.
+        QVERIFY2(FOp.requests().isEmpty(), qPrintable(r.err));
     }
 };
 

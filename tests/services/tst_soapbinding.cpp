@@ -260,15 +260,19 @@ private slots:
         // Whether the operator may have carried out the request: the answer decides whether a
         // batch is unsent or uncertain.
         QTest::addColumn<bool>("mayHaveArrived");
+        // What the detail (the command line's and the windows' technical reason) says happened.
+        QTest::addColumn<QString>("says");
         QTest::addRow("soap-fault") << QJsonObject{{"fault_next", 1}, {"fault_text", "boom"}} << int(ServiceError::Kind::Fault)
-                                    << false;
-        QTest::addRow("dropped") << QJsonObject{{"drop_next", 1}} << int(ServiceError::Kind::Network) << true;
+                                    << false << "boom";
+        QTest::addRow("dropped") << QJsonObject{{"drop_next", 1}} << int(ServiceError::Kind::Network) << true
+                                 << "was closed before an answer came";
         QTest::addRow("http-503") << QJsonObject{{"http_error_next", 1}, {"http_status", 503}} << int(ServiceError::Kind::Http)
-                                  << false;
+                                  << false << "503";
         QTest::addRow("http-504 from a gateway") << QJsonObject{{"http_error_next", 1}, {"http_status", 504}}
-                                                 << int(ServiceError::Kind::Http) << true;
-        QTest::addRow("unreadable") << QJsonObject{{"garbage_next", 1}} << int(ServiceError::Kind::BadReply) << true;
-        QTest::addRow("timeout") << QJsonObject{{"latency_ms", 3000}} << int(ServiceError::Kind::Timeout) << true;
+                                                 << int(ServiceError::Kind::Http) << true << "504";
+        QTest::addRow("unreadable") << QJsonObject{{"garbage_next", 1}} << int(ServiceError::Kind::BadReply) << true << "";
+        QTest::addRow("timeout") << QJsonObject{{"latency_ms", 3000}} << int(ServiceError::Kind::Timeout) << true
+                                 << "within 400 ms (time-out)";
     }
 
     void failures()
@@ -276,6 +280,7 @@ private slots:
         QFETCH(QJsonObject, switches);
         QFETCH(int, kind);
         QFETCH(bool, mayHaveArrived);
+        QFETCH(QString, says);
         FOp.setSwitches(switches);
         SoapTransport transport;
         transport.setReceiveTimeout(400);
@@ -287,6 +292,7 @@ private slots:
         } catch (const ServiceError& e) {
             QCOMPARE(int(e.kind()), kind);
             QCOMPARE(e.mayHaveArrived(), mayHaveArrived);
+            QVERIFY2(e.detail().contains(says) && !e.detail().contains(QStringLiteral("Unknown error")), qPrintable(e.detail()));
             if (e.kind() == ServiceError::Kind::Fault)
                 QCOMPARE(e.detail(), QStringLiteral("boom"));
         }
@@ -333,6 +339,7 @@ private slots:
         } catch (const ServiceError& e) {
             QCOMPARE(e.kind(), ServiceError::Kind::Network);
             QVERIFY(!e.mayHaveArrived());   // nothing went out
+            QCOMPARE(e.detail(), QStringLiteral("Connection refused by 127.0.0.1:1: no service is listening there"));
         }
         QCOMPARE(d, QStringLiteral("same"));
     }
