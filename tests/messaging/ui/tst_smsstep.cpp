@@ -363,6 +363,7 @@ private slots:
             rig.Window.show();
             QApplicationPrivateActivate(&rig.Window);
             QVERIFY(QTest::qWaitForWindowActive(&rig.Window));
+            t.getDataTable()->SetRecNo(2);   // the user's row
             c.Setup(s);
             rig.StepControl->setFocus();   // the focus starts elsewhere
             QPushButton* send = c.Mode == 0 ? s.cxButton1 : c.Mode == 1 ? s.cxButton2 : s.cxButton3;
@@ -375,6 +376,8 @@ private slots:
                      c.name);
             QCOMPARE(rig.Log.rowCount(), 0);
             QVERIFY2(!rig.QueueStep->EngStatus->state(), c.name);
+            // Nothing was read, so the table's cursor stays on the user's row.
+            QVERIFY2(t.getDataTable()->RecNo() == 2, c.name);
         }
 
         // Mode 2 without an open table: nothing at all.
