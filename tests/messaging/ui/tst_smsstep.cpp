@@ -3,6 +3,8 @@
 #include "messaging/core/SMSTexts.h"
 #include "messaging/ui/RegionalPage.h"
 #include "messaging/ui/SMSStepTexts.h"
+#include "shell/Seams.h"
+#include "tables/core/XlsReader.h"
 #include "widgets/CapacityBar.h"
 #include "widgets/InfoPopup.h"
 #include "widgets/RoundGauge.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -500,6 +503,37 @@ private slots:
         QVERIFY(!rig.QueueStep->EngStatus->state());
         QVERIFY(rig.StepControl->isEnabled());
         QCOMPARE(rig.QueueStep->engine().state(), SendEngine::State::Idle);
+    }
+
+    // Rows left unsent go to the name the user chose; ".xls" is added only where it is missing.
+    void unsentRowsUnderTheChosenName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("with .xls") << "unsent1.xls" << "unsent1.xls";
+        QTest::addRow("upper case") << "UNSENT2.XLS" << "UNSENT2.XLS";
+        QTest::addRow("without") << "unsent3" << "unsent3.xls";
+    }
+    void unsentRowsUnderTheChosenName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        const QDir dir(FDir.path());
+        setFileDialogResponder(
+            [path = dir.filePath(chosen)](FileDialogKind, const QString&, const QString&) { return path; });
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        s.AdvSmoothStepControl1StepClick(1);
+        s.SMSText2->setPlainText("hi");
+        s.edtFromNum->setText("100");
+        s.edtToNum->setText("102");
+        s.cxButton2->click();
+        FAnswers = {mrYes, mrYes};   // stop before the first call, then save the rows to Excel
+        QTest::mouseClick(rig.QueueStep->EngStatus, Qt::LeftButton);
+        setFileDialogResponder({});
+        QCOMPARE(askedTexts(), (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel()}));
+        QVERIFY(!QFileInfo::exists(dir.filePath(written + QStringLiteral(".xls"))));
+        QCOMPARE(qsizetype(readXlsFile(dir.filePath(written)).Rows.size()), qsizetype(3));
     }
 
     void savedTextsAndNumberHistory()
