@@ -1,5 +1,7 @@
 #include "messaging/ui/SMSTextBox.h"
 
+#include "widgets/PlainText.h"
+
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
@@ -18,7 +20,7 @@ QPlainTextEdit* smsTextBox(QWidget* parent, const char* name)
 
 QString smsBoxText(const QPlainTextEdit* box)
 {
-    QString text = box->toPlainText();
+    QString text = typedText(box);
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;
 }

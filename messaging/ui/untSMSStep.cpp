@@ -14,6 +14,7 @@
 #include "tables/core/TableCore.h"
 #include "tables/core/ActiveTable.h"
 #include "widgets/InfoPopup.h"
+#include "widgets/PlainText.h"
 #include "widgets/StepBar.h"
 
 #include <QCheckBox>
@@ -564,7 +565,7 @@ void TfrmSMSStep::moColListPopup()
 void TfrmSMSStep::moColListClick(const QString& fieldName)
 {
     const qsizetype caret = SMSText3->textCursor().position();
-    SMSText3->setPlainText(insertFieldName(SMSText3->toPlainText(), caret, fieldName));
+    SMSText3->setPlainText(insertFieldName(typedText(SMSText3), caret, fieldName));
     QTextCursor cursor = SMSText3->textCursor();
     cursor.movePosition(QTextCursor::End);
     SMSText3->setTextCursor(cursor);

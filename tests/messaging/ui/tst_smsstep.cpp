@@ -28,6 +28,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -503,6 +505,37 @@ private slots:
         QVERIFY(!rig.QueueStep->EngStatus->state());
         QVERIFY(rig.StepControl->isEnabled());
         QCOMPARE(rig.QueueStep->engine().state(), SendEngine::State::Idle);
+    }
+
+    // Free text goes out as typed: a no-break space stays one, in the queue, in a saved text and
+    // around a column name put into a template.
+    void textSentAsTyped()
+    {
+        const QString nbsp(QChar(0x00A0));
+        TableCore t;
+        Fill(t, People);
+        StepRig rig;
+        rig.Table = &t;
+        TfrmSMSStep& s = *rig.SMSStep;
+        s.SMSText1->insertPlainText(QStringLiteral("سلام") + nbsp + QStringLiteral("دنیا"));
+        QTest::keyClick(s.SMSText1, Qt::Key_Return);
+        s.SMSText1->insertPlainText(QStringLiteral("10") + nbsp + QStringLiteral("%"));
+        const QString typed = QStringLiteral("سلام") + nbsp + QStringLiteral("دنیا\r\n10") + nbsp + QStringLiteral("%");
+        s.SMSSaveBtn1->click();
+        QCOMPARE(s.savedTexts().texts(), QStringList{typed});
+        s.cbNumber1->setEditText(QStringLiteral("09121111111"));
+        s.cxButton1->click();
+        QCOMPARE(rig.QueueStep->vtSMSQueue().rows(), (QList<SMSQueueRow>{{"09121111111", typed}}));
+
+        s.AdvSmoothStepControl1StepClick(2);
+        s.SMSText3->setPlainText(QStringLiteral("آقای") + nbsp + nbsp + QStringLiteral("عزیز"));
+        QTextCursor c = s.SMSText3->textCursor();
+        c.setPosition(5);
+        s.SMSText3->setTextCursor(c);
+        s.moColListPopup();
+        s.moColList->actions()[1]->trigger();
+        QCOMPARE(s.SMSText3->document()->toRawText(),
+                 QStringLiteral("آقای") + nbsp + QStringLiteral("C2") + nbsp + QStringLiteral("عزیز"));
     }
 
     // Rows left unsent go to the name the user chose; ".xls" is added only where it is missing.
