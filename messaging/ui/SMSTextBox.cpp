@@ -11,6 +11,8 @@ QPlainTextEdit* smsTextBox(QWidget* parent, const char* name)
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumHeight(90);
+    // A message holds no tab characters: Tab and Shift+Tab move on to the next control.
+    box->setTabChangesFocus(true);
     QTextOption option = box->document()->defaultTextOption();
     option.setTextDirection(Qt::RightToLeft);
     option.setAlignment(Qt::AlignRight);
