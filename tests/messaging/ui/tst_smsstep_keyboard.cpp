@@ -6,6 +6,7 @@
 #include "messaging/core/SMSTexts.h"
 #include "messaging/ui/RegionalPage.h"
 #include "shell/ApplicationLook.h"
+#include "tests/common/ReadingOrder.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QAbstractSpinBox>
@@ -18,51 +19,6 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// The widgets Tab stops at inside `page`, in Tab order from its first one.
-QList<QWidget*> tabStops(QWidget* page)
-{
-    QList<QWidget*> stops;
-    for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain()) {
-        if (!page->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isVisibleTo(page))
-            continue;
-        // The parts of a compound control (the line edit of a combo box) are not stops of their own.
-        const QWidget* parent = w->parentWidget();
-        if (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent))
-            continue;
-        stops << w;
-    }
-    return stops;
-}
-
-QString describe(QWidget* w, QWidget* page)
-{
-    const QRect r(w->mapTo(page, QPoint()), w->size());
-    return QStringLiteral("%1 %2 (%3,%4 %5x%6)")
-        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
-        .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-// Reading order right to left, top to bottom: each stop is on a line below the one before, or on
-// the same line further left. Returns the first pair out of order, or empty.
-QString outOfReadingOrder(QWidget* page)
-{
-    const QList<QWidget*> stops = tabStops(page);
-    for (qsizetype i = 1; i < stops.size(); ++i) {
-        const QRect a(stops[i - 1]->mapTo(page, QPoint()), stops[i - 1]->size());
-        const QRect b(stops[i]->mapTo(page, QPoint()), stops[i]->size());
-        const bool below = b.top() >= a.bottom() - 2;
-        const bool sameLine = b.top() < a.bottom() && a.top() < b.bottom();
-        const bool leftOf = b.center().x() < a.center().x();
-        if (!below && !(sameLine && leftOf))
-            return describe(stops[i - 1], page) + QStringLiteral(" -> ") + describe(stops[i], page);
-    }
-    return {};
-}
-
-} // namespace
 
 class TestSMSStepKeyboard final : public QObject
 {
@@ -172,12 +128,14 @@ private slots:
             s.SmoothPopupButtonClick();
             QWidget* page = s.cxPageControl1->currentWidget();
             QTest::qWait(20);
-            QStringList chain;
-            for (QWidget* w : tabStops(page))
-                chain << describe(w, page);
             const QString fault = outOfReadingOrder(page);
-            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("mode %1: %2\n  %3").arg(mode).arg(fault, chain.join("\n  "))));
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("mode %1: %2").arg(mode).arg(fault)));
         }
+        // The queue step, the next page of the workflow.
+        rig.Slides->setCurrentIndex(2);
+        QTest::qWait(20);
+        const QString fault = outOfReadingOrder(rig.QueueStep);
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("queue step: %1").arg(fault)));
     }
 };
 
