@@ -5,6 +5,8 @@
 #include "shell/Seams.h"
 #include "shell/ShellTexts.h"
 
+#include <QThread>
+
 ProgramApplication::ProgramApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -24,14 +26,20 @@ QString unexpectedErrorText(const std::exception* error)
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event)
 {
+    QString text;
     try {
         return QApplication::notify(receiver, event);
     } catch (const QuitNowCalled&) {
         throw;   // a test's stand-in for ending the program
     } catch (const std::exception& e) {
-        MessageDlgFa(unexpectedErrorText(&e), mtError, mbOKOnly);
+        text = unexpectedErrorText(&e);
     } catch (...) {
-        MessageDlgFa(unexpectedErrorText(nullptr), mtError, mbOKOnly);
+        text = unexpectedErrorText(nullptr);
     }
+    // Events of the sender threads end here too; their message is shown by the window thread.
+    if (QThread::currentThread() == thread())
+        MessageDlgFa(text, mtError, mbOKOnly);
+    else
+        QMetaObject::invokeMethod(this, [text] { MessageDlgFa(text, mtError, mbOKOnly); }, Qt::QueuedConnection);
     return true;
 }

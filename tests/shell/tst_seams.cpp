@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@ struct Shown
     QString Text;
     int Kind = 0;
     int Buttons = 0;
+    bool OnWindowThread = false;
 };
 
 } // namespace
@@ -36,7 +38,7 @@ private slots:
     void initTestCase()
     {
         setMessageDlgResponder([this](const QString& text, int kind, int buttons) {
-            FShown.append({text, kind, buttons});
+            FShown.append({text, kind, buttons, QThread::currentThread() == qApp->thread()});
             return int(mrOk);
         });
     }
@@ -112,6 +114,18 @@ private slots:
         QCOMPARE(FShown.size(), 3);
         QTest::mouseClick(working, Qt::LeftButton);
         QCOMPARE(worked, 2);
+
+        // In another thread's event loop: the message comes on the window thread.
+        QThread other;
+        QObject inOther;
+        inOther.moveToThread(&other);
+        other.start();
+        QTimer::singleShot(0, &inOther, fail);
+        QTRY_COMPARE(FShown.size(), 4);
+        QCOMPARE(FShown[3].Text, message);
+        QVERIFY(FShown[3].OnWindowThread);
+        other.quit();
+        QVERIFY(other.wait(5000));
     }
 
     // An address no browser opens is shown to the user to open by hand; one that opens says nothing.
