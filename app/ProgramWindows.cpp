@@ -17,6 +17,7 @@
 #include "messaging/ui/untSMSQueueStep.h"
 #include "messaging/ui/untSMSStep.h"
 #include "shell/FormCreation.h"
+#include "shell/Seams.h"
 #include "tables/ui/untDataStep.h"
 
 #include <QTimer>
@@ -44,6 +45,10 @@ ProgramWindows::ProgramWindows(QStringList documentArguments)
             FGetUsername->exec();
     });
     connect(FLogin.get(), &Tfrmlogin::signInSucceeded, this, &ProgramWindows::signedIn);
+    // Queued: the change window's modal loop has ended before the main window is closed.
+    if (FChangePassword)
+        connect(FChangePassword.get(), &TfrmChangePassword::passwordChanged, this, &ProgramWindows::passwordChanged,
+                Qt::QueuedConnection);
 }
 
 ProgramWindows::~ProgramWindows() = default;
@@ -51,6 +56,15 @@ ProgramWindows::~ProgramWindows() = default;
 void ProgramWindows::show()
 {
     FLogin->show();
+}
+
+void ProgramWindows::passwordChanged(const QString& userName, const QString& newPassword)
+{
+    FLogin->passwordChanged(userName, newPassword);
+    if (FMain)
+        FMain->close();
+    else
+        quitNow(0);
 }
 
 void ProgramWindows::signedIn()

@@ -43,9 +43,14 @@ public:
     TfrmNews* news() const { return FNews.get(); }
     TfrmWebsite* website() const { return FWebsite.get(); }
     SMSBankDownload* simTableDownload() const { return FSimTable.get(); }
+    TfrmChangePassword* changePassword() const { return FChangePassword.get(); }
 
 private:
     void signedIn();
+    // A password change the operator accepted: the sign-in window takes the new password, then the
+    // program ends as closing the main window ends it, unsaved tables asked about first. A Cancel
+    // there keeps the program running with the new password in force.
+    void passwordChanged(const QString& userName, const QString& newPassword);
 
     QStringList FArguments;
     ServiceFactory FServices;

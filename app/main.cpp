@@ -4,9 +4,8 @@
 #include "foundation/AppDir.h"
 #include "foundation/Settings.h"
 #include "shell/ApplicationLook.h"
+#include "shell/ProgramApplication.h"
 #include "shell/Translations.h"
-
-#include <QApplication>
 
 #include <cstdio>
 #include <cstring>
@@ -40,7 +39,7 @@ int main(int argc, char* argv[])
     if (answeredFromCommandLine(argc, argv))
         return 0;
     prepareEmbeddedBrowser();
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     initAppDirFromArguments(QCoreApplication::arguments());
     setupApplicationLook(app);
     installQtTranslations(app);

@@ -275,6 +275,23 @@ void Tfrmlogin::writeRemembered()
     IniWriteString(kSection, kKeyPassword, password.isEmpty() ? QString() : protectSecret(password));
 }
 
+void Tfrmlogin::passwordChanged(const QString& userName, const QString& newPassword)
+{
+    if (userName.trimmed() != edtUserName->text().trimmed())
+        return;
+    edtPassword->setText(newPassword);
+    if (!cbSaveParams->isChecked())
+        return;
+    try {
+        writeRemembered();
+    } catch (const IniWriteError& e) {
+        showStandardError(e.text(), this);
+    } catch (const SecretProtectError& e) {
+        showStandardError(e.text(), this);
+    }
+    showKeyWarning();
+}
+
 void Tfrmlogin::cxButton1Click()
 {
     const QString userName = edtUserName->text().trimmed();

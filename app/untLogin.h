@@ -58,6 +58,11 @@ public:
 
     bool signedIn() const { return FSignedIn; }
 
+    // The operator accepted a new password for userName. When that is the signed-in user, the
+    // password edit takes it (every later call sends it) and a remembered password is replaced by
+    // it, protected as before. Another account's change leaves both alone.
+    void passwordChanged(const QString& userName, const QString& newPassword);
+
 Q_SIGNALS:
     // The registration button, after the terms were accepted: frmRegister, modally.
     void registerRequested();

@@ -1,13 +1,17 @@
 #include "shell/ApplicationLook.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QProxyStyle>
+#include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 
 #include <unistd.h>
@@ -41,6 +45,33 @@ public:
     }
 };
 
+// Enter on a focused push or tool button presses it, as Space does, in every window: Qt presses
+// it only in dialogs (and there, a button that is not an automatic default passes Enter on to
+// the dialog's default button instead).
+class EnterPressesButtons final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || !(qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
+            || !button->hasFocus() || !button->isEnabled())
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
 } // namespace
 
 void setupApplicationLook(QApplication& app)
@@ -49,6 +80,7 @@ void setupApplicationLook(QApplication& app)
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     QApplication::setStyle(new ProgramStyle);
+    app.installEventFilter(new EnterPressesButtons(&app));
     // The installed menu entry and icon (packaging/): task bars match windows to the entry.
     QApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmora")));

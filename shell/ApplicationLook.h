@@ -5,7 +5,8 @@
 class QApplication;
 class QWidget;
 
-// Right-to-left layout, Tahoma with fallbacks that hold Persian glyphs, "*" in password boxes.
+// Right-to-left layout, Tahoma with fallbacks that hold Persian glyphs, "*" in password boxes,
+// Enter on a focused button presses it in every window.
 void setupApplicationLook(QApplication& app);
 
 // Before the application object exists: what the embedded browser needs to start. Its sandbox

@@ -1,6 +1,8 @@
 #include "shell/Seams.h"
 
 #include "shell/ApplicationLook.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/ShellTexts.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -148,9 +150,10 @@ void setShellOpenHandler(ShellOpenHandler handler)
 
 bool shellOpen(const QString& url)
 {
-    if (shellHandler())
-        return shellHandler()(url);
-    return QDesktopServices::openUrl(QUrl(url));
+    const bool opened = shellHandler() ? shellHandler()(url) : QDesktopServices::openUrl(QUrl(url));
+    if (!opened)
+        MessageDlgFa(ShellTexts::noBrowser(url), mtError, mbOKOnly);
+    return opened;
 }
 
 void setQuitNowHandler(QuitNowHandler handler)

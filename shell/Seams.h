@@ -28,7 +28,9 @@ void setFileDialogResponder(FileDialogResponder responder);
 using FileFilterChooser = std::function<QString(const QString& filters, const QString& shownFirst)>;
 void setFileFilterChooser(FileFilterChooser chooser);
 
-// The shell's "Open" of a web address (the default browser). Returns false when it failed.
+// The shell's "Open" of a web address (the default browser). When no browser opens it, the user
+// is told so with the address to open by hand, and false is returned. A test handler stands for
+// the platform's open: its false is such a failure.
 bool shellOpen(const QString& url);
 using ShellOpenHandler = std::function<bool(const QString& url)>;
 void setShellOpenHandler(ShellOpenHandler handler);

@@ -3,7 +3,6 @@
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
-#include "shell/Seams.h"
 #include "services/ServiceFactory.h"
 
 #include <QFormLayout>
@@ -77,6 +76,8 @@ void TfrmChangePassword::cxButton1Click()
     }
     const MessageOutcome outcome = changePasswordOutcome(sent);
     MessageDlgFa(outcome.message, outcome.kind, mbOKOnly, this);
-    if (outcome.done)
-        quitNow(0);
+    if (!outcome.done)
+        return;
+    done(mrOk);
+    Q_EMIT passwordChanged(f.UserName.trimmed(), f.NewPass.trimmed());
 }

@@ -8,8 +8,9 @@ class QLineEdit;
 class ServiceFactory;
 class QPushButton;
 
-// Changes the account's password; after a sent change the program ends so the user signs
-// in again with the new one.
+// Changes the account's password. A change the operator accepted closes the window and is
+// announced with passwordChanged; the program's wiring then ends the program (after the
+// unsaved-tables question) so the user signs in again with the new one.
 class TfrmChangePassword final : public QDialog
 {
     Q_OBJECT
@@ -27,6 +28,10 @@ public:
     QLineEdit* edtNewPass = nullptr;
     QPushButton* cxButton1 = nullptr;   // send the change
     QPushButton* cxButton2 = nullptr;   // close
+
+Q_SIGNALS:
+    // The user name and new password as sent (trimmed).
+    void passwordChanged(const QString& userName, const QString& newPassword);
 
 private:
     const ServiceFactory& FServices;

@@ -7,6 +7,7 @@
 #include "foundation/Settings.h"
 #include "shell/MessageDlgFa.h"
 #include "services/ServiceFactory.h"
+#include "widgets/PlainText.h"
 
 #include <QFile>
 #include <QFrame>
@@ -211,7 +212,7 @@ void TfrmNorvik::Button2Click()
     bool ok = false;
     try {
         std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService(&FHTTPRIO);
-        ok = sendFeedback(*service, FSession.userName(), Memo1->toPlainText());
+        ok = sendFeedback(*service, FSession.userName(), typedText(Memo1));
     } catch (...) {
         showConnectionError(this);
         return;

@@ -14,8 +14,6 @@
 namespace {
 
 const QString SMSField = QStringLiteral("SMS");
-// The longest text a field of the table file can declare; message texts stay far below it.
-constexpr int SMSFieldSize = 65535;
 
 [[noreturn]] void WriteFailed(const QString& path, const QString& reason)
 {
@@ -99,7 +97,8 @@ void SavedTexts::save(const QString& path) const
     if (!FUnreadable.isEmpty() && QFileInfo(path) == QFileInfo(FUnreadable) && QFile::exists(path))
         WriteFailed(path, QStringLiteral("the file could not be read and is kept as it is"));
     DataTable table;
-    DataField* field = table.AddField(SMSField, DataFieldType::String, SMSFieldSize);
+    // A memo: a text of any length comes back whole (older lists declared 65,535 characters).
+    DataField* field = table.AddField(SMSField, DataFieldType::String, MemoFieldSize);
     for (const QString& text : FTexts)
         field->SetStringAt(table.AppendRecordDirect(), text);
     TableFile::Save(table, path);

@@ -4,6 +4,7 @@
 #include "messaging/core/SendJournal.h"
 #include "messaging/core/SentLog.h"
 #include "services/ServiceError.h"
+#include "tables/core/ExportTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -781,5 +782,5 @@ void SendEngine::offerExport()
 
 QString unsentExportFileName(const QString& chosenName)
 {
-    return chosenName + QStringLiteral(".xls");
+    return excelExportFileName(chosenName);
 }

@@ -281,5 +281,6 @@ private:
     qint64 FAccepted = 0;
 };
 
-// The file the unsent rows are exported to: the chosen name with ".xls" appended.
+// The file the unsent rows are exported to: the chosen name, with ".xls" appended unless it
+// already ends so (any case), as for every .xls export: "unsent1.xls" stays "unsent1.xls".
 QString unsentExportFileName(const QString& chosenName);

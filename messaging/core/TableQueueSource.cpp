@@ -13,7 +13,7 @@ TableQueueSource::~TableQueueSource()
 {
     DataTable* data = FTable.getDataTable();
     try {
-        if (!data->IsEmpty())
+        if (FRowsRead && !data->IsEmpty())
             data->Last();
     } catch (...) {
         // A pending edit that cannot be posted keeps the cursor where it is.
@@ -23,6 +23,7 @@ TableQueueSource::~TableQueueSource()
 
 qsizetype TableQueueSource::rowCount() const
 {
+    FRowsRead = true;
     return FTable.getDataTable()->RecordCount();
 }
 

@@ -9,7 +9,8 @@ class TableCore;
 
 // The active table as the queue builders read it, rows in record order. A formula column gives
 // the value the grid shows, not its stored auto-number. While the source lives the table's views
-// do not repaint; when it goes, the table's current row is its last row.
+// do not repaint; when it goes, the table's current row is its last row if rows were read (a
+// build refused before reading, or a look at the columns, leaves the user's row alone).
 class TableQueueSource final : public QueueSourceTable
 {
 public:
@@ -25,5 +26,6 @@ public:
 
 private:
     TableCore& FTable;
+    mutable bool FRowsRead = false;
     mutable QHash<QString, DataField*> FFields;
 };

@@ -1,5 +1,7 @@
 #include "messaging/ui/SMSTextBox.h"
 
+#include "widgets/PlainText.h"
+
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
@@ -9,6 +11,8 @@ QPlainTextEdit* smsTextBox(QWidget* parent, const char* name)
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setMinimumHeight(90);
+    // A message holds no tab characters: Tab and Shift+Tab move on to the next control.
+    box->setTabChangesFocus(true);
     QTextOption option = box->document()->defaultTextOption();
     option.setTextDirection(Qt::RightToLeft);
     option.setAlignment(Qt::AlignRight);
@@ -18,7 +22,7 @@ QPlainTextEdit* smsTextBox(QWidget* parent, const char* name)
 
 QString smsBoxText(const QPlainTextEdit* box)
 {
-    QString text = box->toPlainText();
+    QString text = typedText(box);
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     return text;
 }

@@ -14,6 +14,7 @@
 #include "tables/core/TableCore.h"
 #include "tables/core/ActiveTable.h"
 #include "widgets/InfoPopup.h"
+#include "widgets/PlainText.h"
 #include "widgets/StepBar.h"
 
 #include <QCheckBox>
@@ -208,12 +209,17 @@ QWidget* TfrmSMSStep::buildPage0()
         {rbSendSMSFromTable, RbSendSMSFromTableBox(), cbNumCol},
         {rbSendSMSFromTableTick, RbSendSMSFromTableTickBox(), cbNumColTick}};
     int r = 0;
+    QWidget* previous = DelSavedSMS1;
     for (const auto& [radio, label, box] : rows) {
         grid->addWidget(radio, r, 0);
         grid->addWidget(new QLabel(label, page), r, 1);
         grid->addWidget(box, r, 2);
         box->setMinimumWidth(160);
         connect(radio, &QRadioButton::clicked, this, &TfrmSMSStep::rbSendSMSOneClick);
+        // Tab reads the rows in turn, each from its choice on the right to its box.
+        setTabOrder(previous, radio);
+        setTabOrder(radio, box);
+        previous = box;
         ++r;
     }
     grid->setColumnStretch(3, 1);
@@ -244,10 +250,11 @@ QWidget* TfrmSMSStep::buildPage1()
     auto* grid = new QGridLayout;
     edtFromNum = named(new QLineEdit(page), "edtFromNum");
     edtToNum = named(new QLineEdit(page), "edtToNum");
+    // Made in reading order, which is the Tab order: the random box before its count.
+    cbRandom = named(new QCheckBox(CbRandom(), page), "cbRandom");
     edtRandomNum = named(new QLineEdit(page), "edtRandomNum");
     for (QLineEdit* e : {edtFromNum, edtToNum, edtRandomNum})
         e->setLayoutDirection(Qt::LeftToRight);
-    cbRandom = named(new QCheckBox(CbRandom(), page), "cbRandom");
     cbNotSendNotValidNums = named(new QCheckBox(CbNotSendNotValidNums(), page), "cbNotSendNotValidNums");
     cbNotSendNotValidNums->setChecked(true);
     grid->addWidget(new QLabel(fromNum(), page), 0, 0);
@@ -564,7 +571,7 @@ void TfrmSMSStep::moColListPopup()
 void TfrmSMSStep::moColListClick(const QString& fieldName)
 {
     const qsizetype caret = SMSText3->textCursor().position();
-    SMSText3->setPlainText(insertFieldName(SMSText3->toPlainText(), caret, fieldName));
+    SMSText3->setPlainText(insertFieldName(typedText(SMSText3), caret, fieldName));
     QTextCursor cursor = SMSText3->textCursor();
     cursor.movePosition(QTextCursor::End);
     SMSText3->setTextCursor(cursor);

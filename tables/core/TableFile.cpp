@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -126,11 +127,43 @@ void WriteWide(Writer& w, QStringView text)
         qToLittleEndian(quint16(in[i]), out + 2 * i);
 }
 
+// The longest text a field definition can declare.
+constexpr int MaxDeclaredSize = 0xFFFF;
+
 struct FieldPlan
 {
     const DataField* Field;
     bool Wide;
+    bool Memo = false;   // a value longer than the declared size can say
+
+    int typeCode() const
+    {
+        if (Memo)
+            return Wide ? TableFile::WideMemoTypeCode : TableFile::MemoTypeCode;
+        return Wide ? TableFile::WideStringTypeCode : fieldTypeCode(Field->DataType());
+    }
+    int declaredSize() const { return Memo ? 0 : std::min(Field->Size(), MaxDeclaredSize); }
 };
+
+bool HasLongerValue(const DataTable& table, const DataField& field)
+{
+    for (const RecordId id : table.Order()) {
+        if (field.TextAt(id).size() > MaxDeclaredSize)
+            return true;
+    }
+    return false;
+}
+
+bool IsText(int code)
+{
+    return code == 1 || code == TableFile::WideStringTypeCode || code == TableFile::MemoTypeCode
+        || code == TableFile::WideMemoTypeCode;
+}
+
+bool IsMemo(int code)
+{
+    return code == TableFile::MemoTypeCode || code == TableFile::WideMemoTypeCode;
+}
 
 // One pass over the table. Returns the index of a text field that turned out to need wide
 // values, or -1 when the file is complete.
@@ -143,8 +176,8 @@ int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, P
         const QByteArray name = Cp1256::encode(f.Field->FieldName());
         w.U16(quint16(name.size()));
         w.Bytes(name.constData(), name.size());
-        w.U16(quint16(f.Wide ? TableFile::WideStringTypeCode : fieldTypeCode(f.Field->DataType())));
-        w.U16(quint16(f.Field->Size()));
+        w.U16(quint16(f.typeCode()));
+        w.U16(quint16(f.declaredSize()));
         w.U32(0);   // precision
     }
     w.U16(0);   // field objects
@@ -271,18 +304,23 @@ void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, in
     if (qint64(rowCount) * qint64(defs.size()) * lengthWidth > qint64(r.Remaining()))
         Damaged("row count beyond the data");
     // ... and at most the largest value each field can hold: more data than that is not this
-    // table (checked before an entry still arriving is unpacked any further).
+    // table (checked before an entry still arriving is unpacked any further). A memo field has no
+    // such bound.
     qint64 maxRow = 0;
+    bool unbounded = false;
     for (const FieldDef& d : defs) {
         switch (d.Code) {
         case 5: maxRow += lengthWidth + 2; break;
         case 6:
         case 7: maxRow += lengthWidth + 8; break;
         case 14: maxRow += lengthWidth + 4; break;
-        default: maxRow += lengthWidth + (shortLengths ? 0xFFFF : 2 * 0xFFFF); break;
+        default:
+            unbounded = unbounded || IsMemo(d.Code);
+            maxRow += lengthWidth + (shortLengths ? 0xFFFF : 2 * 0xFFFF);
+            break;
         }
     }
-    if (qint64(rowCount) * maxRow < qint64(r.Remaining()))
+    if (!unbounded && qint64(rowCount) * maxRow < qint64(r.Remaining()))
         Damaged("more data than the rows can hold");
     if (rowCount >= NoRecord - 1)
         Damaged("row count");
@@ -290,7 +328,7 @@ void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, in
     // The rows were checked against the bytes left, so reserving for them is bounded by the input.
     std::size_t textFields = 0;
     for (const FieldDef& d : defs)
-        textFields += (d.Code == 1 || d.Code == TableFile::WideStringTypeCode) ? 1 : 0;
+        textFields += IsText(d.Code) ? 1 : 0;
     const std::size_t charsPerText =
         rowCount && textFields ? std::size_t(r.Remaining()) / (std::size_t(rowCount) * defs.size()) : 0;
     table.Reserve(rowCount, charsPerText);
@@ -313,6 +351,7 @@ void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, in
             DataField* field = fields[fi];
             switch (defs[fi].Code) {
             case 1:
+            case TableFile::MemoTypeCode:
                 if (len == 0 || (len == 1 && p[0] == 0))
                     break;
                 scratch.resize(len);
@@ -320,7 +359,8 @@ void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, in
                     scratch[i] = page.toUnicode[p[i]];
                 field->SetStringAt(id, QStringView(scratch.data(), qsizetype(len)));
                 break;
-            case TableFile::WideStringTypeCode: {
+            case TableFile::WideStringTypeCode:
+            case TableFile::WideMemoTypeCode: {
                 if (len % 2)
                     Damaged("odd wide text length");
                 const quint32 n = len / 2;
@@ -401,7 +441,9 @@ void ReadInto(DataTable& table, QByteArrayView data, ProgressReporter* progress,
         case 6:
         case 7:
         case 14:
-        case TableFile::WideStringTypeCode: break;
+        case TableFile::WideStringTypeCode:
+        case TableFile::MemoTypeCode:
+        case TableFile::WideMemoTypeCode: break;
         default: Damaged("unsupported field type");
         }
         if (d.name.isEmpty())
@@ -426,10 +468,12 @@ void ReadInto(DataTable& table, QByteArrayView data, ProgressReporter* progress,
     for (const FieldDef& d : defs) {
         DataFieldType type = DataFieldType::String;
         int size = d.Size;
-        if (d.Code != TableFile::WideStringTypeCode)
+        if (!IsText(d.Code))
             type = fieldTypeFromCode(d.Code);
         if (type != DataFieldType::String)
             size = 0;
+        else if (IsMemo(d.Code))
+            size = MemoFieldSize;
         else if (size <= 0)
             size = StringFieldSize;
         try {
@@ -457,8 +501,12 @@ namespace TableFile {
 QByteArray Write(const DataTable& table, ProgressReporter* progress)
 {
     std::vector<FieldPlan> plan;
-    for (int i = 0; i < table.FieldCount(); ++i)
-        plan.push_back({table.Field(i), false});
+    for (int i = 0; i < table.FieldCount(); ++i) {
+        const DataField* field = table.Field(i);
+        const bool memo = field->DataType() == DataFieldType::String && field->Size() > MaxDeclaredSize
+            && HasLongerValue(table, *field);
+        plan.push_back({field, false, memo});
+    }
     if (plan.size() > 0xFFFF)
         throw FileFormatError(QStringLiteral("Too many fields for a table file"));
     const qsizetype estimate = 64 + qsizetype(table.RecordCount()) * qsizetype(plan.size()) * 10;

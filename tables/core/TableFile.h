@@ -29,6 +29,11 @@ inline constexpr int CurrentVersion = 3;
 // Windows-1256 code page keep code 1 so older readers still take them; a field with even one
 // value outside it is written with this code so nothing is lost.
 inline constexpr int WideStringTypeCode = 24;
+// Type codes of a memo field (a text field of MemoFieldSize) holding a value longer than a
+// declared size can say, with size 0: in the code page, or in UTF-16LE. A memo field whose values
+// all fit 65,535 characters is written as a text field of that size, which older readers take.
+inline constexpr int MemoTypeCode = 16;
+inline constexpr int WideMemoTypeCode = 38;
 
 // The whole file. Rows in dataset order; the table's cursor and state are left alone.
 QByteArray Write(const DataTable& table, ProgressReporter* progress = nullptr);

@@ -23,6 +23,8 @@ using RecordId = std::uint32_t;
 inline constexpr RecordId NoRecord = 0xFFFFFFFFu;
 
 inline constexpr int StringFieldSize = 1000;
+// A text field of any length (a memo): more than the 65,535 characters a table file can declare.
+inline constexpr int MemoFieldSize = 0x7FFFFFFF;
 inline constexpr int DateFieldSize = 10;
 inline constexpr char TickFieldName[] = "SelCol";
 

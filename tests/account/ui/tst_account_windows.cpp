@@ -29,6 +29,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -344,16 +345,17 @@ private slots:
         w.cxButton1Click();
         QCOMPARE(FShown.last().text, QStringLiteral("عملیات با خطا مواجه شد ."));
 
+        // A sent change closes the window and names the account and its new password (trimmed) for
+        // the program to end with.
         w.edtPassword->setText(QStringLiteral("pass123456"));
-        bool quit = false;
-        try {
-            w.cxButton1Click();
-        } catch (const QuitNowCalled& q) {
-            quit = true;
-            QCOMPARE(q.exitCode, 0);
-        }
-        QVERIFY(quit);
+        w.edtNewPass->setText(QStringLiteral(" n "));
+        QSignalSpy changed(&w, &TfrmChangePassword::passwordChanged);
+        w.cxButton1Click();
         QCOMPARE(FShown.last().kind, int(mtInformation));
+        QCOMPARE(w.result(), int(mrOk));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0], (QVariantList{QStringLiteral("chguser0001"), QStringLiteral("n")}));
     }
 
     void reportWindow()

@@ -1,4 +1,5 @@
 #include "messaging/core/SavedTexts.h"
+#include "tables/core/DataTable.h"
 #include "tables/core/TableFile.h"
 
 #include <QDate>
@@ -43,6 +44,56 @@ private slots:
         SavedTexts third;
         third.load(file);
         QCOMPARE(third.texts(), (QStringList{wide, persian, longText}));
+    }
+
+    // Texts longer than a field of the table file can declare come back whole after a restart. The
+    // field is declared as a memo only when a text needs it, so lists of shorter texts stay readable
+    // by older installs; lists those wrote (a text field of 65,535 characters) still read.
+    void textsOfAnyLength_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("typeCode");
+        QTest::addColumn<int>("declaredSize");
+        const QString persian = QStringLiteral("سلام بر شما، 1234 ");   // all in the code page
+        QTest::addRow("65,535 characters") << QString(65535, QChar(0x0633)) << 1 << 65535;
+        QTest::addRow("65,536 characters") << QString(65536, QChar(0x0633)) << TableFile::MemoTypeCode << 0;
+        QTest::addRow("180,000 Persian") << persian.repeated(10000) << TableFile::MemoTypeCode << 0;
+        QTest::addRow("70,000 outside the code page")
+            << QStringLiteral("多").repeated(69999) + QStringLiteral("x") << TableFile::WideMemoTypeCode << 0;
+    }
+    void textsOfAnyLength()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, typeCode);
+        QFETCH(int, declaredSize);
+        const QString file = path("SMSList-long.dat");
+        SavedTexts saved;
+        QVERIFY(saved.add(QStringLiteral("کوتاه"), file));
+        QVERIFY(saved.add(text, file));
+        SavedTexts reread;
+        reread.load(file);
+        QCOMPARE(reread.texts().size(), 2);
+        QCOMPARE(reread.texts()[1].size(), text.size());
+        QVERIFY(reread.texts()[1] == text);
+
+        // version, count, name length, "SMS", then the field's type code and declared size.
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(13);
+        QCOMPARE(int(quint8(head[9])) | int(quint8(head[10])) << 8, typeCode);
+        QCOMPARE(int(quint8(head[11])) | int(quint8(head[12])) << 8, declaredSize);
+    }
+    void listOfAnOlderInstall()
+    {
+        const QString file = path("SMSList-old.dat");
+        DataTable old;
+        DataField* field = old.AddField(QStringLiteral("SMS"), DataFieldType::String, 65535);
+        field->SetStringAt(old.AppendRecordDirect(), QStringLiteral("متن قدیمی"));
+        field->SetStringAt(old.AppendRecordDirect(), QString(65535, QLatin1Char('x')));
+        TableFile::Save(old, file);
+        SavedTexts saved;
+        saved.load(file);
+        QCOMPARE(saved.texts(), (QStringList{QStringLiteral("متن قدیمی"), QString(65535, QLatin1Char('x'))}));
     }
 
     void captions()

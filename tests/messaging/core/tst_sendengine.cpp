@@ -895,10 +895,22 @@ private slots:
         QCOMPARE(journal.messageIds(run.Id).size(), 240);
     }
 
+    void exportName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("no extension") << "/tmp/left" << "/tmp/left.xls";
+        QTest::addRow("already .xls") << "/tmp/unsent1.xls" << "/tmp/unsent1.xls";
+        QTest::addRow("upper case") << "/tmp/UNSENT1.XLS" << "/tmp/UNSENT1.XLS";
+        QTest::addRow("mixed case") << "/tmp/unsent1.Xls" << "/tmp/unsent1.Xls";
+        QTest::addRow("other extension") << "/tmp/left.txt" << "/tmp/left.txt.xls";
+        QTest::addRow("dot in folder") << "/tmp/a.xls/left" << "/tmp/a.xls/left.xls";
+    }
     void exportName()
     {
-        QCOMPARE(unsentExportFileName(QStringLiteral("/tmp/left")), QStringLiteral("/tmp/left.xls"));
-        QCOMPARE(unsentExportFileName(QStringLiteral("/tmp/left.xls")), QStringLiteral("/tmp/left.xls.xls"));
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        QCOMPARE(unsentExportFileName(chosen), written);
     }
 };
 

@@ -3,6 +3,8 @@
 #include "messaging/core/SMSTexts.h"
 #include "messaging/ui/RegionalPage.h"
 #include "messaging/ui/SMSStepTexts.h"
+#include "shell/Seams.h"
+#include "tables/core/XlsReader.h"
 #include "widgets/CapacityBar.h"
 #include "widgets/InfoPopup.h"
 #include "widgets/RoundGauge.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -25,6 +28,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -363,6 +368,7 @@ private slots:
             rig.Window.show();
             QApplicationPrivateActivate(&rig.Window);
             QVERIFY(QTest::qWaitForWindowActive(&rig.Window));
+            t.getDataTable()->SetRecNo(2);   // the user's row
             c.Setup(s);
             rig.StepControl->setFocus();   // the focus starts elsewhere
             QPushButton* send = c.Mode == 0 ? s.cxButton1 : c.Mode == 1 ? s.cxButton2 : s.cxButton3;
@@ -375,6 +381,8 @@ private slots:
                      c.name);
             QCOMPARE(rig.Log.rowCount(), 0);
             QVERIFY2(!rig.QueueStep->EngStatus->state(), c.name);
+            // Nothing was read, so the table's cursor stays on the user's row.
+            QVERIFY2(t.getDataTable()->RecNo() == 2, c.name);
         }
 
         // Mode 2 without an open table: nothing at all.
@@ -497,6 +505,68 @@ private slots:
         QVERIFY(!rig.QueueStep->EngStatus->state());
         QVERIFY(rig.StepControl->isEnabled());
         QCOMPARE(rig.QueueStep->engine().state(), SendEngine::State::Idle);
+    }
+
+    // Free text goes out as typed: a no-break space stays one, in the queue, in a saved text and
+    // around a column name put into a template.
+    void textSentAsTyped()
+    {
+        const QString nbsp(QChar(0x00A0));
+        TableCore t;
+        Fill(t, People);
+        StepRig rig;
+        rig.Table = &t;
+        TfrmSMSStep& s = *rig.SMSStep;
+        s.SMSText1->insertPlainText(QStringLiteral("سلام") + nbsp + QStringLiteral("دنیا"));
+        QTest::keyClick(s.SMSText1, Qt::Key_Return);
+        s.SMSText1->insertPlainText(QStringLiteral("10") + nbsp + QStringLiteral("%"));
+        const QString typed = QStringLiteral("سلام") + nbsp + QStringLiteral("دنیا\r\n10") + nbsp + QStringLiteral("%");
+        s.SMSSaveBtn1->click();
+        QCOMPARE(s.savedTexts().texts(), QStringList{typed});
+        s.cbNumber1->setEditText(QStringLiteral("09121111111"));
+        s.cxButton1->click();
+        QCOMPARE(rig.QueueStep->vtSMSQueue().rows(), (QList<SMSQueueRow>{{"09121111111", typed}}));
+
+        s.AdvSmoothStepControl1StepClick(2);
+        s.SMSText3->setPlainText(QStringLiteral("آقای") + nbsp + nbsp + QStringLiteral("عزیز"));
+        QTextCursor c = s.SMSText3->textCursor();
+        c.setPosition(5);
+        s.SMSText3->setTextCursor(c);
+        s.moColListPopup();
+        s.moColList->actions()[1]->trigger();
+        QCOMPARE(s.SMSText3->document()->toRawText(),
+                 QStringLiteral("آقای") + nbsp + QStringLiteral("C2") + nbsp + QStringLiteral("عزیز"));
+    }
+
+    // Rows left unsent go to the name the user chose; ".xls" is added only where it is missing.
+    void unsentRowsUnderTheChosenName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("with .xls") << "unsent1.xls" << "unsent1.xls";
+        QTest::addRow("upper case") << "UNSENT2.XLS" << "UNSENT2.XLS";
+        QTest::addRow("without") << "unsent3" << "unsent3.xls";
+    }
+    void unsentRowsUnderTheChosenName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        const QDir dir(FDir.path());
+        setFileDialogResponder(
+            [path = dir.filePath(chosen)](FileDialogKind, const QString&, const QString&) { return path; });
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        s.AdvSmoothStepControl1StepClick(1);
+        s.SMSText2->setPlainText("hi");
+        s.edtFromNum->setText("100");
+        s.edtToNum->setText("102");
+        s.cxButton2->click();
+        FAnswers = {mrYes, mrYes};   // stop before the first call, then save the rows to Excel
+        QTest::mouseClick(rig.QueueStep->EngStatus, Qt::LeftButton);
+        setFileDialogResponder({});
+        QCOMPARE(askedTexts(), (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel()}));
+        QVERIFY(!QFileInfo::exists(dir.filePath(written + QStringLiteral(".xls"))));
+        QCOMPARE(qsizetype(readXlsFile(dir.filePath(written)).Rows.size()), qsizetype(3));
     }
 
     void savedTextsAndNumberHistory()

@@ -1,0 +1,45 @@
+#include "shell/ProgramApplication.h"
+
+#include "foundation/Error.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
+#include "shell/ShellTexts.h"
+
+#include <QThread>
+
+ProgramApplication::ProgramApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+ProgramApplication::~ProgramApplication() = default;
+
+QString unexpectedErrorText(const std::exception* error)
+{
+    QString reason;
+    if (const auto* own = dynamic_cast<const VelmoraError*>(error))
+        reason = own->text().isEmpty() ? own->detail() : own->text();
+    else if (error)
+        reason = QString::fromUtf8(error->what());
+    return reason.isEmpty() ? ShellTexts::unexpectedError() : ShellTexts::unexpectedError() + QStringLiteral("\n\n") + reason;
+}
+
+bool ProgramApplication::notify(QObject* receiver, QEvent* event)
+{
+    QString text;
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const QuitNowCalled&) {
+        throw;   // a test's stand-in for ending the program
+    } catch (const std::exception& e) {
+        text = unexpectedErrorText(&e);
+    } catch (...) {
+        text = unexpectedErrorText(nullptr);
+    }
+    // Events of the sender threads end here too; their message is shown by the window thread.
+    if (QThread::currentThread() == thread())
+        MessageDlgFa(text, mtError, mbOKOnly);
+    else
+        QMetaObject::invokeMethod(this, [text] { MessageDlgFa(text, mtError, mbOKOnly); }, Qt::QueuedConnection);
+    return true;
+}
