@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QTest>
 #include <QWidget>
 
 // The two steps as the main window holds them: a step bar, a button frame and a slide holder
@@ -36,6 +37,13 @@ struct StepRig : ActiveTableSource
     TfrmSMSQueueStep* QueueStep = nullptr;
 
     TableCore* activeTableCore() const override { return Table; }
+
+    // The cost review of the queue just built has decided (its figures come while the window
+    // answers, then the queue is handed over or kept).
+    bool reviewed(int timeoutMs = 15000)
+    {
+        return QTest::qWaitFor([this] { return !QueueStep->costPanel->isReviewing(); }, timeoutMs);
+    }
 
     explicit StepRig(SendServiceFactory factory = {}, FixedCredentials credentials = {})
         : Credentials(std::move(credentials))

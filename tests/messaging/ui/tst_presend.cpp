@@ -151,6 +151,7 @@ private slots:
         s.rbSMSTable->click();
         Choose(s, s.cbSMSCol, "Text");
         s.cxButton3->click();
+        QVERIFY(rig.reviewed());
 
         const CostPanel& p = *rig.QueueStep->costPanel;
         QCOMPARE(p.lblRecipients->text(), QStringLiteral("4"));
@@ -185,6 +186,7 @@ private slots:
         s.edtFromNum->setText(QStringLiteral("9120000001"));
         s.edtToNum->setText(QStringLiteral("9120000003"));
         s.cxButton2->click();
+        QVERIFY(rig.reviewed());
         const CostPanel& p = *rig.QueueStep->costPanel;
         QCOMPARE(rig.QueueStep->vtSMSQueue().mobiles(), (QStringList{"09120000001", "09120000003"}));
         QCOMPARE(p.lblParts->text(), QStringLiteral("1"));
@@ -219,6 +221,7 @@ private slots:
             AnswerOpenQuestion(mbNo, &asked, &question);
         });
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         answerScripted();
 
         QVERIFY(asked);
@@ -247,6 +250,7 @@ private slots:
         s.cbNumber1->setEditText(QStringLiteral("09121111111"));
         FAnswers = {mrYes};
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         QCOMPARE(FAsked.size(), 1);
         QVERIFY(FAsked[0].contains(QStringLiteral("فقط برای ارسال به 0 گیرنده از 1 گیرنده")));
         QVERIFY(rig.QueueStep->EngStatus->state());
@@ -283,6 +287,7 @@ private slots:
         s.SMSText1->setPlainText(QStringLiteral("hi"));
         s.cbNumber1->setEditText(QStringLiteral("09121111111"));
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         QVERIFY(FAsked.isEmpty());
         QCOMPARE(rig.QueueStep->costPanel->lblTotalCost->text(), QStringLiteral("نامعلوم"));
         QCOMPARE(rig.QueueStep->costPanel->lblParts->text(), QStringLiteral("1"));
@@ -422,6 +427,7 @@ private slots:
             AnswerOpenQuestion(mbNo, &asked, &text);
         });
         s.cxButton3->click();
+        QVERIFY(rig.reviewed());
         answerScripted();
 
         DoNotSendList list;
@@ -441,6 +447,7 @@ private:
         Choose(s, s.cbNumCol, "Mobile");
         FAsked.clear();
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         QCOMPARE(rig.QueueStep->vtSMSQueue().mobiles(), QStringList{"+989122222222"});
         QCOMPARE(rig.QueueStep->costPanel->lblLeftOut->text(), QStringLiteral("1"));
         stopBeforeFirstCall(rig);
