@@ -12,6 +12,7 @@
 #include "tables/core/TableCore.h"
 #include "tests/common/FixedCredentials.h"
 #include "widgets/StepBar.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
@@ -39,10 +40,10 @@ struct StepRig : ActiveTableSource
     TableCore* activeTableCore() const override { return Table; }
 
     // The cost review of the queue just built has decided (its figures come while the window
-    // answers, then the queue is handed over or kept).
+    // answers, the switch waiting meanwhile; then the queue is handed over or kept).
     bool reviewed(int timeoutMs = 15000)
     {
-        return QTest::qWaitFor([this] { return !QueueStep->costPanel->isReviewing(); }, timeoutMs);
+        return QTest::qWaitFor([this] { return QueueStep->EngStatus->isEnabled(); }, timeoutMs);
     }
 
     explicit StepRig(SendServiceFactory factory = {}, FixedCredentials credentials = {})
