@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStringList>
 #include <QTimer>
 
@@ -122,6 +123,15 @@ void CostPanel::review(std::shared_ptr<const SMSQueue> queue, int sendType, qint
     FLeftOut = leftOut;
     FDecided = std::move(decided);
     Q_EMIT stepRequested(2);
+    // On a small screen the step scrolls: the figures are what the user waits for now.
+    QTimer::singleShot(0, this, [this] {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(this, 0, 0);
+                break;
+            }
+        }
+    });
     FPreview = previewCost(*FQueue, FSendType);
 
     const QString user = FSession.userName().trimmed();
@@ -145,6 +155,7 @@ void CostPanel::figureArrived()
     if (!FDecided)
         return;
     if (FFetch && !FFetch->isFinished()) {
+        lblFetching->setText(FFetch->pricesDone() ? SMSStepTexts::costFetchingCredit() : SMSStepTexts::costFetching());
         showLabels(FFetch->credit(), !FFetch->creditDone(), FFetch->prices(), !FFetch->pricesDone());
         return;
     }
@@ -197,7 +208,7 @@ void CostPanel::cancelReview()
         return;
     FDecideTimer->stop();
     dropFetch();
-    showLabels(std::nullopt, false, std::nullopt, false);
+    showLabels(std::nullopt, false, FPrices, false);
     showFetching(false);
     Q_EMIT stepRequested(1);
     endReview(false);

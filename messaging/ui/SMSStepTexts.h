@@ -66,6 +66,7 @@ inline QString callsInFlightSaveFailed(const QString& path)
 }
 // The cost panel while it reads the account's credit and prices.
 inline QString costFetching() { return QStringLiteral("در حال دریافت اعتبار و هزینه پیامک از سرور ..."); }
+inline QString costFetchingCredit() { return QStringLiteral("در حال دریافت اعتبار از سرور ..."); }
 inline QString costFigureAwaited() { return QStringLiteral("در حال دریافت ..."); }
 inline QString costCancel() { return QStringLiteral("لغو"); }
 inline QString costCancelHint() { return QStringLiteral("ارسال این صف آغاز نشود ؛ صف در مرحله ارسال میماند ."); }
