@@ -253,6 +253,8 @@ void SoapPendingCall::replyFinished()
         }
         if (FTooLarge)
             throw ServiceError(ServiceError::Kind::BadReply, QStringLiteral("The reply from %1 is too large").arg(FUrl));
+        if (!reply)
+            throw ServiceError(ServiceError::Kind::Network, QStringLiteral("The connection to %1 was closed").arg(FUrl));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         FResult.httpStatus = status.isValid() ? status.toInt() : 0;
         const QNetworkReply::NetworkError error = reply->error();
