@@ -117,6 +117,7 @@ void CostPanel::review(std::shared_ptr<const SMSQueue> queue, int sendType, qint
 {
     dropFetch();
     FDecideTimer->stop();
+    FCredit.reset();
     ++FReviewNo;
     FQueue = std::move(queue);
     FSendType = sendType;
@@ -163,9 +164,9 @@ void CostPanel::figureArrived()
         FPrices = FFetch->prices();
         FPricesUser = FSession.userName().trimmed();
     }
-    const std::optional<qint64> credit = FFetch ? FFetch->credit() : std::nullopt;
+    FCredit = FFetch ? FFetch->credit() : std::nullopt;
     dropFetch();
-    showLabels(credit, false, FPrices, false);
+    showLabels(FCredit, false, FPrices, false);
     showFetching(false);
     // Decided from the event loop: not from inside the reply's signal, and only once every other
     // question the user has open is answered.
@@ -208,7 +209,8 @@ void CostPanel::cancelReview()
         return;
     FDecideTimer->stop();
     dropFetch();
-    showLabels(std::nullopt, false, FPrices, false);
+    FCredit.reset();
+    showLabels(FCredit, false, FPrices, false);
     showFetching(false);
     Q_EMIT stepRequested(1);
     endReview(false);
@@ -243,7 +245,6 @@ void CostPanel::showLabels(const std::optional<qint64>& credit, bool creditAwait
                            const std::optional<AccountPrices>& prices, bool pricesAwaited)
 {
     const CostPreview& preview = FPreview;
-    FCredit = credit;
     auto figure = [](bool awaited, bool known, const QString& text) {
         return known ? text : awaited ? SMSStepTexts::costFigureAwaited() : unknownText();
     };
