@@ -52,7 +52,7 @@ struct AccountPrices
 // GetUserInfo go out at once (with trimmed credentials), each figure is told as it comes, and
 // finished() follows the last. Prices given at the start (read earlier in the session) are not
 // asked again. A call that fails or is refused leaves its figure unknown. Deleting the fetch
-// abandons the calls under way.
+// abandons the calls under way (from inside one of its signals: deleteLater).
 class AccountFiguresFetch final : public QObject
 {
     Q_OBJECT

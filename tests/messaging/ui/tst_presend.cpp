@@ -297,6 +297,8 @@ private slots:
         QVERIFY(rig.reviewed());
         QVERIFY(FAsked.isEmpty());
         QCOMPARE(rig.QueueStep->costPanel->lblTotalCost->text(), QStringLiteral("نامعلوم"));
+        // The refusal's code is no credit.
+        QCOMPARE(rig.QueueStep->costPanel->lblCredit->text(), QStringLiteral("نامعلوم"));
         QCOMPARE(rig.QueueStep->costPanel->lblParts->text(), QStringLiteral("1"));
         QVERIFY(rig.QueueStep->EngStatus->state());
         stopBeforeFirstCall(rig);
