@@ -51,6 +51,39 @@ QString inOut(const SoapReply& reply, const QString& name, const QString& curren
     return p ? p->text : current;
 }
 
+const QString kGetRemainingCredit = QStringLiteral("GetRemainingCredit");
+const QString kGetUserInfo = QStringLiteral("GetUserInfo");
+// GetUserInfo's in-out parameters, in order.
+const char* const kUserInfoParams[] = {"InternetLineNumber", "LastConnect",     "RegisterDate",
+                                       "AppChargeDate",      "Shared",          "FarsiSMSPrice",
+                                       "EnglishSMSPrice",    "SendedSMSCount",  "RecivedSMSCount"};
+using UserInfoValues = QString* (&)[std::size(kUserInfoParams)];
+
+void writeCredentials(SoapRequestWriter& w, const QString& UserName, const QString& Password)
+{
+    w.add(QStringLiteral("UserName"), UserName);
+    w.add(QStringLiteral("Password"), Password);
+}
+
+void writeUserInfoRequest(SoapRequestWriter& w, const QString& UserName, const QString& Password, UserInfoValues values)
+{
+    writeCredentials(w, UserName, Password);
+    for (size_t i = 0; i < std::size(kUserInfoParams); ++i)
+        w.add(QString::fromLatin1(kUserInfoParams[i]), *values[i]);
+}
+
+int readUserInfo(const SoapReply& reply, UserInfoValues values)
+{
+    const int result = intResult(reply, kGetUserInfo);
+    // Read every value before changing any, so a bad reply leaves all nine as they were.
+    QString read[std::size(kUserInfoParams)];
+    for (size_t i = 0; i < std::size(kUserInfoParams); ++i)
+        read[i] = inOut(reply, QString::fromLatin1(kUserInfoParams[i]), *values[i]);
+    for (size_t i = 0; i < std::size(kUserInfoParams); ++i)
+        *values[i] = read[i];
+    return result;
+}
+
 class ServiceSoapProxy final : public ServiceSoap
 {
 public:
@@ -138,11 +171,9 @@ public:
 
     int GetRemainingCredit(const QString& UserName, const QString& Password) override
     {
-        const QString op = QStringLiteral("GetRemainingCredit");
-        SoapRequestWriter w(FClient.serviceNamespace(), op);
-        w.add(QStringLiteral("UserName"), UserName);
-        w.add(QStringLiteral("Password"), Password);
-        return intResult(FClient.call(op, w), op);
+        SoapRequestWriter w(FClient.serviceNamespace(), kGetRemainingCredit);
+        writeCredentials(w, UserName, Password);
+        return intResult(FClient.call(kGetRemainingCredit, w), kGetRemainingCredit);
     }
 
     int GetUserInfo(const QString& UserName, const QString& Password, QString& InternetLineNumber,
@@ -150,29 +181,29 @@ public:
                     QString& FarsiSMSPrice, QString& EnglishSMSPrice, QString& SendedSMSCount,
                     QString& RecivedSMSCount) override
     {
-        const QString op = QStringLiteral("GetUserInfo");
-        struct Param { const char* name; QString* value; };
-        const Param params[] = {
-            {"InternetLineNumber", &InternetLineNumber}, {"LastConnect", &LastConnect},
-            {"RegisterDate", &RegisterDate},             {"AppChargeDate", &AppChargeDate},
-            {"Shared", &Shared},                         {"FarsiSMSPrice", &FarsiSMSPrice},
-            {"EnglishSMSPrice", &EnglishSMSPrice},       {"SendedSMSCount", &SendedSMSCount},
-            {"RecivedSMSCount", &RecivedSMSCount},
-        };
-        SoapRequestWriter w(FClient.serviceNamespace(), op);
-        w.add(QStringLiteral("UserName"), UserName);
-        w.add(QStringLiteral("Password"), Password);
-        for (const Param& p : params)
-            w.add(QString::fromLatin1(p.name), *p.value);
-        const SoapReply reply = FClient.call(op, w);
-        const int result = intResult(reply, op);
-        // Read every value before changing any, so a bad reply leaves all nine as they were.
-        QString values[std::size(params)];
-        for (size_t i = 0; i < std::size(params); ++i)
-            values[i] = inOut(reply, QString::fromLatin1(params[i].name), *params[i].value);
-        for (size_t i = 0; i < std::size(params); ++i)
-            *params[i].value = values[i];
-        return result;
+        QString* values[] = {&InternetLineNumber, &LastConnect,     &RegisterDate,   &AppChargeDate,  &Shared,
+                             &FarsiSMSPrice,      &EnglishSMSPrice, &SendedSMSCount, &RecivedSMSCount};
+        SoapRequestWriter w(FClient.serviceNamespace(), kGetUserInfo);
+        writeUserInfoRequest(w, UserName, Password, values);
+        return readUserInfo(FClient.call(kGetUserInfo, w), values);
+    }
+
+    std::unique_ptr<SoapPendingCall> startGetRemainingCredit(const QString& UserName, const QString& Password) override
+    {
+        SoapRequestWriter w(FClient.serviceNamespace(), kGetRemainingCredit);
+        writeCredentials(w, UserName, Password);
+        return FClient.start(kGetRemainingCredit, w);
+    }
+
+    std::unique_ptr<SoapPendingCall> startGetUserInfo(const QString& UserName, const QString& Password) override
+    {
+        QString empty[std::size(kUserInfoParams)];
+        QString* values[std::size(kUserInfoParams)];
+        for (size_t i = 0; i < std::size(kUserInfoParams); ++i)
+            values[i] = &empty[i];
+        SoapRequestWriter w(FClient.serviceNamespace(), kGetUserInfo);
+        writeUserInfoRequest(w, UserName, Password, values);
+        return FClient.start(kGetUserInfo, w);
     }
 
     ArrayOfString SendBulkSMS(const QString& UserName, const QString& Password, const ArrayOfString& MobNum,
@@ -231,6 +262,20 @@ const QStringList& serviceSoapResultNames()
         QStringLiteral("GetSMSStatusResult"),          QStringLiteral("GetOneSMSStatusResult"),
     };
     return names;
+}
+
+int readGetRemainingCredit(const SoapPendingCall& call)
+{
+    return intResult(SoapClient::readReply(kGetRemainingCredit, call), kGetRemainingCredit);
+}
+
+int readGetUserInfo(const SoapPendingCall& call, QString& InternetLineNumber, QString& LastConnect,
+                    QString& RegisterDate, QString& AppChargeDate, QString& Shared, QString& FarsiSMSPrice,
+                    QString& EnglishSMSPrice, QString& SendedSMSCount, QString& RecivedSMSCount)
+{
+    QString* values[] = {&InternetLineNumber, &LastConnect,     &RegisterDate,   &AppChargeDate,  &Shared,
+                         &FarsiSMSPrice,      &EnglishSMSPrice, &SendedSMSCount, &RecivedSMSCount};
+    return readUserInfo(SoapClient::readReply(kGetUserInfo, call), values);
 }
 
 std::unique_ptr<ServiceSoap> GetServiceSoap(bool useWsdl, const QString& addr, SoapTransport* transport)

@@ -41,9 +41,22 @@ public:
                                        const ArrayOfString& SMSIDs, QString& Error) = 0;
     virtual QString GetOneSMSStatus(const QString& UserName, const QString& Password, const QString& SMSID) = 0;
 
+    // GetRemainingCredit and GetUserInfo without waiting, for a window that answers meanwhile: the
+    // request goes out at once through this proxy's transport (which must outlive the call), the
+    // in-out values of GetUserInfo empty. Once the call has finished, readGetRemainingCredit and
+    // readGetUserInfo give what the waiting calls give, or raise their ServiceError.
+    virtual std::unique_ptr<SoapPendingCall> startGetRemainingCredit(const QString& UserName,
+                                                                     const QString& Password) = 0;
+    virtual std::unique_ptr<SoapPendingCall> startGetUserInfo(const QString& UserName, const QString& Password) = 0;
+
     // The transport the proxy calls through (its own or the caller's).
     virtual SoapTransport& transport() = 0;
 };
+
+int readGetRemainingCredit(const SoapPendingCall& call);
+int readGetUserInfo(const SoapPendingCall& call, QString& InternetLineNumber, QString& LastConnect,
+                    QString& RegisterDate, QString& AppChargeDate, QString& Shared, QString& FarsiSMSPrice,
+                    QString& EnglishSMSPrice, QString& SendedSMSCount, QString& RecivedSMSCount);
 
 // A proxy of the main service.
 // useWsdl: bind through the service description (service "Service", port "ServiceSoap12").

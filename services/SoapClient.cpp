@@ -15,7 +15,21 @@ SoapClient::SoapClient(SoapTransport* transport, const QString& serviceNamespace
 SoapReply SoapClient::call(const QString& operation, SoapRequestWriter& request)
 {
     const QByteArray envelope = request.finish();
-    const SoapTransport::Reply r = FTransport->post(FNamespace + operation, envelope);
+    return readReply(operation, FTransport->post(FNamespace + operation, envelope));
+}
+
+std::unique_ptr<SoapPendingCall> SoapClient::start(const QString& operation, SoapRequestWriter& request)
+{
+    return FTransport->start(FNamespace + operation, request.finish());
+}
+
+SoapReply SoapClient::readReply(const QString& operation, const SoapPendingCall& call)
+{
+    return readReply(operation, call.reply());
+}
+
+SoapReply SoapClient::readReply(const QString& operation, const SoapTransport::Reply& r)
+{
     // A fault is raised by the parser whatever the status; any other failure status is an HTTP error.
     if (r.httpStatus != 200) {
         try {

@@ -19,8 +19,14 @@ public:
 
     // POSTs the finished request and reads the reply to operation. Raises ServiceError.
     SoapReply call(const QString& operation, SoapRequestWriter& request);
+    // The same without waiting: the call goes out at once; readReply reads it once it has finished.
+    std::unique_ptr<SoapPendingCall> start(const QString& operation, SoapRequestWriter& request);
+    // The reply to operation of a finished call. Raises ServiceError.
+    static SoapReply readReply(const QString& operation, const SoapPendingCall& call);
 
 private:
+    static SoapReply readReply(const QString& operation, const SoapTransport::Reply& r);
+
     std::unique_ptr<SoapTransport> FOwned;
     SoapTransport* FTransport;
     QString FNamespace;

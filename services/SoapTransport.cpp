@@ -1,5 +1,6 @@
 #include "services/SoapTransport.h"
 
+#include "foundation/Settings.h"
 #include "services/ServiceError.h"
 
 #include <QEventLoop>
@@ -29,40 +30,6 @@ public:
             return {QNetworkProxy(QNetworkProxy::NoProxy)};
         return systemProxyForQuery(query);
     }
-};
-
-// The request body as a device that cannot be read twice. Qt's HTTP layer resends a request
-// on its own when a connection closes before the reply; a SendBulkSMS must never go out twice
-// behind the caller's back, so a resend fails (ContentReSendError) and the call raises.
-// (Not a QBuffer: Qt reads a QBuffer's bytes directly and could resend them.)
-class OnceDevice final : public QIODevice
-{
-public:
-    explicit OnceDevice(const QByteArray& data)
-        : FData(data)
-    {
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    bool reset() override { return FRead == 0; }
-    qint64 bytesAvailable() const override { return FData.size() - FRead + QIODevice::bytesAvailable(); }
-    qint64 size() const override { return FData.size(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 n = qMin(maxSize, qint64(FData.size()) - FRead);
-        if (n <= 0)
-            return FRead >= FData.size() ? -1 : 0;
-        memcpy(data, FData.constData() + FRead, size_t(n));
-        FRead += n;
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray FData;
-    qint64 FRead = 0;
 };
 
 class BusyGuard
@@ -117,9 +84,49 @@ QString networkFailure(const QNetworkReply& reply, const QUrl& target)
 
 } // namespace
 
+// The request body as a device that cannot be read twice. Qt's HTTP layer resends a request
+// on its own when a connection closes before the reply; a SendBulkSMS must never go out twice
+// behind the caller's back, so a resend fails (ContentReSendError) and the call raises.
+// (Not a QBuffer: Qt reads a QBuffer's bytes directly and could resend them.)
+class SoapPendingCall::OnceDevice final : public QIODevice
+{
+public:
+    explicit OnceDevice(const QByteArray& data)
+        : FData(data)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return FRead == 0; }
+    qint64 bytesAvailable() const override { return FData.size() - FRead + QIODevice::bytesAvailable(); }
+    qint64 size() const override { return FData.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, qint64(FData.size()) - FRead);
+        if (n <= 0)
+            return FRead >= FData.size() ? -1 : 0;
+        memcpy(data, FData.constData() + FRead, size_t(n));
+        FRead += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray FData;
+    qint64 FRead = 0;
+};
+
 SoapTransport::SoapTransport(const QString& url)
     : FUrl(url)
+    , FReceiveTimeout(Settings().ServiceTimeoutMs)
 {
+}
+
+void SoapTransport::setReceiveTimeout(int ms)
+{
+    FReceiveTimeout = ms > 0 ? ms : Settings().ServiceTimeoutMs;
 }
 
 SoapTransport::~SoapTransport() = default;
@@ -158,98 +165,152 @@ QByteArray SoapTransport::get(const QString& url)
     return r.body;
 }
 
+std::unique_ptr<SoapPendingCall> SoapTransport::start(const QString& soapAction, const QByteArray& envelope)
+{
+    return std::unique_ptr<SoapPendingCall>(new SoapPendingCall(&manager(), FUrl, &envelope, soapAction, FReceiveTimeout));
+}
+
 SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* body, const QString& soapAction)
 {
     if (FBusy)
         throw ServiceError(ServiceError::Kind::Busy, QStringLiteral("A call on this connection is still under way"));
-    const QUrl target(url);
-    if (!target.isValid() || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https")))
-        throw ServiceError(ServiceError::Kind::Network, QStringLiteral("Invalid service address: %1").arg(url));
     BusyGuard guard(FBusy);
+    SoapPendingCall call(&manager(), url, body, soapAction, FReceiveTimeout);
+    if (!call.isFinished()) {
+        QEventLoop loop;
+        QObject::connect(&call, &SoapPendingCall::finished, &loop, &QEventLoop::quit);
+        loop.exec(FProcessUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+    return call.reply();
+}
+
+SoapPendingCall::SoapPendingCall(QNetworkAccessManager* manager, const QString& url, const QByteArray* body,
+                                 const QString& soapAction, int receiveTimeout)
+    : FUrl(url)
+    , FReceiveTimeout(receiveTimeout)
+    , FRequestSize(body ? body->size() : 0)
+{
+    const QUrl target(url);
+    if (!target.isValid() || (target.scheme() != QLatin1String("http") && target.scheme() != QLatin1String("https"))) {
+        FFailure = std::make_exception_ptr(
+            ServiceError(ServiceError::Kind::Network, QStringLiteral("Invalid service address: %1").arg(url)));
+        FFinished = true;
+        QMetaObject::invokeMethod(this, &SoapPendingCall::finished, Qt::QueuedConnection);
+        return;
+    }
 
     QNetworkRequest request(target);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Velmora Small 2012"));
     QNetworkReply* reply = nullptr;
-    std::unique_ptr<OnceDevice> upload;   // declared before the reply, so it outlives it
     if (body) {
-        request.setRawHeader(QByteArrayLiteral("Content-Type"), contentType(soapAction));
+        request.setRawHeader(QByteArrayLiteral("Content-Type"), SoapTransport::contentType(soapAction));
         request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        upload = std::make_unique<OnceDevice>(*body);
-        reply = manager().post(request, upload.get());
+        FUpload = std::make_unique<OnceDevice>(*body);
+        reply = manager->post(request, FUpload.get());
     } else {
-        reply = manager().get(request);
+        reply = manager->get(request);
     }
-    std::unique_ptr<QNetworkReply> owner(reply);
+    FReply = reply;
 
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    bool tooLarge = false;
-    // Whether the whole request went out: after that, a call that ends without an answer may
-    // have been carried out by the peer.
-    bool requestSent = false;
-    const qint64 requestSize = body ? body->size() : 0;
-    // A reply that has arrived is never a time-out, even when the loop can only return later
-    // (a modal window opened over the call runs its own loop above this one).
-    QObject::connect(reply, &QNetworkReply::finished, &timer, &QTimer::stop);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    FTimer = new QTimer(this);
+    FTimer->setSingleShot(true);
+    // A reply that has arrived is never a time-out, even when the caller's loop can only return
+    // later (a modal window opened over the call runs its own loop above it).
+    connect(reply, &QNetworkReply::finished, this, &SoapPendingCall::replyFinished);
     // Qt's own text for a refused certificate is only "SSL handshake failed"; the reason a user
     // can act on (expired, self-signed, another host's name) comes separately.
-    QStringList tlsReasons;
-    QObject::connect(reply, &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
+    connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
         for (const QSslError& e : errors)
-            tlsReasons << e.errorString();
+            FTlsReasons << e.errorString();
     });
-    QObject::connect(&timer, &QTimer::timeout, reply, [&] {
-        if (reply->isFinished())
+    connect(FTimer, &QTimer::timeout, this, [this] {
+        if (!FReply || FReply->isFinished())
             return;
-        timedOut = true;
-        reply->abort();
+        FTimedOut = true;
+        FReply->abort();
     });
     // The time-out counts from the last byte sent or received, as a receive time-out does.
-    QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, [&](qint64 sent, qint64) {
-        if (sent >= requestSize)
-            requestSent = true;
-        timer.start(FReceiveTimeout);
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+        if (sent >= FRequestSize)
+            FRequestSent = true;
+        FTimer->start(FReceiveTimeout);
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &timer, [&](qint64 received, qint64) {
-        if (received > MaxReplySize) {
-            tooLarge = true;
-            reply->abort();
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (received > SoapTransport::MaxReplySize) {
+            FTooLarge = true;
+            FReply->abort();
             return;
         }
-        timer.start(FReceiveTimeout);
+        FTimer->start(FReceiveTimeout);
     });
-    timer.start(FReceiveTimeout);
-    if (!reply->isFinished())
-        loop.exec(FProcessUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    timer.stop();
+    FTimer->start(FReceiveTimeout);
+    // Told from the event loop, so that whoever started the call has connected to it by then.
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(this, &SoapPendingCall::replyFinished, Qt::QueuedConnection);
+}
 
-    if (timedOut) {
-        ServiceError e(ServiceError::Kind::Timeout,
-                       QStringLiteral("No reply from %1 within %2 ms (time-out)").arg(url).arg(FReceiveTimeout));
-        e.setRequestSent(requestSent);
-        throw e;
-    }
-    if (tooLarge)
-        throw ServiceError(ServiceError::Kind::BadReply, QStringLiteral("The reply from %1 is too large").arg(url));
+SoapPendingCall::~SoapPendingCall()
+{
+    if (!FReply)
+        return;
+    disconnect(FReply, nullptr, this, nullptr);
+    if (!FReply->isFinished())
+        FReply->abort();
+    // Not from inside the reply's own signal; the request body then goes with the reply.
+    if (FInReplySignal) {
+        if (FUpload)
+            FUpload.release()->setParent(FReply);
+        FReply->deleteLater();
+    } else
+        delete FReply.data();
+}
 
-    Reply result;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    result.httpStatus = status.isValid() ? status.toInt() : 0;
-    const QNetworkReply::NetworkError error = reply->error();
-    // A reply with an HTTP status carries a body worth reading (a SOAP fault comes as 400/500);
-    // without one the network itself failed.
-    if (result.httpStatus == 0) {
-        QString why = networkFailure(*reply, target);
-        if (!tlsReasons.isEmpty())
-            why += QStringLiteral(" (%1)").arg(tlsReasons.join(QStringLiteral("; ")));
-        ServiceError e(error == QNetworkReply::NoError ? ServiceError::Kind::Network : kindOf(error), why);
-        e.setRequestSent(requestSent);
-        throw e;
+void SoapPendingCall::replyFinished()
+{
+    if (FFinished)
+        return;
+    FTimer->stop();
+    QNetworkReply* reply = FReply;
+    try {
+        if (FTimedOut) {
+            ServiceError e(ServiceError::Kind::Timeout,
+                           QStringLiteral("No reply from %1 within %2 ms (time-out)").arg(FUrl).arg(FReceiveTimeout));
+            e.setRequestSent(FRequestSent);
+            throw e;
+        }
+        if (FTooLarge)
+            throw ServiceError(ServiceError::Kind::BadReply, QStringLiteral("The reply from %1 is too large").arg(FUrl));
+        if (!reply)
+            throw ServiceError(ServiceError::Kind::Network, QStringLiteral("The connection to %1 was closed").arg(FUrl));
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        FResult.httpStatus = status.isValid() ? status.toInt() : 0;
+        const QNetworkReply::NetworkError error = reply->error();
+        // A reply with an HTTP status carries a body worth reading (a SOAP fault comes as 400/500);
+        // without one the network itself failed.
+        if (FResult.httpStatus == 0) {
+            QString why = networkFailure(*reply, QUrl(FUrl));
+            if (!FTlsReasons.isEmpty())
+                why += QStringLiteral(" (%1)").arg(FTlsReasons.join(QStringLiteral("; ")));
+            ServiceError e(error == QNetworkReply::NoError ? ServiceError::Kind::Network : kindOf(error), why);
+            e.setRequestSent(FRequestSent);
+            throw e;
+        }
+        FResult.body = reply->readAll();
+    } catch (...) {
+        FFailure = std::current_exception();
     }
-    result.body = reply->readAll();
-    return result;
+    FFinished = true;
+    FInReplySignal = true;
+    QPointer<SoapPendingCall> alive(this);
+    Q_EMIT finished();
+    if (alive)
+        FInReplySignal = false;
+}
+
+SoapTransport::Reply SoapPendingCall::reply() const
+{
+    if (FFailure)
+        std::rethrow_exception(FFailure);
+    return FResult;
 }

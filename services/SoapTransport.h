@@ -1,25 +1,33 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <exception>
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+class SoapPendingCall;
 
 // The HTTP carrier of the SOAP proxies: an endpoint address, a receive time-out and one
 // network manager (so connections are kept alive between calls). A call waits in a local
 // event loop; by default that loop leaves user input queued, so the window does not respond
 // while a call is under way. The send engine lets input through (setProcessUserInput) so its
 // stop switch answers; a second call on the same transport while one is under way raises
-// ServiceError::Kind::Busy instead of nesting.
+// ServiceError::Kind::Busy instead of nesting. start() does not wait at all: the window goes on
+// as usual and the call reports when it is done; several of those may be under way at once.
 class SoapTransport final
 {
 public:
-    // Receive time-out of a fresh transport. The windows set their own (60000 ms).
-    static constexpr int DefaultReceiveTimeout = 30000;
     // Replies larger than this are refused rather than held in memory.
     static constexpr qint64 MaxReplySize = 64ll * 1024 * 1024;
 
+    // The receive time-out starts as the settings' ServiceTimeoutMs, for a transport of a window
+    // and a fresh one alike.
     explicit SoapTransport(const QString& url = {});
     ~SoapTransport();
     Q_DISABLE_COPY_MOVE(SoapTransport)
@@ -29,7 +37,8 @@ public:
 
     // Milliseconds without receiving anything after which the call fails with Kind::Timeout.
     int receiveTimeout() const { return FReceiveTimeout; }
-    void setReceiveTimeout(int ms) { FReceiveTimeout = ms > 0 ? ms : DefaultReceiveTimeout; }
+    // ms of 0 or less: the settings' ServiceTimeoutMs.
+    void setReceiveTimeout(int ms);
 
     bool processUserInput() const { return FProcessUserInput; }
     void setProcessUserInput(bool on) { FProcessUserInput = on; }
@@ -45,6 +54,8 @@ public:
     // POSTs a SOAP 1.2 envelope to url(). Returns the status and body of any HTTP reply
     // (a fault comes with status 400 or 500); raises ServiceError for everything else.
     Reply post(const QString& soapAction, const QByteArray& envelope);
+    // The same POST without waiting for it (see SoapPendingCall). The transport must outlive it.
+    std::unique_ptr<SoapPendingCall> start(const QString& soapAction, const QByteArray& envelope);
     // GETs a document (the service description). Raises unless the status is 200.
     QByteArray get(const QString& url);
 
@@ -56,10 +67,53 @@ private:
     QNetworkAccessManager& manager();
 
     QString FUrl;
-    int FReceiveTimeout = DefaultReceiveTimeout;
+    int FReceiveTimeout;
     bool FProcessUserInput = false;
     bool FBusy = false;
     std::unique_ptr<QNetworkAccessManager> FManager;
+};
+
+// One request under way that nobody waits for (SoapTransport::start): finished() comes once, from
+// the event loop of the thread that started it, when the reply is in or the call has failed;
+// reply() then gives what SoapTransport::post() returns or raises what it raises. Deleting a call
+// that has not finished aborts it, and finished() does not come.
+class SoapPendingCall final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SoapPendingCall)
+
+public:
+    ~SoapPendingCall() override;
+
+    bool isFinished() const { return FFinished; }
+    SoapTransport::Reply reply() const;
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    friend class SoapTransport;
+    class OnceDevice;
+    SoapPendingCall(QNetworkAccessManager* manager, const QString& url, const QByteArray* body,
+                    const QString& soapAction, int receiveTimeout);
+    void replyFinished();
+
+    QString FUrl;
+    int FReceiveTimeout;
+    qint64 FRequestSize = 0;
+    std::unique_ptr<OnceDevice> FUpload;   // outlives the reply that reads it
+    QPointer<QNetworkReply> FReply;
+    QTimer* FTimer = nullptr;
+    bool FFinished = false;
+    bool FInReplySignal = false;
+    bool FTimedOut = false;
+    bool FTooLarge = false;
+    // Whether the whole request went out: after that, a call that ends without an answer may
+    // have been carried out by the peer.
+    bool FRequestSent = false;
+    QStringList FTlsReasons;
+    SoapTransport::Reply FResult;
+    std::exception_ptr FFailure;
 };
 
 // The proxy rules of the service calls, for other requests to the operator (its files): the

@@ -22,6 +22,11 @@ inline QString msgAccountDisabled() { return QStringLiteral("حساب کاربر
 inline QString msgNoCredit() { return QStringLiteral("اعتبار شما پایان یافته است ."); }
 inline QString msgSaveUnsentToExcel() { return QStringLiteral("هنوز تعدادی از پیامکها ارسال نشده است ، آیا میخواهید آنها را در فایل اکسل ذخیره کنید ؟"); }
 inline QString msgConfirmStop() { return QStringLiteral("آیا واقعا میخواهید عملیات ارسال را لغو کنید ؟"); }
+// Every send writes its row to the sent-message log first.
+inline QString msgSentLogFailed(const QString& path)
+{
+    return QStringLiteral("فایل پیامکهای ارسالی خوانده یا نوشته نمیشود و تا درست نشود ارسال پیامک ممکن نیست :\n") + path;
+}
 
 // Rows whose call ended without an answer (the operator may or may not have taken them), and
 // the send journal.

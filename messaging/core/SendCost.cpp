@@ -2,6 +2,7 @@
 
 #include "messaging/core/SMSCounting.h"
 #include "services/Service.h"
+#include "services/ServiceError.h"
 
 #include <QLocale>
 
@@ -81,6 +82,19 @@ bool parsePrice(const QString& text, double* price)
     return true;
 }
 
+namespace {
+
+// GetUserInfo's answer as prices: none for a refusal or a price that cannot be read.
+std::optional<AccountPrices> pricesOf(int result, const QString& farsi, const QString& english)
+{
+    AccountPrices p;
+    if (result != 1 || !parsePrice(farsi, &p.Farsi) || !parsePrice(english, &p.English))
+        return std::nullopt;
+    return p;
+}
+
+} // namespace
+
 AccountFigures fetchAccountFigures(ServiceSoap& service, const QString& userName, const QString& password)
 {
     const QString user = userName.trimmed();
@@ -90,9 +104,78 @@ AccountFigures fetchAccountFigures(ServiceSoap& service, const QString& userName
     QString line, last, registered, charged, shared, farsi, english, sent, received;
     const int result = service.GetUserInfo(user, pass, line, last, registered, charged, shared, farsi, english, sent,
                                            received);
-    figures.Known = result == 1 && parsePrice(farsi, &figures.FarsiPrice)
-                    && parsePrice(english, &figures.EnglishPrice);
+    if (const std::optional<AccountPrices> p = pricesOf(result, farsi, english)) {
+        figures.Known = true;
+        figures.FarsiPrice = p->Farsi;
+        figures.EnglishPrice = p->English;
+    }
     return figures;
+}
+
+AccountFiguresFetch::AccountFiguresFetch(std::unique_ptr<ServiceSoap> service, const QString& userName,
+                                         const QString& password, std::optional<AccountPrices> knownPrices,
+                                         QObject* parent)
+    : QObject(parent)
+    , FService(std::move(service))
+    , FPrices(knownPrices)
+{
+    const QString user = userName.trimmed();
+    const QString pass = password.trimmed();
+    FCreditCall = FService->startGetRemainingCredit(user, pass);
+    connect(FCreditCall.get(), &SoapPendingCall::finished, this, &AccountFiguresFetch::creditCallDone);
+    if (!FPrices) {
+        FPricesCall = FService->startGetUserInfo(user, pass);
+        connect(FPricesCall.get(), &SoapPendingCall::finished, this, &AccountFiguresFetch::pricesCallDone);
+    }
+}
+
+AccountFiguresFetch::~AccountFiguresFetch() = default;
+
+AccountFigures AccountFiguresFetch::figures() const
+{
+    AccountFigures f;
+    if (!FCredit || !FPrices)
+        return f;
+    f.Known = true;
+    f.Credit = *FCredit;
+    f.FarsiPrice = FPrices->Farsi;
+    f.EnglishPrice = FPrices->English;
+    return f;
+}
+
+void AccountFiguresFetch::creditCallDone()
+{
+    try {
+        const int credit = readGetRemainingCredit(*FCreditCall);
+        // The operator answers a refusal (a wrong password) with a negative code, never a credit.
+        if (credit >= 0)
+            FCredit = credit;
+    } catch (const ServiceError&) {
+    }
+    // The call object is inside its own signal here.
+    FCreditCall.release()->deleteLater();
+    Q_EMIT creditArrived();
+    tellDone();
+}
+
+void AccountFiguresFetch::pricesCallDone()
+{
+    try {
+        QString line, last, registered, charged, shared, farsi, english, sent, received;
+        const int result = readGetUserInfo(*FPricesCall, line, last, registered, charged, shared, farsi, english,
+                                           sent, received);
+        FPrices = pricesOf(result, farsi, english);
+    } catch (const ServiceError&) {
+    }
+    FPricesCall.release()->deleteLater();
+    Q_EMIT pricesArrived();
+    tellDone();
+}
+
+void AccountFiguresFetch::tellDone()
+{
+    if (isFinished())
+        Q_EMIT finished();
 }
 
 CostCheck checkCost(const CostPreview& preview, const SMSQueue& queue, const AccountFigures& figures)
@@ -101,7 +184,7 @@ CostCheck checkCost(const CostPreview& preview, const SMSQueue& queue, const Acc
     if (!figures.Known)
         return check;
     check.Known = true;
-    check.TotalCost = double(preview.WideParts) * figures.FarsiPrice + double(preview.LatinParts) * figures.EnglishPrice;
+    check.TotalCost = costOf(preview, {figures.FarsiPrice, figures.EnglishPrice});
     const double credit = double(figures.Credit);
     check.CreditAfter = credit - check.TotalCost;
     check.OverCredit = check.TotalCost > credit;
@@ -125,6 +208,11 @@ CostCheck checkCost(const CostPreview& preview, const SMSQueue& queue, const Acc
         ++check.Covered;
     }
     return check;
+}
+
+double costOf(const CostPreview& preview, const AccountPrices& prices)
+{
+    return double(preview.WideParts) * prices.Farsi + double(preview.LatinParts) * prices.English;
 }
 
 QString groupedNumber(double value)

@@ -3,11 +3,15 @@
 #include "messaging/core/SMSQueue.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 class ServiceSoap;
+class SoapPendingCall;
 
 // What a queue will cost, worked out before its first call: its parts by the counting rule of the
 // count labels (SMSCounting.h), charged as the operator charges: every part at the Persian price
@@ -36,6 +40,55 @@ struct AccountFigures
 // GetRemainingCredit, then GetUserInfo (FarsiSMSPrice, EnglishSMSPrice), with trimmed credentials.
 // A failed call raises the service's error; a refusal or an unreadable price gives Known false.
 AccountFigures fetchAccountFigures(ServiceSoap& service, const QString& userName, const QString& password);
+
+// The price of one part, at the Persian and at the English rate.
+struct AccountPrices
+{
+    double Farsi = 0;
+    double English = 0;
+};
+
+// The same figures read without waiting, for a window that answers meanwhile: GetRemainingCredit and
+// GetUserInfo go out at once (with trimmed credentials), each figure is told as it comes, and
+// finished() follows the last. Prices given at the start (read earlier in the session) are not
+// asked again. A call that fails or is refused leaves its figure unknown. Deleting the fetch
+// abandons the calls under way (from inside one of its signals: deleteLater).
+class AccountFiguresFetch final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountFiguresFetch)
+
+public:
+    // service: the proxy the calls go through, kept until the fetch goes.
+    AccountFiguresFetch(std::unique_ptr<ServiceSoap> service, const QString& userName, const QString& password,
+                        std::optional<AccountPrices> knownPrices = std::nullopt, QObject* parent = nullptr);
+    ~AccountFiguresFetch() override;
+
+    bool creditDone() const { return !FCreditCall; }
+    bool pricesDone() const { return !FPricesCall; }
+    bool isFinished() const { return creditDone() && pricesDone(); }
+    // Once done: the figure, or none when its call failed or was refused.
+    std::optional<qint64> credit() const { return FCredit; }
+    std::optional<AccountPrices> prices() const { return FPrices; }
+    // Known when both figures are.
+    AccountFigures figures() const;
+
+Q_SIGNALS:
+    void creditArrived();
+    void pricesArrived();
+    void finished();
+
+private:
+    void creditCallDone();
+    void pricesCallDone();
+    void tellDone();
+
+    std::unique_ptr<ServiceSoap> FService;
+    std::unique_ptr<SoapPendingCall> FCreditCall;
+    std::unique_ptr<SoapPendingCall> FPricesCall;
+    std::optional<qint64> FCredit;
+    std::optional<AccountPrices> FPrices;
+};
 // A price as the operator writes it ("120", "12.5", Persian digits); false when it is none.
 bool parsePrice(const QString& text, double* price);
 
@@ -49,6 +102,8 @@ struct CostCheck
     qint64 Covered = 0;
 };
 CostCheck checkCost(const CostPreview& preview, const SMSQueue& queue, const AccountFigures& figures);
+// What the preview's parts cost at these prices.
+double costOf(const CostPreview& preview, const AccountPrices& prices);
 
 // 1234567.5 -> "1,234,567.5": thousands grouped, at most two decimals, none when whole.
 QString groupedNumber(double value);

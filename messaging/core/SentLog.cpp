@@ -1,7 +1,9 @@
 #include "messaging/core/SentLog.h"
 
 #include "foundation/AppDir.h"
+#include "messaging/core/SMSTexts.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,10 +21,20 @@ QString errorText(const QSqlError& error)
     return text.isEmpty() ? QStringLiteral("Database error") : text;
 }
 
-void exec(QSqlQuery& query, const QString& sql)
+SentLogError failure(const QString& path, const QString& detail)
+{
+    return SentLogError(SMSTexts::msgSentLogFailed(QDir::toNativeSeparators(path)), detail);
+}
+
+SentLogError notOpen(const QString& path)
+{
+    return failure(path, QStringLiteral("The sent-message database is not open."));
+}
+
+void exec(QSqlQuery& query, const QString& sql, const QString& path)
 {
     if (!query.exec(sql))
-        throw SentLogError(errorText(query.lastError()));
+        throw failure(path, errorText(query.lastError()));
 }
 
 } // namespace
@@ -86,16 +98,16 @@ void SentLog::open(const QString& path)
             const QString text = errorText(db.lastError());
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(FConnectionName);
-            throw SentLogError(text);
+            throw failure(path, text);
         }
     }
     try {
         QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
         QSqlQuery q(db);
         // A busy file (another copy of the program appending) waits briefly instead of failing.
-        exec(q, QStringLiteral("PRAGMA busy_timeout = 3000"));
+        exec(q, QStringLiteral("PRAGMA busy_timeout = 3000"), path);
         // Look before creating, so that a read-only log still opens for the chart.
-        exec(q, QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('SMSSended', 'SMSSended Query')"));
+        exec(q, QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('SMSSended', 'SMSSended Query')"), path);
         QStringList present;
         while (q.next())
             present.append(q.value(0).toString());
@@ -104,11 +116,13 @@ void SentLog::open(const QString& path)
                         "CREATE TABLE \"SMSSended\" ("
                         "ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                         "SMSCount INTEGER NOT NULL DEFAULT 0, "
-                        "SendedAt TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))"));
+                        "SendedAt TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))"),
+                 path);
         if (!present.contains(QStringLiteral("SMSSended Query")))
             exec(q, QStringLiteral(
                         "CREATE VIEW \"SMSSended Query\" AS "
-                        "SELECT ID, SMSCount, SendedAt FROM \"SMSSended\" ORDER BY ID DESC"));
+                        "SELECT ID, SMSCount, SendedAt FROM \"SMSSended\" ORDER BY ID DESC"),
+                 path);
     } catch (...) {
         close();
         throw;
@@ -117,24 +131,27 @@ void SentLog::open(const QString& path)
 
 void SentLog::append(qint64 smsCount)
 {
-    if (!isOpen())
-        throw SentLogError(QStringLiteral("The sent-message database is not open."));
+    if (!isOpen()) {
+        if (FPath.isEmpty())
+            throw notOpen(defaultPath());
+        open(FPath);
+    }
     QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
     if (!q.prepare(QStringLiteral("INSERT INTO \"SMSSended\" (SMSCount) VALUES (?)")))
-        throw SentLogError(errorText(q.lastError()));
+        throw failure(FPath, errorText(q.lastError()));
     q.addBindValue(smsCount);
     if (!q.exec())
-        throw SentLogError(errorText(q.lastError()));
+        throw failure(FPath, errorText(q.lastError()));
     Q_EMIT appended(smsCount);
 }
 
 QList<qint64> SentLog::queryCounts() const
 {
     if (!isOpen())
-        throw SentLogError(QStringLiteral("The sent-message database is not open."));
+        throw notOpen(FPath.isEmpty() ? defaultPath() : FPath);
     QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
     q.setForwardOnly(true);
-    exec(q, QStringLiteral("SELECT SMSCount FROM \"SMSSended Query\""));
+    exec(q, QStringLiteral("SELECT SMSCount FROM \"SMSSended Query\""), FPath);
     QList<qint64> counts;
     while (q.next())
         counts.append(q.value(0).toLongLong());
@@ -144,11 +161,11 @@ QList<qint64> SentLog::queryCounts() const
 QList<qint64> SentLog::chartStartValues() const
 {
     if (!isOpen())
-        throw SentLogError(QStringLiteral("The sent-message database is not open."));
+        throw notOpen(FPath.isEmpty() ? defaultPath() : FPath);
     QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
     q.setForwardOnly(true);
     // Only the view's first ten rows matter; the log may grow for years.
-    exec(q, QStringLiteral("SELECT SMSCount FROM \"SMSSended Query\" LIMIT %1").arg(kChartPoints));
+    exec(q, QStringLiteral("SELECT SMSCount FROM \"SMSSended Query\" LIMIT %1").arg(kChartPoints), FPath);
     QList<qint64> firstRows;
     while (q.next())
         firstRows.append(q.value(0).toLongLong());
@@ -158,8 +175,8 @@ QList<qint64> SentLog::chartStartValues() const
 qint64 SentLog::rowCount() const
 {
     if (!isOpen())
-        throw SentLogError(QStringLiteral("The sent-message database is not open."));
+        throw notOpen(FPath.isEmpty() ? defaultPath() : FPath);
     QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
-    exec(q, QStringLiteral("SELECT COUNT(*) FROM \"SMSSended\""));
+    exec(q, QStringLiteral("SELECT COUNT(*) FROM \"SMSSended\""), FPath);
     return q.next() ? q.value(0).toLongLong() : 0;
 }

@@ -7,7 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
-// A failure of the sent-message database; the text is the database's own.
+// A failure of the sent-message database: the text says so in Persian with the file's path, the
+// detail is the database's own.
 class SentLogError : public VelmoraError
 {
 public:
@@ -35,8 +36,9 @@ public:
     bool isOpen() const;
     QString path() const { return FPath; }
 
-    // Writes one row at once and tells appended(); throws SentLogError (not open, read-only file,
-    // missing table) and tells nothing.
+    // Writes one row at once and tells appended(); throws SentLogError (read-only file, missing
+    // table) and tells nothing. A log that could not be opened is opened again first, so a file
+    // put right meanwhile serves at once.
     void append(qint64 smsCount);
 
     // The counts the chart starts with: the view's rows 10, 9, ... 1 (or all of them, last to

@@ -1,12 +1,19 @@
 #include "messaging/ui/CostPanel.h"
 
 #include "account/core/Session.h"
+#include "messaging/ui/SMSStepTexts.h"
 #include "services/ServiceFactory.h"
 #include "shell/MessageDlgFa.h"
 
+#include <QApplication>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QStringList>
+#include <QTimer>
 
 namespace {
 
@@ -36,12 +43,10 @@ QString distributionText(const CostPreview& p)
     return parts.join(QStringLiteral(" ، "));
 }
 
-QString priceText(const CostPreview& p, const AccountFigures& f)
+QString priceText(const CostPreview& p, const AccountPrices& f)
 {
-    if (!f.Known)
-        return unknownText();
-    const QString farsi = QStringLiteral("فارسی ") + money(f.FarsiPrice);
-    const QString english = QStringLiteral("انگلیسی ") + money(f.EnglishPrice);
+    const QString farsi = QStringLiteral("فارسی ") + money(f.Farsi);
+    const QString english = QStringLiteral("انگلیسی ") + money(f.English);
     if (p.WideParts > 0 && p.LatinParts == 0)
         return farsi;
     if (p.LatinParts > 0 && p.WideParts == 0)
@@ -74,45 +79,186 @@ CostPanel::CostPanel(const Session& session, QWidget* parent)
     lblCredit = row("lblCredit", QStringLiteral("اعتبار فعلی :"));
     lblCreditAfter = row("lblCreditAfter", QStringLiteral("اعتبار پس از ارسال :"));
     lblLeftOut = row("lblLeftOut", QStringLiteral("شماره های کنار گذاشته ( فهرست عدم ارسال ) :"));
-}
 
-AccountFigures CostPanel::readFigures()
-{
-    // Without the figures the send goes on as it always did: the engine reports a failed call.
-    try {
-        std::unique_ptr<ServiceSoap> service = FSession.services().mainService();
-        return fetchAccountFigures(*service, FSession.userName(), FSession.password());
-    } catch (const std::exception&) {
-        return {};
+    auto* fetching = new QHBoxLayout;
+    lblFetching = new QLabel(SMSStepTexts::costFetching(), this);
+    lblFetching->setObjectName(QStringLiteral("lblFetching"));
+    pbFetching = new QProgressBar(this);
+    pbFetching->setObjectName(QStringLiteral("pbFetching"));
+    pbFetching->setRange(0, 0);   // busy: how long the operator takes is not known
+    pbFetching->setTextVisible(false);
+    pbFetching->setMaximumWidth(160);
+    btnCancelReview = new QPushButton(SMSStepTexts::costCancel(), this);
+    btnCancelReview->setObjectName(QStringLiteral("btnCancelReview"));
+    btnCancelReview->setToolTip(SMSStepTexts::costCancelHint());
+    fetching->addWidget(lblFetching);
+    fetching->addWidget(pbFetching, 1);
+    fetching->addWidget(btnCancelReview);
+    fetching->addStretch();
+    // The panel keeps its height whether or not a review is fetching.
+    for (QWidget* w : {static_cast<QWidget*>(lblFetching), static_cast<QWidget*>(pbFetching),
+                       static_cast<QWidget*>(btnCancelReview)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
     }
+    form->addRow(fetching);
+    showFetching(false);
+    connect(btnCancelReview, &QPushButton::clicked, this, &CostPanel::cancelReview);
+
+    FDecideTimer = new QTimer(this);
+    FDecideTimer->setSingleShot(true);
+    connect(FDecideTimer, &QTimer::timeout, this, &CostPanel::decideWhenFree);
 }
 
-void CostPanel::showFigures(const CostPreview& preview, const AccountFigures& figures, const CostCheck& check,
-                            qint64 leftOut)
+CostPanel::~CostPanel() = default;
+
+void CostPanel::review(std::shared_ptr<const SMSQueue> queue, int sendType, qint64 leftOut, Decision decided)
 {
+    dropFetch();
+    FDecideTimer->stop();
+    FCredit.reset();
+    ++FReviewNo;
+    FQueue = std::move(queue);
+    FSendType = sendType;
+    FLeftOut = leftOut;
+    FDecided = std::move(decided);
+    Q_EMIT stepRequested(2);
+    // On a small screen the step scrolls: the figures are what the user waits for now.
+    QTimer::singleShot(0, this, [this] {
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(this, 0, 0);
+                break;
+            }
+        }
+    });
+    FPreview = previewCost(*FQueue, FSendType);
+
+    const QString user = FSession.userName().trimmed();
+    if (FPricesUser != user)
+        FPrices.reset();
+    try {
+        FFetch = std::make_unique<AccountFiguresFetch>(FSession.services().mainService(), user, FSession.password(),
+                                                       FPrices);
+        connect(FFetch.get(), &AccountFiguresFetch::creditArrived, this, &CostPanel::figureArrived);
+        connect(FFetch.get(), &AccountFiguresFetch::pricesArrived, this, &CostPanel::figureArrived);
+    } catch (const std::exception&) {
+        // Without the figures the send goes on as it always did: the engine reports a failed call.
+        FFetch.reset();
+    }
+    showFetching(FFetch && !FFetch->isFinished());
+    figureArrived();
+}
+
+void CostPanel::figureArrived()
+{
+    if (!FDecided)
+        return;
+    if (FFetch && !FFetch->isFinished()) {
+        lblFetching->setText(FFetch->pricesDone() ? SMSStepTexts::costFetchingCredit() : SMSStepTexts::costFetching());
+        showLabels(FFetch->credit(), !FFetch->creditDone(), FFetch->prices(), !FFetch->pricesDone());
+        return;
+    }
+    if (FFetch && FFetch->prices()) {
+        FPrices = FFetch->prices();
+        FPricesUser = FSession.userName().trimmed();
+    }
+    FCredit = FFetch ? FFetch->credit() : std::nullopt;
+    dropFetch();
+    showLabels(FCredit, false, FPrices, false);
+    showFetching(false);
+    // Decided from the event loop: not from inside the reply's signal, and only once every other
+    // question the user has open is answered.
+    FDecideTimer->start(0);
+}
+
+void CostPanel::decideWhenFree()
+{
+    if (!FDecided)
+        return;
+    if (QApplication::activeModalWidget()) {
+        FDecideTimer->start(100);
+        return;
+    }
+    AccountFigures figures;
+    if (FPrices && FCredit) {
+        figures.Known = true;
+        figures.Credit = *FCredit;
+        figures.FarsiPrice = FPrices->Farsi;
+        figures.EnglishPrice = FPrices->English;
+    }
+    const CostCheck check = checkCost(FPreview, *FQueue, figures);
+    if (!check.Known || !check.OverCredit) {
+        endReview(true);
+        return;
+    }
+    const quint64 asked = FReviewNo;
+    const bool yes = MessageDlgFa(creditQuestionText(check, FPreview.Recipients, figures.Credit), mtWarning, mbYesNo,
+                                  this) == mrYes;
+    if (asked != FReviewNo || !FDecided)
+        return;
+    if (!yes)
+        Q_EMIT stepRequested(1);
+    endReview(yes);
+}
+
+void CostPanel::cancelReview()
+{
+    if (!FDecided)
+        return;
+    FDecideTimer->stop();
+    dropFetch();
+    FCredit.reset();
+    showLabels(FCredit, false, FPrices, false);
+    showFetching(false);
+    Q_EMIT stepRequested(1);
+    endReview(false);
+}
+
+void CostPanel::endReview(bool send)
+{
+    const Decision decided = std::move(FDecided);
+    FDecided = nullptr;
+    FQueue.reset();
+    FCredit.reset();
+    decided(send);
+}
+
+void CostPanel::dropFetch()
+{
+    if (!FFetch)
+        return;
+    disconnect(FFetch.get(), nullptr, this, nullptr);
+    // Perhaps inside one of its own signals: its calls are abandoned from the event loop.
+    FFetch.release()->deleteLater();
+}
+
+void CostPanel::showFetching(bool on)
+{
+    lblFetching->setVisible(on);
+    pbFetching->setVisible(on);
+    btnCancelReview->setVisible(on);
+}
+
+void CostPanel::showLabels(const std::optional<qint64>& credit, bool creditAwaited,
+                           const std::optional<AccountPrices>& prices, bool pricesAwaited)
+{
+    const CostPreview& preview = FPreview;
+    auto figure = [](bool awaited, bool known, const QString& text) {
+        return known ? text : awaited ? SMSStepTexts::costFigureAwaited() : unknownText();
+    };
+    const double cost = prices ? costOf(preview, *prices) : 0.0;
+    const bool bothKnown = credit && prices;
     lblRecipients->setText(groupedNumber(double(preview.Recipients)));
     lblParts->setText(distributionText(preview));
     lblTotalParts->setText(groupedNumber(double(preview.TotalParts)));
-    lblPartPrice->setText(priceText(preview, figures));
-    lblTotalCost->setText(check.Known ? money(check.TotalCost) : unknownText());
-    lblCredit->setText(figures.Known ? money(double(figures.Credit)) : unknownText());
-    lblCreditAfter->setText(check.Known ? money(check.CreditAfter) : unknownText());
-    lblLeftOut->setText(groupedNumber(double(leftOut)));
+    lblPartPrice->setText(figure(pricesAwaited, bool(prices), prices ? priceText(preview, *prices) : QString()));
+    lblTotalCost->setText(figure(pricesAwaited, bool(prices), money(cost)));
+    lblCredit->setText(figure(creditAwaited, bool(credit), credit ? money(double(*credit)) : QString()));
+    const double after = credit ? double(*credit) - cost : 0.0;
+    lblCreditAfter->setText(figure(creditAwaited || pricesAwaited, bothKnown, money(after)));
+    lblLeftOut->setText(groupedNumber(double(FLeftOut)));
     // A credit that does not cover the queue reads in red.
-    lblCreditAfter->setStyleSheet(check.Known && check.OverCredit ? QStringLiteral("color: #c00000;") : QString());
-}
-
-bool CostPanel::review(const SMSQueue& queue, int sendType, qint64 leftOut)
-{
-    Q_EMIT stepRequested(2);
-    const CostPreview preview = previewCost(queue, sendType);
-    const AccountFigures figures = readFigures();
-    const CostCheck check = checkCost(preview, queue, figures);
-    showFigures(preview, figures, check, leftOut);
-    if (!check.Known || !check.OverCredit)
-        return true;
-    if (MessageDlgFa(creditQuestionText(check, preview.Recipients, figures.Credit), mtWarning, mbYesNo, this) == mrYes)
-        return true;
-    Q_EMIT stepRequested(1);
-    return false;
+    lblCreditAfter->setStyleSheet(bothKnown && after < 0 ? QStringLiteral("color: #c00000;") : QString());
 }

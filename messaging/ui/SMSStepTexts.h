@@ -64,6 +64,12 @@ inline QString callsInFlightSaveFailed(const QString& path)
 {
     return QStringLiteral("تنظیم ارسال های همزمان در فایل زیر ذخیره نشد :\n") + path;
 }
+// The cost panel while it reads the account's credit and prices.
+inline QString costFetching() { return QStringLiteral("در حال دریافت اعتبار و هزینه پیامک از سرور ..."); }
+inline QString costFetchingCredit() { return QStringLiteral("در حال دریافت اعتبار از سرور ..."); }
+inline QString costFigureAwaited() { return QStringLiteral("در حال دریافت ..."); }
+inline QString costCancel() { return QStringLiteral("لغو"); }
+inline QString costCancelHint() { return QStringLiteral("ارسال این صف آغاز نشود ؛ صف در مرحله ارسال میماند ."); }
 inline QString textLabel() { return QStringLiteral("متن پیامک :"); }
 inline QString saveText() { return QStringLiteral("ذخیره این متن"); }
 inline QString SavedTexts() { return QStringLiteral("متن های ذخیره شده"); }

@@ -186,6 +186,21 @@ bool TfrmSMSQueueStep::handOver(const SMSQueue& queue, int sendType, bool start)
     return true;
 }
 
+void TfrmSMSQueueStep::reviewAndHandOver(SMSQueue queue, int sendType, qint64 leftOut)
+{
+    auto reviewed = std::make_shared<const SMSQueue>(std::move(queue));
+    EngStatus->setEnabled(false);
+    costPanel->review(reviewed, sendType, leftOut, [this, reviewed, sendType](bool send) {
+        EngStatus->setEnabled(true);
+        if (send) {
+            handOver(*reviewed, sendType);
+            return;
+        }
+        if (FEngine->state() == SendEngine::State::Idle && !FEngine->hasPendingHandOver())
+            handOver(*reviewed, sendType, false);
+    });
+}
+
 void TfrmSMSQueueStep::requestStop()
 {
     FEngine->stopNow();

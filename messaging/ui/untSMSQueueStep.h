@@ -49,6 +49,11 @@ public:
     // if any). False when nothing starts (the journal cannot be opened and the user declined).
     // start false: the queue waits in the step until the engine is switched on.
     bool handOver(const SMSQueue& queue, int sendType, bool start = true);
+    // A newly built queue, handed over once its cost review (costPanel) says so; the window answers
+    // while the review reads the account's figures, and the switch waits for it. On No or cancel
+    // the queue waits in the step unsent (switching the engine on sends it), unless a run still
+    // ending keeps its own rows. A queue reviewed while another one is replaces it.
+    void reviewAndHandOver(SMSQueue queue, int sendType, qint64 leftOut);
     // A stop the user confirmed elsewhere (the question when closing the main window).
     void requestStop();
     // Offers the runs of the signed-in user that the end of the program cut off, one after the

@@ -4,7 +4,6 @@
 #include "shell/MessageDlgFa.h"
 #include "messaging/core/SMSCounting.h"
 #include "messaging/core/TableQueueSource.h"
-#include "messaging/ui/CostPanel.h"
 #include "messaging/ui/CountHint.h"
 #include "messaging/ui/DoNotSendWindow.h"
 #include "messaging/ui/RegionalPage.h"
@@ -599,7 +598,7 @@ void TfrmSMSStep::refuse(const QString& message, QueueFocus focus)
         target->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmSMSStep::finish(const QueueBuildResult& result, const SMSQueue& queue)
+void TfrmSMSStep::finish(const QueueBuildResult& result, SMSQueue& queue)
 {
     switch (result.Result) {
     case QueueBuildResult::Outcome::Refused: refuse(result.Message, result.Focus); break;
@@ -608,7 +607,7 @@ void TfrmSMSStep::finish(const QueueBuildResult& result, const SMSQueue& queue)
     }
 }
 
-void TfrmSMSStep::handOver(const QueueBuildResult& built, const SMSQueue& queue)
+void TfrmSMSStep::handOver(const QueueBuildResult& built, SMSQueue& queue)
 {
     if (built.LeftOut > 0 && queue.isEmpty()) {
         // Nothing is left to send: saying "all sent" would be untrue.
@@ -617,15 +616,7 @@ void TfrmSMSStep::handOver(const QueueBuildResult& built, const SMSQueue& queue)
     }
     // The cost comes before anything is written or started; a No keeps the queue unsent. The
     // run's log row is written by the engine when the run really starts.
-    if (!FQueueStep.costPanel->review(queue, built.SendType, built.LeftOut)) {
-        // No: the queue stays in the queue step unsent (switching the engine on sends it); a run
-        // still ending keeps its own rows.
-        const SendEngine& engine = FQueueStep.engine();
-        if (engine.state() == SendEngine::State::Idle && !engine.hasPendingHandOver())
-            FQueueStep.handOver(queue, built.SendType, false);
-        return;
-    }
-    FQueueStep.handOver(queue, built.SendType);
+    FQueueStep.reviewAndHandOver(std::move(queue), built.SendType, built.LeftOut);
 }
 
 bool TfrmSMSStep::readDoNotSend()

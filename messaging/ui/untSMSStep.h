@@ -148,8 +148,8 @@ private:
     TableCore* activeTableCore() const;
     void refuse(const QString& message, QueueFocus focus);
     // A built queue goes, after the cost review, to the queue step, whose engine starts with it.
-    void finish(const QueueBuildResult& result, const SMSQueue& queue);
-    void handOver(const QueueBuildResult& built, const SMSQueue& queue);
+    void finish(const QueueBuildResult& result, SMSQueue& queue);
+    void handOver(const QueueBuildResult& built, SMSQueue& queue);
     // Rereads the do-not-send list; false (after saying why) when it cannot be read.
     bool readDoNotSend();
     static QString smsListPath();

@@ -249,7 +249,7 @@ private Q_SLOTS:
         // A folder where the database file should be.
         QVERIFY(QDir().mkdir(SentLog::defaultPath()));
         const auto w = window({});
-        QCOMPARE(FAsked.size(), 1);   // the database's own error text
+        QCOMPARE(FAsked, QStringList{SMSTexts::msgSentLogFailed(QDir::toNativeSeparators(SentLog::defaultPath()))});
         QVERIFY(!w->sentLog().isOpen());
         QCOMPARE(FWorkspace->NewTables.size(), 1);
         QVERIFY(!w->statusText().isEmpty());

@@ -1,11 +1,13 @@
 // The SOAP binding against a real velmora-operator on loopback.
 
 #include "services/Service.h"
+#include "services/ServiceFactory.h"
 #include "services/UtilityService.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QEventLoop>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -420,6 +422,86 @@ private slots:
         const QJsonArray sent = FOp.sent(FUser);
         QCOMPARE(sent.last().toObject().value("text").toString(), text);
         QCOMPARE(sent.last().toObject().value("id").toInteger(), ids.first().toLongLong());
+    }
+
+    // Every transport starts with the settings' receive time-out: a proxy's fresh transport (the
+    // version check, ChangePassword, ConnectToWebsite) as much as a window's own or the factory's.
+    void freshTransportsTakeTheSettingsTimeout_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addRow("fresh utility proxy") << 0;
+        QTest::addRow("fresh main proxy") << 1;
+        QTest::addRow("factory, fresh transport") << 2;
+        QTest::addRow("a window's own transport") << 3;
+    }
+    void freshTransportsTakeTheSettingsTimeout()
+    {
+        QFETCH(int, how);
+        AppSettings s = FOp.settings();
+        s.ServiceTimeoutMs = 400;
+        setSettings(s);
+        FOp.setSwitches({{"latency_ms", 1500}});
+        SoapTransport own;
+        QCOMPARE(own.receiveTimeout(), 400);
+        const ServiceFactory factory;
+        try {
+            switch (how) {
+            case 0: GetUtilityServiceSoap()->GetActiveProgrammVersion(); break;
+            case 1: GetServiceSoap()->GetRemainingCredit(FUser, FPass); break;
+            case 2: factory.utilityService()->ChangePassword(FUser, FPass, FPass); break;
+            case 3: factory.utilityService(&own)->ConnectToWebsite(FUser, FPass, QStringLiteral("x")); break;
+            }
+            setSettings(FOp.settings());
+            QFAIL("the call outwaited the time-out");
+        } catch (const ServiceError& e) {
+            setSettings(FOp.settings());
+            QCOMPARE(e.kind(), ServiceError::Kind::Timeout);
+        }
+        QCOMPARE(SoapTransport().receiveTimeout(), 60000);
+    }
+
+    // Calls that do not wait: both go out at once and each result is read as the waiting call
+    // gives it; a failure is raised by the read; a call abandoned before its answer never reports.
+    void callsWithoutWaiting()
+    {
+        FOp.setSwitches({{"latency_ms", 300}});
+        auto main = GetServiceSoap();
+        std::unique_ptr<SoapPendingCall> credit = main->startGetRemainingCredit(FUser, FPass);
+        std::unique_ptr<SoapPendingCall> info = main->startGetUserInfo(FUser, FPass);
+        QVERIFY(!credit->isFinished() && !info->isFinished());
+        // Both reached the operator before either was answered.
+        QTRY_COMPARE(FOp.requests().size(), 2);
+        QVERIFY(!credit->isFinished() && !info->isFinished());
+        QTRY_VERIFY(credit->isFinished() && info->isFinished());
+        QCOMPARE(readGetRemainingCredit(*credit), 100000);
+        QString v[9];
+        QCOMPARE(readGetUserInfo(*info, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]), 1);
+        QString w[9];
+        QCOMPARE(main->GetUserInfo(FUser, FPass, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]), 1);
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(v[i], w[i]);
+
+        FOp.reset();
+        FOp.setSwitches({{"fault_next", 1}, {"fault_text", "boom"}});
+        std::unique_ptr<SoapPendingCall> fault = main->startGetRemainingCredit(FUser, FPass);
+        QSignalSpy faultDone(fault.get(), &SoapPendingCall::finished);
+        QVERIFY(faultDone.wait(5000));
+        QVERIFY_THROWS_EXCEPTION(ServiceError, readGetRemainingCredit(*fault));
+
+        FOp.reset();
+        FOp.setSwitches({{"latency_ms", 300}});
+        std::unique_ptr<SoapPendingCall> left = main->startGetRemainingCredit(FUser, FPass);
+        QSignalSpy leftDone(left.get(), &SoapPendingCall::finished);
+        QTRY_COMPARE(FOp.requests().size(), 1);
+        left.reset();
+        QTest::qWait(600);
+        QCOMPARE(leftDone.count(), 0);
+
+        auto nowhere = GetServiceSoap(false, QStringLiteral("not an address"));
+        std::unique_ptr<SoapPendingCall> bad = nowhere->startGetRemainingCredit(FUser, FPass);
+        QSignalSpy badDone(bad.get(), &SoapPendingCall::finished);
+        QVERIFY(badDone.wait(2000));
+        QVERIFY_THROWS_EXCEPTION(ServiceError, readGetRemainingCredit(*bad));
     }
 
     void untrustedCertificateFails()

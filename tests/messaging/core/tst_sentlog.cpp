@@ -1,4 +1,5 @@
 #include "foundation/AppDir.h"
+#include "messaging/core/SMSTexts.h"
 #include "messaging/core/SentLog.h"
 
 #include <QDateTime>
@@ -159,6 +160,46 @@ private Q_SLOTS:
             QVERIFY(!e.text().isEmpty());
         }
         QVERIFY(!log.isOpen());
+    }
+
+    // A log that cannot be read stops every send with a message in Persian naming the file; once
+    // the file is put right the next send writes its row, without a restart.
+    void unreadableLogNamesItsFile_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addRow("damaged file") << false;
+        QTest::addRow("folder in its place") << true;
+    }
+    void unreadableLogNamesItsFile()
+    {
+        QFETCH(bool, folder);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("SMSDB.sqlite"));
+        if (folder) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        const QString said = SMSTexts::msgSentLogFailed(QDir::toNativeSeparators(path));
+        SentLog log;
+        try {
+            log.open(path);
+            QFAIL("an unreadable log opened");
+        } catch (const SentLogError& e) {
+            QCOMPARE(e.text(), said);
+            QVERIFY(!e.detail().isEmpty() && e.detail() != e.text());
+        }
+        try {
+            log.append(5);
+            QFAIL("a send was logged in an unreadable log");
+        } catch (const SentLogError& e) {
+            QCOMPARE(e.text(), said);
+        }
+        QVERIFY(folder ? QDir().rmdir(path) : QFile::remove(path));
+        log.append(5);
+        QCOMPARE(log.queryCounts(), Counts{5});
     }
 
     void unwritableFolderAndReadOnlyFile()

@@ -12,9 +12,11 @@
 #include "tables/core/TableCore.h"
 #include "tests/common/FixedCredentials.h"
 #include "widgets/StepBar.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QTest>
 #include <QWidget>
 
 // The two steps as the main window holds them: a step bar, a button frame and a slide holder
@@ -36,6 +38,13 @@ struct StepRig : ActiveTableSource
     TfrmSMSQueueStep* QueueStep = nullptr;
 
     TableCore* activeTableCore() const override { return Table; }
+
+    // The cost review of the queue just built has decided (its figures come while the window
+    // answers, the switch waiting meanwhile; then the queue is handed over or kept).
+    bool reviewed(int timeoutMs = 15000)
+    {
+        return QTest::qWaitFor([this] { return QueueStep->EngStatus->isEnabled(); }, timeoutMs);
+    }
 
     explicit StepRig(SendServiceFactory factory = {}, FixedCredentials credentials = {})
         : Credentials(std::move(credentials))

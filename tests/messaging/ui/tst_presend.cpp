@@ -2,6 +2,8 @@
 // list leaves out, the cost shown before the first call, the question when the credit is too
 // low, the do-not-send window and the hint beside the count labels.
 
+#include "HesitatingUser.h"
+#include "LoopWatch.h"
 #include "StepRig.h"
 
 #include "messaging/core/SMSTexts.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QJsonArray>
@@ -32,6 +35,8 @@ namespace {
 
 const QString User = QStringLiteral("ali");
 const QString Pass = QStringLiteral("secret1234");
+// A figure of the cost panel still on its way from the operator.
+const QString Awaited = QStringLiteral("در حال دریافت ...");
 
 // C1 "Mobile", C2 "Text": rows of number and text, every row ticked.
 void Fill(TableCore& t, const QList<QStringList>& rows)
@@ -90,13 +95,15 @@ class TestPreSend final : public QObject
             return buttons == mbOKOnly ? int(mrOk) : int(mrNo);
         });
     }
-    int sendCalls()
+    // The requests of an operation the operator has received (answered or not).
+    int asked(const QString& operation)
     {
         int n = 0;
         for (const QJsonValue& v : FOp.requests())
-            n += v.toObject().value(QStringLiteral("body")).toString().contains(QLatin1String("SendBulkSMS>"));
+            n += v.toObject().value(QStringLiteral("body")).toString().contains(operation + QLatin1Char('>'));
         return n;
     }
+    int sendCalls() { return asked(QStringLiteral("SendBulkSMS")); }
     // Switched on, before its first call: the user stops it (Yes), declines the Excel offer (No).
     void stopBeforeFirstCall(StepRig& rig)
     {
@@ -151,6 +158,7 @@ private slots:
         s.rbSMSTable->click();
         Choose(s, s.cbSMSCol, "Text");
         s.cxButton3->click();
+        QVERIFY(rig.reviewed());
 
         const CostPanel& p = *rig.QueueStep->costPanel;
         QCOMPARE(p.lblRecipients->text(), QStringLiteral("4"));
@@ -185,6 +193,7 @@ private slots:
         s.edtFromNum->setText(QStringLiteral("9120000001"));
         s.edtToNum->setText(QStringLiteral("9120000003"));
         s.cxButton2->click();
+        QVERIFY(rig.reviewed());
         const CostPanel& p = *rig.QueueStep->costPanel;
         QCOMPARE(rig.QueueStep->vtSMSQueue().mobiles(), (QStringList{"09120000001", "09120000003"}));
         QCOMPARE(p.lblParts->text(), QStringLiteral("1"));
@@ -219,6 +228,7 @@ private slots:
             AnswerOpenQuestion(mbNo, &asked, &question);
         });
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         answerScripted();
 
         QVERIFY(asked);
@@ -247,6 +257,7 @@ private slots:
         s.cbNumber1->setEditText(QStringLiteral("09121111111"));
         FAnswers = {mrYes};
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         QCOMPARE(FAsked.size(), 1);
         QVERIFY(FAsked[0].contains(QStringLiteral("فقط برای ارسال به 0 گیرنده از 1 گیرنده")));
         QVERIFY(rig.QueueStep->EngStatus->state());
@@ -283,11 +294,181 @@ private slots:
         s.SMSText1->setPlainText(QStringLiteral("hi"));
         s.cbNumber1->setEditText(QStringLiteral("09121111111"));
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         QVERIFY(FAsked.isEmpty());
         QCOMPARE(rig.QueueStep->costPanel->lblTotalCost->text(), QStringLiteral("نامعلوم"));
+        // The refusal's code is no credit.
+        QCOMPARE(rig.QueueStep->costPanel->lblCredit->text(), QStringLiteral("نامعلوم"));
         QCOMPARE(rig.QueueStep->costPanel->lblParts->text(), QStringLiteral("1"));
         QVERIFY(rig.QueueStep->EngStatus->state());
         stopBeforeFirstCall(rig);
+    }
+
+    // 3 s of latency on every call. The send button returns at once; the queue step shows what
+    // the queue itself tells and that the figures are on their way; both calls are under way
+    // together; the window's own event loop keeps turning (no wait shuts the user's input out)
+    // until the figures are in and the run starts.
+    void windowAnswersWhileFiguresCome()
+    {
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 3000}}).isEmpty());
+        StepRig rig({}, FixedCredentials(User, Pass));
+        rig.Window.show();
+        TfrmSMSStep& s = *rig.SMSStep;
+        const CostPanel& p = *rig.QueueStep->costPanel;
+        s.SMSText1->setPlainText(QStringLiteral("سلام"));
+        s.cbNumber1->setEditText(QStringLiteral("09121111111"));
+
+        LoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        s.cxButton1->click();
+        const qint64 clickMs = clock.elapsed();
+        QVERIFY2(clickMs < 1000, qPrintable(QString::number(clickMs)));
+        QCOMPARE(rig.Slides->currentIndex(), 2);
+        QCOMPARE(p.lblRecipients->text(), QStringLiteral("1"));
+        QCOMPARE(p.lblTotalParts->text(), QStringLiteral("1"));
+        for (const QLabel* figure : {p.lblPartPrice, p.lblTotalCost, p.lblCredit, p.lblCreditAfter})
+            QCOMPARE(figure->text(), Awaited);
+        auto* fetching = p.findChild<QLabel*>(QStringLiteral("lblFetching"));
+        auto* cancel = p.findChild<QPushButton*>(QStringLiteral("btnCancelReview"));
+        QVERIFY(fetching && fetching->isVisible());
+        QVERIFY(cancel && cancel->isVisible() && cancel->isEnabled());
+        QVERIFY(!rig.QueueStep->EngStatus->isEnabled());   // the switch waits for the review
+
+        // Both calls reached the operator before either was answered.
+        QTRY_VERIFY_WITH_TIMEOUT(asked("GetRemainingCredit") == 1 && asked("GetUserInfo") == 1, 2500);
+        QCOMPARE(p.lblCredit->text(), Awaited);
+
+        QVERIFY(rig.reviewed());
+        QVERIFY2(watch.longestHeldMs() < 1000, qPrintable(QString::number(watch.longestHeldMs())));
+        QCOMPARE(p.lblCredit->text(), QStringLiteral("1,000,000 تومان"));
+        QCOMPARE(p.lblTotalCost->text(), QStringLiteral("120 تومان"));
+        QVERIFY(!fetching->isVisible() && !cancel->isVisible());
+        QVERIFY(FAsked.isEmpty());
+        QVERIFY(rig.QueueStep->EngStatus->state());
+        stopBeforeFirstCall(rig);
+    }
+
+    // Only GetUserInfo is slow: the credit shows while the prices are still awaited. A second send
+    // in the same session reads the credit again (it changed) but not the prices.
+    void figuresAsTheyComePricesOncePerSession()
+    {
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 2000}, {"latency_op", "GetUserInfo"}}).isEmpty());
+        TableCore t;
+        Fill(t, {{"09121111111"}, {"09122222222"}, {"09123333333"}});
+        StepRig rig({}, FixedCredentials(User, Pass));
+        rig.Table = &t;
+        TfrmSMSStep& s = *rig.SMSStep;
+        const CostPanel& p = *rig.QueueStep->costPanel;
+        s.SMSText1->setPlainText(QStringLiteral("سلام"));
+        s.rbSendSMSFromTableTick->click();
+        Choose(s, s.cbNumColTick, "Mobile");
+        s.cxButton1->click();
+        QTRY_COMPARE(p.lblCredit->text(), QStringLiteral("1,000,000 تومان"));
+        QCOMPARE(p.lblPartPrice->text(), Awaited);
+        QCOMPARE(p.lblCreditAfter->text(), Awaited);
+        QVERIFY(rig.reviewed());
+        QCOMPARE(p.lblPartPrice->text(), QStringLiteral("فارسی 120 تومان"));
+        QCOMPARE(p.lblCreditAfter->text(), QStringLiteral("999,640 تومان"));
+        stopBeforeFirstCall(rig);
+
+        QVERIFY(FOp.setAccountFields({{"user", User}, {"credit", 250}}));
+        FAsked.clear();
+        FAnswers = {mrNo};
+        s.cxButton1->click();
+        QVERIFY(rig.reviewed(1500));
+        QCOMPARE(asked("GetUserInfo"), 1);
+        QCOMPARE(asked("GetRemainingCredit"), 2);
+        QCOMPARE(p.lblCredit->text(), QStringLiteral("250 تومان"));
+        QCOMPARE(p.lblCreditAfter->text(), QStringLiteral("-110 تومان"));
+        QCOMPARE(FAsked.size(), 1);
+        QVERIFY(FAsked[0].contains(QStringLiteral("( 250 تومان )")));
+        QVERIFY(!rig.QueueStep->EngStatus->state());
+    }
+
+    // The operator does not answer: the user cancels without waiting for a time-out. Nothing is
+    // started, asked or sent; the queue waits unsent in the queue step and the message step is back.
+    void cancelWhileTheLinkIsDead()
+    {
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 10000}}).isEmpty());
+        StepRig rig({}, FixedCredentials(User, Pass));
+        rig.Window.show();
+        TfrmSMSStep& s = *rig.SMSStep;
+        const CostPanel& p = *rig.QueueStep->costPanel;
+        s.SMSText1->setPlainText(QStringLiteral("سلام"));
+        s.cbNumber1->setEditText(QStringLiteral("09121111111"));
+        s.cxButton1->click();
+        QTRY_VERIFY_WITH_TIMEOUT(asked("GetRemainingCredit") == 1 && asked("GetUserInfo") == 1, 2500);
+        auto* cancel = p.findChild<QPushButton*>(QStringLiteral("btnCancelReview"));
+        QVERIFY(cancel && cancel->isVisible());
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(clock.elapsed() < 1000);
+        QCOMPARE(rig.Slides->currentIndex(), 1);
+        QVERIFY(!cancel->isVisible());
+        QCOMPARE(p.lblCredit->text(), QStringLiteral("نامعلوم"));
+        QVERIFY(rig.QueueStep->EngStatus->isEnabled());
+        QVERIFY(!rig.QueueStep->EngStatus->state());
+        QCOMPARE(rig.QueueStep->vtSMSQueue().mobiles(), QStringList{"09121111111"});
+        QTest::qWait(1500);
+        QVERIFY(FAsked.isEmpty());
+        QCOMPARE(sendCalls(), 0);
+        QCOMPARE(rig.Log.rowCount(), 0);
+    }
+
+    // A second click while the first queue's figures are on their way replaces that review; a
+    // question the user has open meanwhile (here another message, left open for 4 s) is answered
+    // before the credit question opens over it, although the figures came while it was open. The
+    // credit question, left open for a second, is answered No: nothing at all is started or sent,
+    // and the second queue waits in the queue step.
+    void secondClickAndAnOpenQuestion()
+    {
+        QVERIFY(FOp.setAccountFields({{"user", User}, {"credit", 250}}));
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 1500}}).isEmpty());
+        TableCore t;
+        Fill(t, {{"09122222222"}, {"09123333333"}, {"09124444444"}});
+        StepRig rig({}, FixedCredentials(User, Pass));
+        rig.Table = &t;
+        rig.Window.show();
+        TfrmSMSStep& s = *rig.SMSStep;
+        const CostPanel& p = *rig.QueueStep->costPanel;
+        const QString other = QStringLiteral("پیغام دیگری که کاربر هنوز پاسخ نداده است");
+
+        setMessageDlgResponder({});
+        QString creditWhenOtherAnswered;
+        HesitatingUser user([&](const QString& text) {
+            if (text == other)
+                return HesitatingUser::Answer{mbOK, 4000};
+            return HesitatingUser::Answer{mbNo, 1000};
+        });
+        user.BeforeAnswer = [&](const QString& text) {
+            if (text == other)
+                creditWhenOtherAnswered = p.lblCredit->text();
+        };
+
+        s.SMSText1->setPlainText(QStringLiteral("سلام"));
+        s.cbNumber1->setEditText(QStringLiteral("09121111111"));
+        s.cxButton1->click();   // one number: within the credit, it would start at once
+        QTest::qWait(100);
+        s.rbSendSMSFromTableTick->click();
+        Choose(s, s.cbNumColTick, "Mobile");
+        s.cxButton1->click();   // three numbers: 360 toman against 250
+        QTimer::singleShot(200, this, [&] { MessageDlgFa(other, mtInformation, mbOKOnly, &rig.Window); });
+        QVERIFY(rig.reviewed(12000));
+        answerScripted();
+
+        QCOMPARE(creditWhenOtherAnswered, QStringLiteral("250 تومان"));
+        QCOMPARE(user.Seen.size(), 2);
+        QCOMPARE(user.Seen[0], other);
+        QVERIFY(user.Seen[1].contains(QStringLiteral("فقط برای ارسال به 2 گیرنده از 3 گیرنده")));
+        QCOMPARE(asked("GetRemainingCredit"), 2);
+        QCOMPARE(rig.Slides->currentIndex(), 1);
+        QCOMPARE(rig.QueueStep->vtSMSQueue().mobiles(), (QStringList{"09122222222", "09123333333", "09124444444"}));
+        QVERIFY(!rig.QueueStep->EngStatus->state());
+        QTest::qWait(1500);
+        QCOMPARE(sendCalls(), 0);
+        QCOMPARE(rig.Log.rowCount(), 0);
     }
 
     void doNotSendWindow()
@@ -422,6 +603,7 @@ private slots:
             AnswerOpenQuestion(mbNo, &asked, &text);
         });
         s.cxButton3->click();
+        QVERIFY(rig.reviewed());
         answerScripted();
 
         DoNotSendList list;
@@ -441,6 +623,7 @@ private:
         Choose(s, s.cbNumCol, "Mobile");
         FAsked.clear();
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         QCOMPARE(rig.QueueStep->vtSMSQueue().mobiles(), QStringList{"+989122222222"});
         QCOMPARE(rig.QueueStep->costPanel->lblLeftOut->text(), QStringLiteral("1"));
         stopBeforeFirstCall(rig);

@@ -64,6 +64,7 @@ class TestSendFaults final : public QObject
         s.edtFromNum->setText(QString::number(from));
         s.edtToNum->setText(QString::number(from + n - 1));
         s.cxButton2->click();
+        QVERIFY(rig.reviewed());
     }
 
 private slots:

@@ -118,6 +118,7 @@ private slots:
         s.edtFromNum->setText(QStringLiteral("912000000"));
         s.edtToNum->setText(QStringLiteral("912000299"));
         s.cxButton2->click();
+        QVERIFY(rig.reviewed());
         QCOMPARE(q.vtSMSQueue().mobiles(), original);
         QVERIFY(!rig.StepControl->isEnabled());
 

@@ -450,6 +450,7 @@ private slots:
             s.cxButton3->click();
             break;
         }
+        QVERIFY(rig.reviewed());
         TfrmSMSQueueStep& q = *rig.QueueStep;
         QVERIFY2(FAsked.isEmpty(), qPrintable(askedTexts().join('|')));
         QCOMPARE(q.vtSMSQueue().mobiles(), mobiles);
@@ -497,6 +498,7 @@ private slots:
         s.rbSendSMSFromTable->click();
         Choose(s, s.cbNumCol, "Mobile");
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         QVERIFY(rig.QueueStep->EngStatus->state());
         QTRY_COMPARE_WITH_TIMEOUT(askedTexts(), QStringList{SMSTexts::msgAllSent()}, 5000);
         QCOMPARE(rig.Log.queryCounts(), QList<qint64>{0});
