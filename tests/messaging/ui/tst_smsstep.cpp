@@ -527,6 +527,7 @@ private slots:
         QCOMPARE(s.savedTexts().texts(), QStringList{typed});
         s.cbNumber1->setEditText(QStringLiteral("09121111111"));
         s.cxButton1->click();
+        QVERIFY(rig.reviewed());
         QCOMPARE(rig.QueueStep->vtSMSQueue().rows(), (QList<SMSQueueRow>{{"09121111111", typed}}));
 
         s.AdvSmoothStepControl1StepClick(2);
@@ -563,6 +564,7 @@ private slots:
         s.edtFromNum->setText("100");
         s.edtToNum->setText("102");
         s.cxButton2->click();
+        QVERIFY(rig.reviewed());
         FAnswers = {mrYes, mrYes};   // stop before the first call, then save the rows to Excel
         QTest::mouseClick(rig.QueueStep->EngStatus, Qt::LeftButton);
         setFileDialogResponder({});

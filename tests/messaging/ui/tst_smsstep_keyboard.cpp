@@ -107,6 +107,7 @@ private slots:
         QCOMPARE(s.savedTexts().texts(), QStringList{QStringLiteral("سلام")});
         s.cxButton1->setFocus(Qt::TabFocusReason);
         QTest::keyClick(s.cxButton1, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(rig.reviewed());
         QVERIFY2(FAsked.isEmpty(), qPrintable(FAsked.join(u'|')));
         QCOMPARE(rig.QueueStep->vtSMSQueue().mobiles(), QStringList{QStringLiteral("09121111111")});
         QVERIFY(rig.QueueStep->EngStatus->state());
