@@ -494,7 +494,8 @@ void TestSheetWriters::csvWindows1256NearestForm()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QCOMPARE(Cp1256::decode(bytes), QStringLiteral("C1;C2\r\n%1;x\r\ny;%1\r\n").arg(written));
-    QCOMPARE(QStringDecoder("windows-1256").decode(bytes), Cp1256::decode(bytes));
+    if (QStringDecoder icu("windows-1256"); icu.isValid())   // a Qt with ICU agrees
+        QCOMPARE(icu.decode(bytes), Cp1256::decode(bytes));
 }
 
 // HTML, XML, JSON and SQL read back with their own parsers give the same cells.
