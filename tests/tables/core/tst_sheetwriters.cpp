@@ -384,7 +384,8 @@ void TestSheetWriters::xlsLargeWorkbook()
 
 void TestSheetWriters::xlsxRoundTrip()
 {
-    const QString path = FTemp.filePath("round.xlsx");
+    // A Persian name reaches libxlsxwriter and libzip whole on every system.
+    const QString path = FTemp.filePath(QStringLiteral("فهرست\u200Cها.xlsx"));
     QCOMPARE(writeXlsxFile(path, SheetSource::fromSheet(SampleSheet())), 1);
     const Sheet back = readXlsxFile(path);
     QCOMPARE(back.Headings, SampleSheet().Headings);
