@@ -3,6 +3,8 @@
 #include "foundation/AppDir.h"
 #include "foundation/IniFile.h"
 
+#include <QDir>
+
 #include <optional>
 
 namespace {
@@ -124,7 +126,17 @@ QString settingsPath()
 
 QString systemSettingsPath()
 {
-    return systemPathOverride().isEmpty() ? QStringLiteral("/etc/velmora/Settings.ini") : systemPathOverride();
+    if (!systemPathOverride().isEmpty())
+        return systemPathOverride();
+#ifdef Q_OS_WIN
+    // Where an installer or an administrator puts the settings of every user of the machine.
+    QString programData = QDir::fromNativeSeparators(qEnvironmentVariable("ProgramData"));
+    if (programData.isEmpty())
+        programData = QStringLiteral("C:/ProgramData");
+    return programData + QStringLiteral("/Velmora/Settings.ini");
+#else
+    return QStringLiteral("/etc/velmora/Settings.ini");
+#endif
 }
 
 void setSystemSettingsPath(const QString& path)

@@ -1,5 +1,7 @@
 #include "shell/ApplicationLook.h"
 
+#include "foundation/PlatformFiles.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -13,8 +15,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
-
-#include <unistd.h>
 
 namespace {
 
@@ -128,6 +128,6 @@ void fitToScreen(QWidget* window, QSize wanted)
 void prepareEmbeddedBrowser()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    if (runningAsSuperUser() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
