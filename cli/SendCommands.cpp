@@ -477,7 +477,7 @@ int cmdSend(CliContext& ctx)
     // the call under way finish and sends nothing.
     StopSignals stopSignals;
     const int signedIn = cliSignInCheck(ctx, user->trimmed(), password->trimmed());
-    if (GInterrupted) {
+    if (StopRequests::requested()) {
         cliErr(QStringLiteral("stopped during the sign-in: nothing was sent"));
         return ExitStopped;
     }
