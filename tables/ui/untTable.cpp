@@ -342,6 +342,14 @@ std::vector<int> TframeTable::selectedColumns() const
     return {columns.begin(), columns.end()};
 }
 
+CellSelection TframeTable::selectedCells() const
+{
+    CellSelection cells;
+    for (const QItemSelectionRange& range : FTableView->selectionModel()->selection())
+        cells.push_back({range.top(), range.bottom(), range.left(), range.right()});
+    return cells;
+}
+
 void TframeTable::focusCell(int row, int column)
 {
     const QModelIndex index = FModel->index(row, column);

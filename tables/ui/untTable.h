@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tables/core/TableCore.h"
+#include "tables/core/TableOps.h"
 #include "tables/ui/GridPieces.h"
 
 #include <QWidget>
@@ -54,6 +55,8 @@ public:
     int focusedColumn() const;    // -1 when none
     std::vector<int> selectedRows() const;      // ascending view rows with a selected cell
     std::vector<int> selectedColumns() const;   // ascending grid columns with a selected cell
+    // The selected cells themselves, as the grid holds them (not always one rectangle).
+    CellSelection selectedCells() const;
     RecordId recordOfRow(int row) const { return FCore->view().recordAt(row); }
     void focusCell(int row, int column);
     // Stop redrawing the grid during long work (nested calls allowed).
