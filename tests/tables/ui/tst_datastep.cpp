@@ -1,7 +1,9 @@
 #include "foundation/AppDir.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
+#include "tables/core/DataTable.h"
 #include "tables/core/TableDocument.h"
+#include "tables/core/TableFile.h"
 #include "tables/core/TableTexts.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untSaveTable.h"
@@ -269,6 +271,28 @@ private slots:
         QTest::newRow("damaged") << "cut.VDC" << QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x30\0\0\0\0\0\0\0\0\0", 22)
                                  << TxtFileUnreadable + "\n" + TxtDocDamaged;
         QTest::newRow("missing") << "none.VDC" << QByteArray() << TxtFileMissing;
+        // Written by the program's own writer, with a column list naming a column the rows lack.
+        auto withColumnList = [](bool tickInRows, const QStringList& listed) {
+            DataTable data, setting;
+            if (tickInRows)
+                data.AddField(QStringLiteral("SelCol"), DataFieldType::Boolean);
+            data.AddField(QStringLiteral("C1"), DataFieldType::String, 1000);
+            data.Field(data.FieldCount() - 1)->SetStringAt(data.AppendRecordDirect(), QStringLiteral("09121234567"));
+            for (const char* name : {"FieldName", "FieldTitle", "FieldType", "Formul"})
+                setting.AddField(QString::fromLatin1(name), DataFieldType::String, 100);
+            for (const QString& column : listed) {
+                const RecordId r = setting.AppendRecordDirect();
+                setting.Field(0)->SetStringAt(r, column);
+                setting.Field(1)->SetStringAt(r, column);
+                setting.Field(2)->SetStringAt(r, column == "SelCol" ? QStringLiteral("ftBoolean") : QStringLiteral("ftString"));
+            }
+            return TableDocument::buildArchive({TableFile::Write(data), TableFile::Write(setting), std::nullopt},
+                                               QStringLiteral("/tmp"));
+        };
+        QTest::newRow("phantom column") << "phantom.VDC" << withColumnList(true, {"SelCol", "C1", "C2"})
+                                        << TxtFileUnreadable + "\n" + TxtDocColumnMissing.arg("C2");
+        QTest::newRow("SelCol listed, rows lack it") << "notick.VDC" << withColumnList(false, {"SelCol", "C1"})
+                                                     << TxtFileUnreadable + "\n" + TxtDocColumnMissing.arg("SelCol");
     }
     void unreadableOrMissingFileLeavesNoTab()
     {
