@@ -62,7 +62,9 @@ void TfrmSaveTable::AutoSaveTimer()
         Save();
         return;
     }
-    const QString picked = getSaveFileNameFa(this, TxtSaveTable, QString(), TableDocument::DialogFilter);
+    // Save() asks before an existing document is replaced; the dialog does not ask as well.
+    const QString picked = getSaveFileNameFa(this, TxtSaveTable, QString(), TableDocument::DialogFilter, QString(), nullptr,
+                                             OverwriteQuestion::Caller);
     if (picked.isEmpty()) {
         finish(2);
         return;

@@ -12,7 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QProgressBar>
@@ -219,6 +225,50 @@ private slots:
         QCOMPARE(ReadAll(Path("list.vdc")), current);
         QCOMPARE(ReadAll(Path("list.vdc~")), backup);
         QVERIFY(!FStep->ActiveTable()->DataSaved());
+    }
+
+    // Over an existing file, "ذخیره دوباره" with the real file dialog asks once: the program's own
+    // question, not Qt's overwrite question before it.
+    void saveAsOverExistingFileAsksOnce()
+    {
+        FStep->dxBarButton1->trigger();
+        FFilePicks = {Path("list.vdc")};
+        FStep->dxBarButton4->trigger();
+        QVERIFY(QFile::exists(Path("list.vdc")));
+        FMessages.clear();
+        setFileDialogResponder({});
+        QSet<QFileDialog*> dialogs;
+        int qtQuestions = 0;
+        bool pending = false;
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ++qtQuestions;
+                box->button(QMessageBox::Yes)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !pending) {
+                // Picks the file and presses Save outside this slot, so that a question the
+                // dialog opens is answered by the next tick; again while the dialog stays open.
+                dialogs.insert(dialog);
+                pending = true;
+                QTimer::singleShot(0, dialog, [&, dialog] {
+                    // Typed into the name box, as a user does.
+                    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        name->setText(Path("list.vdc"));
+                    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+                    pending = false;
+                });
+            }
+        });
+        user.start();
+        FAnswers = {mrYes};
+        FStep->dxBarButton4->trigger();
+        user.stop();
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(qtQuestions, 0);
+        QCOMPARE(Texts(), (QStringList{TxtOverwriteQuestion, TxtSaved}));
+        QVERIFY(QFile::exists(Path("list.vdc~")));
     }
 
     void openDocumentRestoresTableAndLayout()
