@@ -34,9 +34,42 @@ TableCore::TableCore(QObject* parent)
     connect(FDataTable, &DataTable::AfterEdit, this, &TableCore::DataTableAfterDelete);
     connect(FDataTable, &DataTable::AfterPost, this, &TableCore::DataTableAfterDelete);
     connect(FDataTable, &DataTable::AfterDelete, this, &TableCore::DataTableAfterDelete);
+    // A row written to is the user's row, blank or not.
+    connect(FDataTable, &DataTable::RecordChanged, this, [this](RecordId id) { FAddedBlankRows.remove(id); });
+    connect(FDataTable, &DataTable::RecordsRemoved, this, [this](const std::vector<RecordId>& ids) {
+        for (const RecordId id : ids)
+            FAddedBlankRows.remove(id);
+    });
 }
 
 TableCore::~TableCore() = default;
+
+void TableCore::markAddedBlankRow(RecordId record)
+{
+    if (record != NoRecord)
+        FAddedBlankRows.insert(record);
+}
+
+bool TableCore::isBlankRow(RecordId record) const
+{
+    for (int f = 0; f < FDataTable->FieldCount(); ++f) {
+        const DataField* field = FDataTable->Field(f);
+        if (field->DataType() == DataFieldType::AutoInc || field->FieldName().compare(Tick, Qt::CaseInsensitive) == 0)
+            continue;   // a formula column holds the auto-number; ticks are not values
+        if (!field->IsNullAt(record))
+            return false;
+    }
+    return true;
+}
+
+int TableCore::rowsToSave() const
+{
+    const std::vector<RecordId>& order = FDataTable->Order();
+    std::size_t rows = order.size();
+    while (rows > 0 && FAddedBlankRows.contains(order[rows - 1]) && isBlankRow(order[rows - 1]))
+        --rows;
+    return int(rows);
+}
 
 void TableCore::createSettingFields(DataTable* settingTable)
 {
@@ -149,6 +182,7 @@ void TableCore::InitTable(bool vAddNewCol)
 
     FDataTable->Append();
     FDataTable->Post();
+    FAddedBlankRows = {FDataTable->CurrentId()};
     emit columnsReset();
 }
 

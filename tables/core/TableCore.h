@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -83,6 +84,15 @@ public:
     // Replaces the grid columns (a layout read back); the tick column is kept first.
     void setColumns(std::vector<GridColumn> columns);
 
+    // Rows the table adds blank by itself (the row InitTable appends, a row the grid appends) stay
+    // marked until something is written to them. A save leaves out the marked blank rows that end
+    // the table, so opening and saving a document does not grow it.
+    void markAddedBlankRow(RecordId record);
+    // True when the record has no value in any column but the tick and formula columns.
+    bool isBlankRow(RecordId record) const;
+    // How many records, from the first in dataset order, a save writes.
+    int rowsToSave() const;
+
     // The value of a column in the current record as text (formula columns computed when calcFormul).
     QString GetFieldAsString(const QString& fieldName, bool calcFormul);
     // What the grid shows for a record in a column.
@@ -131,6 +141,7 @@ private:
     bool FDataSaved = true;
     bool FInitializing = false;
     QString FLastCaption;
+    QSet<RecordId> FAddedBlankRows;
     mutable QHash<QString, int> FNameHints;   // newColName: base -> lowest number perhaps free
     mutable std::uint64_t FNameHintsAt = 0;
 };

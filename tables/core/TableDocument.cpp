@@ -532,7 +532,7 @@ void placeArchive(const QString& path, const QByteArray& archive)
 } // namespace
 
 void Save(const QString& path, const DataTable& data, const DataTable& setting,
-          const std::optional<GridLayout>& layout, const ProgressFn& progress)
+          const std::optional<GridLayout>& layout, const ProgressFn& progress, int rows)
 {
     if (path.trimmed().isEmpty())
         throw SaveError(QStringLiteral("No file name"));
@@ -540,7 +540,7 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
     ProgressReporter reporter(progress ? &sink : nullptr);
     DocumentParts parts;
     try {
-        parts.Data = TableFile::Write(data, &reporter);
+        parts.Data = TableFile::Write(data, &reporter, rows);
         parts.Setting = TableFile::Write(setting, &reporter);
     } catch (const std::exception& e) {
         throw SaveError(QString::fromUtf8(e.what()));

@@ -30,8 +30,9 @@ inline constexpr int CurrentVersion = 3;
 // value outside it is written with this code so nothing is lost.
 inline constexpr int WideStringTypeCode = 24;
 
-// The whole file. Rows in dataset order; the table's cursor and state are left alone.
-QByteArray Write(const DataTable& table, ProgressReporter* progress = nullptr);
+// The whole file. Rows in dataset order (only the first `rows` of them when it is not -1); the
+// table's cursor and state are left alone.
+QByteArray Write(const DataTable& table, ProgressReporter* progress = nullptr, int rows = -1);
 
 // Replaces the table's fields and rows with those of `data`. Throws FileFormatError on damage
 // (the table is then left empty, without fields). Every length and count is checked against what

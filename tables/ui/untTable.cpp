@@ -593,6 +593,7 @@ void TframeTable::addRecord(bool atEnd)
     else
         data->Insert();
     data->Post();
+    FCore->markAddedBlankRow(data->CurrentId());
     const int newRow = FCore->view().rowOf(data->CurrentId());
     if (newRow >= 0)
         focusCell(newRow, column);
@@ -605,18 +606,7 @@ void TframeTable::tableViewAppendRow()
     if (last == NoRecord)
         return;
     // Holding Down on a blank last row does not pile up blank rows.
-    const DataTable* data = getDataTable();
-    bool blank = true;
-    for (const GridColumn& c : FCore->Columns()) {
-        if (c.isTick() || c.Kind == ColumnKind::AutoInc)   // a formula column holds the auto-number
-            continue;
-        const DataField* field = data->FindField(c.FieldName);
-        if (field && !field->IsNullAt(last)) {
-            blank = false;
-            break;
-        }
-    }
-    if (!blank)
+    if (!FCore->isBlankRow(last))
         addRecord(true);
 }
 

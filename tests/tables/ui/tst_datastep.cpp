@@ -2,9 +2,11 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/DataTable.h"
+#include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
 #include "tables/core/TableFile.h"
 #include "tables/core/TableTexts.h"
+#include "tables/ui/TableGridModel.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untSaveTable.h"
 #include "tables/ui/untSelCol.h"
@@ -309,6 +311,65 @@ private slots:
         QCOMPARE(opened->core()->Columns()[std::size_t(opened->core()->columnIndex("C2"))].Width, 177);
         QCOMPARE(opened->core()->view().sortField(), QStringLiteral("C3"));
         QVERIFY(FMessages.isEmpty());
+    }
+
+    // Opening a document and saving it keeps its rows: the blank row the grid shows at the end is
+    // not written unless something was put into it.
+    void savingKeepsTheDocumentsRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("unchanged, saved twice") << "" << 5;
+        QTest::newRow("typed into the blank row") << "type" << 6;
+        QTest::newRow("ticked the blank row") << "tick" << 6;
+        QTest::newRow("typed, then Down adds a row left blank") << "down" << 6;
+    }
+    void savingKeepsTheDocumentsRows()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, saved);
+        {
+            TableCore table;
+            table.InitTable(true);
+            DataTable& data = *table.getDataTable();
+            data.First();
+            for (int i = 0; i < 5; ++i) {
+                if (i)
+                    data.Append();
+                else
+                    data.Edit();
+                data.FieldByName(QStringLiteral("C1"))->SetAsString(QStringLiteral("0912000000%1").arg(i));
+                data.Post();
+            }
+            TableDocument::Save(Path("five.VDC"), data, *table.getSettingTable(), std::nullopt);
+        }
+        auto rowsOnDisk = [this] {
+            DataTable data, setting;
+            TableDocument::Load(Path("five.VDC"), data, setting);
+            return data.RecordCount();
+        };
+        QCOMPARE(rowsOnDisk(), 5);
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(FStep->OpenTableFile(Path("five.VDC"), true));
+            TframeTable* frame = FStep->ActiveTable();
+            QCOMPARE(frame->getDataTable()->RecordCount(), 6);   // the grid's blank row at the end
+            const int last = frame->model()->rowCount() - 1;
+            if (change == "type") {
+                frame->model()->setData(frame->model()->index(last, 1), QStringLiteral("09121111111"));
+            } else if (change == "tick") {
+                frame->tableViewTickClick(last);
+            } else if (change == "down") {
+                frame->model()->setData(frame->model()->index(last, 1), QStringLiteral("09121111111"));
+                frame->focusCell(last, 1);
+                frame->tableViewAppendRow();
+                QCOMPARE(frame->getDataTable()->RecordCount(), 7);
+            }
+            FStep->dxBarButton3->trigger();
+            QCOMPARE(rowsOnDisk(), saved);
+            FStep->closeTableClick();
+            if (!change.isEmpty())
+                break;
+        }
     }
 
     void unreadableOrMissingFileLeavesNoTab_data()
