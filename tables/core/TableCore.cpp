@@ -536,24 +536,27 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
 {
     if (FDataTable->Editing())
         FDataTable->Post();
-    const int count = FDataTable->RecordCount();
+    // The rows the grid shows, in its order: a row hidden by a column filter is never a hit.
+    const int count = FView->rowCount();
     const int remembered = FDataTable->RecNo();
     if (AText.isEmpty() || count == 0)
         return false;
     const QString needle = upperLatin(AText);
     const NeedleMatcher matcher(needle);
     FDataTable->DisableControls();
-    const int cur = std::max(remembered, 1);
+    // -1: the current record is not shown (hidden by a filter); the search then starts at the end
+    // it walks from.
+    const int at = FDataTable->IsEmpty() ? -1 : FView->rowOf(FDataTable->CurrentId());
     int start, stop, step, progressMax;
     if (Direction == SDown) {
-        progressMax = count - cur;
-        start = cur < count ? cur + 1 : count;
-        stop = count + 1;
+        progressMax = count - 1 - at;
+        start = at + 1 < count ? at + 1 : count - 1;
+        stop = count;
         step = 1;
     } else {
-        start = cur > 1 ? cur - 1 : 1;
-        progressMax = start;
-        stop = 0;
+        start = at < 0 ? count - 1 : std::max(at - 1, 0);
+        progressMax = start + 1;
+        stop = -1;
         step = -1;
     }
     FProgress.setMax(progressMax);
@@ -598,9 +601,8 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
 
     // The bar moves once per whole percent: positions are passed on only where that changes.
     qint64 examined = 0, nextReport = 1;
-    const std::vector<RecordId>& order = FDataTable->Order();
-    for (int recNo = start; recNo != stop; recNo += step) {
-        const RecordId id = order[std::size_t(recNo - 1)];
+    for (int row = start; row != stop; row += step) {
+        const RecordId id = FView->recordAt(row);
         for (const Probe& p : probes) {
             bool hit = false;
             switch (p.K) {
@@ -623,7 +625,7 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
             case Probe::Kind::Number: hit = matcher.matches(p.Field->StringAt(id)); break;
             }
             if (hit) {
-                FDataTable->SetRecNo(recNo);
+                FDataTable->GotoRecord(id);
                 if (foundField)
                     *foundField = p.Index;
                 FProgress.reset();

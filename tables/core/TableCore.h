@@ -111,8 +111,9 @@ public:
     bool isTicked(RecordId record) const;
     int tickedCount() const;             // over every record
 
-    // Searches DataTable from the current record (see SearchText of the grid). On a hit the record
-    // is current and foundField is its field's index; otherwise the current record is kept.
+    // Searches the rows the view shows, in view order, from the current record's row (see
+    // SearchText of the grid). On a hit the record is current and foundField is its field's index;
+    // otherwise the current record is kept.
     bool SearchText(const QString& AText, TSearchDirection Direction, int* foundField = nullptr);
     // The matching rule: upper-cased (Latin a..z only) needle contained in the field's stored text.
     static bool matchesText(QStringView stored, const QString& upperNeedle);

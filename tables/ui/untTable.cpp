@@ -261,25 +261,19 @@ void TframeTable::buildSearchPanel()
     layout->addWidget(btnSearchNext);
     layout->addWidget(btnSearchBack);
     layout->addWidget(btnSearchClose);
-    gbSearch->resize(320, 62);
+    gbSearch->setFixedWidth(320);
+    // A strip above the grid at the frame's top right corner rather than a box over the grid's
+    // first rows, so the row a search scrolls to is never under the panel.
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(gbSearch);   // right to left: the first item stands at the right
+    strip->addStretch(1);
+    static_cast<QVBoxLayout*>(QWidget::layout())->insertLayout(0, strip);
     connect(btnSearchNext, &QToolButton::clicked, this, &TframeTable::btnSearchNextClick);
     connect(btnSearchBack, &QToolButton::clicked, this, &TframeTable::btnSearchBackClick);
     connect(btnSearchClose, &QToolButton::clicked, this, &TframeTable::btnSearchCloseClick);
     connect(edtSearch, &QLineEdit::textChanged, this, &TframeTable::edtSearchChange);
     edtSearch->installEventFilter(this);
-}
-
-void TframeTable::placeSearchPanel()
-{
-    // Anchored to the frame's top right corner.
-    gbSearch->move(width() - gbSearch->width() - 24, 2);
-    gbSearch->raise();
-}
-
-void TframeTable::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeSearchPanel();
 }
 
 void TframeTable::applyColumns()
@@ -475,7 +469,6 @@ void TframeTable::SearchClick()
 {
     edtSearch->clear();
     paintSearchEdit(true);
-    placeSearchPanel();
     gbSearch->show();
     edtSearch->setFocus();
 }

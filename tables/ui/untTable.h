@@ -117,7 +117,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildMenu();
@@ -131,7 +130,6 @@ private:
     void addRecord(bool atEnd);
     void showFilterPopup(int column);
     void selectCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
-    void placeSearchPanel();
     void paintSearchEdit(bool found);
 
     TableCore* FCore;
