@@ -117,8 +117,7 @@ TframeTable::TframeTable(QWidget* parent)
     connect(FHeader, &QHeaderView::sectionClicked, this, [this](int section) {
         if (section <= 0 || section >= FCore->columnCount() || FCore->Columns()[std::size_t(section)].isTick())
             return;
-        if (getDataTable()->Editing())
-            getDataTable()->Post();
+        postPendingEdit();
         const QString field = FCore->Columns()[std::size_t(section)].FieldName;
         ViewOrder& view = FCore->view();
         if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
@@ -194,6 +193,8 @@ void TframeTable::buildMenu()
     PopupMenu = new QMenu(this);
     auto item = [this](QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
         QAction* a = menu->addAction(caption);
+        // Connected before the command itself, so the cell being typed is posted first.
+        connect(a, &QAction::triggered, this, &TframeTable::postPendingEdit);
         a->setToolTip(caption);
         a->setStatusTip(caption);
         if (!shortcut.isEmpty()) {
@@ -428,6 +429,13 @@ void TframeTable::TableViewColumnPosChanged(int from, int to)
     FCore->moveColumn(from, to);
 }
 
+void TframeTable::postPendingEdit()
+{
+    FTableView->closeActiveEditor();
+    if (getDataTable()->Editing())
+        getDataTable()->Post();
+}
+
 void TframeTable::GridExit()
 {
     if (getDataTable()->Editing())
@@ -578,9 +586,7 @@ void TframeTable::addRecord(bool atEnd)
 {
     DataTable* data = getDataTable();
     const int column = std::max(focusedColumn(), 1);
-    FTableView->closeActiveEditor();
-    if (data->Editing())
-        data->Post();
+    postPendingEdit();
     if (atEnd || data->IsEmpty())
         data->Append();
     else
@@ -607,8 +613,7 @@ void TframeTable::showFilterPopup(int column)
 {
     if (column < 0 || column >= FCore->columnCount())
         return;
-    if (getDataTable()->Editing())
-        getDataTable()->Post();
+    postPendingEdit();
     const QString field = FCore->Columns()[std::size_t(column)].FieldName;
     FilterPopup* popup = nullptr;
     {

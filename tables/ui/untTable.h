@@ -59,6 +59,9 @@ public:
     CellSelection selectedCells() const;
     RecordId recordOfRow(int row) const { return FCore->view().recordAt(row); }
     void focusCell(int row, int column);
+    // Commits the cell being typed (the editor's value written, the record posted), so that the
+    // command that follows sees it and the table's unsaved mark. Every table command runs it first.
+    void postPendingEdit();
     // Stop redrawing the grid during long work (nested calls allowed).
     void beginUpdate() { getDataTable()->DisableControls(); }
     void endUpdate() { getDataTable()->EnableControls(); }

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -505,6 +507,78 @@ private slots:
                 QCOMPARE(FMessages[0].Text, TxtUnsavedQuestion);
                 QCOMPARE(FMessages[0].Buttons, mbYesNoCancel);
             }
+        }
+    }
+
+    // A value still being typed (its cell editor open) is posted before any table command, so
+    // the unsaved question is asked and nothing typed is lost.
+    void pendingEditPostedFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList asked{TxtUnsavedQuestion};
+        QTest::newRow("بستن جدول") << "close" << asked;
+        QTest::newRow("the tab's close button") << "close button" << asked;
+        QTest::newRow("ذخیره جدول") << "save" << QStringList{};
+        QTest::newRow("switching tab") << "switch" << QStringList{};
+        QTest::newRow("a toolbar menu item") << "menu" << QStringList{};
+        QTest::newRow("the grid's pop-up copy") << "copy" << QStringList{};
+        QTest::newRow("sorting by a column") << "sort" << QStringList{};
+    }
+    void pendingEditPostedFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, messages);
+        FStep->dxBarButton1->trigger();
+        TframeTable* frame = FStep->ActiveTable();
+        FFilePicks = {Path("list.vdc")};
+        FStep->dxBarButton3->trigger();
+        QVERIFY(frame->DataSaved());
+        FMessages.clear();
+        FStep->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FStep));
+
+        // Typed into the first cell of "نام", the editor left open.
+        GridView* grid = frame->TableView();
+        const int column = frame->core()->columnIndex(QStringLiteral("C2"));
+        frame->focusCell(0, column);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_0);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("912"));
+        QVERIFY(frame->DataSaved());
+
+        FAnswers = {mrCancel};
+        if (command == "close") {
+            FStep->dxBarButton5->trigger();
+        } else if (command == "close button") {
+            emit Tabs()->tabCloseRequested(0);
+        } else if (command == "save") {
+            FStep->dxBarButton3->trigger();
+        } else if (command == "switch") {
+            FStep->dxBarButton1->trigger();
+        } else if (command == "menu") {
+            FStep->dxBarButton6->trigger();
+        } else if (command == "copy") {
+            frame->meCopy->trigger();
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0912"));
+        } else if (command == "sort") {
+            QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                              QPoint(grid->horizontalHeader()->sectionViewportPosition(column) + 30, 10));
+        }
+        QCOMPARE(Texts(), messages);
+        QVERIFY(Tabs()->indexOf(frame->parentWidget()) >= 0);
+        const DataTable* data = frame->getDataTable();
+        QCOMPARE(data->FieldByName(QStringLiteral("C2"))->StringAt(data->recordId(1)), QStringLiteral("0912"));
+        if (command == "save") {
+            DataTable onDisk, setting;
+            TableDocument::Load(Path("list.vdc"), onDisk, setting);
+            QCOMPARE(onDisk.FieldByName(QStringLiteral("C2"))->StringAt(onDisk.recordId(1)), QStringLiteral("0912"));
+            QVERIFY(frame->DataSaved());
+        } else {
+            QVERIFY(!frame->DataSaved());
+            QCOMPARE(Tabs()->tabText(Tabs()->indexOf(frame->parentWidget())), QStringLiteral("* list.vdc"));
         }
     }
 
