@@ -331,6 +331,7 @@ bool TfrmMain::FormCloseQuery()
         return false;
     }
     TableWorkspace& workspace = FSteps.workspace;
+    workspace.postPendingEdits();   // a value still being typed counts as a change
     bool canClose = true;
     const int tabs = workspace.tabCount();
     for (int i = 0; i < tabs; ++i) {

@@ -90,7 +90,7 @@ void setFileFilterChooser(FileFilterChooser chooser)
 
 std::unique_ptr<QFileDialog> createFileDialogFa(QWidget* parent, FileDialogKind kind, const QString& caption,
                                                 const QString& dir, const QString& filter,
-                                                const QString& defaultSuffix)
+                                                const QString& defaultSuffix, OverwriteQuestion overwrite)
 {
     auto dlg = std::make_unique<QFileDialog>(parent, caption, dir, filter);
     dlg->setOption(QFileDialog::DontUseNativeDialog);
@@ -100,6 +100,7 @@ std::unique_ptr<QFileDialog> createFileDialogFa(QWidget* parent, FileDialogKind 
         dlg->setAcceptMode(QFileDialog::AcceptSave);
         if (!defaultSuffix.isEmpty())
             dlg->setDefaultSuffix(defaultSuffix);
+        dlg->setOption(QFileDialog::DontConfirmOverwrite, overwrite == OverwriteQuestion::Caller);
     } else {
         dlg->setFileMode(QFileDialog::ExistingFile);
     }
@@ -124,7 +125,7 @@ QString getOpenFileNameFa(QWidget* parent, const QString& caption, const QString
 }
 
 QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                          const QString& defaultSuffix, QString* selectedFilter)
+                          const QString& defaultSuffix, QString* selectedFilter, OverwriteQuestion overwrite)
 {
     if (fileResponder()) {
         const QString path = fileResponder()(FileDialogKind::Save, caption, filter);
@@ -133,7 +134,7 @@ QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString
         return path;
     }
     const std::unique_ptr<QFileDialog> dlg =
-        createFileDialogFa(parent, FileDialogKind::Save, caption, dir, filter, defaultSuffix);
+        createFileDialogFa(parent, FileDialogKind::Save, caption, dir, filter, defaultSuffix, overwrite);
     if (selectedFilter && !selectedFilter->isEmpty())
         dlg->selectNameFilter(*selectedFilter);
     if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())

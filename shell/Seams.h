@@ -12,15 +12,20 @@ class QWidget;
 // File open and save dialogs. A responder returns the path a user would pick, or an empty
 // string for cancel. filter uses Qt's form: "Table (*.VDC);;All (*)".
 QString getOpenFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
+// Who asks before a save replaces an existing file: the dialog itself, or its caller with a
+// question of its own (then the dialog asks nothing, so the user is asked once).
+enum class OverwriteQuestion { Dialog, Caller };
 // selectedFilter, when given, is the filter shown first and comes back as the one chosen.
 QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
-                          const QString& defaultSuffix = {}, QString* selectedFilter = nullptr);
+                          const QString& defaultSuffix = {}, QString* selectedFilter = nullptr,
+                          OverwriteQuestion overwrite = OverwriteQuestion::Dialog);
 enum class FileDialogKind { Open, Save };
 // The dialog the two functions above show, built but not shown (tests look at it): Qt's own
 // dialog, so that it is Persian and right to left whatever the desktop's language.
 std::unique_ptr<QFileDialog> createFileDialogFa(QWidget* parent, FileDialogKind kind, const QString& caption,
                                                 const QString& dir, const QString& filter,
-                                                const QString& defaultSuffix = {});
+                                                const QString& defaultSuffix = {},
+                                                OverwriteQuestion overwrite = OverwriteQuestion::Dialog);
 using FileDialogResponder = std::function<QString(FileDialogKind kind, const QString& caption, const QString& filter)>;
 void setFileDialogResponder(FileDialogResponder responder);
 // Which filter a scripted save dialog ends on, given the one shown first; without a chooser the

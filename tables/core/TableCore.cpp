@@ -34,9 +34,42 @@ TableCore::TableCore(QObject* parent)
     connect(FDataTable, &DataTable::AfterEdit, this, &TableCore::DataTableAfterDelete);
     connect(FDataTable, &DataTable::AfterPost, this, &TableCore::DataTableAfterDelete);
     connect(FDataTable, &DataTable::AfterDelete, this, &TableCore::DataTableAfterDelete);
+    // A row written to is the user's row, blank or not.
+    connect(FDataTable, &DataTable::RecordChanged, this, [this](RecordId id) { FAddedBlankRows.remove(id); });
+    connect(FDataTable, &DataTable::RecordsRemoved, this, [this](const std::vector<RecordId>& ids) {
+        for (const RecordId id : ids)
+            FAddedBlankRows.remove(id);
+    });
 }
 
 TableCore::~TableCore() = default;
+
+void TableCore::markAddedBlankRow(RecordId record)
+{
+    if (record != NoRecord)
+        FAddedBlankRows.insert(record);
+}
+
+bool TableCore::isBlankRow(RecordId record) const
+{
+    for (int f = 0; f < FDataTable->FieldCount(); ++f) {
+        const DataField* field = FDataTable->Field(f);
+        if (field->DataType() == DataFieldType::AutoInc || field->FieldName().compare(Tick, Qt::CaseInsensitive) == 0)
+            continue;   // a formula column holds the auto-number; ticks are not values
+        if (!field->IsNullAt(record))
+            return false;
+    }
+    return true;
+}
+
+int TableCore::rowsToSave() const
+{
+    const std::vector<RecordId>& order = FDataTable->Order();
+    std::size_t rows = order.size();
+    while (rows > 0 && FAddedBlankRows.contains(order[rows - 1]) && isBlankRow(order[rows - 1]))
+        --rows;
+    return int(rows);
+}
 
 void TableCore::createSettingFields(DataTable* settingTable)
 {
@@ -149,6 +182,7 @@ void TableCore::InitTable(bool vAddNewCol)
 
     FDataTable->Append();
     FDataTable->Post();
+    FAddedBlankRows = {FDataTable->CurrentId()};
     emit columnsReset();
 }
 
@@ -502,24 +536,27 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
 {
     if (FDataTable->Editing())
         FDataTable->Post();
-    const int count = FDataTable->RecordCount();
+    // The rows the grid shows, in its order: a row hidden by a column filter is never a hit.
+    const int count = FView->rowCount();
     const int remembered = FDataTable->RecNo();
     if (AText.isEmpty() || count == 0)
         return false;
     const QString needle = upperLatin(AText);
     const NeedleMatcher matcher(needle);
     FDataTable->DisableControls();
-    const int cur = std::max(remembered, 1);
+    // -1: the current record is not shown (hidden by a filter); the search then starts at the end
+    // it walks from.
+    const int at = FDataTable->IsEmpty() ? -1 : FView->rowOf(FDataTable->CurrentId());
     int start, stop, step, progressMax;
     if (Direction == SDown) {
-        progressMax = count - cur;
-        start = cur < count ? cur + 1 : count;
-        stop = count + 1;
+        progressMax = count - 1 - at;
+        start = at + 1 < count ? at + 1 : count - 1;
+        stop = count;
         step = 1;
     } else {
-        start = cur > 1 ? cur - 1 : 1;
-        progressMax = start;
-        stop = 0;
+        start = at < 0 ? count - 1 : std::max(at - 1, 0);
+        progressMax = start + 1;
+        stop = -1;
         step = -1;
     }
     FProgress.setMax(progressMax);
@@ -564,9 +601,8 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
 
     // The bar moves once per whole percent: positions are passed on only where that changes.
     qint64 examined = 0, nextReport = 1;
-    const std::vector<RecordId>& order = FDataTable->Order();
-    for (int recNo = start; recNo != stop; recNo += step) {
-        const RecordId id = order[std::size_t(recNo - 1)];
+    for (int row = start; row != stop; row += step) {
+        const RecordId id = FView->recordAt(row);
         for (const Probe& p : probes) {
             bool hit = false;
             switch (p.K) {
@@ -589,7 +625,7 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
             case Probe::Kind::Number: hit = matcher.matches(p.Field->StringAt(id)); break;
             }
             if (hit) {
-                FDataTable->SetRecNo(recNo);
+                FDataTable->GotoRecord(id);
                 if (foundField)
                     *foundField = p.Index;
                 FProgress.reset();

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -83,6 +84,15 @@ public:
     // Replaces the grid columns (a layout read back); the tick column is kept first.
     void setColumns(std::vector<GridColumn> columns);
 
+    // Rows the table adds blank by itself (the row InitTable appends, a row the grid appends) stay
+    // marked until something is written to them. A save leaves out the marked blank rows that end
+    // the table, so opening and saving a document does not grow it.
+    void markAddedBlankRow(RecordId record);
+    // True when the record has no value in any column but the tick and formula columns.
+    bool isBlankRow(RecordId record) const;
+    // How many records, from the first in dataset order, a save writes.
+    int rowsToSave() const;
+
     // The value of a column in the current record as text (formula columns computed when calcFormul).
     QString GetFieldAsString(const QString& fieldName, bool calcFormul);
     // What the grid shows for a record in a column.
@@ -101,8 +111,9 @@ public:
     bool isTicked(RecordId record) const;
     int tickedCount() const;             // over every record
 
-    // Searches DataTable from the current record (see SearchText of the grid). On a hit the record
-    // is current and foundField is its field's index; otherwise the current record is kept.
+    // Searches the rows the view shows, in view order, from the current record's row (see
+    // SearchText of the grid). On a hit the record is current and foundField is its field's index;
+    // otherwise the current record is kept.
     bool SearchText(const QString& AText, TSearchDirection Direction, int* foundField = nullptr);
     // The matching rule: upper-cased (Latin a..z only) needle contained in the field's stored text.
     static bool matchesText(QStringView stored, const QString& upperNeedle);
@@ -131,6 +142,7 @@ private:
     bool FDataSaved = true;
     bool FInitializing = false;
     QString FLastCaption;
+    QSet<RecordId> FAddedBlankRows;
     mutable QHash<QString, int> FNameHints;   // newColName: base -> lowest number perhaps free
     mutable std::uint64_t FNameHintsAt = 0;
 };

@@ -507,7 +507,7 @@ void placeArchive(const QString& path, const QByteArray& archive)
 } // namespace
 
 void Save(const QString& path, const DataTable& data, const DataTable& setting,
-          const std::optional<GridLayout>& layout, const ProgressFn& progress)
+          const std::optional<GridLayout>& layout, const ProgressFn& progress, int rows)
 {
     if (path.trimmed().isEmpty())
         throw SaveError(QStringLiteral("No file name"));
@@ -515,7 +515,7 @@ void Save(const QString& path, const DataTable& data, const DataTable& setting,
     ProgressReporter reporter(progress ? &sink : nullptr);
     DocumentParts parts;
     try {
-        parts.Data = TableFile::Write(data, &reporter);
+        parts.Data = TableFile::Write(data, &reporter, rows);
         parts.Setting = TableFile::Write(setting, &reporter);
     } catch (const std::exception& e) {
         throw SaveError(QString::fromUtf8(e.what()));
@@ -559,6 +559,23 @@ void checkSchema(DataTable& setting)
         setting.AddField(QStringLiteral("Formul"), DataFieldType::String, 500);
 }
 
+namespace {
+
+// Every column the schema lists is a field of the rows, the tick column included: a column
+// without its field would be offered by every column list and fail whatever reads it.
+void checkColumnsHaveFields(const DataTable& data, const DataTable& setting)
+{
+    const DataField* name = setting.FieldByName(QStringLiteral("FieldName"));
+    for (const RecordId id : setting.Order()) {
+        const QString column = name->StringAt(id);
+        if (!data.FindField(column))
+            Unreadable(QStringLiteral("its column schema names column \"%1\", which its rows lack").arg(column),
+                       TxtDocColumnMissing.arg(column));
+    }
+}
+
+} // namespace
+
 std::optional<GridLayout> loadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
                                      const ProgressFn& progress)
 {
@@ -570,6 +587,7 @@ std::optional<GridLayout> loadBytes(QByteArrayView archive, DataTable& data, Dat
         TableFile::Read(setting, ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[1]), MaxTableEntryBytes, progress),
                         &reporter);
         checkSchema(setting);
+        checkColumnsHaveFields(data, setting);
         if (a.Found[2] >= 0)
             return GridLayoutIni::Read(ReadEntry(a.Zip.get(), zip_uint64_t(a.Found[2]), MaxLayoutEntryBytes, progress));
         return std::nullopt;

@@ -70,8 +70,9 @@ DocumentParts readArchive(QByteArrayView archive, const ProgressFn& progress = {
 // Writes the document. The new archive is written completely to a temporary file beside `path`
 // first; only then does the old document become the "~" backup and the new one take its name.
 // A failure at any step leaves the old document (and the old backup) in place. Throws SaveError.
+// rows, when not -1, writes only that many rows from the first in dataset order.
 void Save(const QString& path, const DataTable& data, const DataTable& setting,
-          const std::optional<GridLayout>& layout, const ProgressFn& progress = {});
+          const std::optional<GridLayout>& layout, const ProgressFn& progress = {}, int rows = -1);
 
 // The same with the rows entry taken from a file in the table file format (written by a
 // streaming converter), deflated as it is read: the rows never have to be in memory.

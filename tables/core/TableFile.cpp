@@ -13,6 +13,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace {
@@ -167,7 +168,7 @@ bool IsMemo(int code)
 
 // One pass over the table. Returns the index of a text field that turned out to need wide
 // values, or -1 when the file is complete.
-int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, ProgressReporter* progress)
+int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, std::size_t rows, ProgressReporter* progress)
 {
     const CodePageTables& page = CodePage();
     w.U16(quint16(TableFile::CurrentVersion));
@@ -181,7 +182,8 @@ int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, P
         w.U32(0);   // precision
     }
     w.U16(0);   // field objects
-    const std::vector<RecordId>& order = table.Order();
+    const std::vector<RecordId>& all = table.Order();
+    const std::span<const RecordId> order(all.data(), std::min(rows, all.size()));
     w.U32(plan.empty() ? 0u : quint32(order.size()));
     if (plan.empty())
         return -1;
@@ -498,8 +500,9 @@ void ReadInto(DataTable& table, QByteArrayView data, ProgressReporter* progress,
 
 namespace TableFile {
 
-QByteArray Write(const DataTable& table, ProgressReporter* progress)
+QByteArray Write(const DataTable& table, ProgressReporter* progress, int rows)
 {
+    const std::size_t written = rows < 0 ? std::size_t(table.RecordCount()) : std::size_t(rows);
     std::vector<FieldPlan> plan;
     for (int i = 0; i < table.FieldCount(); ++i) {
         const DataField* field = table.Field(i);
@@ -512,7 +515,7 @@ QByteArray Write(const DataTable& table, ProgressReporter* progress)
     const qsizetype estimate = 64 + qsizetype(table.RecordCount()) * qsizetype(plan.size()) * 10;
     for (;;) {
         Writer w(estimate);
-        const int wide = WritePass(w, table, plan, progress);
+        const int wide = WritePass(w, table, plan, written, progress);
         if (wide < 0) {
             if (progress)
                 progress->reset();

@@ -35,8 +35,9 @@ inline constexpr int WideStringTypeCode = 24;
 inline constexpr int MemoTypeCode = 16;
 inline constexpr int WideMemoTypeCode = 38;
 
-// The whole file. Rows in dataset order; the table's cursor and state are left alone.
-QByteArray Write(const DataTable& table, ProgressReporter* progress = nullptr);
+// The whole file. Rows in dataset order (only the first `rows` of them when it is not -1); the
+// table's cursor and state are left alone.
+QByteArray Write(const DataTable& table, ProgressReporter* progress = nullptr, int rows = -1);
 
 // Replaces the table's fields and rows with those of `data`. Throws FileFormatError on damage
 // (the table is then left empty, without fields). Every length and count is checked against what

@@ -218,56 +218,132 @@ int deleteCheckedRows(TableCore& table)
 
 // --------------------------------------------------------------------------------- clipboard
 
-QString copyCellsText(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
+namespace {
+
+// A run of view rows whose selected cells are in the same columns.
+struct SelectionBand
 {
-    if (viewRows.empty() || columns.empty())
-        return {};
-    BulkScope scope(table);
-    const QStringList fields = fieldsOfColumns(table, columns);
-    const std::vector<RecordId> records = recordsOfRows(table, viewRows);
-    FormulaEngine& formula = table.Formula();
-    QString out;
-    table.Progress().setMax(int(records.size()) - 1);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        for (qsizetype f = 0; f < fields.size(); ++f) {
-            if (f)
-                out += QLatin1Char('\t');
-            out += formula.fieldTextAt(fields.at(f), records[i], true);
-        }
-        if (i + 1 < records.size())
-            out += QLatin1Char('\r');
-        table.Progress().setPosition(int(i));
+    int FirstRow = 0;
+    int LastRow = 0;
+    std::vector<int> Columns;   // ascending grid columns, shown ones only
+};
+
+// The selection as bands, top to bottom: a sweep over the rows where a range starts or ends,
+// keeping how many ranges cover each column, so a million-row "select all" is one band.
+std::vector<SelectionBand> selectionBands(TableCore& table, const CellSelection& selection)
+{
+    const int rows = table.view().rowCount();
+    const int columns = table.columnCount();
+    struct Edge
+    {
+        int Row;
+        int Left;
+        int Right;
+        int Delta;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(selection.size() * 2);
+    for (const CellRange& r : selection) {
+        const int top = std::max(r.Top, 0), bottom = std::min(r.Bottom, rows - 1);
+        const int left = std::max(r.Left, 0), right = std::min(r.Right, columns - 1);
+        if (top > bottom || left > right)
+            continue;
+        edges.push_back({top, left, right, 1});
+        edges.push_back({bottom + 1, left, right, -1});
     }
-    if (!records.empty())
-        table.getDataTable()->GotoRecord(records.back());
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.Row < b.Row; });
+    std::vector<int> cover(std::size_t(std::max(columns, 0)), 0);
+    std::vector<SelectionBand> bands;
+    for (std::size_t e = 0; e < edges.size();) {
+        const int row = edges[e].Row;
+        for (; e < edges.size() && edges[e].Row == row; ++e)
+            for (int c = edges[e].Left; c <= edges[e].Right; ++c)
+                cover[std::size_t(c)] += edges[e].Delta;
+        if (e == edges.size())
+            break;
+        std::vector<int> selected;
+        for (int c = 0; c < columns; ++c)
+            if (cover[std::size_t(c)] > 0 && table.Columns()[std::size_t(c)].Visible)
+                selected.push_back(c);
+        if (selected.empty())
+            continue;
+        const int last = edges[e].Row - 1;
+        if (!bands.empty() && bands.back().LastRow == row - 1 && bands.back().Columns == selected)
+            bands.back().LastRow = last;
+        else
+            bands.push_back({row, last, std::move(selected)});
+    }
+    return bands;
+}
+
+} // namespace
+
+std::optional<QString> copyCellsText(TableCore& table, const CellSelection& selection)
+{
+    BulkScope scope(table);
+    const std::vector<SelectionBand> bands = selectionBands(table, selection);
+    if (bands.empty())
+        return std::nullopt;
+    int total = 0;
+    for (const SelectionBand& band : bands)
+        total += band.LastRow - band.FirstRow + 1;
+    FormulaEngine& formula = table.Formula();
+    table.Progress().setMax(total - 1);
+    QString out;
+    int written = 0;
+    RecordId last = NoRecord;
+    for (const SelectionBand& band : bands) {
+        const QStringList fields = fieldsOfColumns(table, band.Columns);
+        for (int row = band.FirstRow; row <= band.LastRow; ++row) {
+            const RecordId id = table.view().recordAt(row);
+            if (id == NoRecord)
+                continue;
+            if (written)
+                out += QLatin1Char('\r');
+            for (qsizetype f = 0; f < fields.size(); ++f) {
+                if (f)
+                    out += QLatin1Char('\t');
+                out += formula.fieldTextAt(fields.at(f), id, true);
+            }
+            table.Progress().setPosition(written++);
+            last = id;
+        }
+    }
+    if (last != NoRecord)
+        table.getDataTable()->GotoRecord(last);
     return out;
 }
 
-void clearCells(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns)
+void clearCells(TableCore& table, const CellSelection& selection)
 {
-    if (viewRows.empty() || columns.empty())
-        return;
     BulkScope scope(table);
     DataTable* data = table.getDataTable();
-    const QStringList fields = fieldsOfColumns(table, columns);
-    const std::vector<RecordId> records = recordsOfRows(table, viewRows);
-    std::vector<DataField*> targets;
-    for (const QString& name : fields)
-        if (DataField* f = data->FindField(name); f && f->DataType() != DataFieldType::AutoInc)
-            targets.push_back(f);
-    table.Progress().setMax(int(records.size()));
-    bool changed = false;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        for (DataField* f : targets) {
-            if (!f->IsNullAt(records[i])) {
-                f->SetNullAt(records[i]);
-                changed = true;
-            }
+    const std::vector<SelectionBand> bands = selectionBands(table, selection);
+    if (bands.empty())
+        return;
+    int total = 0;
+    for (const SelectionBand& band : bands)
+        total += band.LastRow - band.FirstRow + 1;
+    table.Progress().setMax(total);
+    int done = 0;
+    bool anyTarget = false;
+    for (const SelectionBand& band : bands) {
+        std::vector<DataField*> targets;
+        for (const QString& name : fieldsOfColumns(table, band.Columns))
+            if (DataField* f = data->FindField(name); f && f->DataType() != DataFieldType::AutoInc)
+                targets.push_back(f);
+        anyTarget = anyTarget || !targets.empty();
+        for (int row = band.FirstRow; row <= band.LastRow; ++row) {
+            const RecordId id = table.view().recordAt(row);
+            if (id != NoRecord)
+                for (DataField* f : targets)
+                    if (!f->IsNullAt(id))
+                        f->SetNullAt(id);
+            table.Progress().setPosition(++done);
         }
-        table.Progress().setPosition(int(i) + 1);
     }
     // Every cleared cell is an edit, as typing an empty value would be.
-    if (changed || !targets.empty())
+    if (anyTarget)
         data->NotifyBulkChange();
 }
 

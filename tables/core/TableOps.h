@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class TableCore;
@@ -46,10 +47,25 @@ int deleteCheckedRows(TableCore& table);
 
 // --------------------------------------------------------------------------------- clipboard
 
-// The selected cells as clipboard text: rows separated by CR (none after the last), cells by tab.
-QString copyCellsText(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
-// Empties the selected cells (cells a field cannot hold empty, such as formula columns, stay).
-void clearCells(TableCore& table, const std::vector<int>& viewRows, const std::vector<int>& columns);
+// Cells the grid has selected: rectangles of view rows and grid columns, both ends included, as the
+// grid holds them. They may overlap, and together need not make one rectangle (cells picked one
+// by one with Ctrl).
+struct CellRange
+{
+    int Top = 0;
+    int Bottom = 0;
+    int Left = 0;
+    int Right = 0;
+};
+using CellSelection = std::vector<CellRange>;
+// The selected cells as clipboard text: every row holding a selected cell, in view order, with
+// the selected cells of that row in grid order (hidden columns left out); cells separated by tab,
+// rows by CR (none after the last). For one rectangle, or rows that share their columns, these
+// are the selected rows by the selected columns. Nothing when no shown cell is selected.
+std::optional<QString> copyCellsText(TableCore& table, const CellSelection& selection);
+// Empties exactly the selected cells (cells a field cannot hold empty, such as formula columns, stay).
+void clearCells(TableCore& table, const CellSelection& selection);
+
 // The ticked rows the view shows, every field but the first, each row followed by CR.
 QString copyCheckedRowsText(TableCore& table);
 // Pastes clipboard text at the focused cell (-1: none focused), adding text columns on the right

@@ -62,4 +62,7 @@ inline const QString TxtSheetsJoined = QStringLiteral("%1 سطر از %2 برگ�
 inline const QString TxtDocNotATable = QStringLiteral("این فایل ، فایل جدول برنامه نیست .");
 inline const QString TxtDocDamaged = QStringLiteral("فایل جدول آسیب دیده است و خوانده نمی شود .");
 inline const QString TxtDocTooLarge = QStringLiteral("فایل جدول بزرگتر از آن است که برنامه بتواند آن را باز کند .");
+// %1: the name of a column the document's column list has and its rows do not.
+inline const QString TxtDocColumnMissing =
+    QStringLiteral("فهرست ستونهای جدول ستون «%1» را نام می برد که سطرهای جدول آن را ندارند .");
 inline const QString TxtDocCannotOpen = QStringLiteral("فایل جدول باز نمی شود ؛ لطفا دسترسی به آن را بررسی کنید .");

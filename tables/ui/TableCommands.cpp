@@ -66,13 +66,16 @@ void connectFrameCommands(TframeTable* frame)
     hook(frame->mnDeleteCheckedRows, &mnDeleteCheckedRowsClick);
 }
 
+// Copy, cut and clear act on exactly the cells selected. Cells picked one by one need not make a
+// rectangle: each row holding some of them gives its selected cells, so nothing the user did not
+// pick reaches the clipboard or is erased.
 void CopyToClipBoard(TframeTable* frame)
 {
-    const std::vector<int> rows = frame->selectedRows();
-    const std::vector<int> columns = frame->selectedColumns();
-    if (rows.empty() || columns.empty())
+    const CellSelection cells = frame->selectedCells();
+    if (cells.empty())
         return;
-    setClipboardText(copyCellsText(*frame->core(), rows, columns));
+    if (const std::optional<QString> text = copyCellsText(*frame->core(), cells))
+        setClipboardText(*text);
 }
 
 void meCutClick(TframeTable* frame)
@@ -96,11 +99,9 @@ void mePastClick(TframeTable* frame)
 
 void ClearSelectedCells(TframeTable* frame)
 {
-    const std::vector<int> rows = frame->selectedRows();
-    const std::vector<int> columns = frame->selectedColumns();
-    if (rows.empty() || columns.empty())
-        return;
-    clearCells(*frame->core(), rows, columns);
+    const CellSelection cells = frame->selectedCells();
+    if (!cells.empty())
+        clearCells(*frame->core(), cells);
 }
 
 void mnCopyCheckedRowsClick(TframeTable* frame)

@@ -18,6 +18,10 @@ public:
     // that cannot be opened is reported by the load window and its tab removed again.
     virtual bool OpenTableFile(const QString& fileName, bool autoLoad) = 0;
 
+    // Commits a cell value still being typed in any table, so that the questions that follow see
+    // the table changed and nothing typed is lost.
+    virtual void postPendingEdits() = 0;
+
     virtual int tabCount() const = 0;
     virtual void setActiveTab(int index) = 0;
 

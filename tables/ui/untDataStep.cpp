@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QProgressBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -75,7 +74,14 @@ TfrmDataStep::TfrmDataStep(QWidget* parent) : QWidget(parent)
     connect(FAllTabsMenu, &QMenu::aboutToShow, this, &TfrmDataStep::fillAllTabsMenu);
     PageControl->setCornerWidget(btnAllTabs, Qt::TopLeftCorner);
     connect(PageControl, &QTabWidget::tabCloseRequested, this, &TfrmDataStep::tabCloseRequested);
-    connect(PageControl, &QTabWidget::currentChanged, this, &TfrmDataStep::activeTableChanged);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        // The table left behind keeps what was being typed in it.
+        if (FShownSheet)
+            if (auto* left = FShownSheet->findChild<TframeTable*>(QString(), Qt::FindDirectChildrenOnly))
+                left->postPendingEdit();
+        FShownSheet = ActiveTableSheet();
+        emit activeTableChanged();
+    });
     layout->addWidget(PageControl, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -99,6 +105,8 @@ QAction* TfrmDataStep::addButton(QToolBar* bar, const QString& caption)
 {
     QAction* action = bar->addAction(caption);
     action->setToolTip(caption);
+    // Connected before the command itself, so the cell being typed is posted first.
+    connect(action, &QAction::triggered, this, &TfrmDataStep::postPendingEdits);
     return action;
 }
 
@@ -118,6 +126,7 @@ QAction* TfrmDataStep::addItem(QToolButton* menu, const QString& caption)
 {
     QAction* action = menu->menu()->addAction(caption);
     action->setToolTip(caption);
+    connect(action, &QAction::triggered, this, &TfrmDataStep::postPendingEdits);
     return action;
 }
 
@@ -323,6 +332,12 @@ void TfrmDataStep::newTableFromSheet(const Sheet& sheet)
     importSheetAsNewColumns(*frame->core(), sheet, true);
 }
 
+void TfrmDataStep::postPendingEdits()
+{
+    for (TframeTable* frame : Tables())
+        frame->postPendingEdit();
+}
+
 int TfrmDataStep::tabCount() const
 {
     return PageControl->count();
@@ -353,9 +368,7 @@ void TfrmDataStep::openTableClick()
 
 int TfrmDataStep::saveTable(TframeTable* frame, bool autoSave, const QString& fileName)
 {
-    frame->Grid()->closeActiveEditor();
-    if (frame->getDataTable()->Editing())
-        frame->getDataTable()->Post();
+    frame->postPendingEdit();
     return SaveTableDialog(this, frame->getDataTable(), frame->getSettingTable(), frame->core(), autoSave, fileName);
 }
 
@@ -424,6 +437,7 @@ bool TfrmDataStep::PageControlCanClose()
 void TfrmDataStep::tabCloseRequested(int index)
 {
     // The close logic works on the active tab, so the pressed tab becomes active first.
+    postPendingEdits();
     PageControl->setCurrentIndex(index);
     PageControlCanClose();
 }

@@ -4,6 +4,7 @@
 #include "tables/core/TableSink.h"
 #include "tables/ui/TableWorkspace.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -140,6 +141,7 @@ public:
     void newTableWithTextColumns(const QStringList& titles) override;
     // What other subsystems' windows ask of it: a new tab holding a sheet.
     void newTableFromSheet(const Sheet& sheet) override;
+    void postPendingEdits() override;
     int tabCount() const override;
     void setActiveTab(int index) override;
     bool activeTableUnsaved() const override;
@@ -163,6 +165,7 @@ private:
     bool closeActive();
 
     QMenu* FAllTabsMenu = nullptr;
+    QPointer<QWidget> FShownSheet;   // the tab shown before the current one
 };
 
 // The document windows, shown modally: 1 when the document was written / read, 2 otherwise.

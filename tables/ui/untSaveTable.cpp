@@ -62,7 +62,9 @@ void TfrmSaveTable::AutoSaveTimer()
         Save();
         return;
     }
-    const QString picked = getSaveFileNameFa(this, TxtSaveTable, QString(), TableDocument::DialogFilter);
+    // Save() asks before an existing document is replaced; the dialog does not ask as well.
+    const QString picked = getSaveFileNameFa(this, TxtSaveTable, QString(), TableDocument::DialogFilter, QString(), nullptr,
+                                             OverwriteQuestion::Caller);
     if (picked.isEmpty()) {
         finish(2);
         return;
@@ -89,8 +91,10 @@ void TfrmSaveTable::Save()
         std::optional<GridLayout> layout;
         if (vGridView)
             layout = gridLayoutOf(*vGridView);
+        // Blank rows the table added at its end itself, never written to, are not the user's.
+        const int rows = vGridView && vGridView->getDataTable() == vDataTable ? vGridView->rowsToSave() : -1;
         TableDocument::Save(path, *vDataTable, *vSettingTable, layout,
-                            [this](int percent) { ZipperArchiveItemProgress(percent); });
+                            [this](int percent) { ZipperArchiveItemProgress(percent); }, rows);
     } catch (const std::exception&) {
         MessageDlgFa(TxtSaveFailed, mtError, mbOKOnly, this);
         finish(2);

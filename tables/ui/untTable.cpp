@@ -117,8 +117,7 @@ TframeTable::TframeTable(QWidget* parent)
     connect(FHeader, &QHeaderView::sectionClicked, this, [this](int section) {
         if (section <= 0 || section >= FCore->columnCount() || FCore->Columns()[std::size_t(section)].isTick())
             return;
-        if (getDataTable()->Editing())
-            getDataTable()->Post();
+        postPendingEdit();
         const QString field = FCore->Columns()[std::size_t(section)].FieldName;
         ViewOrder& view = FCore->view();
         if (QApplication::keyboardModifiers() & Qt::ControlModifier) {
@@ -194,6 +193,8 @@ void TframeTable::buildMenu()
     PopupMenu = new QMenu(this);
     auto item = [this](QMenu* menu, const QString& caption, const QKeySequence& shortcut = {}) {
         QAction* a = menu->addAction(caption);
+        // Connected before the command itself, so the cell being typed is posted first.
+        connect(a, &QAction::triggered, this, &TframeTable::postPendingEdit);
         a->setToolTip(caption);
         a->setStatusTip(caption);
         if (!shortcut.isEmpty()) {
@@ -261,25 +262,19 @@ void TframeTable::buildSearchPanel()
     layout->addWidget(btnSearchNext);
     layout->addWidget(btnSearchBack);
     layout->addWidget(btnSearchClose);
-    gbSearch->resize(320, 62);
+    gbSearch->setFixedWidth(320);
+    // A strip above the grid at the frame's top right corner rather than a box over the grid's
+    // first rows, so the row a search scrolls to is never under the panel.
+    auto* strip = new QHBoxLayout;
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->addWidget(gbSearch);   // right to left: the first item stands at the right
+    strip->addStretch(1);
+    static_cast<QVBoxLayout*>(QWidget::layout())->insertLayout(0, strip);
     connect(btnSearchNext, &QToolButton::clicked, this, &TframeTable::btnSearchNextClick);
     connect(btnSearchBack, &QToolButton::clicked, this, &TframeTable::btnSearchBackClick);
     connect(btnSearchClose, &QToolButton::clicked, this, &TframeTable::btnSearchCloseClick);
     connect(edtSearch, &QLineEdit::textChanged, this, &TframeTable::edtSearchChange);
     edtSearch->installEventFilter(this);
-}
-
-void TframeTable::placeSearchPanel()
-{
-    // Anchored to the frame's top right corner.
-    gbSearch->move(width() - gbSearch->width() - 24, 2);
-    gbSearch->raise();
-}
-
-void TframeTable::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeSearchPanel();
 }
 
 void TframeTable::applyColumns()
@@ -340,6 +335,14 @@ std::vector<int> TframeTable::selectedColumns() const
             if (!FTableView->isColumnHidden(c))
                 columns.insert(c);
     return {columns.begin(), columns.end()};
+}
+
+CellSelection TframeTable::selectedCells() const
+{
+    CellSelection cells;
+    for (const QItemSelectionRange& range : FTableView->selectionModel()->selection())
+        cells.push_back({range.top(), range.bottom(), range.left(), range.right()});
+    return cells;
 }
 
 void TframeTable::focusCell(int row, int column)
@@ -426,6 +429,13 @@ void TframeTable::TableViewColumnPosChanged(int from, int to)
     FCore->moveColumn(from, to);
 }
 
+void TframeTable::postPendingEdit()
+{
+    FTableView->closeActiveEditor();
+    if (getDataTable()->Editing())
+        getDataTable()->Post();
+}
+
 void TframeTable::GridExit()
 {
     if (getDataTable()->Editing())
@@ -467,7 +477,6 @@ void TframeTable::SearchClick()
 {
     edtSearch->clear();
     paintSearchEdit(true);
-    placeSearchPanel();
     gbSearch->show();
     edtSearch->setFocus();
 }
@@ -577,14 +586,13 @@ void TframeTable::addRecord(bool atEnd)
 {
     DataTable* data = getDataTable();
     const int column = std::max(focusedColumn(), 1);
-    FTableView->closeActiveEditor();
-    if (data->Editing())
-        data->Post();
+    postPendingEdit();
     if (atEnd || data->IsEmpty())
         data->Append();
     else
         data->Insert();
     data->Post();
+    FCore->markAddedBlankRow(data->CurrentId());
     const int newRow = FCore->view().rowOf(data->CurrentId());
     if (newRow >= 0)
         focusCell(newRow, column);
@@ -597,18 +605,7 @@ void TframeTable::tableViewAppendRow()
     if (last == NoRecord)
         return;
     // Holding Down on a blank last row does not pile up blank rows.
-    const DataTable* data = getDataTable();
-    bool blank = true;
-    for (const GridColumn& c : FCore->Columns()) {
-        if (c.isTick() || c.Kind == ColumnKind::AutoInc)   // a formula column holds the auto-number
-            continue;
-        const DataField* field = data->FindField(c.FieldName);
-        if (field && !field->IsNullAt(last)) {
-            blank = false;
-            break;
-        }
-    }
-    if (!blank)
+    if (!FCore->isBlankRow(last))
         addRecord(true);
 }
 
@@ -616,8 +613,7 @@ void TframeTable::showFilterPopup(int column)
 {
     if (column < 0 || column >= FCore->columnCount())
         return;
-    if (getDataTable()->Editing())
-        getDataTable()->Post();
+    postPendingEdit();
     const QString field = FCore->Columns()[std::size_t(column)].FieldName;
     FilterPopup* popup = nullptr;
     {

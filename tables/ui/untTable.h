@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tables/core/TableCore.h"
+#include "tables/core/TableOps.h"
 #include "tables/ui/GridPieces.h"
 
 #include <QWidget>
@@ -54,8 +55,13 @@ public:
     int focusedColumn() const;    // -1 when none
     std::vector<int> selectedRows() const;      // ascending view rows with a selected cell
     std::vector<int> selectedColumns() const;   // ascending grid columns with a selected cell
+    // The selected cells themselves, as the grid holds them (not always one rectangle).
+    CellSelection selectedCells() const;
     RecordId recordOfRow(int row) const { return FCore->view().recordAt(row); }
     void focusCell(int row, int column);
+    // Commits the cell being typed (the editor's value written, the record posted), so that the
+    // command that follows sees it and the table's unsaved mark. Every table command runs it first.
+    void postPendingEdit();
     // Stop redrawing the grid during long work (nested calls allowed).
     void beginUpdate() { getDataTable()->DisableControls(); }
     void endUpdate() { getDataTable()->EnableControls(); }
@@ -114,7 +120,6 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildMenu();
@@ -128,7 +133,6 @@ private:
     void addRecord(bool atEnd);
     void showFilterPopup(int column);
     void selectCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
-    void placeSearchPanel();
     void paintSearchEdit(bool found);
 
     TableCore* FCore;

@@ -9,12 +9,16 @@
 #include "services/ServiceFactory.h"
 #include "shell/MessageDlgFa.h"
 #include "tables/ui/TableWorkspace.h"
+#include "tables/ui/untDataStep.h"
+#include "tables/ui/untTable.h"
 #include "tests/common/FixedCredentials.h"
 #include "widgets/CapacityBar.h"
 #include "widgets/SlideHolder.h"
 #include "widgets/StepBar.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
@@ -44,6 +48,7 @@ public:
         Opened.append(fileName + (autoLoad ? QString() : QStringLiteral(" (manual)")));
         return true;
     }
+    void postPendingEdits() override {}
     int tabCount() const override { return int(Unsaved.size()); }
     void setActiveTab(int index) override { active = index; }
     bool activeTableUnsaved() const override { return Unsaved.value(active); }
@@ -61,6 +66,7 @@ public:
     FakeWorkspace Fake;
     void newTableWithTextColumns(const QStringList& titles) override { Fake.newTableWithTextColumns(titles); }
     bool OpenTableFile(const QString& f, bool a) override { return Fake.OpenTableFile(f, a); }
+    void postPendingEdits() override {}
     int tabCount() const override { return Fake.tabCount(); }
     void setActiveTab(int i) override { Fake.setActiveTab(i); }
     bool activeTableUnsaved() const override { return Fake.activeTableUnsaved(); }
@@ -357,6 +363,35 @@ private Q_SLOTS:
             QCOMPARE(q, QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟"));
         QCOMPARE(FWorkspace->Saved, savedTabs);
         QCOMPARE(FWorkspace->active, int(unsaved.size()) - 1);   // the last tab stays active
+    }
+
+    // Closing the window while a cell of the real data step is still being typed in: the value
+    // counts as a change, so the unsaved question comes, and Cancel keeps the window and the value.
+    void closingPostsTheValueBeingTyped()
+    {
+        auto* step = new TfrmDataStep;
+        FQueueStep = new TfrmSMSQueueStep(FSession, *FLog, {});
+        TfrmMain window({QStringLiteral("x.txt")}, MainWindowSteps{*step, *step, *new QWidget, *FQueueStep}, *FLog,
+                        FSession, nullptr);
+        step->newTableClick();
+        TframeTable* frame = step->ActiveTable();
+        QVERIFY(frame->DataSaved());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        GridView* grid = frame->TableView();
+        frame->focusCell(0, 1);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_0);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("912"));
+
+        FAnswers = {mrCancel};
+        QVERIFY(!window.close());
+        QCOMPARE(FAsked, QStringList{QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟")});
+        const DataTable* data = frame->getDataTable();
+        QCOMPARE(data->FieldByName(frame->core()->Columns()[1].FieldName)->StringAt(data->recordId(1)), QStringLiteral("0912"));
     }
 
     // Closing while a send is under way or about to start: the user is told why the window

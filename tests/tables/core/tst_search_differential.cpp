@@ -1,5 +1,6 @@
-// The search against the record-by-record scan it replaced: random tables, texts, starting
-// records and directions give the same hit, the same field and the same progress.
+// The search against a row-by-row scan of the grid's rows: random tables (sorted, filtered or
+// neither), texts, starting records and directions give the same hit, the same field and the
+// same progress.
 #include "tables/core/TableCore.h"
 
 #include <QRandomGenerator>
@@ -15,12 +16,13 @@ struct RecordingSink : IProgressSink
     void setPosition(int position) override { Positions << position; }
 };
 
-// The scan as it was: every field but the first, its stored text upper-cased (Latin only)
-// containing the upper-cased text; one progress position per record examined.
+// The scan as it was, over the rows the view shows: every field but the first, its stored text
+// upper-cased (Latin only) containing the upper-cased text; one progress position per row
+// examined. A current record the view does not show starts the walk at its end.
 struct ReferenceSearch
 {
     bool Found = false;
-    int RecNo = 0;
+    RecordId Record = NoRecord;
     int Field = -1;
     RecordingSink Sink;
 
@@ -33,34 +35,35 @@ struct ReferenceSearch
         return out;
     }
 
-    ReferenceSearch(DataTable* d, const QString& text, TSearchDirection direction)
+    ReferenceSearch(DataTable* d, const std::vector<RecordId>& rows, const QString& text, TSearchDirection direction)
     {
         ProgressReporter progress(&Sink);
-        const int count = d->RecordCount();
-        RecNo = d->RecNo();
+        const int count = int(rows.size());
+        Record = d->CurrentId();
         if (text.isEmpty() || count == 0)
             return;
         const QString needle = upper(text);
-        const int cur = std::max(RecNo, 1);
+        const auto shown = std::find(rows.begin(), rows.end(), Record);
+        const int at = shown == rows.end() ? -1 : int(shown - rows.begin());
         int start, stop, step;
         if (direction == SDown) {
-            progress.setMax(count - cur);
-            start = cur < count ? cur + 1 : count;
-            stop = count + 1;
+            progress.setMax(count - 1 - at);
+            start = std::min(at + 1, count - 1);
+            stop = count;
             step = 1;
         } else {
-            start = cur > 1 ? cur - 1 : 1;
-            progress.setMax(start);
-            stop = 0;
+            start = at < 0 ? count - 1 : std::max(at - 1, 0);
+            progress.setMax(start + 1);
+            stop = -1;
             step = -1;
         }
         int examined = 0;
-        for (int recNo = start; recNo != stop; recNo += step) {
-            const RecordId id = d->recordId(recNo);
+        for (int row = start; row != stop; row += step) {
+            const RecordId id = rows[std::size_t(row)];
             for (int f = 1; f < d->FieldCount(); ++f) {
                 if (upper(d->Field(f)->StringAt(id)).contains(needle)) {
                     Found = true;
-                    RecNo = recNo;
+                    Record = id;
                     Field = f;
                     progress.reset();
                     return;
@@ -114,18 +117,24 @@ void TestSearchDifferential::sameHitsAsRecordScan()
                 d->FieldByName("B")->SetAsBoolean(rng.bounded(2) == 1);
             d->Post();
         }
+        // Some grids are sorted, some filtered (the current record then may be a hidden one).
+        if (table % 3 == 1)
+            t.view().setSort("S1", rng.bounded(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
+        if (table % 4 >= 2)
+            t.view().setHiddenValues("S1", {Texts[int(rng.bounded(Texts.size()))], Texts[int(rng.bounded(Texts.size()))]});
+        const std::vector<RecordId> shown = t.view().records();
         for (int probe = 0; probe < 40; ++probe) {
             const QString needle = Needles[int(rng.bounded(Needles.size()))];
             const TSearchDirection direction = rng.bounded(2) ? SDown : SUp;
             d->SetRecNo(1 + int(rng.bounded(d->RecordCount())));
-            const ReferenceSearch expected(d, needle, direction);
+            const ReferenceSearch expected(d, shown, needle, direction);
             RecordingSink sink;
             t.Progress().setSink(&sink);
             int field = -1;
             const bool found = t.SearchText(needle, direction, &field);
             t.Progress().setSink(nullptr);
             QCOMPARE(found, expected.Found);
-            QCOMPARE(d->RecNo(), expected.RecNo);
+            QCOMPARE(d->CurrentId(), expected.Record);
             if (found)
                 QCOMPARE(field, expected.Field);
             QCOMPARE(sink.Max, expected.Sink.Max);

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -475,6 +477,19 @@ private slots:
         noTitle.AddField(QStringLiteral("FieldType"), DataFieldType::String, 20);
         QTest::newRow("no FieldTitle") << MakeZip({{"Data.vtbl", TableFile::Write(doc.Data)}, {"Setting.vtbl", TableFile::Write(noTitle)}})
                                        << "no text field FieldTitle" << TxtDocDamaged;
+        // The column list names a column the rows lack: a phantom text column, or the tick column.
+        Doc phantom("x", 5);
+        const RecordId extra = phantom.Setting.AppendRecordDirect();
+        phantom.Setting.Field(0)->SetStringAt(extra, QStringLiteral("C9"));
+        phantom.Setting.Field(1)->SetStringAt(extra, QStringLiteral("تلفن"));
+        phantom.Setting.Field(2)->SetStringAt(extra, QStringLiteral("ftString"));
+        QTest::newRow("phantom column") << MakeZip({{"Data.vtbl", TableFile::Write(phantom.Data)},
+                                                    {"Setting.vtbl", TableFile::Write(phantom.Setting)}})
+                                        << "names column \"C9\"" << TxtDocColumnMissing.arg("C9");
+        Doc noTick("x", 5);
+        noTick.Data.RemoveField(QStringLiteral("SelCol"));
+        QTest::newRow("SelCol listed, rows lack it") << MakeZip({{"Data.vtbl", TableFile::Write(noTick.Data)}, {"Setting.vtbl", setting}})
+                                                     << "names column \"SelCol\"" << TxtDocColumnMissing.arg("SelCol");
     }
     void problemsSaidPlainly()
     {
@@ -605,6 +620,35 @@ private slots:
         QCOMPARE(sa.RecordCount(), sb.RecordCount());
         for (int r = 0; r < sa.RecordCount(); ++r)
             QCOMPARE(sa.Field(1)->StringAt(sa.Order()[std::size_t(r)]), sb.Field(1)->StringAt(sb.Order()[std::size_t(r)]));
+    }
+
+    // Documents written by an independent script (Python's zipfile and struct): the one whose
+    // column list matches its rows opens, the two that name a column the rows lack are refused.
+    void independentlyBuiltDocumentsWithMissingColumns()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty())
+            QSKIP("python3 is not installed");
+        QProcess script;
+        script.start(python, {QStringLiteral(VELMORA_SOURCE_DIR "/tests/tables/core/data/make_column_list_documents.py"),
+                              FDir->path()});
+        QVERIFY(script.waitForFinished(30000));
+        QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
+
+        DataTable data, setting;
+        TableDocument::Load(Path("good.VDC"), data, setting);
+        QCOMPARE(data.FieldNames(), (QStringList{"SelCol", "C1", "C2"}));
+        QCOMPARE(data.RecordCount(), 2);
+        QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("حسن"));
+        for (const auto& [file, column] : {std::pair{"phantom.VDC", "C9"}, std::pair{"no-tick.VDC", "SelCol"}}) {
+            try {
+                TableDocument::Load(Path(QString::fromLatin1(file)), data, setting);
+                QFAIL(file);
+            } catch (const FileFormatError& e) {
+                QCOMPARE(e.text(), TxtDocColumnMissing.arg(QLatin1String(column)));
+            }
+            QCOMPARE(data.FieldCount(), 0);
+        }
     }
 
     void missingFileIsUnreadable()

@@ -9,6 +9,8 @@
 
 #include "RefScan.h"
 
+Q_DECLARE_METATYPE(CellSelection)
+
 namespace {
 
 // A table with SelCol + text columns titled as given, and its rows.
@@ -245,10 +247,60 @@ private slots:
     {
         TableCore t;
         Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
-        QCOMPARE(copyCellsText(t, {0, 1}, {1, 2}), QStringLiteral("a\tb\rc\td"));
-        QCOMPARE(copyCellsText(t, {1, 0}, {2}), QStringLiteral("d\rb"));
-        QCOMPARE(copyCellsText(t, {}, {1}), QString());
+        QCOMPARE(copyCellsText(t, {{0, 1, 1, 2}}), QStringLiteral("a\tb\rc\td"));
+        QCOMPARE(copyCellsText(t, {{0, 0, 2, 2}, {1, 1, 2, 2}}), QStringLiteral("b\rd"));
+        QCOMPARE(copyCellsText(t, {}), std::nullopt);
         QVERIFY(t.DataSaved());
+    }
+
+    // Cells picked one by one need not make a rectangle: copy gives each row's own cells and
+    // clear empties those cells and no others (rows and columns are the grid's: 0 is the tick).
+    void copyAndClearExactlyTheSelectedCells_data()
+    {
+        QTest::addColumn<CellSelection>("cells");
+        QTest::addColumn<bool>("hideY");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QStringList>("x");
+        QTest::addColumn<QStringList>("y");
+        QTest::addColumn<QStringList>("z");
+        QTest::addRow("ctrl-click (0,1) and (2,2)") << CellSelection{{0, 0, 1, 1}, {2, 2, 2, 2}} << false << "a1\rc2"
+                                                    << QStringList{"", "b1", "c1"} << QStringList{"a2", "b2", ""}
+                                                    << QStringList{"a3", "b3", "c3"};
+        QTest::addRow("one rectangle") << CellSelection{{1, 2, 2, 3}} << false << "b2\tb3\rc2\tc3"
+                                       << QStringList{"a1", "b1", "c1"} << QStringList{"a2", "", ""}
+                                       << QStringList{"a3", "", ""};
+        QTest::addRow("overlapping ranges, each cell once") << CellSelection{{0, 1, 1, 2}, {1, 2, 2, 3}} << false
+                                                            << "a1\ta2\rb1\tb2\tb3\rc2\tc3"
+                                                            << QStringList{"", "", "c1"} << QStringList{"", "", ""}
+                                                            << QStringList{"a3", "", ""};
+        QTest::addRow("rows apart, same columns") << CellSelection{{0, 0, 1, 2}, {2, 2, 1, 2}} << false
+                                                  << "a1\ta2\rc1\tc2" << QStringList{"", "b1", ""}
+                                                  << QStringList{"", "b2", ""} << QStringList{"a3", "b3", "c3"};
+        QTest::addRow("hidden column left alone") << CellSelection{{0, 0, 1, 3}} << true << "a1\ta3"
+                                                  << QStringList{"", "b1", "c1"} << QStringList{"a2", "b2", "c2"}
+                                                  << QStringList{"", "b3", "c3"};
+        QTest::addRow("rows beyond the table: nothing") << CellSelection{{5, 9, 1, 3}} << false << QString()
+                                                                   << QStringList{"a1", "b1", "c1"}
+                                                                   << QStringList{"a2", "b2", "c2"}
+                                                                   << QStringList{"a3", "b3", "c3"};
+    }
+    void copyAndClearExactlyTheSelectedCells()
+    {
+        QFETCH(CellSelection, cells);
+        QFETCH(bool, hideY);
+        QFETCH(QString, copied);
+        TableCore t;
+        const QStringList names = Fill(t, {"x", "y", "z"}, {{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3"}});
+        if (hideY)
+            t.setColumnVisible(2, false);
+        const std::optional<QString> text = copyCellsText(t, cells);
+        QCOMPARE(text.value_or(QString()), copied);
+        QCOMPARE(text.has_value(), !copied.isEmpty());
+        clearCells(t, cells);
+        QTEST(Column(t, names[0]), "x");
+        QTEST(Column(t, names[1]), "y");
+        QTEST(Column(t, names[2]), "z");
+        QCOMPARE(t.DataSaved(), copied.isEmpty());
     }
 
     void copyAndCutTickedRows()
@@ -329,9 +381,9 @@ private slots:
         const QStringList names = Fill(t, {QStringLiteral("x"), QStringLiteral("y")},
                                        {{"3", "c"}, {"1", "a"}, {"2", "b"}});
         t.view().setSort(names[0], Qt::AscendingOrder); // view rows: 1, 2, 3
-        const std::vector<int> rows{0, 2};
-        QCOMPARE(copyCellsText(t, rows, {1, 2}), QStringLiteral("1\ta\r3\tc"));
-        clearCells(t, rows, {1, 2});
+        const CellSelection rows{{0, 0, 1, 2}, {2, 2, 1, 2}};
+        QCOMPARE(copyCellsText(t, rows), QStringLiteral("1\ta\r3\tc"));
+        clearCells(t, rows);
         QCOMPARE(Column(t, names[0]), (QStringList{"", "", "2"}));
         QCOMPARE(Column(t, names[1]), (QStringList{"", "", "b"}));
         QVERIFY(!t.DataSaved());

@@ -1,8 +1,12 @@
 #include "foundation/AppDir.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
+#include "tables/core/DataTable.h"
+#include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
+#include "tables/core/TableFile.h"
 #include "tables/core/TableTexts.h"
+#include "tables/ui/TableGridModel.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untSaveTable.h"
 #include "tables/ui/untSelCol.h"
@@ -10,7 +14,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QProgressBar>
@@ -219,6 +231,50 @@ private slots:
         QVERIFY(!FStep->ActiveTable()->DataSaved());
     }
 
+    // Over an existing file, "ذخیره دوباره" with the real file dialog asks once: the program's own
+    // question, not Qt's overwrite question before it.
+    void saveAsOverExistingFileAsksOnce()
+    {
+        FStep->dxBarButton1->trigger();
+        FFilePicks = {Path("list.vdc")};
+        FStep->dxBarButton4->trigger();
+        QVERIFY(QFile::exists(Path("list.vdc")));
+        FMessages.clear();
+        setFileDialogResponder({});
+        QSet<QFileDialog*> dialogs;
+        int qtQuestions = 0;
+        bool pending = false;
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ++qtQuestions;
+                box->button(QMessageBox::Yes)->click();
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !pending) {
+                // Picks the file and presses Save outside this slot, so that a question the
+                // dialog opens is answered by the next tick; again while the dialog stays open.
+                dialogs.insert(dialog);
+                pending = true;
+                QTimer::singleShot(0, dialog, [&, dialog] {
+                    // Typed into the name box, as a user does.
+                    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        name->setText(Path("list.vdc"));
+                    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+                    pending = false;
+                });
+            }
+        });
+        user.start();
+        FAnswers = {mrYes};
+        FStep->dxBarButton4->trigger();
+        user.stop();
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(qtQuestions, 0);
+        QCOMPARE(Texts(), (QStringList{TxtOverwriteQuestion, TxtSaved}));
+        QVERIFY(QFile::exists(Path("list.vdc~")));
+    }
+
     void openDocumentRestoresTableAndLayout()
     {
         FStep->dxBarButton1->trigger();
@@ -259,6 +315,65 @@ private slots:
         QVERIFY(FMessages.isEmpty());
     }
 
+    // Opening a document and saving it keeps its rows: the blank row the grid shows at the end is
+    // not written unless something was put into it.
+    void savingKeepsTheDocumentsRows_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("unchanged, saved twice") << "" << 5;
+        QTest::newRow("typed into the blank row") << "type" << 6;
+        QTest::newRow("ticked the blank row") << "tick" << 6;
+        QTest::newRow("typed, then Down adds a row left blank") << "down" << 6;
+    }
+    void savingKeepsTheDocumentsRows()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, saved);
+        {
+            TableCore table;
+            table.InitTable(true);
+            DataTable& data = *table.getDataTable();
+            data.First();
+            for (int i = 0; i < 5; ++i) {
+                if (i)
+                    data.Append();
+                else
+                    data.Edit();
+                data.FieldByName(QStringLiteral("C1"))->SetAsString(QStringLiteral("0912000000%1").arg(i));
+                data.Post();
+            }
+            TableDocument::Save(Path("five.VDC"), data, *table.getSettingTable(), std::nullopt);
+        }
+        auto rowsOnDisk = [this] {
+            DataTable data, setting;
+            TableDocument::Load(Path("five.VDC"), data, setting);
+            return data.RecordCount();
+        };
+        QCOMPARE(rowsOnDisk(), 5);
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(FStep->OpenTableFile(Path("five.VDC"), true));
+            TframeTable* frame = FStep->ActiveTable();
+            QCOMPARE(frame->getDataTable()->RecordCount(), 6);   // the grid's blank row at the end
+            const int last = frame->model()->rowCount() - 1;
+            if (change == "type") {
+                frame->model()->setData(frame->model()->index(last, 1), QStringLiteral("09121111111"));
+            } else if (change == "tick") {
+                frame->tableViewTickClick(last);
+            } else if (change == "down") {
+                frame->model()->setData(frame->model()->index(last, 1), QStringLiteral("09121111111"));
+                frame->focusCell(last, 1);
+                frame->tableViewAppendRow();
+                QCOMPARE(frame->getDataTable()->RecordCount(), 7);
+            }
+            FStep->dxBarButton3->trigger();
+            QCOMPARE(rowsOnDisk(), saved);
+            FStep->closeTableClick();
+            if (!change.isEmpty())
+                break;
+        }
+    }
+
     void unreadableOrMissingFileLeavesNoTab_data()
     {
         QTest::addColumn<QString>("name");
@@ -269,6 +384,28 @@ private slots:
         QTest::newRow("damaged") << "cut.VDC" << QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x30\0\0\0\0\0\0\0\0\0", 22)
                                  << TxtFileUnreadable + "\n" + TxtDocDamaged;
         QTest::newRow("missing") << "none.VDC" << QByteArray() << TxtFileMissing;
+        // Written by the program's own writer, with a column list naming a column the rows lack.
+        auto withColumnList = [](bool tickInRows, const QStringList& listed) {
+            DataTable data, setting;
+            if (tickInRows)
+                data.AddField(QStringLiteral("SelCol"), DataFieldType::Boolean);
+            data.AddField(QStringLiteral("C1"), DataFieldType::String, 1000);
+            data.Field(data.FieldCount() - 1)->SetStringAt(data.AppendRecordDirect(), QStringLiteral("09121234567"));
+            for (const char* name : {"FieldName", "FieldTitle", "FieldType", "Formul"})
+                setting.AddField(QString::fromLatin1(name), DataFieldType::String, 100);
+            for (const QString& column : listed) {
+                const RecordId r = setting.AppendRecordDirect();
+                setting.Field(0)->SetStringAt(r, column);
+                setting.Field(1)->SetStringAt(r, column);
+                setting.Field(2)->SetStringAt(r, column == "SelCol" ? QStringLiteral("ftBoolean") : QStringLiteral("ftString"));
+            }
+            return TableDocument::buildArchive({TableFile::Write(data), TableFile::Write(setting), std::nullopt},
+                                               QStringLiteral("/tmp"));
+        };
+        QTest::newRow("phantom column") << "phantom.VDC" << withColumnList(true, {"SelCol", "C1", "C2"})
+                                        << TxtFileUnreadable + "\n" + TxtDocColumnMissing.arg("C2");
+        QTest::newRow("SelCol listed, rows lack it") << "notick.VDC" << withColumnList(false, {"SelCol", "C1"})
+                                                     << TxtFileUnreadable + "\n" + TxtDocColumnMissing.arg("SelCol");
     }
     void unreadableOrMissingFileLeavesNoTab()
     {
@@ -370,6 +507,78 @@ private slots:
                 QCOMPARE(FMessages[0].Text, TxtUnsavedQuestion);
                 QCOMPARE(FMessages[0].Buttons, mbYesNoCancel);
             }
+        }
+    }
+
+    // A value still being typed (its cell editor open) is posted before any table command, so
+    // the unsaved question is asked and nothing typed is lost.
+    void pendingEditPostedFirst_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList asked{TxtUnsavedQuestion};
+        QTest::newRow("بستن جدول") << "close" << asked;
+        QTest::newRow("the tab's close button") << "close button" << asked;
+        QTest::newRow("ذخیره جدول") << "save" << QStringList{};
+        QTest::newRow("switching tab") << "switch" << QStringList{};
+        QTest::newRow("a toolbar menu item") << "menu" << QStringList{};
+        QTest::newRow("the grid's pop-up copy") << "copy" << QStringList{};
+        QTest::newRow("sorting by a column") << "sort" << QStringList{};
+    }
+    void pendingEditPostedFirst()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, messages);
+        FStep->dxBarButton1->trigger();
+        TframeTable* frame = FStep->ActiveTable();
+        FFilePicks = {Path("list.vdc")};
+        FStep->dxBarButton3->trigger();
+        QVERIFY(frame->DataSaved());
+        FMessages.clear();
+        FStep->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(FStep));
+
+        // Typed into the first cell of "نام", the editor left open.
+        GridView* grid = frame->TableView();
+        const int column = frame->core()->columnIndex(QStringLiteral("C2"));
+        frame->focusCell(0, column);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_0);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("912"));
+        QVERIFY(frame->DataSaved());
+
+        FAnswers = {mrCancel};
+        if (command == "close") {
+            FStep->dxBarButton5->trigger();
+        } else if (command == "close button") {
+            emit Tabs()->tabCloseRequested(0);
+        } else if (command == "save") {
+            FStep->dxBarButton3->trigger();
+        } else if (command == "switch") {
+            FStep->dxBarButton1->trigger();
+        } else if (command == "menu") {
+            FStep->dxBarButton6->trigger();
+        } else if (command == "copy") {
+            frame->meCopy->trigger();
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("0912"));
+        } else if (command == "sort") {
+            QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                              QPoint(grid->horizontalHeader()->sectionViewportPosition(column) + 30, 10));
+        }
+        QCOMPARE(Texts(), messages);
+        QVERIFY(Tabs()->indexOf(frame->parentWidget()) >= 0);
+        const DataTable* data = frame->getDataTable();
+        QCOMPARE(data->FieldByName(QStringLiteral("C2"))->StringAt(data->recordId(1)), QStringLiteral("0912"));
+        if (command == "save") {
+            DataTable onDisk, setting;
+            TableDocument::Load(Path("list.vdc"), onDisk, setting);
+            QCOMPARE(onDisk.FieldByName(QStringLiteral("C2"))->StringAt(onDisk.recordId(1)), QStringLiteral("0912"));
+            QVERIFY(frame->DataSaved());
+        } else {
+            QVERIFY(!frame->DataSaved());
+            QCOMPARE(Tabs()->tabText(Tabs()->indexOf(frame->parentWidget())), QStringLiteral("* list.vdc"));
         }
     }
 

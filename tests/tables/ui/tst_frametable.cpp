@@ -89,6 +89,7 @@ private slots:
     void filterPopupWholeOnScreen();
     void sortArrowBesideFilterButton();
     void searchPanelColoursAndFocus();
+    void searchSkipsFilteredRowsAndKeepsHitInSight();
     void columnDraggedToFrontLandsSecond();
     void selectionCommands();
     void ticksReportOnProgressBar();
@@ -337,6 +338,51 @@ void TestFrameTable::searchPanelColoursAndFocus()
     QCOMPARE(t.F.getDataTable()->RecNo(), 1);
     t.F.btnSearchClose->click();
     QVERIFY(!t.F.gbSearch->isVisible());
+}
+
+// A row the column filter hides is never a hit, and the found cell is on screen, not under
+// the search panel (also the first row, which the grid cannot scroll below the panel).
+void TestFrameTable::searchSkipsFilteredRowsAndKeepsHitInSight()
+{
+    FrameFixture t({});
+    DataTable* d = t.F.getDataTable();
+    d->First();
+    for (int r = 0; r < 60; ++r) {
+        if (r)
+            d->Append();
+        else
+            d->Edit();
+        d->FieldByName(t.Names[0])->SetAsString(QStringLiteral("n%1").arg(r));
+        d->FieldByName(t.Names[1])->SetAsString(r % 20 == 0 ? QStringLiteral("Ali") : QStringLiteral("-"));
+        d->Post();
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&t.F));
+    t.F.core()->view().setHiddenValues(t.Names[0], {QStringLiteral("n20")});
+    auto shownRecNo = [&] { return d->RecNo(); };
+    auto hitInSight = [&] {
+        GridView* grid = t.F.TableView();
+        const QRect cell = grid->visualRect(grid->currentIndex());
+        const QRect onFrame(grid->viewport()->mapTo(&t.F, cell.topLeft()), cell.size());
+        return grid->viewport()->rect().contains(cell) && !t.F.gbSearch->geometry().intersects(onFrame);
+    };
+
+    t.F.activateWindow();
+    t.F.focusCell(0, 1);
+    t.F.Search->trigger();
+    t.F.edtSearch->setText("ali");
+    t.F.btnSearchNext->click();
+    QCOMPARE(shownRecNo(), 41);   // past the hidden record 21
+    QCOMPARE(t.F.focusedRow(), 39);
+    QCOMPARE(t.F.focusedColumn(), 2);
+    QCOMPARE(t.F.edtSearch->palette().color(QPalette::Base), QColor(Qt::white));
+    QVERIFY(hitInSight());
+    t.F.btnSearchNext->click();   // nothing further down: red, the focus stays
+    QCOMPARE(t.F.edtSearch->palette().color(QPalette::Base), QColor(0xff, 0x60, 0x60));
+    QCOMPARE(shownRecNo(), 41);
+    t.F.btnSearchBack->click();   // and upward over the hidden row to the first
+    QCOMPARE(shownRecNo(), 1);
+    QCOMPARE(t.F.focusedRow(), 0);
+    QVERIFY(hitInSight());
 }
 
 void TestFrameTable::columnDraggedToFrontLandsSecond()

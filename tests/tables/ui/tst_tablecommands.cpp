@@ -151,6 +151,49 @@ private slots:
         QCOMPARE(Column(f, names[0]), (QStringList{"c"}));
     }
 
+    // Cells picked with Ctrl+click, (0,1) and (2,2): copy, cut and clear touch those two cells
+    // only, never the other corners of the rectangle around them.
+    void ctrlClickedCellsCopyCutClear()
+    {
+        TframeTable f;
+        connectFrameCommands(&f);
+        const QStringList names = Fill(f, {QStringLiteral("x"), QStringLiteral("y")},
+                                       {{"a", "b"}, {"c", "d"}, {"e", "g"}});
+        f.resize(500, 300);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        GridView* grid = f.TableView();
+        auto pick = [&](int row, int column, Qt::KeyboardModifiers modifiers) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, modifiers,
+                              grid->visualRect(grid->model()->index(row, column)).center());
+        };
+        auto pickBoth = [&] {
+            grid->clearSelection();
+            pick(0, 1, Qt::NoModifier);
+            pick(2, 2, Qt::ControlModifier);
+            QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 2);
+        };
+        pickBoth();
+        f.meCopy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\rg"));
+
+        QGuiApplication::clipboard()->clear();
+        pickBoth();
+        f.meCut->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\rg"));
+        QCOMPARE(Column(f, names[0]), (QStringList{"", "c", "e"}));
+        QCOMPARE(Column(f, names[1]), (QStringList{"b", "d", ""}));
+
+        f.getDataTable()->First();
+        f.getDataTable()->Edit();
+        f.getDataTable()->FieldByName(names[0])->SetAsString(QStringLiteral("a"));
+        f.getDataTable()->Post();
+        pickBoth();
+        f.meClear->trigger();
+        QCOMPARE(Column(f, names[0]), (QStringList{"", "c", "e"}));
+        QCOMPARE(Column(f, names[1]), (QStringList{"b", "d", ""}));
+    }
+
     void selectAndDeleteDuplicates()
     {
         const QList<QStringList> rows = {{"0912"}, {"0912 "}, {"0913"}, {"0912"}};
