@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
     SendJournal journal;
     journal.open(dir.filePath(QStringLiteral("SendJournal.sqlite")));
     SendJournal fullSync;
-    fullSync.setSync(JournalSync::Full);
+    fullSync.setSync(JournalSync::Every);
     fullSync.open(dir.filePath(QStringLiteral("FullSync.sqlite")));
 
     // Alternating, so that the operator's own growth weighs on all alike. The journal as the

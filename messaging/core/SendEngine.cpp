@@ -296,6 +296,8 @@ bool SendEngine::beginFreshRun()
             FRun = FJournal->beginRun(start, FQueue);
             FLastRun = FRun;
         } catch (const JournalError& e) {
+            FJournalStopped = true;
+            FJournalTrouble = e.detail();
             FHost.showMessage(SMSTexts::msgJournalFailed() + QStringLiteral("\n") + e.detail(),
                               ISendEngineHost::MessageKind::Error);
             return false;
@@ -331,8 +333,8 @@ void SendEngine::endJournalRun(JournalRunState state)
         try {
             FJournal->endRun(FRun, state);
         } catch (const JournalError&) {
-            // The run stays active in the journal and is offered as interrupted: nothing lost.
-            FJournal->releaseRun(FRun);
+            // The journal writes the end (and the outcomes before it) when it can; until then
+            // the run stays claimed, so that no other process takes its calls for unanswered.
         }
     }
     FRun = 0;
@@ -350,6 +352,7 @@ void SendEngine::SendSMS()
     FState = State::Running;
     FCalls = 0;
     FInFlight = 0;
+    FJournalStopped = false;
 
     std::unique_ptr<ISendService> service;
     try {
@@ -363,6 +366,12 @@ void SendEngine::SendSMS()
     }
     if (FSendType != 1 && FSendType != 2) {
         ResetEngine();
+        return;
+    }
+    // A journal that failed takes no call until what it could not write is in and it has room
+    // again (or its deleted file is back).
+    if (FJournal && FJournal->isOpen() && FJournal->troubled() && !FJournal->recover()) {
+        journalFailed();
         return;
     }
     // A queue built anew starts a run of its own: journalled and logged before its first call.
@@ -415,8 +424,8 @@ void SendEngine::SendSMS()
         if (FJournal && FRun) {
             try {
                 batch = FJournal->batchInFlight(FRun, FQueue.first().Seq, batchSize);
-            } catch (const JournalError& e) {
-                journalFailed(e.detail());
+            } catch (const JournalError&) {
+                journalFailed();
                 return;
             }
         }
@@ -448,8 +457,8 @@ void SendEngine::SendSMS()
         FHost.processEvents();
         FHost.showProgress(total, total - FQueue.count());
 
-        if (!journalError.isEmpty()) {
-            journalFailed(journalError);
+        if (!journalError.isEmpty() || (batch && FJournal->troubled())) {
+            journalFailed();
             return;
         }
         switch (outcome) {
@@ -551,7 +560,7 @@ void SendEngine::sendOverlapped(std::unique_ptr<ISendService> first, qint64 tota
     run.Services.clear();
 
     if (!run.JournalError.isEmpty()) {
-        journalFailed(run.JournalError);
+        journalFailed();
         return;
     }
     if (run.Failure) {
@@ -684,6 +693,9 @@ void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult resul
 
     QString journalError;
     recordOutcome(flight.Batch, outcome, result.Error, result.Ids, failure, journalError);
+    // Written or not, the first failed write of the journal starts no further call.
+    if (flight.Batch && FJournal->troubled() && journalError.isEmpty())
+        journalError = FJournal->trouble();
     if (!journalError.isEmpty() && run.JournalError.isEmpty())
         run.JournalError = journalError;
 
@@ -738,10 +750,20 @@ void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult resul
         run.Wait->quit();
 }
 
-void SendEngine::journalFailed(const QString& detail)
+void SendEngine::journalFailed()
 {
-    // Without the journal a crash from here on could lose which rows the operator took.
-    FHost.showMessage(SMSTexts::msgJournalFailed() + QStringLiteral("\n") + detail,
+    // Without the journal a crash from here on could lose which rows the operator took: no call
+    // starts until it is well again. What the calls brought back goes in as soon as it can,
+    // which with the room the journal keeps is now.
+    FJournalStopped = true;
+    const QString detail = FJournal->trouble();
+    FJournalTrouble = detail;
+    FJournal->recover();
+    if (FQueue.isEmpty() && FUncertain.isEmpty())
+        finishRun();
+    const qint64 run = FLastRun;
+    FHost.showMessage((run ? SMSTexts::msgJournalStopped(run, FJournal->pendingRows()) : SMSTexts::msgJournalFailed())
+                          + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail),
                       ISendEngineHost::MessageKind::Error);
     if (FState == State::Stopping) {
         endStopped();
