@@ -1,0 +1,307 @@
+// velmora-cli send when the send journal's disk fails under it, against a real velmora-operator:
+// the program folder on a small file system of its own that fills up (a tmpfs) or turns
+// read-only the way a failing disk does (ext4 on a loop device, errors=remount-ro), or the
+// journal deleted mid-run. The run must stop with exit status 9, and after the disk is well
+// again `resume --resend-uncertain` must leave the operator with every number exactly once.
+// And: every SendBulkSMS request leaves only after the journal's in-flight mark is on the disk.
+
+#include "tests/cli/CliProcess.h"
+#include "tests/common/OperatorProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const QString User = QStringLiteral("journal.user");
+const QString Password = QStringLiteral("journal pass 1");
+constexpr int Rows = 2000;
+
+bool run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A file system of its own mounted on a temporary folder, unmounted when the object goes.
+class Scratch
+{
+public:
+    ~Scratch() { unmount(); }
+    QString path() const { return FDir.path(); }
+
+    bool mountTmpfs(qint64 bytes)
+    {
+        FMounted = run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(bytes), "tmpfs", path()});
+        return FMounted;
+    }
+    // ext4 without a journal of its own, so that after an error it mounts again as it was.
+    bool mountExt4(int megabytes)
+    {
+        FImage = FImageDir.filePath(QStringLiteral("disk.img"));
+        QFile image(FImage);
+        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(megabytes) << 20))
+            return false;
+        image.close();
+        return run(QStringLiteral("mkfs.ext4"), {"-q", "-O", "^has_journal", FImage}) && mountImage();
+    }
+    // What the kernel does when the disk reports an error: the file system goes read-only under
+    // the open files.
+    bool turnReadOnly()
+    {
+        QProcess p;
+        p.start(QStringLiteral("findmnt"), {"-n", "-o", "SOURCE", path()});
+        p.waitForFinished();
+        const QString device = QFileInfo(QString::fromUtf8(p.readAllStandardOutput()).trimmed()).fileName();
+        QFile trigger(QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(device));
+        return trigger.open(QIODevice::WriteOnly) && trigger.write("1") == 1;
+    }
+    // Unmounted, checked and mounted again writable, as after a restart.
+    bool mountAgain()
+    {
+        unmount();
+        run(QStringLiteral("e2fsck"), {"-fy", FImage});
+        return mountImage();
+    }
+    // Fills the file system to its last byte; the filler stays until removed.
+    bool fill()
+    {
+        QFile filler(QDir(path()).filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        for (const qsizetype size : {qsizetype(1) << 20, qsizetype(4096), qsizetype(1)}) {
+            const QByteArray chunk(size, 'x');
+            while (filler.write(chunk) == chunk.size()) {
+            }
+        }
+        return filler.size() > 0;
+    }
+    bool unfill() { return QFile::remove(QDir(path()).filePath(QStringLiteral("filler"))); }
+
+private:
+    bool mountImage()
+    {
+        FMounted = run(QStringLiteral("mount"), {"-o", "loop,errors=remount-ro", FImage, path()});
+        return FMounted;
+    }
+    void unmount()
+    {
+        if (FMounted)
+            run(QStringLiteral("umount"), {path()});
+        FMounted = false;
+    }
+
+    QTemporaryDir FDir;
+    QTemporaryDir FImageDir;
+    QString FImage;
+    bool FMounted = false;
+};
+
+} // namespace
+
+class TestCliJournal final : public QObject
+{
+    Q_OBJECT
+
+    OperatorProcess FOp;
+    QTemporaryDir FHome;   // where the rescue files of the child processes go
+    qint64 FFirst = 9130000000;
+
+    QProcessEnvironment env() const
+    {
+        QProcessEnvironment e;
+        e.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral("data")));
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), FHome.filePath(QStringLiteral("cache")));
+        return e;
+    }
+    std::unique_ptr<QProcess> cli(const QString& appDir, const QStringList& args) const
+    {
+        return startCli(User, Password, QStringList{"--server", FOp.baseUrl(), "--appdir", appDir} + args, env());
+    }
+    qint64 lastSentId()
+    {
+        const QJsonArray all = FOp.sent(User);
+        return all.isEmpty() ? 0 : all.last().toObject().value(QStringLiteral("id")).toInteger();
+    }
+    // Waits until the run's progress (a line at every tenth on stderr) reaches percent.
+    static bool progressReached(QProcess& p, QByteArray& err, int percent)
+    {
+        static const QRegularExpression line(QStringLiteral("progress \\d+ of \\d+ \\((\\d+)%\\)"));
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(20);
+            err += p.readAllStandardError();
+            auto it = line.globalMatch(QString::fromUtf8(err));
+            while (it.hasNext()) {
+                if (it.next().captured(1).toInt() >= percent)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FHome.isValid());
+        QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
+        QVERIFY(FOp.setAccount(User, Password, 1000000000));
+        // Long enough for a fault to come in the middle of a run of 25 calls.
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 80}, {"latency_op", "SendBulkSMS"}}).isEmpty());
+    }
+
+    // The disk full, the file system turned read-only, the journal deleted, each with one call
+    // and with four in flight at the moment it happens.
+    void faultMidRun_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("inFlight");
+        for (const char* fault : {"disk-full", "read-only", "deleted"}) {
+            for (int n : {1, 4})
+                QTest::addRow("%s, %d in flight", fault, n) << QString::fromLatin1(fault) << n;
+        }
+    }
+    void faultMidRun()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, inFlight);
+        Scratch disk;
+        QTemporaryDir plain;
+        QString appDir = plain.path();
+        if (fault != QLatin1String("deleted")) {
+            if (::geteuid() != 0)
+                QSKIP("needs root: mounts a small file system as the program folder");
+            if (fault == QLatin1String("disk-full"))
+                QVERIFY(disk.mountTmpfs(8 << 20));
+            else if (!disk.mountExt4(32))
+                QSKIP("cannot make an ext4 file system on a loop device here");
+            appDir = disk.path();
+        }
+
+        const qint64 from = FFirst;
+        FFirst += 10000;
+        const qint64 afterId = lastSentId();
+        const QString range[] = {QString::number(from), QString::number(from + Rows - 1)};
+        auto sender = cli(appDir, {"send", "range", range[0], range[1], "--text", "journal " + fault, "--in-flight",
+                                   QString::number(inFlight)});
+        QVERIFY(sender->waitForStarted());
+        QByteArray err;
+        QVERIFY2(progressReached(*sender, err, 20), err.constData());
+        const QString journal = QDir(appDir).filePath(QStringLiteral("SendJournal.sqlite"));
+        if (fault == QLatin1String("disk-full"))
+            QVERIFY(disk.fill());
+        else if (fault == QLatin1String("read-only"))
+            QVERIFY(disk.turnReadOnly());
+        else
+            QVERIFY(QFile::remove(journal));
+
+        QVERIFY(sender->waitForFinished(60000));
+        const QString out = QString::fromUtf8(sender->readAllStandardOutput());
+        err += sender->readAllStandardError();
+        QCOMPARE(sender->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(sender->exitCode() == 9, qPrintable(out + QString::fromUtf8(err)));
+        QVERIFY2(out.contains(QStringLiteral("the send journal failed")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("sent %1 of %1").arg(Rows)), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("uncertain")), qPrintable(out));
+        const QRegularExpressionMatch runId = QRegularExpression(QStringLiteral("^run (\\d+)$"),
+                                                                 QRegularExpression::MultilineOption)
+                                                  .match(out);
+        QVERIFY2(runId.hasMatch(), qPrintable(out));
+
+        if (fault == QLatin1String("disk-full"))
+            QVERIFY(disk.unfill());
+        else if (fault == QLatin1String("read-only"))
+            QVERIFY(disk.mountAgain());
+        else
+            QVERIFY2(QFileInfo::exists(journal), "the journal was not put back");
+
+        auto resume = cli(appDir, {"resume", runId.captured(1), "--resend-uncertain", "--in-flight",
+                                   QString::number(inFlight)});
+        const CliRun again = finishCli(*resume);
+        QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
+        QVERIFY2(again.out.contains(QStringLiteral("sent %1 of %1").arg(Rows)), qPrintable(again.out));
+
+        QHash<QString, int> times;
+        for (const QJsonValue& v : FOp.sent(User, afterId))
+            ++times[v.toObject().value(QStringLiteral("mobile")).toString()];
+        QCOMPARE(times.size(), Rows);
+        for (qint64 n = from; n < from + Rows; ++n)
+            QVERIFY2(times.value(QStringLiteral("0%1").arg(n)) == 1,
+                     qPrintable(QStringLiteral("%1 taken %2 times").arg(n).arg(times.value(QStringLiteral("0%1").arg(n)))));
+    }
+
+    // Read from a trace of the program's system calls: before each SendBulkSMS request is
+    // written to the operator's socket, the write-ahead log's last write (the call's in-flight
+    // mark) has been synced to the disk.
+    void inFlightMarkOnDiskBeforeItsCall()
+    {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        QTemporaryDir dir;
+        const QString trace = dir.filePath(QStringLiteral("trace"));
+        const qint64 from = FFirst;
+        FFirst += 10000;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("VELMORA_USER"), User);
+        e.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(strace, {"-f", "-qq", "-yy", "-s", "256", "-o", trace, "-e",
+                         "trace=write,writev,sendto,sendmsg,pwrite64,fsync,fdatasync", QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
+                         "--server", FOp.baseUrl(), "--appdir", dir.path(), "send", "range", QString::number(from),
+                         QString::number(from + 399), "--text", "traced"});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // A call's start is its line, or its "<unfinished ...>" line; its end is its line, or
+        // its "resumed>" line.
+        static const QRegularExpression walWrite(QStringLiteral("^\\d+ +pwrite64\\(\\d+<[^>]*SendJournal\\.sqlite-wal>"));
+        static const QRegularExpression walSyncEnd(
+            QStringLiteral("^\\d+ +(f(data)?sync\\(\\d+<[^>]*SendJournal\\.sqlite-wal>\\)|<\\.\\.\\. f(data)?sync resumed>)"));
+        static const QRegularExpression syncStart(QStringLiteral("^\\d+ +f(data)?sync\\((\\d+)<[^>]*SendJournal\\.sqlite-wal>.*<unfinished"));
+        int requests = 0;
+        bool markSynced = false;
+        QHash<QString, bool> syncing;   // pid → a sync of the log under way
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine());
+            const QString pid = line.section(u' ', 0, 0);
+            if (walWrite.match(line).hasMatch()) {
+                markSynced = false;
+            } else if (syncStart.match(line).hasMatch()) {
+                syncing[pid] = true;
+            } else if (walSyncEnd.match(line).hasMatch()) {
+                if (!line.contains(QStringLiteral("<unfinished")))
+                    markSynced = true;
+                syncing.remove(pid);
+            } else if (line.contains(QStringLiteral("<TCP:")) && line.contains(QStringLiteral("SendBulkSMS"))) {
+                ++requests;
+                QVERIFY2(markSynced, qPrintable(QStringLiteral("request %1 left before the journal was synced: %2")
+                                                    .arg(requests)
+                                                    .arg(line.left(200))));
+            }
+        }
+        QVERIFY2(requests >= 5, qPrintable(QString::number(requests)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliJournal)
+#include "tst_cli_journal.moc"
