@@ -7,6 +7,7 @@
 
 #include "tests/cli/CliProcess.h"
 #include "tests/common/OperatorProcess.h"
+#include "tests/common/ScratchDisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,87 +30,6 @@ namespace {
 const QString User = QStringLiteral("journal.user");
 const QString Password = QStringLiteral("journal pass 1");
 constexpr int Rows = 2000;
-
-bool run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// A file system of its own mounted on a temporary folder, unmounted when the object goes.
-class Scratch
-{
-public:
-    ~Scratch() { unmount(); }
-    QString path() const { return FDir.path(); }
-
-    bool mountTmpfs(qint64 bytes)
-    {
-        FMounted = run(QStringLiteral("mount"), {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(bytes), "tmpfs", path()});
-        return FMounted;
-    }
-    // ext4 without a journal of its own, so that after an error it mounts again as it was.
-    bool mountExt4(int megabytes)
-    {
-        FImage = FImageDir.filePath(QStringLiteral("disk.img"));
-        QFile image(FImage);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(megabytes) << 20))
-            return false;
-        image.close();
-        return run(QStringLiteral("mkfs.ext4"), {"-q", "-O", "^has_journal", FImage}) && mountImage();
-    }
-    // What the kernel does when the disk reports an error: the file system goes read-only under
-    // the open files.
-    bool turnReadOnly()
-    {
-        QProcess p;
-        p.start(QStringLiteral("findmnt"), {"-n", "-o", "SOURCE", path()});
-        p.waitForFinished();
-        const QString device = QFileInfo(QString::fromUtf8(p.readAllStandardOutput()).trimmed()).fileName();
-        QFile trigger(QStringLiteral("/sys/fs/ext4/%1/trigger_fs_error").arg(device));
-        return trigger.open(QIODevice::WriteOnly) && trigger.write("1") == 1;
-    }
-    // Unmounted, checked and mounted again writable, as after a restart.
-    bool mountAgain()
-    {
-        unmount();
-        run(QStringLiteral("e2fsck"), {"-fy", FImage});
-        return mountImage();
-    }
-    // Fills the file system to its last byte; the filler stays until removed.
-    bool fill()
-    {
-        QFile filler(QDir(path()).filePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        for (const qsizetype size : {qsizetype(1) << 20, qsizetype(4096), qsizetype(1)}) {
-            const QByteArray chunk(size, 'x');
-            while (filler.write(chunk) == chunk.size()) {
-            }
-        }
-        return filler.size() > 0;
-    }
-    bool unfill() { return QFile::remove(QDir(path()).filePath(QStringLiteral("filler"))); }
-
-private:
-    bool mountImage()
-    {
-        FMounted = run(QStringLiteral("mount"), {"-o", "loop,errors=remount-ro", FImage, path()});
-        return FMounted;
-    }
-    void unmount()
-    {
-        if (FMounted)
-            run(QStringLiteral("umount"), {path()});
-        FMounted = false;
-    }
-
-    QTemporaryDir FDir;
-    QTemporaryDir FImageDir;
-    QString FImage;
-    bool FMounted = false;
-};
 
 } // namespace
 
@@ -180,7 +100,7 @@ private slots:
     {
         QFETCH(QString, fault);
         QFETCH(int, inFlight);
-        Scratch disk;
+        ScratchDisk disk;
         QTemporaryDir plain;
         QString appDir = plain.path();
         if (fault != QLatin1String("deleted")) {
