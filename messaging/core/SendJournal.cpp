@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -150,6 +151,7 @@ void SendJournal::close()
     FRescueFile.clear();
     writeRescue();
     FPending.clear();
+    FUnsynced.clear();
     FPendingEnds.clear();
     FPrepared.clear();
     FBatches.clear();
@@ -299,12 +301,13 @@ QSqlQuery& SendJournal::prepared(int slot, const char* sql)
     return *q;
 }
 
-void SendJournal::writeOnce(bool durable, const std::function<void()>& body)
+bool SendJournal::writeOnce(bool durable, const std::function<void()>& body)
 {
     const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
     // FULL makes the commit wait until the write-ahead log, with every commit before it, is on
-    // the disk; NORMAL leaves that to the next synced commit or checkpoint.
-    const bool sync = FSync == JournalSync::Every || (FSync == JournalSync::InFlight && durable);
+    // the disk; NORMAL leaves that to the next synced commit or checkpoint. A journal in
+    // trouble syncs everything: a disk that fails may never write back what it has cached.
+    const bool sync = FSync == JournalSync::Every || (FSync != JournalSync::Off && (durable || troubled() || FSyncAll));
     const int level = sync ? 2 : 1;
     if (FSyncSet != level) {
         QSqlQuery q(db);
@@ -314,16 +317,18 @@ void SendJournal::writeOnce(bool durable, const std::function<void()>& body)
     WriteTransaction tx(db);
     body();
     tx.commit();
+    if (sync)
+        FUnsynced.clear();
+    return sync;
 }
 
-void SendJournal::write(bool durable, bool retry, const std::function<void()>& body)
+bool SendJournal::write(bool durable, bool retry, const std::function<void()>& body)
 {
     if (!isOpen())
         throw JournalError(QStringLiteral("دفتر ارسال باز نیست ."), QStringLiteral("The send journal is not open."));
-    guarded([&] {
+    return guarded([&] {
         try {
-            writeOnce(durable, body);
-            return 0;
+            return writeOnce(durable, body);
         } catch (const JournalError& e) {
             noteTrouble(e.detail());
             // The room kept for this moment: the outcomes of the calls under way.
@@ -331,8 +336,7 @@ void SendJournal::write(bool durable, bool retry, const std::function<void()>& b
             if (!retry)
                 throw;
         }
-        writeOnce(durable, body);
-        return 0;
+        return writeOnce(durable, body);
     });
 }
 
@@ -443,15 +447,17 @@ QStringList SendJournal::rescueFolders()
 void SendJournal::writeRescue()
 {
     // A run whose end alone could not be written reads as interrupted, and can be taken up.
-    if (FPending.empty())
+    if (FPending.empty() && (!troubled() || FUnsynced.empty()))
         return;
     QJsonArray outcomes;
-    for (const Pending& p : FPending) {
-        const Batch& b = FBatches.at(p.Batch);
+    // Written, but not known to be on the disk: taken again (a second time changes nothing).
+    std::vector<Pending> all = troubled() ? FUnsynced : std::vector<Pending>();
+    all.insert(all.end(), FPending.begin(), FPending.end());
+    for (const Pending& p : all) {
         outcomes.append(QJsonObject{{QStringLiteral("batch"), p.Batch},
-                                    {QStringLiteral("run"), b.Run},
-                                    {QStringLiteral("first_seq"), b.FirstSeq},
-                                    {QStringLiteral("count"), b.Count},
+                                    {QStringLiteral("run"), p.Run},
+                                    {QStringLiteral("first_seq"), p.FirstSeq},
+                                    {QStringLiteral("count"), p.Count},
                                     {QStringLiteral("batch_state"), int(p.BatchState)},
                                     {QStringLiteral("row_state"), int(p.RowState)},
                                     {QStringLiteral("text"), p.Text},
@@ -485,6 +491,8 @@ void SendJournal::applyRescues()
 {
     const QString prefix = rescuePrefix(FPath);
     const QString journal = QFileInfo(FPath).absoluteFilePath();
+    FSyncAll = true;
+    const auto syncAllEnds = qScopeGuard([this] { FSyncAll = false; });
     for (const QString& folder : rescueFolders()) {
         const QDir dir(folder);
         for (const QString& name : dir.entryList({prefix + u'*'}, QDir::Files, QDir::Name)) {
@@ -500,14 +508,14 @@ void SendJournal::applyRescues()
                     const QJsonObject o = v.toObject();
                     Pending p;
                     p.Batch = o.value(QStringLiteral("batch")).toInteger();
+                    p.Run = o.value(QStringLiteral("run")).toInteger();
+                    p.FirstSeq = o.value(QStringLiteral("first_seq")).toInteger();
+                    p.Count = o.value(QStringLiteral("count")).toInteger();
                     p.BatchState = JournalBatchState(o.value(QStringLiteral("batch_state")).toInt());
                     p.RowState = JournalRowState(o.value(QStringLiteral("row_state")).toInt());
                     p.Text = o.value(QStringLiteral("text")).toString();
                     for (const QJsonValue& id : o.value(QStringLiteral("message_ids")).toArray())
                         p.MessageIds << id.toString();
-                    FBatches[p.Batch] = {o.value(QStringLiteral("run")).toInteger(),
-                                         o.value(QStringLiteral("first_seq")).toInteger(),
-                                         o.value(QStringLiteral("count")).toInteger()};
                     writeOutcome(p);
                 }
                 for (const QJsonValue& v : root.value(QStringLiteral("ends")).toArray()) {
@@ -524,8 +532,8 @@ void SendJournal::applyRescues()
                 }
             } catch (const JournalError&) {
                 // Kept for the next time the journal opens.
-                FBatches.clear();
                 FTrouble.clear();
+                FUnsynced.clear();
                 continue;
             }
             QFile::remove(dir.filePath(name));
@@ -663,8 +671,8 @@ qint64 SendJournal::batchInFlight(qint64 run, qint64 firstSeq, qint64 count)
 
 void SendJournal::writeOutcome(const Pending& p)
 {
-    const Batch b = FBatches.at(p.Batch);
-    write(false, true, [&] {
+    const Pending& b = p;
+    const bool synced = write(false, true, [&] {
         QSqlQuery& end = prepared(3, "UPDATE batches SET state = ?, error = ?, ended = ? WHERE id = ? AND state IN (1, 3)");
         end.bindValue(0, int(p.BatchState));
         end.bindValue(1, p.Text);
@@ -691,16 +699,20 @@ void SendJournal::writeOutcome(const Pending& p)
             exec(id);
         }
     });
+    if (!synced && FSync != JournalSync::Off)
+        FUnsynced.push_back(p);
     FBatches.erase(p.Batch);
 }
 
 void SendJournal::endBatch(qint64 batch, JournalBatchState batchState, JournalRowState rowState, const QString& text,
                            const QStringList* messageIds)
 {
-    if (FBatches.find(batch) == FBatches.end())
+    const auto found = FBatches.find(batch);
+    if (found == FBatches.end())
         throw JournalError(QStringLiteral("دفتر ارسال قابل استفاده نیست ."),
                            QStringLiteral("No batch %1 in flight").arg(batch));
-    const Pending p{batch, batchState, rowState, text, messageIds ? *messageIds : QStringList()};
+    const Pending p{batch, found->second.Run, found->second.FirstSeq, found->second.Count, batchState, rowState,
+                    text, messageIds ? *messageIds : QStringList()};
     // In the order they came: an outcome still waiting goes in first.
     if (!flushPending()) {
         FPending.push_back(p);
@@ -748,10 +760,8 @@ bool SendJournal::flushPending()
 qint64 SendJournal::pendingRows() const
 {
     qint64 n = 0;
-    for (const Pending& p : FPending) {
-        const auto found = FBatches.find(p.Batch);
-        n += found == FBatches.end() ? 0 : found->second.Count;
-    }
+    for (const Pending& p : FPending)
+        n += p.Count;
     return n;
 }
 

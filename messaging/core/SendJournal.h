@@ -237,6 +237,9 @@ private:
     struct Pending
     {
         qint64 Batch = 0;
+        qint64 Run = 0;
+        qint64 FirstSeq = 0;
+        qint64 Count = 0;
         JournalBatchState BatchState = JournalBatchState::InFlight;
         JournalRowState RowState = JournalRowState::InFlight;
         QString Text;
@@ -245,8 +248,9 @@ private:
     void createSchema();
     // One write transaction: body's statements, committed with a disk sync when durable. A
     // failure notes the trouble and frees the reserve; retry: then tried once more.
-    void write(bool durable, bool retry, const std::function<void()>& body);
-    void writeOnce(bool durable, const std::function<void()>& body);
+    bool write(bool durable, bool retry, const std::function<void()>& body);
+    // True when the commit was synced to the disk.
+    bool writeOnce(bool durable, const std::function<void()>& body);
     void noteTrouble(const QString& detail);
     bool freeReserve();
     bool keepReserve();
@@ -270,8 +274,10 @@ private:
     QString FTrouble;
     bool FHaveReserve = false;
     std::vector<Pending> FPending;  // outcomes not yet written, in the order they came
+    std::vector<Pending> FUnsynced; // outcomes written since the last commit that reached the disk
     std::map<qint64, JournalRunState> FPendingEnds;
     QString FRescueFile;
+    bool FSyncAll = false;          // while a rescue file goes in: it is removed once it is on the disk
     std::map<qint64, std::unique_ptr<QLockFile>> FClaims;
     std::map<qint64, Batch> FBatches;   // batches in flight in this process
     std::map<int, std::unique_ptr<QSqlQuery>> FPrepared;
