@@ -142,6 +142,10 @@ private slots:
                                                                  QRegularExpression::MultilineOption)
                                                   .match(out);
         QVERIFY2(runId.hasMatch(), qPrintable(out));
+        for (const QString& line : out.split(u'\n')) {
+            if (line.startsWith(QLatin1String("sent ")) || line.startsWith(QLatin1String("no further call")))
+                qInfo("%s", qPrintable(line));
+        }
 
         if (fault == QLatin1String("disk-full"))
             QVERIFY(disk.unfill());
