@@ -393,6 +393,7 @@ void SendEngine::SendSMS()
         if (FQueue.isEmpty()) {
             if (FUncertain.isEmpty()) {
                 finishRun();
+                noteJournalTrouble();
                 FHost.showMessage(SMSTexts::msgAllSent(), ISendEngineHost::MessageKind::Information);
             } else {
                 FHost.showMessage(SMSTexts::msgUncertainLeft(FUncertain.size()),
@@ -590,6 +591,7 @@ void SendEngine::sendOverlapped(std::unique_ptr<ISendService> first, qint64 tota
     }
     if (FUncertain.isEmpty()) {
         finishRun();
+        noteJournalTrouble();
         FHost.showMessage(SMSTexts::msgAllSent(), ISendEngineHost::MessageKind::Information);
     } else {
         FHost.showMessage(SMSTexts::msgUncertainLeft(FUncertain.size()), ISendEngineHost::MessageKind::Information);
@@ -748,6 +750,17 @@ void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult resul
     }
     if (run.Wait)
         run.Wait->quit();
+}
+
+void SendEngine::noteJournalTrouble()
+{
+    // Everything went out and was recorded, but the run's end could not be written: the run
+    // stays open in the journal (a later start finds nothing left in it), and the summary
+    // says the journal failed.
+    if (FJournal && FJournal->troubled()) {
+        FJournalStopped = true;
+        FJournalTrouble = FJournal->trouble();
+    }
 }
 
 void SendEngine::journalFailed()

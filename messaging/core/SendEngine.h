@@ -228,6 +228,7 @@ private:
     void finishRun();
     void endJournalRun(JournalRunState state);
     void journalFailed();
+    void noteJournalTrouble();
     void uncertainChanged();
 
     // Several calls under way at once (callsInFlight() above 1).

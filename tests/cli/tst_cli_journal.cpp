@@ -187,7 +187,7 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(e);
         p.setStandardInputFile(QProcess::nullDevice());
-        p.start(strace, {"-f", "-qq", "-yy", "-s", "256", "-o", trace, "-e",
+        p.start(strace, {"-f", "-qq", "-yy", "-s", "1024", "-o", trace, "-e",
                          "trace=write,writev,sendto,sendmsg,pwrite64,fsync,fdatasync", QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
                          "--server", FOp.baseUrl(), "--appdir", dir.path(), "send", "range", QString::number(from),
                          QString::number(from + 399), "--text", "traced"});
