@@ -589,43 +589,43 @@ qint64 SendJournal::beginRun(const JournalRunStart& start, const SMSQueue& rows)
     }
     qint64 run = 0;
     try {
-    write(false, false, [&] {
-        const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-        QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("INSERT INTO runs (started, user_name, send_type, text, row_count, origin) "
-                                      "VALUES (?, ?, ?, ?, ?, ?)")))
-            fail(q.lastError());
-        // A null text would be stored as NULL; these columns hold text, empty or not.
-        auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
-        q.addBindValue(now());
-        q.addBindValue(text(start.UserName));
-        q.addBindValue(start.SendType);
-        q.addBindValue(start.SendType == 1 ? QVariant(text(start.Text)) : QVariant());
-        q.addBindValue(rows.count());
-        q.addBindValue(text(start.Origin));
-        exec(q);
-        run = q.lastInsertId().toLongLong();
-        // Claimed before the commit: no reader ever sees the run unclaimed and takes it for an
-        // interrupted one.
-        if (!claimRun(run))
-            throw JournalError(QStringLiteral("دفتر ارسال قابل استفاده نیست ."),
-                               QStringLiteral("Cannot create %1").arg(lockPath(run)));
-        QSqlQuery row(db);
-        if (!row.prepare(QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES (?, ?, ?, ?)")))
-            fail(row.lastError());
-        const QVariant noText;
-        for (qsizetype i = 0; i < rows.count(); ++i) {
-            const SMSQueueRow& r = rows.at(i);
-            row.bindValue(0, run);
-            row.bindValue(1, r.Seq);
-            row.bindValue(2, r.Mobile.isNull() ? QStringLiteral("") : r.Mobile);
-            row.bindValue(3, start.SendType == 1 ? noText : QVariant(r.SMS));
-            if (!row.exec()) {
-                releaseRun(run);
+        write(false, false, [&] {
+            const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+            QSqlQuery q(db);
+            if (!q.prepare(QStringLiteral("INSERT INTO runs (started, user_name, send_type, text, row_count, origin) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)")))
+                fail(q.lastError());
+            // A null text would be stored as NULL; these columns hold text, empty or not.
+            auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+            q.addBindValue(now());
+            q.addBindValue(text(start.UserName));
+            q.addBindValue(start.SendType);
+            q.addBindValue(start.SendType == 1 ? QVariant(text(start.Text)) : QVariant());
+            q.addBindValue(rows.count());
+            q.addBindValue(text(start.Origin));
+            exec(q);
+            run = q.lastInsertId().toLongLong();
+            // Claimed before the commit: no reader ever sees the run unclaimed and takes it for an
+            // interrupted one.
+            if (!claimRun(run))
+                throw JournalError(QStringLiteral("دفتر ارسال قابل استفاده نیست ."),
+                                   QStringLiteral("Cannot create %1").arg(lockPath(run)));
+            QSqlQuery row(db);
+            if (!row.prepare(QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES (?, ?, ?, ?)")))
                 fail(row.lastError());
+            const QVariant noText;
+            for (qsizetype i = 0; i < rows.count(); ++i) {
+                const SMSQueueRow& r = rows.at(i);
+                row.bindValue(0, run);
+                row.bindValue(1, r.Seq);
+                row.bindValue(2, r.Mobile.isNull() ? QStringLiteral("") : r.Mobile);
+                row.bindValue(3, start.SendType == 1 ? noText : QVariant(r.SMS));
+                if (!row.exec()) {
+                    releaseRun(run);
+                    fail(row.lastError());
+                }
             }
-        }
-    });
+        });
     } catch (...) {
         if (run)
             releaseRun(run);
