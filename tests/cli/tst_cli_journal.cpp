@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,11 +170,20 @@ private slots:
                      qPrintable(QStringLiteral("%1 taken %2 times").arg(n).arg(times.value(QStringLiteral("0%1").arg(n)))));
     }
 
-    // Read from a trace of the program's system calls: before each SendBulkSMS request is
-    // written to the operator's socket, the write-ahead log's last write (the call's in-flight
-    // mark) has been synced to the disk.
+    // Read from a trace of the program's system calls. One call at a time: before each
+    // SendBulkSMS request is written to the operator's socket, the write-ahead log's last write
+    // (the call's in-flight mark) has been synced to the disk. Four at once (the marks are
+    // written while other calls are under way): no request leaves before as many syncs of the
+    // log have ended as requests have left, its own included.
+    void inFlightMarkOnDiskBeforeItsCall_data()
+    {
+        QTest::addColumn<int>("inFlight");
+        QTest::addRow("1 in flight") << 1;
+        QTest::addRow("4 in flight") << 4;
+    }
     void inFlightMarkOnDiskBeforeItsCall()
     {
+        QFETCH(int, inFlight);
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         if (strace.isEmpty())
             QSKIP("strace is not installed");
@@ -181,6 +191,7 @@ private slots:
         const QString trace = dir.filePath(QStringLiteral("trace"));
         const qint64 from = FFirst;
         FFirst += 10000;
+        const int calls = 5 * inFlight;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("VELMORA_USER"), User);
         e.insert(QStringLiteral("VELMORA_PASSWORD"), Password);
@@ -188,42 +199,50 @@ private slots:
         p.setProcessEnvironment(e);
         p.setStandardInputFile(QProcess::nullDevice());
         p.start(strace, {"-f", "-qq", "-yy", "-s", "1024", "-o", trace, "-e",
-                         "trace=write,writev,sendto,sendmsg,pwrite64,fsync,fdatasync", QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
-                         "--server", FOp.baseUrl(), "--appdir", dir.path(), "send", "range", QString::number(from),
-                         QString::number(from + 399), "--text", "traced"});
+                         "trace=write,writev,sendto,sendmsg,pwrite64,fsync,fdatasync",
+                         QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), "--server", FOp.baseUrl(), "--appdir",
+                         dir.path(), "send", "range", QString::number(from), QString::number(from + calls * 80 - 1),
+                         "--text", "traced", "--in-flight", QString::number(inFlight)});
         QVERIFY(p.waitForFinished(120000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 
         QFile file(trace);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        // A call's start is its line, or its "<unfinished ...>" line; its end is its line, or
-        // its "resumed>" line.
+        // A system call's start is its line or its "<unfinished ...>" line; its end is its line
+        // or its "resumed>" line (by the same thread).
         static const QRegularExpression walWrite(QStringLiteral("^\\d+ +pwrite64\\(\\d+<[^>]*SendJournal\\.sqlite-wal>"));
-        static const QRegularExpression walSyncEnd(
-            QStringLiteral("^\\d+ +(f(data)?sync\\(\\d+<[^>]*SendJournal\\.sqlite-wal>\\)|<\\.\\.\\. f(data)?sync resumed>)"));
-        static const QRegularExpression syncStart(QStringLiteral("^\\d+ +f(data)?sync\\((\\d+)<[^>]*SendJournal\\.sqlite-wal>.*<unfinished"));
+        static const QRegularExpression walSync(QStringLiteral("^\\d+ +f(data)?sync\\(\\d+<[^>]*SendJournal\\.sqlite-wal>"));
+        static const QRegularExpression syncResumed(QStringLiteral("^\\d+ +<\\.\\.\\. f(data)?sync resumed>"));
+        static const QRegularExpression request(QStringLiteral("<TCP:\\[[^\\]]*\\]>, \"POST .*SendBulkSMS"));
         int requests = 0;
-        bool markSynced = false;
-        QHash<QString, bool> syncing;   // pid → a sync of the log under way
+        int syncs = 0;
+        bool lastWriteSynced = false;
+        QSet<QString> syncing;   // threads with a sync of the log under way
         while (!file.atEnd()) {
             const QString line = QString::fromUtf8(file.readLine());
-            const QString pid = line.section(u' ', 0, 0);
+            const QString thread = line.section(u' ', 0, 0);
             if (walWrite.match(line).hasMatch()) {
-                markSynced = false;
-            } else if (syncStart.match(line).hasMatch()) {
-                syncing[pid] = true;
-            } else if (walSyncEnd.match(line).hasMatch()) {
-                if (!line.contains(QStringLiteral("<unfinished")))
-                    markSynced = true;
-                syncing.remove(pid);
-            } else if (line.contains(QStringLiteral("<TCP:")) && line.contains(QStringLiteral("SendBulkSMS"))) {
+                lastWriteSynced = false;
+            } else if (walSync.match(line).hasMatch()) {
+                if (line.contains(QStringLiteral("<unfinished"))) {
+                    syncing.insert(thread);
+                } else {
+                    ++syncs;
+                    lastWriteSynced = true;
+                }
+            } else if (syncResumed.match(line).hasMatch() && syncing.remove(thread)) {
+                ++syncs;
+                lastWriteSynced = true;
+            } else if (request.match(line).hasMatch()) {
                 ++requests;
-                QVERIFY2(markSynced, qPrintable(QStringLiteral("request %1 left before the journal was synced: %2")
-                                                    .arg(requests)
-                                                    .arg(line.left(200))));
+                const QString where = QStringLiteral("request %1 after %2 syncs: %3").arg(requests).arg(syncs).arg(line.left(160));
+                if (inFlight == 1)
+                    QVERIFY2(lastWriteSynced, qPrintable(where));
+                else
+                    QVERIFY2(syncs >= requests, qPrintable(where));
             }
         }
-        QVERIFY2(requests >= 5, qPrintable(QString::number(requests)));
+        QCOMPARE(requests, calls);
     }
 };
 
