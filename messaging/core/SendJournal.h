@@ -176,8 +176,8 @@ public:
     // The room kept for the outcomes of the calls under way.
     QString reservePath() const { return FPath + QStringLiteral(".reserve"); }
     static constexpr qint64 ReserveBytes = 1 << 20;
-    // Folders a rescue file may go to, the first that takes it; tests point it elsewhere.
-    static void setRescueFolders(const QStringList& folders);
+    // Folders a rescue file may go to, the first that takes it: the per-user data folder
+    // (XDG_DATA_HOME), the cache folder, the temporary folder.
     static QStringList rescueFolders();
 
     // Writes a run and all its rows, claimed by this process. Returns the run's id.
