@@ -406,6 +406,8 @@ bool SendJournal::restoreFile()
         claimed.push_back(claim.first);
     const QString path = FPath;
     const JournalSync sync = FSync;
+    // The copy holds them, synced.
+    FUnsynced.clear();
     try {
         open(path);
     } catch (const JournalError& e) {
