@@ -367,11 +367,15 @@ int runToEnd(SendEngine& engine, CliHost& host, const QString& unsentPath, const
         const qint64 pending = journal ? journal->pendingRows() : 0;
         if (pending > 0) {
             journal->close();
-            cliOut(QStringLiteral("no further call was made; the answers for %1 rows could not be written to the "
-                                  "journal yet: kept in %2, they go into it when it is next opened")
-                       .arg(pending)
-                       .arg(journal->lastRescueFile().isEmpty() ? QStringLiteral("memory only (lost)")
-                                                                 : journal->lastRescueFile()));
+            if (journal->lastRescueFile().isEmpty())
+                cliOut(QStringLiteral("no further call was made; the operator's answers for %1 rows could not be "
+                                      "written anywhere: the journal will show them as uncertain")
+                           .arg(pending));
+            else
+                cliOut(QStringLiteral("no further call was made; the operator's answers for %1 rows could not be "
+                                      "written to the journal yet: kept in %2, they go into it when it is next opened")
+                           .arg(pending)
+                           .arg(journal->lastRescueFile()));
         } else {
             cliOut(QStringLiteral("no further call was made; the answers to the calls under way are recorded"));
         }
