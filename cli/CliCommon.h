@@ -17,6 +17,7 @@ enum CliExit : int {
     ExitStopped = 6,      // the user stopped a send (Ctrl+C, SIGTERM, SIGHUP)
     ExitUncertain = 7,    // a send ended with rows whose call had no answer (see --uncertain, resume)
     ExitPending = 8,      // status --wait: messages still pending when its limit came
+    ExitJournal = 9,      // a send stopped because the send journal could not be written
 };
 
 // The command line after the global options: the command's own arguments and options.

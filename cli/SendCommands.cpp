@@ -248,7 +248,7 @@ CliHelp sendHelp()
              "Ctrl+C, SIGTERM and SIGHUP start no further call and stop after the calls under way;",
              "during the sign-in before the first batch they stop before anything is sent.",
              "exit status: 0 all sent, 1 bad input, 2 service failure, 3 refused, 4 no password,",
-             "             6 stopped, 7 uncertain rows left"}};
+             "             6 stopped, 7 uncertain rows left, 9 the send journal could not be written"}};
 }
 
 namespace {
@@ -342,16 +342,37 @@ int runToEnd(SendEngine& engine, CliHost& host, const QString& unsentPath, const
         else
             cliErr(QStringLiteral("the unsent rows could not be written to %1").arg(unsentPath));
     }
+    if (engine.journalStopped()) {
+        // Said on stdout with the counts: a script reads why the run stopped beside what it sent.
+        SendJournal* journal = engine.journal();
+        cliOut(QStringLiteral("the send journal failed: %1").arg(engine.journalTrouble()));
+        const qint64 pending = journal ? journal->pendingRows() : 0;
+        if (pending > 0) {
+            journal->close();
+            if (journal->lastRescueFile().isEmpty())
+                cliOut(QStringLiteral("no further call was made; the operator's answers for %1 rows could not be "
+                                      "written anywhere: the journal will show them as uncertain")
+                           .arg(pending));
+            else
+                cliOut(QStringLiteral("no further call was made; the operator's answers for %1 rows could not be "
+                                      "written to the journal yet: kept in %2, they go into it when it is next opened")
+                           .arg(pending)
+                           .arg(journal->lastRescueFile()));
+        } else {
+            cliOut(QStringLiteral("no further call was made; the answers to the calls under way are recorded"));
+        }
+    }
     if (run && (left > 0 || uncertain > 0))
         cliOut(QStringLiteral("resume with: velmora-cli resume %1%2")
                    .arg(run)
                    .arg(uncertain > 0 ? QStringLiteral(" [--resend-uncertain]") : QString()));
+    if (engine.journalStopped())
+        return ExitJournal;
     if (left == 0 && uncertain == 0)
         return ExitOk;
     if (host.StopAsked)
         return ExitStopped;
-    if (host.LastMessage.startsWith(SMSTexts::msgConnectionError())
-        || host.LastMessage.startsWith(SMSTexts::msgJournalFailed())) {
+    if (host.LastMessage.startsWith(SMSTexts::msgConnectionError())) {
         if (!failure.isEmpty())
             cliErr(QStringLiteral("the service could not be reached or failed: %1").arg(failure));
         return ExitService;

@@ -101,7 +101,8 @@ void usage()
     cliOut(QStringLiteral("exit status: 0 done, 1 bad input (usage, or a file that cannot be read), 2 service failure,"));
     cliOut(QStringLiteral("             3 refused by the service, 4 missing password or user, 5 a newer program version is required,"));
     cliOut(QStringLiteral("             6 a send stopped by the user, 7 a send left rows of unknown fate,"));
-    cliOut(QStringLiteral("             8 status --wait ended with messages still pending"));
+    cliOut(QStringLiteral("             8 status --wait ended with messages still pending,"));
+    cliOut(QStringLiteral("             9 a send stopped because the send journal could not be written"));
 }
 
 const CliCommand* findCommand(const QString& name)

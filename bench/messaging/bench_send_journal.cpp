@@ -1,6 +1,10 @@
-// 100,000 one-text rows through the send engine to a velmora-operator on loopback, with the send
-// journal and without it, alternating in the same run; the journal's size per 100,000 rows.
-// For comparison also with a disk sync per commit (JournalSync::Full).
+// One-text rows through the send engine to a velmora-operator on loopback, with the send journal
+// and without it, alternating in the same run, at 0, 50 and 150 ms of operator latency (the
+// latency our users see): the journal as the program uses it (each in-flight mark synced to the
+// disk before its call), and for comparison without any sync and with a sync per commit. The
+// journal lives in the temporary folder (TMPDIR): put it on a real disk to measure the sync.
+//
+//   bench_send_journal [ROWS-LOOPBACK] [ROWS-WITH-LATENCY] [ROUNDS]   (100000 4000 2)
 
 #include "bench/messaging/QuietHost.h"
 #include "messaging/core/SendEngine.h"
@@ -11,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -45,50 +50,87 @@ double run(int rows, qint64 first, SendJournal* journal)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
-    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 2;
+    const int loopbackRows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int latencyRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 4000;
+    const int rounds = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 2;
 
     OperatorProcess op;
     if (!op.start()) {
         std::fprintf(stderr, "operator: %s\n", qPrintable(op.lastError()));
         return 2;
     }
-    op.setAccount(User, Pass, qint64(rows) * 100 * 3 * rounds + 1000);
+    op.setAccount(User, Pass, (qint64(loopbackRows) + 2 * latencyRows) * 4 * rounds * 100 + 1000);
 
     QTemporaryDir dir;
-    SendJournal journal;
-    journal.open(dir.filePath(QStringLiteral("SendJournal.sqlite")));
-    SendJournal fullSync;
-    fullSync.setSync(JournalSync::Full);
-    fullSync.open(dir.filePath(QStringLiteral("FullSync.sqlite")));
+    struct Variant
+    {
+        const char* Name;
+        JournalSync Sync;
+        std::unique_ptr<SendJournal> Journal;
+        double Ms = 0;
+    };
+    Variant variants[] = {{"without journal", JournalSync::InFlight, nullptr},
+                          {"journal, sync per call", JournalSync::InFlight, std::make_unique<SendJournal>()},
+                          {"journal, no sync", JournalSync::Off, std::make_unique<SendJournal>()},
+                          {"journal, sync per commit", JournalSync::Every, std::make_unique<SendJournal>()}};
+    int index = 0;
+    for (Variant& v : variants) {
+        if (v.Journal) {
+            v.Journal->setSync(v.Sync);
+            v.Journal->open(dir.filePath(QStringLiteral("journal-%1.sqlite").arg(index)));
+        }
+        ++index;
+    }
 
-    // Alternating, so that the operator's own growth weighs on all alike. The journal as the
-    // program uses it (synchronous=NORMAL), and for comparison with a disk sync per commit.
-    double plain = 0, journalled = 0, synced = 0;
+    struct Line
+    {
+        int Latency;
+        int Rows;
+        double Ms[4];
+    };
+    std::vector<Line> lines;
     bool ok = true;
     qint64 first = 9120000000;
-    for (int r = 0; r < rounds; ++r) {
-        const double a = run(rows, first, nullptr);
-        first += rows;
-        const double b = run(rows, first, &journal);
-        first += rows;
-        const double c = run(rows, first, &fullSync);
-        first += rows;
-        std::printf("round %d: without journal %.0f ms, with journal %.0f ms, with journal synced per commit %.0f ms\n",
-                    r + 1, a, b, c);
-        ok = ok && a > 0 && b > 0 && c > 0;
-        plain += qAbs(a);
-        journalled += qAbs(b);
-        synced += qAbs(c);
+    for (const int latency : {0, 50, 150}) {
+        op.setSwitches({{"latency_ms", latency}, {"latency_op", "SendBulkSMS"}});
+        const int rows = latency == 0 ? loopbackRows : latencyRows;
+        for (Variant& v : variants)
+            v.Ms = 0;
+        // Alternating, so that the operator's own growth weighs on all alike.
+        for (int r = 0; r < rounds; ++r) {
+            for (Variant& v : variants) {
+                const double ms = run(rows, first, v.Journal.get());
+                first += rows;
+                ok = ok && ms > 0;
+                v.Ms += qAbs(ms) / rounds;
+            }
+        }
+        Line line{latency, rows, {}};
+        for (int i = 0; i < 4; ++i)
+            line.Ms[i] = variants[i].Ms;
+        lines.push_back(line);
+        std::printf("%3d ms latency, %d rows x %d rounds:", latency, rows, rounds);
+        for (const Variant& v : variants)
+            std::printf("  %s %.0f ms", v.Name, v.Ms);
+        std::printf("\n");
+        std::fflush(stdout);
     }
-    journal.close();   // checkpoints the write-ahead log into the file
-    fullSync.close();
-    const qint64 bytes = QFileInfo(dir.filePath(QStringLiteral("SendJournal.sqlite"))).size();
-    const double ratio = journalled / qMax(1.0, plain);
-    std::printf("%d rows x %d rounds: without journal %.0f ms, with journal %.0f ms, ratio %.3f (target <= 1.3: %s)\n",
-                rows, rounds, plain / rounds, journalled / rounds, ratio, ratio <= 1.3 ? "met" : "MISSED");
-    std::printf("synced per commit (power-cut safe): %.0f ms, ratio %.3f\n", synced / rounds, synced / qMax(1.0, plain));
-    std::printf("journal size: %.2f MB for %d rows = %.2f MB per 100,000 rows (message ids included)\n",
-                double(bytes) / 1e6, rows * rounds, double(bytes) / 1e6 * 100000.0 / double(rows * rounds));
+
+    std::printf("\nratio to the same run without a journal (target at 50 and 150 ms: sync per call <= 1.05)\n");
+    std::printf("latency  rows     sync per call  no sync  sync per commit\n");
+    for (const Line& l : lines) {
+        const double base = qMax(1.0, l.Ms[0]);
+        const double ratio = l.Ms[1] / base;
+        std::printf("%4d ms  %-7d  %.3f%-8s  %.3f    %.3f\n", l.Latency, l.Rows, ratio,
+                    l.Latency == 0 ? "" : (ratio <= 1.05 ? " met" : " MISSED"), l.Ms[2] / base, l.Ms[3] / base);
+    }
+    for (Variant& v : variants) {
+        if (v.Journal)
+            v.Journal->close();   // checkpoints the write-ahead log into the file
+    }
+    const qint64 bytes = QFileInfo(dir.filePath(QStringLiteral("journal-1.sqlite"))).size();
+    const qint64 journalled = (qint64(loopbackRows) + 2 * latencyRows) * rounds;
+    std::printf("journal size: %.2f MB for %lld rows = %.2f MB per 100,000 rows (message ids included)\n",
+                double(bytes) / 1e6, qlonglong(journalled), double(bytes) / 1e6 * 100000.0 / double(journalled));
     return ok ? 0 : 1;
 }

@@ -46,6 +46,17 @@ inline QString msgSaveUncertainToExcel(qint64 n)
         + QStringLiteral(" پیامک از ارسال قبلی نامعلوم است ، آیا میخواهید آنها را در فایل اکسل ذخیره کنید ؟");
 }
 inline QString msgJournalFailed() { return QStringLiteral("ثبت ارسال در دفتر ارسال ممکن نشد و ارسال متوقف شد ."); }
+// A run stopped because its journal could not be written; pending: rows whose answer is known
+// but not yet written.
+inline QString msgJournalStopped(qint64 run, qint64 pending)
+{
+    return QStringLiteral("ثبت ارسال شماره ") + QString::number(run)
+        + QStringLiteral(" در دفتر ارسال ممکن نشد ( دیسک پر است ، فقط خواندنی شده است یا پرونده دفتر ارسال پاک شده است ) و ارسال متوقف شد ؛ درخواست تازه ایی فرستاده نمیشود ")
+        + (pending > 0 ? QStringLiteral("و پاسخ اپراتور به ") + QString::number(pending)
+                   + QStringLiteral(" پیامک هنوز ثبت نشده است ، اما نگه داشته میشود و با باز شدن دوباره دفتر ارسال ثبت میشود ")
+                       : QStringLiteral("و پاسخ اپراتور به درخواستهای در راه ثبت شد "))
+        + QStringLiteral(". هیچ پیامکی دو بار ارسال نمیشود . پس از رفع مشکل ، سیستم ارسال را دوباره فعال کنید تا ارسال ادامه یابد .");
+}
 
 inline QString countCaptionChars() { return QStringLiteral("تعداد کاراکترها "); }
 inline QString countCaptionParts() { return QStringLiteral(" و تعداد پیامک ها "); }

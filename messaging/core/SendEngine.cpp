@@ -297,6 +297,8 @@ bool SendEngine::beginFreshRun()
             FRun = FJournal->beginRun(start, FQueue);
             FLastRun = FRun;
         } catch (const JournalError& e) {
+            FJournalStopped = true;
+            FJournalTrouble = e.detail();
             FHost.showMessage(SMSTexts::msgJournalFailed() + QStringLiteral("\n") + e.detail(),
                               ISendEngineHost::MessageKind::Error);
             return false;
@@ -332,8 +334,8 @@ void SendEngine::endJournalRun(JournalRunState state)
         try {
             FJournal->endRun(FRun, state);
         } catch (const JournalError&) {
-            // The run stays active in the journal and is offered as interrupted: nothing lost.
-            FJournal->releaseRun(FRun);
+            // The journal writes the end (and the outcomes before it) when it can; until then
+            // the run stays claimed, so that no other process takes its calls for unanswered.
         }
     }
     FRun = 0;
@@ -351,6 +353,7 @@ void SendEngine::SendSMS()
     FState = State::Running;
     FCalls = 0;
     FInFlight = 0;
+    FJournalStopped = false;
 
     std::unique_ptr<ISendService> service;
     try {
@@ -364,6 +367,12 @@ void SendEngine::SendSMS()
     }
     if (FSendType != 1 && FSendType != 2) {
         ResetEngine();
+        return;
+    }
+    // A journal that failed takes no call until what it could not write is in and it has room
+    // again (or its deleted file is back).
+    if (FJournal && FJournal->isOpen() && FJournal->troubled() && !FJournal->recover()) {
+        journalFailed();
         return;
     }
     // A queue built anew starts a run of its own: journalled and logged before its first call.
@@ -385,6 +394,7 @@ void SendEngine::SendSMS()
         if (FQueue.isEmpty()) {
             if (FUncertain.isEmpty()) {
                 finishRun();
+                noteJournalTrouble();
                 FHost.showMessage(SMSTexts::msgAllSent(), ISendEngineHost::MessageKind::Information);
             } else {
                 FHost.showMessage(SMSTexts::msgUncertainLeft(FUncertain.size()),
@@ -416,8 +426,8 @@ void SendEngine::SendSMS()
         if (FJournal && FRun) {
             try {
                 batch = FJournal->batchInFlight(FRun, FQueue.first().Seq, batchSize);
-            } catch (const JournalError& e) {
-                journalFailed(e.detail());
+            } catch (const JournalError&) {
+                journalFailed();
                 return;
             }
         }
@@ -449,8 +459,8 @@ void SendEngine::SendSMS()
         FHost.processEvents();
         FHost.showProgress(total, total - FQueue.count());
 
-        if (!journalError.isEmpty()) {
-            journalFailed(journalError);
+        if (!journalError.isEmpty() || (batch && FJournal->troubled())) {
+            journalFailed();
             return;
         }
         switch (outcome) {
@@ -552,7 +562,7 @@ void SendEngine::sendOverlapped(std::unique_ptr<ISendService> first, qint64 tota
     run.Services.clear();
 
     if (!run.JournalError.isEmpty()) {
-        journalFailed(run.JournalError);
+        journalFailed();
         return;
     }
     if (run.Failure) {
@@ -582,6 +592,7 @@ void SendEngine::sendOverlapped(std::unique_ptr<ISendService> first, qint64 tota
     }
     if (FUncertain.isEmpty()) {
         finishRun();
+        noteJournalTrouble();
         FHost.showMessage(SMSTexts::msgAllSent(), ISendEngineHost::MessageKind::Information);
     } else {
         FHost.showMessage(SMSTexts::msgUncertainLeft(FUncertain.size()), ISendEngineHost::MessageKind::Information);
@@ -685,6 +696,9 @@ void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult resul
 
     QString journalError;
     recordOutcome(flight.Batch, outcome, result.Error, result.Ids, failure, journalError);
+    // Written or not, the first failed write of the journal starts no further call.
+    if (flight.Batch && FJournal->troubled() && journalError.isEmpty())
+        journalError = FJournal->trouble();
     if (!journalError.isEmpty() && run.JournalError.isEmpty())
         run.JournalError = journalError;
 
@@ -739,10 +753,31 @@ void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult resul
         run.Wait->quit();
 }
 
-void SendEngine::journalFailed(const QString& detail)
+void SendEngine::noteJournalTrouble()
 {
-    // Without the journal a crash from here on could lose which rows the operator took.
-    FHost.showMessage(SMSTexts::msgJournalFailed() + QStringLiteral("\n") + detail,
+    // Everything went out and was recorded, but the run's end could not be written: the run
+    // stays open in the journal (a later start finds nothing left in it), and the summary
+    // says the journal failed.
+    if (FJournal && FJournal->troubled()) {
+        FJournalStopped = true;
+        FJournalTrouble = FJournal->trouble();
+    }
+}
+
+void SendEngine::journalFailed()
+{
+    // Without the journal a crash from here on could lose which rows the operator took: no call
+    // starts until it is well again. What the calls brought back goes in as soon as it can,
+    // which with the room the journal keeps is now.
+    FJournalStopped = true;
+    const QString detail = FJournal->trouble();
+    FJournalTrouble = detail;
+    FJournal->recover();
+    if (FQueue.isEmpty() && FUncertain.isEmpty())
+        finishRun();
+    const qint64 run = FLastRun;
+    FHost.showMessage((run ? SMSTexts::msgJournalStopped(run, FJournal->pendingRows()) : SMSTexts::msgJournalFailed())
+                          + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail),
                       ISendEngineHost::MessageKind::Error);
     if (FState == State::Stopping) {
         endStopped();

@@ -125,7 +125,9 @@ public:
 //
 // With a journal, every run is written to it before its first call and every batch is marked in
 // flight before its call and with its outcome after it; a run that a crash interrupted can be
-// taken up again (adoptRun). With a sent-message log, a run writes its log row when it really
+// taken up again (adoptRun). At the journal's first failed write no further call starts; the
+// calls under way are waited for and their outcomes written (the journal keeps room for them),
+// and the run stays this engine's, to go on once the journal is well again. With a sent-message log, a run writes its log row when it really
 // starts.
 //
 // States: Idle → StartRequested (switch on, timer running) → Running (inside SendSMS) → Idle, or
@@ -180,6 +182,10 @@ public:
     qsizetype inFlightCount() const { return FInFlight; }
     // Calls made in the current or last run.
     int callCount() const { return FCalls; }
+    // The current or last run stopped because its journal could not be written (or was gone).
+    bool journalStopped() const { return FJournalStopped; }
+    // What went wrong with the journal then.
+    QString journalTrouble() const { return FJournalTrouble; }
 
     // A newly built queue. While a run is still ending (a stop confirmed during its call) the
     // new queue waits: when that call has returned, the old run ends as any run does (its
@@ -221,7 +227,8 @@ private:
     void leaveRun();
     void finishRun();
     void endJournalRun(JournalRunState state);
-    void journalFailed(const QString& detail);
+    void journalFailed();
+    void noteJournalTrouble();
     void uncertainChanged();
 
     // Several calls under way at once (callsInFlight() above 1).
@@ -279,6 +286,8 @@ private:
     qint64 FRun = 0;
     qint64 FLastRun = 0;
     qint64 FAccepted = 0;
+    bool FJournalStopped = false;
+    QString FJournalTrouble;
 };
 
 // The file the unsent rows are exported to: the chosen name, with ".xls" appended unless it

@@ -2,12 +2,21 @@
 
 #include "foundation/AppDir.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QUuid>
 #include <QVariant>
 
@@ -59,6 +68,18 @@ void exec(QSqlQuery& q)
 {
     if (!q.exec())
         fail(q.lastError());
+}
+
+const QString NotWritten = QStringLiteral("ثبت در دفتر ارسال ممکن نشد .");
+
+// A rescue file names its journal by a digest of the journal's full path.
+QString rescuePrefix(const QString& journalPath)
+{
+    const QByteArray key = QCryptographicHash::hash(QFileInfo(journalPath).absoluteFilePath().toUtf8(),
+                                                    QCryptographicHash::Sha1)
+                               .toHex()
+                               .left(16);
+    return QStringLiteral("SendJournal-rescue-") + QString::fromLatin1(key) + u'-';
 }
 
 QString now()
@@ -127,6 +148,11 @@ bool SendJournal::isOpen() const
 
 void SendJournal::close()
 {
+    FRescueFile.clear();
+    writeRescue();
+    FPending.clear();
+    FUnsynced.clear();
+    FPendingEnds.clear();
     FPrepared.clear();
     FBatches.clear();
     FClaims.clear();   // each QLockFile removes its file
@@ -143,6 +169,8 @@ void SendJournal::open(const QString& path)
 {
     close();
     FPath = path;
+    FTrouble.clear();
+    FSyncSet = -1;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
         db.setDatabaseName(path);
@@ -163,15 +191,8 @@ void SendJournal::open(const QString& path)
         close();
         throw;
     }
-}
-
-void SendJournal::setSync(JournalSync sync)
-{
-    FSync = sync;
-    if (isOpen()) {
-        QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
-        exec(q, QStringLiteral("PRAGMA synchronous=%1").arg(sync == JournalSync::Full ? u"FULL" : u"NORMAL"));
-    }
+    applyRescues();
+    keepReserve();
 }
 
 void SendJournal::createSchema()
@@ -188,10 +209,6 @@ void SendJournal::createSchema()
     if (version != SchemaVersion && !(version == 0 && empty))
         throw Damaged{QStringLiteral("not a send journal (layout %1)").arg(version)};
     exec(q, QStringLiteral("PRAGMA journal_mode=WAL"));
-    // NORMAL: a commit is in the write-ahead log (the system's cache) before the call it announces
-    // goes out, which a crash or a kill of the program cannot undo; the log is synced to the disk
-    // at its checkpoints. FULL would also hold against a power cut, at one disk sync per commit.
-    exec(q, QStringLiteral("PRAGMA synchronous=%1").arg(FSync == JournalSync::Full ? u"FULL" : u"NORMAL"));
     if (version == SchemaVersion) {
         exec(q, QString::fromLatin1(CreateDelivery));
         return;
@@ -284,6 +301,248 @@ QSqlQuery& SendJournal::prepared(int slot, const char* sql)
     return *q;
 }
 
+bool SendJournal::writeOnce(bool durable, const std::function<void()>& body)
+{
+    const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    // FULL makes the commit wait until the write-ahead log, with every commit before it, is on
+    // the disk; NORMAL leaves that to the next synced commit or checkpoint. A journal in
+    // trouble syncs everything: a disk that fails may never write back what it has cached.
+    const bool sync = FSync == JournalSync::Every || (FSync != JournalSync::Off && (durable || troubled() || FSyncAll));
+    const int level = sync ? 2 : 1;
+    if (FSyncSet != level) {
+        QSqlQuery q(db);
+        exec(q, QStringLiteral("PRAGMA synchronous=%1").arg(level));
+        FSyncSet = level;
+    }
+    WriteTransaction tx(db);
+    body();
+    tx.commit();
+    if (sync)
+        FUnsynced.clear();
+    return sync;
+}
+
+bool SendJournal::write(bool durable, bool retry, const std::function<void()>& body)
+{
+    if (!isOpen())
+        throw JournalError(QStringLiteral("دفتر ارسال باز نیست ."), QStringLiteral("The send journal is not open."));
+    return guarded([&] {
+        try {
+            return writeOnce(durable, body);
+        } catch (const JournalError& e) {
+            noteTrouble(e.detail());
+            // The room kept for this moment: the outcomes of the calls under way.
+            freeReserve();
+            if (!retry)
+                throw;
+        }
+        return writeOnce(durable, body);
+    });
+}
+
+void SendJournal::noteTrouble(const QString& detail)
+{
+    if (FTrouble.isEmpty())
+        FTrouble = detail.isEmpty() ? QStringLiteral("Database error") : detail;
+}
+
+bool SendJournal::freeReserve()
+{
+    FHaveReserve = false;
+    return QFile::remove(reservePath());
+}
+
+bool SendJournal::keepReserve()
+{
+    const QString path = reservePath();
+    if (QFileInfo(path).size() == ReserveBytes) {
+        FHaveReserve = true;
+        return true;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Bytes that no file system compresses or leaves as a hole, so the room is really taken.
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    auto* words = reinterpret_cast<quint32*>(chunk.data());
+    for (qint64 done = 0; done < ReserveBytes; done += chunk.size()) {
+        QRandomGenerator::global()->fillRange(words, chunk.size() / 4);
+        if (file.write(chunk) != chunk.size()) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    FHaveReserve = file.commit();
+    return FHaveReserve;
+}
+
+bool SendJournal::fileGone() const
+{
+    // Deleted while open: the commits go into a file nobody will find again.
+    return !QFileInfo::exists(FPath);
+}
+
+bool SendJournal::restoreFile()
+{
+    try {
+        guarded([&] {
+            // A copy of everything the open database holds, log included, where the file was.
+            QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
+            exec(q, QStringLiteral("PRAGMA synchronous=2"));
+            FSyncSet = 2;
+            if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+                fail(q.lastError());
+            q.addBindValue(FPath);
+            exec(q);
+            return 0;
+        });
+    } catch (const JournalError& e) {
+        noteTrouble(e.detail());
+        return false;
+    }
+    // Opened afresh, with this process's claims (their lock files may have gone too).
+    std::vector<qint64> claimed;
+    for (const auto& claim : FClaims)
+        claimed.push_back(claim.first);
+    const QString path = FPath;
+    const JournalSync sync = FSync;
+    // The copy holds them, synced.
+    FUnsynced.clear();
+    try {
+        open(path);
+    } catch (const JournalError& e) {
+        noteTrouble(e.detail());
+        return false;
+    }
+    FSync = sync;
+    for (qint64 run : claimed)
+        claimRun(run);
+    return true;
+}
+
+bool SendJournal::recover()
+{
+    if (!isOpen() || !flushPending())
+        return false;
+    if (fileGone() && (!FBatches.empty() || !restoreFile()))
+        return false;
+    if (!keepReserve())
+        return false;
+    FTrouble.clear();
+    return true;
+}
+
+QStringList SendJournal::rescueFolders()
+{
+    // Away from AppDir where possible: it may be the folder that cannot be written.
+    QStringList folders;
+    for (const QStandardPaths::StandardLocation where : {QStandardPaths::GenericDataLocation,
+                                                          QStandardPaths::GenericCacheLocation,
+                                                          QStandardPaths::TempLocation}) {
+        const QString folder = QStandardPaths::writableLocation(where);
+        if (!folder.isEmpty())
+            folders << (where == QStandardPaths::TempLocation ? folder : folder + QStringLiteral("/velmora-rescue"));
+    }
+    return folders;
+}
+
+void SendJournal::writeRescue()
+{
+    // A run whose end alone could not be written reads as interrupted, and can be taken up.
+    if (FPending.empty() && (!troubled() || FUnsynced.empty()))
+        return;
+    QJsonArray outcomes;
+    // Written, but not known to be on the disk: taken again (a second time changes nothing).
+    std::vector<Pending> all = troubled() ? FUnsynced : std::vector<Pending>();
+    all.insert(all.end(), FPending.begin(), FPending.end());
+    for (const Pending& p : all) {
+        outcomes.append(QJsonObject{{QStringLiteral("batch"), p.Batch},
+                                    {QStringLiteral("run"), p.Run},
+                                    {QStringLiteral("first_seq"), p.FirstSeq},
+                                    {QStringLiteral("count"), p.Count},
+                                    {QStringLiteral("batch_state"), int(p.BatchState)},
+                                    {QStringLiteral("row_state"), int(p.RowState)},
+                                    {QStringLiteral("text"), p.Text},
+                                    {QStringLiteral("message_ids"), QJsonArray::fromStringList(p.MessageIds)}});
+    }
+    QJsonArray ends;
+    for (const auto& [run, state] : FPendingEnds)
+        ends.append(QJsonObject{{QStringLiteral("run"), run}, {QStringLiteral("state"), int(state)}});
+    const QByteArray data = QJsonDocument(QJsonObject{{QStringLiteral("journal"), QFileInfo(FPath).absoluteFilePath()},
+                                                      {QStringLiteral("outcomes"), outcomes},
+                                                      {QStringLiteral("ends"), ends}})
+                                .toJson();
+    const QString name = rescuePrefix(FPath) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-'
+        + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".json");
+    for (const QString& folder : rescueFolders()) {
+        if (!QDir().mkpath(folder))
+            continue;
+        QSaveFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        // The numbers are the user's business only.
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (file.write(data) == data.size() && file.commit()) {
+            FRescueFile = file.fileName();
+            return;
+        }
+    }
+}
+
+void SendJournal::applyRescues()
+{
+    const QString prefix = rescuePrefix(FPath);
+    const QString journal = QFileInfo(FPath).absoluteFilePath();
+    FSyncAll = true;
+    const auto syncAllEnds = qScopeGuard([this] { FSyncAll = false; });
+    for (const QString& folder : rescueFolders()) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({prefix + u'*'}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
+                continue;
+            const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+            file.close();
+            if (root.value(QStringLiteral("journal")).toString() != journal)
+                continue;
+            try {
+                for (const QJsonValue& v : root.value(QStringLiteral("outcomes")).toArray()) {
+                    const QJsonObject o = v.toObject();
+                    Pending p;
+                    p.Batch = o.value(QStringLiteral("batch")).toInteger();
+                    p.Run = o.value(QStringLiteral("run")).toInteger();
+                    p.FirstSeq = o.value(QStringLiteral("first_seq")).toInteger();
+                    p.Count = o.value(QStringLiteral("count")).toInteger();
+                    p.BatchState = JournalBatchState(o.value(QStringLiteral("batch_state")).toInt());
+                    p.RowState = JournalRowState(o.value(QStringLiteral("row_state")).toInt());
+                    p.Text = o.value(QStringLiteral("text")).toString();
+                    for (const QJsonValue& id : o.value(QStringLiteral("message_ids")).toArray())
+                        p.MessageIds << id.toString();
+                    writeOutcome(p);
+                }
+                for (const QJsonValue& v : root.value(QStringLiteral("ends")).toArray()) {
+                    const QJsonObject o = v.toObject();
+                    write(false, false, [&] {
+                        QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
+                        if (!q.prepare(QStringLiteral("UPDATE runs SET state = ?, ended = ? WHERE id = ? AND state = 0")))
+                            fail(q.lastError());
+                        q.addBindValue(o.value(QStringLiteral("state")).toInt());
+                        q.addBindValue(now());
+                        q.addBindValue(o.value(QStringLiteral("run")).toInteger());
+                        exec(q);
+                    });
+                }
+            } catch (const JournalError&) {
+                // Kept for the next time the journal opens.
+                FTrouble.clear();
+                FUnsynced.clear();
+                continue;
+            }
+            QFile::remove(dir.filePath(name));
+        }
+    }
+}
+
 QString SendJournal::lockPath(qint64 run) const
 {
     return FPath + QStringLiteral(".run-%1.lock").arg(run);
@@ -323,57 +582,76 @@ qint64 SendJournal::beginRun(const JournalRunStart& start, const SMSQueue& rows)
 {
     if (!isOpen())
         throw JournalError(QStringLiteral("دفتر ارسال باز نیست ."), QStringLiteral("The send journal is not open."));
-    return guarded([&] {
-        const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-        WriteTransaction tx(db);
-        QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("INSERT INTO runs (started, user_name, send_type, text, row_count, origin) "
-                                      "VALUES (?, ?, ?, ?, ?, ?)")))
-            fail(q.lastError());
-        // A null text would be stored as NULL; these columns hold text, empty or not.
-        auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
-        q.addBindValue(now());
-        q.addBindValue(text(start.UserName));
-        q.addBindValue(start.SendType);
-        q.addBindValue(start.SendType == 1 ? QVariant(text(start.Text)) : QVariant());
-        q.addBindValue(rows.count());
-        q.addBindValue(text(start.Origin));
-        exec(q);
-        const qint64 run = q.lastInsertId().toLongLong();
-        // Claimed before the commit: no reader ever sees the run unclaimed and takes it for an
-        // interrupted one.
-        if (!claimRun(run))
-            throw JournalError(QStringLiteral("دفتر ارسال قابل استفاده نیست ."),
-                               QStringLiteral("Cannot create %1").arg(lockPath(run)));
-        QSqlQuery row(db);
-        if (!row.prepare(QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES (?, ?, ?, ?)")))
-            fail(row.lastError());
-        const QVariant noText;
-        for (qsizetype i = 0; i < rows.count(); ++i) {
-            const SMSQueueRow& r = rows.at(i);
-            row.bindValue(0, run);
-            row.bindValue(1, r.Seq);
-            row.bindValue(2, r.Mobile.isNull() ? QStringLiteral("") : r.Mobile);
-            row.bindValue(3, start.SendType == 1 ? noText : QVariant(r.SMS));
-            if (!row.exec()) {
-                releaseRun(run);
+    // No run starts without room for what its calls bring back.
+    if (troubled() || !FPending.empty() || fileGone() || (!FHaveReserve && !keepReserve())) {
+        if (!troubled())
+            noteTrouble(fileGone() ? QStringLiteral("The journal file %1 is gone").arg(FPath)
+                                   : QStringLiteral("No room for the journal beside %1").arg(FPath));
+        throw JournalError(NotWritten, FTrouble);
+    }
+    qint64 run = 0;
+    try {
+        write(false, false, [&] {
+            const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+            QSqlQuery q(db);
+            if (!q.prepare(QStringLiteral("INSERT INTO runs (started, user_name, send_type, text, row_count, origin) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)")))
+                fail(q.lastError());
+            // A null text would be stored as NULL; these columns hold text, empty or not.
+            auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+            q.addBindValue(now());
+            q.addBindValue(text(start.UserName));
+            q.addBindValue(start.SendType);
+            q.addBindValue(start.SendType == 1 ? QVariant(text(start.Text)) : QVariant());
+            q.addBindValue(rows.count());
+            q.addBindValue(text(start.Origin));
+            exec(q);
+            run = q.lastInsertId().toLongLong();
+            // Claimed before the commit: no reader ever sees the run unclaimed and takes it for an
+            // interrupted one.
+            if (!claimRun(run))
+                throw JournalError(QStringLiteral("دفتر ارسال قابل استفاده نیست ."),
+                                   QStringLiteral("Cannot create %1").arg(lockPath(run)));
+            QSqlQuery row(db);
+            if (!row.prepare(QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES (?, ?, ?, ?)")))
                 fail(row.lastError());
+            const QVariant noText;
+            for (qsizetype i = 0; i < rows.count(); ++i) {
+                const SMSQueueRow& r = rows.at(i);
+                row.bindValue(0, run);
+                row.bindValue(1, r.Seq);
+                row.bindValue(2, r.Mobile.isNull() ? QStringLiteral("") : r.Mobile);
+                row.bindValue(3, start.SendType == 1 ? noText : QVariant(r.SMS));
+                if (!row.exec()) {
+                    releaseRun(run);
+                    fail(row.lastError());
+                }
             }
-        }
-        try {
-            tx.commit();
-        } catch (...) {
+        });
+    } catch (...) {
+        if (run)
             releaseRun(run);
-            throw;
-        }
-        return run;
-    });
+        throw;
+    }
+    return run;
 }
 
 qint64 SendJournal::batchInFlight(qint64 run, qint64 firstSeq, qint64 count)
 {
-    return guarded([&] {
-        WriteTransaction tx(QSqlDatabase::database(FConnectionName, false));
+    if (!isOpen())
+        throw JournalError(QStringLiteral("دفتر ارسال باز نیست ."), QStringLiteral("The send journal is not open."));
+    // A journal in trouble takes no further call: what the calls under way bring back must
+    // still find room, and a file that is gone would take every later mark with it.
+    if (!troubled() && fileGone())
+        noteTrouble(QStringLiteral("The journal file %1 was deleted while in use").arg(FPath));
+    if (!troubled() && !FHaveReserve && !keepReserve())
+        noteTrouble(QStringLiteral("No room for the journal beside %1").arg(FPath));
+    if (troubled() || !FPending.empty())
+        throw JournalError(NotWritten, FTrouble);
+    qint64 batch = 0;
+    // Not tried again: a mark that did not go in starts no call, and the room it frees is for
+    // the outcomes of the calls under way.
+    write(true, false, [&] {
         QSqlQuery& insert = prepared(1, "INSERT INTO batches (run, first_seq, row_count, state, started) "
                                         "VALUES (?, ?, ?, 1, ?)");
         insert.bindValue(0, run);
@@ -381,17 +659,51 @@ qint64 SendJournal::batchInFlight(qint64 run, qint64 firstSeq, qint64 count)
         insert.bindValue(2, count);
         insert.bindValue(3, now());
         exec(insert);
-        const qint64 batch = insert.lastInsertId().toLongLong();
+        batch = insert.lastInsertId().toLongLong();
         QSqlQuery& rows = prepared(2, "UPDATE rows SET state = 1, batch = ? WHERE run = ? AND seq >= ? AND seq < ?");
         rows.bindValue(0, batch);
         rows.bindValue(1, run);
         rows.bindValue(2, firstSeq);
         rows.bindValue(3, firstSeq + count);
         exec(rows);
-        tx.commit();
-        FBatches[batch] = {run, firstSeq, count};
-        return batch;
     });
+    FBatches[batch] = {run, firstSeq, count};
+    return batch;
+}
+
+void SendJournal::writeOutcome(const Pending& p)
+{
+    const Pending& b = p;
+    const bool synced = write(false, true, [&] {
+        QSqlQuery& end = prepared(3, "UPDATE batches SET state = ?, error = ?, ended = ? WHERE id = ? AND state IN (1, 3)");
+        end.bindValue(0, int(p.BatchState));
+        end.bindValue(1, p.Text);
+        end.bindValue(2, now());
+        end.bindValue(3, p.Batch);
+        exec(end);
+        // Rows taken up as uncertain meanwhile (by a process that found the run interrupted)
+        // take the outcome too; rows sent again since then do not.
+        QSqlQuery& rows = prepared(4, "UPDATE rows SET state = ? WHERE run = ? AND seq >= ? AND seq < ? AND batch = ? "
+                                      "AND state IN (1, 3)");
+        rows.bindValue(0, int(p.RowState));
+        rows.bindValue(1, b.Run);
+        rows.bindValue(2, b.FirstSeq);
+        rows.bindValue(3, b.FirstSeq + b.Count);
+        rows.bindValue(4, p.Batch);
+        exec(rows);
+        QSqlQuery& id = prepared(5, "UPDATE rows SET message_id = ? WHERE run = ? AND seq = ? AND batch = ?");
+        const qsizetype n = qMin<qsizetype>(p.MessageIds.size(), b.Count);
+        for (qsizetype i = 0; i < n; ++i) {
+            id.bindValue(0, p.MessageIds.at(i));
+            id.bindValue(1, b.Run);
+            id.bindValue(2, b.FirstSeq + i);
+            id.bindValue(3, p.Batch);
+            exec(id);
+        }
+    });
+    if (!synced && FSync != JournalSync::Off)
+        FUnsynced.push_back(p);
+    FBatches.erase(p.Batch);
 }
 
 void SendJournal::endBatch(qint64 batch, JournalBatchState batchState, JournalRowState rowState, const QString& text,
@@ -401,35 +713,58 @@ void SendJournal::endBatch(qint64 batch, JournalBatchState batchState, JournalRo
     if (found == FBatches.end())
         throw JournalError(QStringLiteral("دفتر ارسال قابل استفاده نیست ."),
                            QStringLiteral("No batch %1 in flight").arg(batch));
-    const Batch b = found->second;
-    guarded([&] {
-        WriteTransaction tx(QSqlDatabase::database(FConnectionName, false));
-        QSqlQuery& end = prepared(3, "UPDATE batches SET state = ?, error = ?, ended = ? WHERE id = ?");
-        end.bindValue(0, int(batchState));
-        end.bindValue(1, text);
-        end.bindValue(2, now());
-        end.bindValue(3, batch);
-        exec(end);
-        QSqlQuery& rows = prepared(4, "UPDATE rows SET state = ? WHERE run = ? AND seq >= ? AND seq < ? AND state = 1");
-        rows.bindValue(0, int(rowState));
-        rows.bindValue(1, b.Run);
-        rows.bindValue(2, b.FirstSeq);
-        rows.bindValue(3, b.FirstSeq + b.Count);
-        exec(rows);
-        if (messageIds) {
-            QSqlQuery& id = prepared(5, "UPDATE rows SET message_id = ? WHERE run = ? AND seq = ?");
-            const qsizetype n = qMin<qsizetype>(messageIds->size(), b.Count);
-            for (qsizetype i = 0; i < n; ++i) {
-                id.bindValue(0, messageIds->at(i));
-                id.bindValue(1, b.Run);
-                id.bindValue(2, b.FirstSeq + i);
-                exec(id);
-            }
+    const Pending p{batch, found->second.Run, found->second.FirstSeq, found->second.Count, batchState, rowState,
+                    text, messageIds ? *messageIds : QStringList()};
+    // In the order they came: an outcome still waiting goes in first.
+    if (!flushPending()) {
+        FPending.push_back(p);
+        throw JournalError(NotWritten, FTrouble);
+    }
+    try {
+        writeOutcome(p);
+    } catch (const JournalError&) {
+        FPending.push_back(p);
+        throw;
+    }
+}
+
+bool SendJournal::flushPending()
+{
+    while (!FPending.empty()) {
+        try {
+            writeOutcome(FPending.front());
+        } catch (const JournalError&) {
+            return false;
         }
-        tx.commit();
-        return 0;
-    });
-    FBatches.erase(batch);
+        FPending.erase(FPending.begin());
+    }
+    while (!FPendingEnds.empty()) {
+        const auto [run, state] = *FPendingEnds.begin();
+        try {
+            write(true, true, [&] {
+                QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
+                if (!q.prepare(QStringLiteral("UPDATE runs SET state = ?, ended = ? WHERE id = ?")))
+                    fail(q.lastError());
+                q.addBindValue(int(state));
+                q.addBindValue(now());
+                q.addBindValue(run);
+                exec(q);
+            });
+        } catch (const JournalError&) {
+            return false;
+        }
+        FPendingEnds.erase(run);
+        releaseRun(run);
+    }
+    return true;
+}
+
+qint64 SendJournal::pendingRows() const
+{
+    qint64 n = 0;
+    for (const Pending& p : FPending)
+        n += p.Count;
+    return n;
 }
 
 void SendJournal::batchAccepted(qint64 batch, const QString& error, const QStringList& messageIds)
@@ -454,36 +789,25 @@ void SendJournal::batchUncertain(qint64 batch, const QString& reason)
 
 void SendJournal::settleUncertain(qint64 run, JournalRowState to)
 {
-    guarded([&] {
-        const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-        WriteTransaction tx(db);
-        QSqlQuery q(db);
+    if (!flushPending())
+        throw JournalError(NotWritten, FTrouble);
+    write(false, true, [&] {
+        QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
         if (!q.prepare(QStringLiteral("UPDATE rows SET state = ? WHERE run = ? AND state IN (1, 3)")))
             fail(q.lastError());
         q.addBindValue(int(to));
         q.addBindValue(run);
         exec(q);
-        tx.commit();
-        return 0;
     });
 }
 
 void SendJournal::endRun(qint64 run, JournalRunState state)
 {
-    guarded([&] {
-        const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-        WriteTransaction tx(db);
-        QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("UPDATE runs SET state = ?, ended = ? WHERE id = ?")))
-            fail(q.lastError());
-        q.addBindValue(int(state));
-        q.addBindValue(now());
-        q.addBindValue(run);
-        exec(q);
-        tx.commit();
-        return 0;
-    });
-    releaseRun(run);
+    // Synced: the run's last outcomes reach the disk with it. An end that cannot be written
+    // waits with the outcomes before it, and the run stays claimed meanwhile.
+    FPendingEnds[run] = state;
+    if (!flushPending())
+        throw JournalError(NotWritten, FTrouble);
 }
 
 void SendJournal::fillCounts(JournalRun& run) const
@@ -572,8 +896,10 @@ SendJournal::RunRows SendJournal::takeUp(qint64 run)
         const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
         QString text;
         int sendType = 1;
-        {
-            WriteTransaction tx(db);
+        bool found = false;
+        if (!flushPending())
+            throw JournalError(NotWritten, FTrouble);
+        write(false, true, [&] {
             QSqlQuery q(db);
             const QString stamp = now();
             if (!q.prepare(QStringLiteral("UPDATE batches SET state = 3, ended = ?, "
@@ -594,13 +920,14 @@ SendJournal::RunRows SendJournal::takeUp(qint64 run)
                 fail(q.lastError());
             q.addBindValue(run);
             exec(q);
-            if (!q.next())
-                throw JournalError(QStringLiteral("این ارسال در دفتر ارسال نیست ."),
-                                   QStringLiteral("No run %1").arg(run));
-            sendType = q.value(0).toInt();
-            text = q.value(1).toString();
-            tx.commit();
-        }
+            found = q.next();
+            if (found) {
+                sendType = q.value(0).toInt();
+                text = q.value(1).toString();
+            }
+        });
+        if (!found)
+            throw JournalError(QStringLiteral("این ارسال در دفتر ارسال نیست ."), QStringLiteral("No run %1").arg(run));
         RunRows result;
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -685,8 +1012,7 @@ QList<JournalDelivery> SendJournal::deliveries(qint64 run) const
 
 void SendJournal::storeDeliveries(qint64 run, const QList<JournalDelivery>& checked)
 {
-    guarded([&] {
-        WriteTransaction tx(QSqlDatabase::database(FConnectionName, false));
+    write(false, true, [&] {
         QSqlQuery& q = prepared(6, "INSERT OR REPLACE INTO delivery (run, seq, status, checked) VALUES (?, ?, ?, ?)");
         for (const JournalDelivery& d : checked) {
             q.bindValue(0, run);
@@ -695,23 +1021,19 @@ void SendJournal::storeDeliveries(qint64 run, const QList<JournalDelivery>& chec
             q.bindValue(3, d.Checked.toUTC().toString(Qt::ISODateWithMs));
             exec(q);
         }
-        tx.commit();
-        return 0;
     });
 }
 
 qint64 SendJournal::clearFinished()
 {
-    return guarded([&] {
-        const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
-        WriteTransaction tx(db);
-        QSqlQuery q(db);
+    qint64 n = 0;
+    write(false, true, [&] {
+        QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
         exec(q, QStringLiteral("DELETE FROM delivery WHERE run IN (SELECT id FROM runs WHERE state = 2)"));
         exec(q, QStringLiteral("DELETE FROM rows WHERE run IN (SELECT id FROM runs WHERE state = 2)"));
         exec(q, QStringLiteral("DELETE FROM batches WHERE run IN (SELECT id FROM runs WHERE state = 2)"));
         exec(q, QStringLiteral("DELETE FROM runs WHERE state = 2"));
-        const qint64 n = q.numRowsAffected();
-        tx.commit();
-        return n;
+        n = q.numRowsAffected();
     });
+    return n;
 }

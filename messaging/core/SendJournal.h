@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLockFile;
 class QSqlQuery;
@@ -42,9 +44,11 @@ enum class JournalBatchState : int {
     NotSent = 7,     // the call failed before its request went out, or the operator answered with a fault
 };
 
-// How far a commit is made durable: Normal against a crash or kill of the program, Full also
-// against a power cut or a crash of the system.
-enum class JournalSync { Normal, Full };
+// Which commits wait for the disk. InFlight: every in-flight mark and every run's end, so that
+// a power cut never lets a batch that may have gone out read as unsent; an outcome reaches the
+// disk with the next of them. Every: each commit. Off: none (a crash or kill of the program
+// loses nothing, a power cut may lose the last commits); for comparisons only.
+enum class JournalSync { InFlight, Every, Off };
 
 enum class JournalRunState : int {
     Active = 0,      // a process is sending it (or was, until it ended without closing the run)
@@ -112,12 +116,21 @@ struct JournalDelivery
 // its outcome after it, one transaction each, so that a crash, a kill or a power cut never
 // loses which rows the operator took.
 //
-// One SQLite file in AppDir (SendJournal.sqlite) in WAL mode with synchronous=NORMAL: a commit
-// is in the write-ahead log before the call it announces goes out, so after a crash or a kill of
-// the program a batch marked in flight is never mistaken for an unsent one; WAL keeps each commit
-// to one sequential write and lets another process (velmora-cli beside the window) read while a
-// run writes. JournalSync::Full adds a disk sync to every commit, which holds also against a
-// power cut but costs a sync per batch, twice.
+// One SQLite file in AppDir (SendJournal.sqlite) in WAL mode. An in-flight mark is synced to the
+// disk (the write-ahead log, with everything written before it) before its call goes out, so that
+// neither a crash of the program nor a power cut lets a batch that may have gone out pass for an
+// unsent one; the outcome after the call needs no sync of its own: should a power cut take it,
+// the batch reads as uncertain, never as unsent. WAL keeps each commit to one sequential write
+// and lets another process (velmora-cli beside the window) read while a run writes.
+//
+// When a write fails (the disk full, the file read-only or gone) the journal is in trouble:
+// it takes no further in-flight mark until recover() succeeds, but what the calls under way
+// bring back must still be written. For that it keeps room on the disk: a reserve file beside
+// the journal, removed at the first failed write, which is then tried again. An outcome that
+// still cannot be written waits in memory and goes in before anything else; one still waiting
+// when the journal closes is written to a rescue file in another folder (AppDir may be the
+// read-only one) and goes into the journal the next time it is opened. A journal file deleted
+// while open is put back from the open database.
 //
 // A process that sends a run claims it with a lock file beside the journal; a run left active
 // by a process that is gone (its lock is stale) is an interrupted run, which a later process
@@ -145,9 +158,27 @@ public:
     void open(const QString& path = defaultPath());
     void close();
     bool isOpen() const;
-    // Normal unless set; takes effect at once on an open journal.
-    void setSync(JournalSync sync);
+    // InFlight unless set.
+    void setSync(JournalSync sync) { FSync = sync; }
     QString path() const { return FPath; }
+
+    // The first failed write (or the file found gone) since the journal opened or last
+    // recovered; empty while the journal is well. While it is not, no call may start.
+    QString trouble() const { return FTrouble; }
+    bool troubled() const { return !FTrouble.isEmpty(); }
+    // Rows whose outcome is known but not yet written.
+    qint64 pendingRows() const;
+    // Writes what waits, puts back a deleted file and keeps room again; true when the journal
+    // is well again (trouble() empty). Outcomes are written also while calls are under way.
+    bool recover();
+    // Where outcomes went that could not be written when the journal closed (empty: none).
+    QString lastRescueFile() const { return FRescueFile; }
+    // The room kept for the outcomes of the calls under way.
+    QString reservePath() const { return FPath + QStringLiteral(".reserve"); }
+    static constexpr qint64 ReserveBytes = 1 << 20;
+    // Folders a rescue file may go to, the first that takes it: the per-user data folder
+    // (XDG_DATA_HOME), the cache folder, the temporary folder.
+    static QStringList rescueFolders();
 
     // Writes a run and all its rows, claimed by this process. Returns the run's id.
     qint64 beginRun(const JournalRunStart& start, const SMSQueue& rows);
@@ -203,7 +234,32 @@ private:
         qint64 FirstSeq = 0;
         qint64 Count = 0;
     };
+    struct Pending
+    {
+        qint64 Batch = 0;
+        qint64 Run = 0;
+        qint64 FirstSeq = 0;
+        qint64 Count = 0;
+        JournalBatchState BatchState = JournalBatchState::InFlight;
+        JournalRowState RowState = JournalRowState::InFlight;
+        QString Text;
+        QStringList MessageIds;
+    };
     void createSchema();
+    // One write transaction: body's statements, committed with a disk sync when durable. A
+    // failure notes the trouble and frees the reserve; retry: then tried once more.
+    bool write(bool durable, bool retry, const std::function<void()>& body);
+    // True when the commit was synced to the disk.
+    bool writeOnce(bool durable, const std::function<void()>& body);
+    void noteTrouble(const QString& detail);
+    bool freeReserve();
+    bool keepReserve();
+    bool fileGone() const;
+    bool restoreFile();
+    void writeOutcome(const Pending& p);
+    bool flushPending();
+    void writeRescue();
+    void applyRescues();
     void endBatch(qint64 batch, JournalBatchState batchState, JournalRowState rowState, const QString& text,
                   const QStringList* messageIds);
     QSqlQuery& prepared(int slot, const char* sql);
@@ -213,7 +269,15 @@ private:
 
     QString FConnectionName;
     QString FPath;
-    JournalSync FSync = JournalSync::Normal;
+    JournalSync FSync = JournalSync::InFlight;
+    int FSyncSet = -1;              // the connection's synchronous setting
+    QString FTrouble;
+    bool FHaveReserve = false;
+    std::vector<Pending> FPending;  // outcomes not yet written, in the order they came
+    std::vector<Pending> FUnsynced; // outcomes written since the last commit that reached the disk
+    std::map<qint64, JournalRunState> FPendingEnds;
+    QString FRescueFile;
+    bool FSyncAll = false;          // while a rescue file goes in: it is removed once it is on the disk
     std::map<qint64, std::unique_ptr<QLockFile>> FClaims;
     std::map<qint64, Batch> FBatches;   // batches in flight in this process
     std::map<int, std::unique_ptr<QSqlQuery>> FPrepared;

@@ -1,7 +1,7 @@
 // The queue step against a real velmora-operator with the real modal questions left open for
 // seconds, as a hesitating user leaves them: the stop question during the start wait, a reply
 // that arrives while the question is open, a new queue built while a stopped run is still in
-// its call.
+// its call. And the disk under the program folder filling up in the middle of a run.
 
 #include "HesitatingUser.h"
 #include "StepRig.h"
@@ -11,15 +11,22 @@
 #include "shell/Seams.h"
 #include "tables/core/XlsReader.h"
 #include "tests/common/OperatorProcess.h"
+#include "tests/common/ScratchDisk.h"
+#include "widgets/CapacityBar.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -287,6 +294,72 @@ private slots:
         QCOMPARE(accepted(), (oldCallFails ? QStringList{} : oldRows.mid(0, 80)) + newRows);
         QVERIFY(q.vtSMSQueue().isEmpty());
         QCOMPARE(rig.Log.queryCounts(), (QList<qint64>{3, 100}));
+    }
+
+    // The disk under the program folder fills up while 4 calls are under way: the window says
+    // in Persian that the journal failed, naming the run, and starts no further call; once
+    // there is room again, switching the engine on goes on with the same run, and the operator
+    // has every number once.
+    void journalDiskFull()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: mounts a small tmpfs as the program folder");
+        ScratchDisk disk;
+        QVERIFY(disk.mountTmpfs(8 << 20));
+        setAppDir(disk.path());
+        const auto back = qScopeGuard([this] {
+            setMessageDlgResponder({});
+            setAppDir(FDir.path());
+        });
+        QStringList said;
+        setMessageDlgResponder([&said](const QString& text, int, int buttons) {
+            said << text;
+            return buttons == mbOKOnly ? mrOk : mrNo;
+        });
+        latency(60);
+        const qint64 from = 916000000;
+        const int rows = 2000;
+        {
+            StepRig rig({}, FixedCredentials(User, Pass));
+            rig.Window.show();
+            TfrmSMSQueueStep& q = *rig.QueueStep;
+            q.seCallsInFlight->setValue(4);
+            sendRange(rig, from, rows);
+            // The run goes on inside the start timer's event: watched from a timer of its own.
+            bool filled = false;
+            QTimer poll;
+            poll.setInterval(5);
+            connect(&poll, &QTimer::timeout, this, [&] {
+                if (!filled && q.SMSProgress->itemValue() >= 400)
+                    filled = disk.fill();
+            });
+            poll.start();
+            QTRY_VERIFY_WITH_TIMEOUT(filled && q.engine().state() == SendEngine::State::Idle, 30000);
+            poll.stop();
+            const qint64 run = q.engine().lastJournalRun();
+            QVERIFY(run > 0);
+            QVERIFY2(!said.isEmpty() && said.first().startsWith(SMSTexts::msgJournalStopped(run, 0).left(40)),
+                     qPrintable(said.join(u'\n')));
+            QVERIFY(said.first().contains(QStringLiteral("ارسال شماره %1 ").arg(run)));
+            QVERIFY(!q.EngStatus->state());
+            QVERIFY(rig.StepControl->isEnabled());
+            const qsizetype left = q.vtSMSQueue().count();
+            QVERIFY(left > 0 && left < rows);
+            QVERIFY(q.engine().uncertainRows().isEmpty());
+
+            said.clear();
+            QVERIFY(disk.unfill());
+            QTest::mouseClick(q.EngStatus, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(said.contains(SMSTexts::msgAllSent()), 60000);
+            QCOMPARE(q.engine().lastJournalRun(), run);
+            QVERIFY(q.vtSMSQueue().isEmpty());
+        }
+        QHash<QString, int> times;
+        for (const QString& m : accepted())
+            ++times[m];
+        QCOMPARE(times.size(), rows);
+        for (const QString& m : Range(from, rows))
+            QVERIFY2(times.value(m) == 1, qPrintable(m));
     }
 };
 
