@@ -34,6 +34,8 @@ struct Rig
     SendEngine engine{Host, Op.factory(), [this] { return Now; }};
     QStringList Original;
 
+    Rig() { Host.follow(engine); }
+
     void fill(int n, int sendType = 1)
     {
         Original = Numbers(n);
@@ -149,7 +151,7 @@ private slots:
         rig.Host.userSwitch(rig.engine, true);
         QCOMPARE(rig.engine.state(), SendEngine::State::StartRequested);
         QVERIFY(rig.Host.Locked);
-        QVERIFY(rig.Host.TimerRunning);
+        QVERIFY(rig.engine.timer().isActive());
         rig.Host.runTimers(rig.engine);
         QCOMPARE(rig.Op.Calls.size(), 0);
         QCOMPARE(rig.Host.Messages.size(), 1);
@@ -390,7 +392,7 @@ private slots:
             }
         };
         rig.start();
-        QCOMPARE(rig.Host.TimerStarts, 1);  // no second run
+        QCOMPARE(rig.Host.StartsAsked, 1);  // no second run
         QCOMPARE(rig.Op.Proxies, 1);
         QCOMPARE(rig.Op.Accepted, rig.Original);
         QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
@@ -401,9 +403,9 @@ private slots:
         Rig rig;
         rig.fill(10);
         rig.Host.userSwitch(rig.engine, true);
-        QVERIFY(rig.Host.TimerRunning);
+        QVERIFY(rig.engine.timer().isActive());
         rig.Host.userSwitch(rig.engine, false);
-        QVERIFY(!rig.Host.TimerRunning);
+        QVERIFY(!rig.engine.timer().isActive());
         QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
         QVERIFY(!rig.Host.Locked);
         QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original});
@@ -523,7 +525,7 @@ private slots:
         QCOMPARE(callsWhileAsking, 0);
         if (yes) {
             QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
-            QVERIFY(!rig.Host.TimerRunning);
+            QVERIFY(!rig.engine.timer().isActive());
             QVERIFY(!rig.Host.Locked);
             rig.Host.runTimers(rig.engine);
             QCOMPARE(rig.Op.Calls.size(), 0);
@@ -531,7 +533,7 @@ private slots:
             QCOMPARE(rig.Op.Accepted, rig.Original);
         } else {
             QCOMPARE(rig.engine.state(), SendEngine::State::StartRequested);
-            QVERIFY(rig.Host.TimerRunning);
+            QVERIFY(rig.engine.timer().isActive());
             QVERIFY(rig.Host.switchOn);
             rig.Host.runTimers(rig.engine);
             QCOMPARE(rig.Op.Accepted, rig.Original);
