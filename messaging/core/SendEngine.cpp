@@ -388,8 +388,10 @@ struct SendEngine::Sending
     QString JournalError;
     qsizetype UncertainRows = 0;
     std::deque<Completion> Completions;         // accepted calls, for the speed
-    // Calls that have ended and wait to be settled, in the order they ended.
-    std::deque<std::pair<size_t, SendCallResult>> Ended;
+    // The call made on this thread (one call at a time) once it has returned, with its slot;
+    // the loop settles it. Calls on sender threads are settled as their outcome arrives, also
+    // while a question is open, so that the journal holds every answer at once.
+    std::optional<std::pair<size_t, SendCallResult>> Returned;
     QEventLoop* Wait = nullptr;
 };
 
@@ -444,14 +446,18 @@ void SendEngine::SendSMS()
         }
         if (run.Running == 0)
             break;
-        if (run.Ended.empty()) {
+        if (!run.Returned) {
             QEventLoop wait;
             run.Wait = &wait;
             // Input goes through, so the stop switch answers while the calls are under way.
             wait.exec(QEventLoop::AllEvents);
             run.Wait = nullptr;
         }
-        settleEnded(run);
+        if (run.Returned) {
+            auto [slot, result] = std::move(*run.Returned);
+            run.Returned.reset();
+            settleFlight(run, slot, std::move(result));
+        }
         passInput(run);
     }
     endOfRun(run);
@@ -491,9 +497,6 @@ SendEngine::Batch SendEngine::nextBatch(const Sending& run) const
 
 bool SendEngine::startFlight(Sending& run)
 {
-    settleEnded(run);
-    if (run.Halted)
-        return false;
     // A free service, or one more while fewer than the limit exist; a factory that fails here
     // leaves the run with the services it has.
     size_t slot = 0;
@@ -552,11 +555,12 @@ bool SendEngine::startFlight(Sending& run)
         } catch (...) {
             result.Failure = std::current_exception();
         }
-        run.Ended.emplace_back(slot, std::move(result));
+        run.Returned.emplace(slot, std::move(result));
         return true;
     }
-    SendCallDone done = [&run, slot](SendCallResult result) {
-        run.Ended.emplace_back(slot, std::move(result));
+    SendCallDone done = [this, &run, slot](SendCallResult result) {
+        settleFlight(run, slot, std::move(result));
+        FHost.showProgress(run.Total, run.Total - FQueue.count());
         if (run.Wait)
             run.Wait->quit();
     };
@@ -565,7 +569,8 @@ bool SendEngine::startFlight(Sending& run)
     } catch (...) {
         SendCallResult failed;
         failed.Failure = std::current_exception();
-        run.Ended.emplace_back(slot, std::move(failed));
+        settleFlight(run, slot, std::move(failed));
+        FHost.showProgress(run.Total, run.Total - FQueue.count());
     }
     return true;
 }
@@ -573,17 +578,7 @@ bool SendEngine::startFlight(Sending& run)
 void SendEngine::passInput(Sending& run)
 {
     FHost.processEvents();
-    settleEnded(run);
     FHost.showProgress(run.Total, run.Total - FQueue.count());
-}
-
-void SendEngine::settleEnded(Sending& run)
-{
-    while (!run.Ended.empty()) {
-        auto [slot, result] = std::move(run.Ended.front());
-        run.Ended.pop_front();
-        settleFlight(run, slot, std::move(result));
-    }
 }
 
 void SendEngine::endOfRun(Sending& run)

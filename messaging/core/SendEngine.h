@@ -270,9 +270,8 @@ private:
     struct Sending;
     Batch nextBatch(const Sending& run) const;
     bool startFlight(Sending& run);
-    // Lets the user's input through, then settles the calls that ended meanwhile.
+    // Lets the user's input through (calls on sender threads may end meanwhile); then the progress.
     void passInput(Sending& run);
-    void settleEnded(Sending& run);
     void settleFlight(Sending& run, size_t slot, SendCallResult result);
     void endOfRun(Sending& run);
     // What a call came to: the exception it raised (failure gets its detail), else the operator's Error.
