@@ -17,6 +17,7 @@
 #include "messaging/ui/untSMSQueueStep.h"
 #include "messaging/ui/untSMSStep.h"
 #include "shell/FormCreation.h"
+#include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/ui/untDataStep.h"
 
@@ -67,13 +68,31 @@ void ProgramWindows::passwordChanged(const QString& userName, const QString& new
         quitNow(0);
 }
 
+void ProgramWindows::openSentLog(SentLog& log)
+{
+    try {
+        log.open(SentLog::defaultPath());
+    } catch (const SentLogError& e) {
+        showStandardError(e.text());
+    }
+}
+
+void ProgramWindows::connectSteps(TfrmMain& main, TfrmSMSQueueStep& queueStep)
+{
+    connect(&queueStep, &TfrmSMSQueueStep::windowLockChanged, &main, &TfrmMain::lockForSending);
+    connect(&queueStep, &TfrmSMSQueueStep::stepRequested, &main, &TfrmMain::showStep);
+}
+
 void ProgramWindows::signedIn()
 {
+    // The main window's chart reads the log as the window is made.
+    openSentLog(FSentLog);
     auto* dataStep = new TfrmDataStep;
     auto* queueStep = new TfrmSMSQueueStep(FSession, FSentLog);
     auto* smsStep = new TfrmSMSStep(FSession, *dataStep, *queueStep);
     FMain = std::make_unique<TfrmMain>(FArguments, MainWindowSteps{*dataStep, *dataStep, *smsStep, *queueStep},
                                        FSentLog, FSession, FChangePassword.get());
+    connectSteps(*FMain, *queueStep);
     FMain->show();
     if (FWebsite) {
         FWebsite->show();

@@ -9,6 +9,7 @@
 #include <memory>
 
 class SMSBankDownload;
+class TfrmSMSQueueStep;
 class TfrmChangePassword;
 class TfrmGetUsername;
 class TfrmMain;
@@ -44,6 +45,14 @@ public:
     TfrmWebsite* website() const { return FWebsite.get(); }
     SMSBankDownload* simTableDownload() const { return FSimTable.get(); }
     TfrmChangePassword* changePassword() const { return FChangePassword.get(); }
+
+    // Opens the sent-message log that the main window's chart shows and the queue step's runs
+    // write. Without it only sending is refused (a run writes its row first); the rest of the
+    // program is still of use, so the user is told and it goes on.
+    static void openSentLog(SentLog& log);
+    // The main window and its steps: a run locks the main window's step bar and buttons and
+    // keeps the queue step in front; the cost panel's step requests show that step.
+    static void connectSteps(TfrmMain& main, TfrmSMSQueueStep& queueStep);
 
 private:
     void signedIn();

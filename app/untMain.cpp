@@ -5,7 +5,6 @@
 #include "foundation/AppDir.h"
 #include "account/ui/untReports.h"
 #include "messaging/core/SentLog.h"
-#include "messaging/ui/CostPanel.h"
 #include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "shell/ApplicationLook.h"
@@ -13,7 +12,6 @@
 #include "shell/MessageDlgFa.h"
 #include "tables/ui/TableWorkspace.h"
 #include "tables/ui/untDataStep.h"
-#include "widgets/CapacityBar.h"
 #include "widgets/Charts.h"
 #include "widgets/SlideHolder.h"
 #include "widgets/StepBar.h"
@@ -176,22 +174,9 @@ void TfrmMain::FormCreate(const QStringList& arguments)
 {
     try {
         placeStep(0, FSteps.dataStep);
-
-        // Without the log only sending is refused (it writes a row first); the rest of the window
-        // is still of use, so creation goes on.
-        try {
-            FSentLog.open(SentLog::defaultPath());
-        } catch (const SentLogError& e) {
-            showStandardError(e.text(), this);
-        }
         connect(&FSentLog, &SentLog::appended, this, &TfrmMain::appendChartValue);
-
         placeStep(1, FSteps.smsStep);
         placeStep(2, FSteps.queueStep);
-        FSteps.queueStep.SMSProgress->setTotalCapacity(0);
-        FSteps.queueStep.SMSProgress->setItemValue(0);
-        connect(&FSteps.queueStep, &TfrmSMSQueueStep::windowLockChanged, this, &TfrmMain::lockForSending);
-        connect(FSteps.queueStep.costPanel, &CostPanel::stepRequested, this, &TfrmMain::showStep);
 
         FStatusLabel->setText(PersianDateToStr(nowSerial()));
 

@@ -42,8 +42,9 @@ class TfrmMain final : public QMainWindow
 public:
     // arguments: the program's parameters without the program name. The steps are placed on the
     // panels and become the window's children. log: the sent-message log the chart shows (opened
-    // here). session and changePassword: what the report window needs (changePassword is absent
-    // when its creation failed).
+    // before, by ProgramWindows::openSentLog). session and changePassword: what the report window
+    // needs (changePassword is absent when its creation failed). ProgramWindows::connectSteps
+    // connects it with its steps.
     TfrmMain(const QStringList& arguments, MainWindowSteps steps, SentLog& log, const Session& session,
              TfrmChangePassword* changePassword, QWidget* parent = nullptr);
     ~TfrmMain() override;
@@ -63,6 +64,8 @@ public:
 
     // Makes a step active and shows its slide (the queue step holds step 2 while sending).
     void showStep(int index);
+    // While a send is under way: the queue step in front, the step bar and the buttons locked.
+    void lockForSending(bool locked);
 
     // One point on the right of the chart (every row written to the log adds one).
     void appendChartValue(qint64 value);
@@ -97,8 +100,6 @@ private:
     void buildWindow();
     void FormCreate(const QStringList& arguments);
     void placeStep(int index, QWidget& frame);
-    // While a send is under way: the queue step in front, the step bar and the buttons locked.
-    void lockForSending(bool locked);
     void loadChart();
     void StepControlStepClick(int index);
     void cxButton1Click();

@@ -41,7 +41,6 @@ public:
     }
 
     SendEngine* engine = nullptr;
-    bool TimerPending = false;
     bool StopAsked = false;
     bool ResendUncertain = false;
     QString LastMessage;
@@ -50,9 +49,6 @@ public:
     QString userName() override { return FUser; }
     QString password() override { return FPassword; }
     void setWindowLocked(bool) override {}
-    void startTimer() override { TimerPending = true; }
-    void stopTimer() override { TimerPending = false; }
-    void setSwitch(bool) override {}
     void showCurrent(const QString&, const QString&) override {}
     void showProgress(qint64 total, qint64 sent) override
     {
@@ -312,10 +308,9 @@ int runToEnd(SendEngine& engine, CliHost& host, const QString& unsentPath, const
              const QString& failure)
 {
     engine.EngStatusStateChanged(1);
-    while (host.TimerPending) {
-        host.TimerPending = false;
+    // No wait before the first call on a terminal.
+    while (engine.timer().isActive())
         engine.TimerTimer();
-    }
     host.endBar();
 
     const qint64 left = engine.queue().count();

@@ -11,14 +11,10 @@ class QuietHost final : public ISendEngineHost
 public:
     QuietHost(QString user, QString password) : FUser(std::move(user)), FPassword(std::move(password)) {}
 
-    bool TimerRunning = false;
     QStringList Messages;
     QString userName() override { return FUser; }
     QString password() override { return FPassword; }
     void setWindowLocked(bool) override {}
-    void startTimer() override { TimerRunning = true; }
-    void stopTimer() override { TimerRunning = false; }
-    void setSwitch(bool) override {}
     void showCurrent(const QString&, const QString&) override {}
     void showProgress(qint64, qint64) override {}
     void showSpeed(double) override {}

@@ -70,7 +70,7 @@ int main(int argc, char* argv[])
     wall.start();
     const double cpu0 = CpuMs();
     engine.EngStatusStateChanged(1);
-    while (host.TimerRunning)
+    while (engine.timer().isActive())
         engine.TimerTimer();
     const double cpu = CpuMs() - cpu0;
     const double wallMs = double(wall.elapsed());
@@ -105,7 +105,7 @@ int main(int argc, char* argv[])
         bare.setSendType(1);
         const double c0 = CpuMs();
         bare.EngStatusStateChanged(1);
-        while (quiet.TimerRunning)
+        while (bare.timer().isActive())
             bare.TimerTimer();
         const double c = CpuMs() - c0;
         std::printf("engine alone (instant service): %d calls, CPU %.1f ms = %.4f ms/call\n", bare.callCount(), c,

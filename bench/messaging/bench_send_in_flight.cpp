@@ -50,7 +50,7 @@ Outcome sendAll(OperatorProcess& op, int rows, int inFlight, int runIndex)
     QElapsedTimer wall;
     wall.start();
     engine.EngStatusStateChanged(1);
-    while (host.TimerRunning)
+    while (engine.timer().isActive())
         engine.TimerTimer();
     Outcome o;
     o.WallMs = double(wall.elapsed());

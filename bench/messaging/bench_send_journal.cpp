@@ -39,7 +39,7 @@ double run(int rows, qint64 first, SendJournal* journal)
     wall.start();
     engine.handOver(queue, 1);
     engine.EngStatusStateChanged(1);
-    while (host.TimerRunning)
+    while (engine.timer().isActive())
         engine.TimerTimer();
     const double ms = double(wall.elapsed());
     return engine.queue().isEmpty() && engine.uncertainRows().isEmpty() ? ms : -ms;

@@ -52,6 +52,10 @@ SendEngine::SendEngine(ISendEngineHost& host, SendServiceFactory serviceFactory,
     , FServiceFactory(std::move(serviceFactory))
     , FClock(clock ? std::move(clock) : EngineClock(SteadyMs))
 {
+    FTimer.setObjectName(QStringLiteral("Timer"));
+    FTimer.setInterval(1000);
+    FTimer.setSingleShot(true);
+    connect(&FTimer, &QTimer::timeout, this, &SendEngine::TimerTimer);
 }
 
 SendEngine::~SendEngine()
@@ -81,6 +85,7 @@ RunSummary SendEngine::summary() const
 
 void SendEngine::EngStatusStateChanged(int value)
 {
+    FSwitchOn = value == 1;   // where the user put it
     if (value == 1)
         switchOn();
     else
@@ -93,12 +98,12 @@ void SendEngine::switchOn()
         // Rows whose fate is unknown go out again only on the user's word.
         const std::optional<UncertainChoice> choice = FHost.askAboutUncertain(summary());
         if (!choice || !settleUncertain(*choice)) {
-            FHost.setSwitch(false);
+            showSwitch(false);
             return;
         }
         if (FQueue.isEmpty() && FUncertain.isEmpty()) {
             finishRun();
-            FHost.setSwitch(false);
+            showSwitch(false);
             return;
         }
     }
@@ -106,8 +111,8 @@ void SendEngine::switchOn()
     switch (FState) {
     case State::Idle:
         FStopeSend = false;
-        FState = State::StartRequested;
-        FHost.startTimer();
+        setState(State::StartRequested);
+        FTimer.start();
         break;
     case State::StartRequested:
         FStopeSend = false;
@@ -118,7 +123,7 @@ void SendEngine::switchOn()
         // takes up the queue again. A second run is never started beside it.
         if (!FPending) {
             FStopeSend = false;
-            FState = State::Running;
+            setState(State::Running);
         }
         break;
     }
@@ -135,10 +140,10 @@ void SendEngine::stopRequest()
     if (FState == State::Idle)
         return;
     if (!yes) {
-        FHost.setSwitch(true);
+        showSwitch(true);
         // The start wait ended while the question was open: the run starts now.
         if (startDue && FState == State::StartRequested)
-            FHost.startTimer();
+            FTimer.start();
         return;
     }
     confirmStop();
@@ -148,7 +153,7 @@ void SendEngine::stopNow()
 {
     if (FState == State::Idle)
         return;
-    FHost.setSwitch(false);
+    showSwitch(false);
     confirmStop();
 }
 
@@ -158,19 +163,19 @@ void SendEngine::confirmStop()
     FHost.setWindowLocked(false);
     if (FState == State::StartRequested) {
         // Nothing was sent yet: a confirmed stop sends nothing at all.
-        FHost.stopTimer();
-        FState = State::Idle;
+        FTimer.stop();
+        setState(State::Idle);
         offerExport();
         startPending();
     } else {
         // The call under way decides what is left; the offer to save the rest follows it.
-        FState = State::Stopping;
+        setState(State::Stopping);
     }
 }
 
 void SendEngine::TimerTimer()
 {
-    FHost.stopTimer();
+    FTimer.stop();
     if (FAskingStop) {
         // The user is being asked whether to stop: no call starts before the answer.
         FStartDue = true;
@@ -179,13 +184,16 @@ void SendEngine::TimerTimer()
     SendSMS();
 }
 
-void SendEngine::handOver(const SMSQueue& queue, int sendType)
+bool SendEngine::handOver(const SMSQueue& queue, int sendType, bool send)
 {
+    if (!takesHandOver(send))
+        return false;
     if (FState == State::Running || FState == State::Stopping) {
         FPending = PendingQueue{queue, sendType};
-        return;
+        return true;
     }
     replaceQueue(queue, sendType);
+    return true;
 }
 
 void SendEngine::replaceQueue(const SMSQueue& queue, int sendType)
@@ -210,11 +218,23 @@ void SendEngine::startPending()
     const PendingQueue pending = std::move(*FPending);
     FPending.reset();
     replaceQueue(pending.Queue, pending.SendType);
-    FHost.setSwitch(true);
+    FSwitchOn = true;
     FHost.setWindowLocked(true);
     FStopeSend = false;
-    FState = State::StartRequested;
-    FHost.startTimer();
+    setState(State::StartRequested);
+    FTimer.start();
+}
+
+void SendEngine::setState(State state)
+{
+    FState = state;
+    Q_EMIT stateChanged(FState);
+}
+
+void SendEngine::showSwitch(bool on)
+{
+    FSwitchOn = on;
+    Q_EMIT stateChanged(FState);
 }
 
 void SendEngine::adoptRun(const JournalRun& run, const QList<SMSQueueRow>& unsent,
@@ -346,11 +366,40 @@ void SendEngine::uncertainChanged()
     FHost.showUncertain(FUncertain.size());
 }
 
+// One run, with one call or several under way. The calls under way hold the rows at the head
+// of the queue (in queue order, each batch journalled in flight before its call); the next batch
+// is taken from the rows behind them. Calls may end in any order: an accepted batch leaves the
+// queue wherever it stands, an uncertain one joins the uncertain rows in queue order, a refused
+// or failed one stays where it is. Once a call is refused or fails, or the user stops, no
+// further call starts; the run ends when the calls under way have ended.
+struct SendEngine::Sending
+{
+    int Limit = 1;
+    std::vector<std::unique_ptr<ISendService>> Services;
+    std::vector<std::optional<Flight>> Slots;   // one per service: its call under way
+    int Running = 0;
+    qsizetype NextIndex = 0;                    // the queue's first row not yet handed over
+    qint64 Total = 0;
+    QString Text;                               // the one text of SendType 1
+    QString Error;                              // the in-out Error handed from call to call
+    bool Halted = false;
+    std::optional<Outcome> Failure;             // the first call that ended the run
+    QString FailureError;
+    QString JournalError;
+    qsizetype UncertainRows = 0;
+    std::deque<Completion> Completions;         // accepted calls, for the speed
+    // The call made on this thread (one call at a time) once it has returned, with its slot;
+    // the loop settles it. Calls on sender threads are settled as their outcome arrives, also
+    // while a question is open, so that the journal holds every answer at once.
+    std::optional<std::pair<size_t, SendCallResult>> Returned;
+    QEventLoop* Wait = nullptr;
+};
+
 void SendEngine::SendSMS()
 {
     if (FState != State::StartRequested)
         return;
-    FState = State::Running;
+    setState(State::Running);
     FCalls = 0;
     FInFlight = 0;
     FJournalStopped = false;
@@ -381,116 +430,37 @@ void SendEngine::SendSMS()
         return;
     }
 
-    const qint64 total = FQueue.count();
-    FHost.showProgress(total, 0);
-    const QString runText = FSendType == 1 && !FQueue.isEmpty() ? FQueue.first().SMS : QString();
-    if (FCallsInFlight > 1) {
-        sendOverlapped(std::move(service), total, runText);
-        return;
-    }
-    QString error;
+    Sending run;
+    run.Limit = FCallsInFlight;
+    run.Total = FQueue.count();
+    run.Text = FSendType == 1 && !FQueue.isEmpty() ? FQueue.first().SMS : QString();
+    run.Services.push_back(std::move(service));
+    run.Slots.resize(1);
+    FHost.showProgress(run.Total, 0);
 
     for (;;) {
-        if (FQueue.isEmpty()) {
-            if (FUncertain.isEmpty()) {
-                finishRun();
-                noteJournalTrouble();
-                FHost.showMessage(SMSTexts::msgAllSent(), ISendEngineHost::MessageKind::Information);
-            } else {
-                FHost.showMessage(SMSTexts::msgUncertainLeft(FUncertain.size()),
-                                  ISendEngineHost::MessageKind::Information);
-            }
-            ResetEngine();
-            return;
+        while (!run.Halted && !FStopeSend && !FAskingStop && run.Running < run.Limit
+               && run.NextIndex < FQueue.count()) {
+            if (!startFlight(run))
+                break;
         }
-
-        // A batch is named in the journal by its first row and its count, so it takes rows
-        // with consecutive numbers only (rows sent again after an uncertain call are the
-        // only ones with gaps between them).
-        const qsizetype batchSize = FQueue.consecutiveAtHead(FSendType == 1 ? BatchSize : 1);
-        QStringList numbers;
-        numbers.reserve(batchSize);
-        for (qsizetype i = 0; i < batchSize; ++i)
-            numbers.append(FQueue.at(i).Mobile);
-        const QString text = FSendType == 1 ? runText : FQueue.first().SMS;
-        FHost.showCurrent(numbers.constLast(), text);
-
-        const qint64 started = FClock();
-        FHost.processEvents();
-        if (FStopeSend) {
-            endStopped();
-            return;
-        }
-
-        qint64 batch = 0;
-        if (FJournal && FRun) {
-            try {
-                batch = FJournal->batchInFlight(FRun, FQueue.first().Seq, batchSize);
-            } catch (const JournalError&) {
-                journalFailed();
-                return;
-            }
-        }
-
-        QStringList ids;
-        std::exception_ptr raised;
-        FInFlight = batchSize;
-        ++FCalls;
-        try {
-            ids = service->SendBulkSMS(FHost.userName().trimmed(), FHost.password().trimmed(), numbers, text, error);
-        } catch (...) {
-            raised = std::current_exception();
-        }
-        FInFlight = 0;
-        QString failure;
-        const Outcome outcome = callOutcome(raised, error, failure);
-
-        // The journal first: a crash between the two leaves the batch uncertain, never unsent.
-        QString journalError;
-        recordOutcome(batch, outcome, error, ids, failure, journalError);
-        if (outcome == Outcome::Accepted) {
-            FQueue.takeFirst(batchSize);
-            FAccepted += batchSize;
-        } else if (outcome == Outcome::Uncertain) {
-            FUncertain += FQueue.takeFirst(batchSize);
-            uncertainChanged();
-        }
-
-        FHost.processEvents();
-        FHost.showProgress(total, total - FQueue.count());
-
-        if (!journalError.isEmpty() || (batch && FJournal->troubled())) {
-            journalFailed();
-            return;
-        }
-        switch (outcome) {
-        case Outcome::NotSent:
-            FHost.showMessage(SMSTexts::msgConnectionError(), ISendEngineHost::MessageKind::Error);
-            ResetEngine();
-            return;
-        case Outcome::Uncertain:
-            FHost.showMessage(SMSTexts::msgConnectionError() + QStringLiteral("\n\n")
-                                  + SMSTexts::msgUncertainRows(batchSize),
-                              ISendEngineHost::MessageKind::Error);
-            ResetEngine();
-            return;
-        case Outcome::Refused:
-            FHost.showMessage(error == ErrorNoCredit ? SMSTexts::msgNoCredit() : SMSTexts::msgAccountDisabled(),
-                              ISendEngineHost::MessageKind::Warning);
-            ResetEngine();
-            return;
-        case Outcome::Accepted:
+        if (run.Running == 0)
             break;
+        if (!run.Returned) {
+            QEventLoop wait;
+            run.Wait = &wait;
+            // Input goes through, so the stop switch answers while the calls are under way.
+            wait.exec(QEventLoop::AllEvents);
+            run.Wait = nullptr;
         }
-
-        const qint64 elapsed = FClock() - started;
-        if (elapsed > 0)
-            FHost.showSpeed(double(batchSize) * 3600000.0 / double(elapsed) / 1000.0);
-        if (FStopeSend) {
-            endStopped();
-            return;
+        if (run.Returned) {
+            auto [slot, result] = std::move(*run.Returned);
+            run.Returned.reset();
+            settleFlight(run, slot, std::move(result));
         }
+        passInput(run);
     }
+    endOfRun(run);
 }
 
 void SendEngine::recordOutcome(qint64 batch, Outcome outcome, const QString& error, const QStringList& ids,
@@ -510,53 +480,109 @@ void SendEngine::recordOutcome(qint64 batch, Outcome outcome, const QString& err
     }
 }
 
-// A run with several calls under way. The calls under way hold the rows at the head of the
-// queue (in queue order, each batch journalled in flight before its call); the next batch is
-// taken from the rows behind them. Calls may end in any order: an accepted batch leaves the
-// queue wherever it stands, an uncertain one joins the uncertain rows in queue order, a refused
-// or failed one stays where it is. Once a call is refused or fails, or the user stops, no
-// further call starts; the run ends when the calls under way have ended.
-struct SendEngine::Overlapped
+SendEngine::Batch SendEngine::nextBatch(const Sending& run) const
 {
-    int Limit = 1;
-    std::vector<std::unique_ptr<ISendService>> Services;
-    std::vector<std::optional<Flight>> Slots;   // one per service: its call under way
-    int Running = 0;
-    qsizetype NextIndex = 0;                    // the queue's first row not yet handed over
-    qint64 Total = 0;
-    QString Error;                              // the in-out Error handed from call to call
-    bool Halted = false;
-    std::optional<Outcome> Failure;             // the first call that ended the run
-    QString FailureError;
-    QString JournalError;
-    qsizetype UncertainRows = 0;
-    std::deque<Completion> Completions;         // accepted calls, for the speed
-    QEventLoop* Wait = nullptr;
-};
+    // A batch is named in the journal by its first row and its count, so it takes rows with
+    // consecutive numbers only (rows sent again after an uncertain call are the only ones with
+    // gaps between them).
+    const qsizetype at = run.NextIndex;
+    const qsizetype count = FQueue.consecutiveAt(at, FSendType == 1 ? BatchSize : 1);
+    Batch batch;
+    batch.Numbers.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        batch.Numbers.append(FQueue.at(at + i).Mobile);
+    batch.Text = FSendType == 1 ? run.Text : FQueue.at(at).SMS;
+    return batch;
+}
 
-void SendEngine::sendOverlapped(std::unique_ptr<ISendService> first, qint64 total, const QString& runText)
+bool SendEngine::startFlight(Sending& run)
 {
-    Overlapped run;
-    run.Limit = FCallsInFlight;
-    run.Total = total;
-    run.Services.push_back(std::move(first));
-    run.Slots.resize(1);
-
-    for (;;) {
-        while (!run.Halted && !FStopeSend && !FAskingStop && run.Running < run.Limit
-               && run.NextIndex < FQueue.count()) {
-            if (!startFlight(run, runText))
-                break;
+    // A free service, or one more while fewer than the limit exist; a factory that fails here
+    // leaves the run with the services it has.
+    size_t slot = 0;
+    while (slot < run.Slots.size() && run.Slots[slot])
+        ++slot;
+    if (slot == run.Slots.size()) {
+        std::unique_ptr<ISendService> more;
+        try {
+            more = FServiceFactory();
+        } catch (...) {
         }
-        if (run.Running == 0)
-            break;
-        QEventLoop wait;
-        run.Wait = &wait;
-        // Input goes through, so the stop switch answers while the calls are under way.
-        wait.exec(QEventLoop::AllEvents);
-        run.Wait = nullptr;
-        FHost.processEvents();
+        if (!more)
+            return false;
+        run.Services.push_back(std::move(more));
+        run.Slots.emplace_back();
     }
+
+    const Batch batch = nextBatch(run);
+    FHost.showCurrent(batch.Numbers.constLast(), batch.Text);
+    const qint64 started = FClock();
+    // The user's input first: a stop, or a call ending, may change what comes next. The rows
+    // behind the calls under way stay the same ones; only where they stand may change.
+    passInput(run);
+    if (FStopeSend || run.Halted || FAskingStop || run.NextIndex >= FQueue.count())
+        return false;
+
+    const qsizetype at = run.NextIndex;
+    const qsizetype count = batch.Numbers.size();
+    Flight flight;
+    flight.FirstSeq = FQueue.at(at).Seq;
+    flight.Count = count;
+    flight.Started = started;
+    if (FJournal && FRun) {
+        try {
+            flight.Batch = FJournal->batchInFlight(FRun, flight.FirstSeq, count);
+        } catch (const JournalError& e) {
+            run.JournalError = e.detail();
+            run.Halted = true;
+            return false;
+        }
+    }
+    run.Slots[slot] = flight;
+    ++run.Running;
+    run.NextIndex += count;
+    FInFlight += count;
+    ++FCalls;
+    const QString user = FHost.userName().trimmed();
+    const QString password = FHost.password().trimmed();
+    if (run.Limit == 1) {
+        // One call at a time goes on this thread, as every other service call does (its own
+        // event loop lets the user's input through).
+        SendCallResult result;
+        result.Error = run.Error;
+        try {
+            result.Ids = run.Services[slot]->SendBulkSMS(user, password, batch.Numbers, batch.Text, result.Error);
+        } catch (...) {
+            result.Failure = std::current_exception();
+        }
+        run.Returned.emplace(slot, std::move(result));
+        return true;
+    }
+    SendCallDone done = [this, &run, slot](SendCallResult result) {
+        settleFlight(run, slot, std::move(result));
+        FHost.showProgress(run.Total, run.Total - FQueue.count());
+        if (run.Wait)
+            run.Wait->quit();
+    };
+    try {
+        run.Services[slot]->startSendBulkSMS(user, password, batch.Numbers, batch.Text, run.Error, std::move(done));
+    } catch (...) {
+        SendCallResult failed;
+        failed.Failure = std::current_exception();
+        settleFlight(run, slot, std::move(failed));
+        FHost.showProgress(run.Total, run.Total - FQueue.count());
+    }
+    return true;
+}
+
+void SendEngine::passInput(Sending& run)
+{
+    FHost.processEvents();
+    FHost.showProgress(run.Total, run.Total - FQueue.count());
+}
+
+void SendEngine::endOfRun(Sending& run)
+{
     FInFlight = 0;
     // The calls are over: the services and their connections go before any question is asked.
     run.Services.clear();
@@ -600,69 +626,6 @@ void SendEngine::sendOverlapped(std::unique_ptr<ISendService> first, qint64 tota
     ResetEngine();
 }
 
-bool SendEngine::startFlight(Overlapped& run, const QString& runText)
-{
-    // A free service, or one more while fewer than the limit exist; a factory that fails here
-    // leaves the run with the services it has.
-    size_t slot = 0;
-    while (slot < run.Slots.size() && run.Slots[slot])
-        ++slot;
-    if (slot == run.Slots.size()) {
-        std::unique_ptr<ISendService> more;
-        try {
-            more = FServiceFactory();
-        } catch (...) {
-        }
-        if (!more)
-            return false;
-        run.Services.push_back(std::move(more));
-        run.Slots.emplace_back();
-    }
-
-    // The user's input first: a stop, or a call ending, may change what comes next.
-    FHost.processEvents();
-    if (FStopeSend || run.Halted || FAskingStop || run.NextIndex >= FQueue.count())
-        return false;
-
-    const qsizetype at = run.NextIndex;
-    const qsizetype count = FQueue.consecutiveAt(at, FSendType == 1 ? BatchSize : 1);
-    QStringList numbers;
-    numbers.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        numbers.append(FQueue.at(at + i).Mobile);
-    const QString text = FSendType == 1 ? runText : FQueue.at(at).SMS;
-    FHost.showCurrent(numbers.constLast(), text);
-
-    Flight flight;
-    flight.FirstSeq = FQueue.at(at).Seq;
-    flight.Count = count;
-    flight.Started = FClock();
-    if (FJournal && FRun) {
-        try {
-            flight.Batch = FJournal->batchInFlight(FRun, flight.FirstSeq, count);
-        } catch (const JournalError& e) {
-            run.JournalError = e.detail();
-            run.Halted = true;
-            return false;
-        }
-    }
-    run.Slots[slot] = flight;
-    ++run.Running;
-    run.NextIndex += count;
-    FInFlight += count;
-    ++FCalls;
-    SendCallDone done = [this, &run, slot](SendCallResult result) { settleFlight(run, slot, std::move(result)); };
-    try {
-        run.Services[slot]->startSendBulkSMS(FHost.userName().trimmed(), FHost.password().trimmed(), numbers, text,
-                                             run.Error, std::move(done));
-    } catch (...) {
-        SendCallResult failed;
-        failed.Failure = std::current_exception();
-        settleFlight(run, slot, std::move(failed));
-    }
-    return true;
-}
-
 SendEngine::Outcome SendEngine::callOutcome(const std::exception_ptr& raised, const QString& error, QString& failure)
 {
     if (!raised)
@@ -680,7 +643,7 @@ SendEngine::Outcome SendEngine::callOutcome(const std::exception_ptr& raised, co
     }
 }
 
-void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult result)
+void SendEngine::settleFlight(Sending& run, size_t slot, SendCallResult result)
 {
     if (slot >= run.Slots.size() || !run.Slots[slot])
         return;
@@ -727,8 +690,7 @@ void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult resul
     if (!journalError.isEmpty())
         run.Halted = true;
 
-    FHost.showProgress(run.Total, run.Total - FQueue.count());
-    if (outcome == Outcome::Accepted) {
+    if (outcome == Outcome::Accepted && journalError.isEmpty()) {
         // The speed over the time this call was under way: every row accepted meanwhile, by
         // this call and by the calls beside it (with one call at a time, just this batch).
         const qint64 now = FClock();
@@ -749,8 +711,6 @@ void SendEngine::settleFlight(Overlapped& run, size_t slot, SendCallResult resul
         if (elapsed > 0)
             FHost.showSpeed(double(rows) * 3600000.0 / double(elapsed) / 1000.0);
     }
-    if (run.Wait)
-        run.Wait->quit();
 }
 
 void SendEngine::noteJournalTrouble()
@@ -789,7 +749,7 @@ void SendEngine::journalFailed()
 void SendEngine::endStopped()
 {
     // The stop handler already unlocked the window and put the switch off.
-    FState = State::Idle;
+    setState(State::Idle);
     FInFlight = 0;
     offerExport();
     startPending();
@@ -800,7 +760,7 @@ void SendEngine::ResetEngine(bool offerSave)
     FState = State::Idle;
     FInFlight = 0;
     FHost.setWindowLocked(false);
-    FHost.setSwitch(false);
+    showSwitch(false);
     FHost.showSpeed(0);
     FHost.showProgress(0, 0);
     FHost.showCurrent(QString::fromLatin1(NoMobileText), QString());

@@ -3,8 +3,10 @@
 #include "messaging/core/SMSQueue.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <deque>
 #include <exception>
@@ -83,11 +85,6 @@ public:
     // Locking disables the main window's step bar and buttons and brings the queue step to the
     // front; unlocking enables them again.
     virtual void setWindowLocked(bool locked) = 0;
-    // The one-second start timer; when it fires the host calls SendEngine::TimerTimer().
-    virtual void startTimer() = 0;
-    virtual void stopTimer() = 0;
-    // Puts the on/off switch into a state without raising its change event.
-    virtual void setSwitch(bool on) = 0;
     virtual void showCurrent(const QString& mobile, const QString& sms) = 0;
     virtual void showProgress(qint64 total, qint64 sent) = 0;
     virtual void showSpeed(double thousandsPerHour) = 0;
@@ -117,10 +114,11 @@ public:
 // only on the user's word. So a refused or failed call loses nothing and nothing is sent twice
 // behind the user's back.
 //
-// With several calls in flight (setCallsInFlight) the batches under way are the first rows of the
-// queue, in queue order; they may end in any order, and each leaves the queue (accepted), joins
-// the uncertain rows (no answer) or stays where it is (refused, not sent) as it ends. Each call
-// runs through ISendService::startSendBulkSMS and the engine waits in an event loop that lets the
+// A run has up to callsInFlight() calls under way (one by default). The batches under way are the
+// first rows of the queue, in queue order; they may end in any order, and each leaves the queue
+// (accepted), joins the uncertain rows (no answer) or stays where it is (refused, not sent) as it
+// ends. One call at a time goes through ISendService::SendBulkSMS on the engine's thread; several
+// go through ISendService::startSendBulkSMS while the engine waits in an event loop that lets the
 // user's input through, as a call of its own does.
 //
 // With a journal, every run is written to it before its first call and every batch is marked in
@@ -133,8 +131,11 @@ public:
 // States: Idle → StartRequested (switch on, timer running) → Running (inside SendSMS) → Idle, or
 // → Stopping (stop confirmed while calls are under way) → Idle once they have returned.
 // While the stop question is open no call starts, also when the start timer fires meanwhile.
-class SendEngine final
+// The on/off switch follows stateChanged: it shows switchShowsOn().
+class SendEngine final : public QObject
 {
+    Q_OBJECT
+
 public:
     enum class State { Idle, StartRequested, Running, Stopping };
     static constexpr qsizetype BatchSize = 80;
@@ -144,7 +145,7 @@ public:
 
     SendEngine(ISendEngineHost& host, SendServiceFactory serviceFactory, EngineClock clock = {});
     // A run still open in the journal is left there for a later resume.
-    ~SendEngine();
+    ~SendEngine() override;
     Q_DISABLE_COPY_MOVE(SendEngine)
 
     // The journal runs are written to (none: runs are not journalled) and what it records as
@@ -176,6 +177,11 @@ public:
     void setSendType(int sendType) { FSendType = sendType; }
 
     State state() const { return FState; }
+    // Where the switch stands: where the user put it, or where the engine put it back (a start
+    // refused, a stop declined, a run ended, a waiting queue started).
+    bool switchShowsOn() const { return FSwitchOn; }
+    // The one-second wait between the switch put on and the first call; its timeout is TimerTimer.
+    QTimer& timer() { return FTimer; }
     bool StopeSend() const { return FStopeSend; }
     bool isRunActive() const { return FState == State::Running || FState == State::Stopping; }
     // The rows of the calls under way (still at the head of the queue), 0 between calls.
@@ -190,7 +196,11 @@ public:
     // A newly built queue. While a run is still ending (a stop confirmed during its call) the
     // new queue waits: when that call has returned, the old run ends as any run does (its
     // failure shown, the offer to save its unsent rows) and the new queue's run starts.
-    void handOver(const SMSQueue& queue, int sendType);
+    // send false: the user declined what it costs. It waits unsent while the engine is idle
+    // (switching on sends it); otherwise the run under way or ending keeps its own rows and the
+    // queue is dropped. True when the queue was taken.
+    bool handOver(const SMSQueue& queue, int sendType, bool send = true);
+    bool takesHandOver(bool send) const { return send || (FState == State::Idle && !FPending); }
     bool hasPendingHandOver() const { return FPending.has_value(); }
     // Takes up a run of the journal that this process has claimed: its unsent rows become the
     // queue and its uncertain rows are held apart. Only while idle.
@@ -211,6 +221,10 @@ public:
     // A whole run, from the current queue to its end, a stop or an error.
     void SendSMS();
 
+Q_SIGNALS:
+    // The state changed, or the switch is to show switchShowsOn() again.
+    void stateChanged(SendEngine::State state);
+
 private:
     enum class Outcome { Accepted, Refused, NotSent, Uncertain };
 
@@ -221,6 +235,9 @@ private:
     void offerExport();
     void endStopped();
     void startPending();
+    void setState(State state);
+    // Puts the switch back where the engine stands (the user's flip did not take).
+    void showSwitch(bool on);
     void replaceQueue(const SMSQueue& queue, int sendType);
     bool beginFreshRun();
     // The current run ends in the journal: left for a later resume, or finished.
@@ -231,7 +248,7 @@ private:
     void noteJournalTrouble();
     void uncertainChanged();
 
-    // Several calls under way at once (callsInFlight() above 1).
+    // The calls of one run: up to callsInFlight() of them under way at once.
     struct Flight
     {
         qint64 FirstSeq = 0;
@@ -244,10 +261,19 @@ private:
         qint64 At = 0;
         qsizetype Rows = 0;
     };
-    struct Overlapped;
-    void sendOverlapped(std::unique_ptr<ISendService> first, qint64 total, const QString& runText);
-    bool startFlight(Overlapped& run, const QString& runText);
-    void settleFlight(Overlapped& run, size_t slot, SendCallResult result);
+    // The rows the next call takes: the first ones behind the calls under way.
+    struct Batch
+    {
+        QStringList Numbers;
+        QString Text;
+    };
+    struct Sending;
+    Batch nextBatch(const Sending& run) const;
+    bool startFlight(Sending& run);
+    // Lets the user's input through (calls on sender threads may end meanwhile); then the progress.
+    void passInput(Sending& run);
+    void settleFlight(Sending& run, size_t slot, SendCallResult result);
+    void endOfRun(Sending& run);
     // What a call came to: the exception it raised (failure gets its detail), else the operator's Error.
     static Outcome callOutcome(const std::exception_ptr& raised, const QString& error, QString& failure);
     void recordOutcome(qint64 batch, Outcome outcome, const QString& error, const QStringList& ids,
@@ -261,6 +287,8 @@ private:
     int FSendType = 0;
     bool FStopeSend = false;
     State FState = State::Idle;
+    bool FSwitchOn = false;
+    QTimer FTimer;
     qsizetype FInFlight = 0;
     int FCalls = 0;
     int FCallsInFlight = 1;

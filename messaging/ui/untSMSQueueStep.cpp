@@ -137,13 +137,12 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     SMSProgress->setCapacityDescription(capacityDescription());
     SMSProgress->setFreeDescription(freeDescription());
     root->addWidget(SMSProgress);
+    showProgress(0, 0);
 
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(1000);
-    Timer->setSingleShot(true);
-
-    connect(Timer, &QTimer::timeout, this, &TfrmSMSQueueStep::TimerTimer);
+    Timer = &FEngine->timer();
+    connect(FEngine.get(), &SendEngine::stateChanged, EngStatus,
+            [this] { EngStatus->setState(FEngine->switchShowsOn()); });
+    connect(costPanel, &CostPanel::stepRequested, this, &TfrmSMSQueueStep::stepRequested);
     connect(EngStatus, &ToggleSwitch::stateChanged, this, &TfrmSMSQueueStep::EngStatusStateChanged);
     connect(seCallsInFlight, &QSpinBox::valueChanged, this, &TfrmSMSQueueStep::callsInFlightChanged);
 }
@@ -178,9 +177,9 @@ void TfrmSMSQueueStep::SMSEngOn()
 
 bool TfrmSMSQueueStep::handOver(const SMSQueue& queue, int sendType, bool start)
 {
-    if (!journalReady())
+    if (!FEngine->takesHandOver(start) || !journalReady())
         return false;
-    FEngine->handOver(queue, sendType);
+    FEngine->handOver(queue, sendType, start);
     if (start)
         SMSEngOn();
     return true;
@@ -192,12 +191,7 @@ void TfrmSMSQueueStep::reviewAndHandOver(SMSQueue queue, int sendType, qint64 le
     EngStatus->setEnabled(false);
     costPanel->review(reviewed, sendType, leftOut, [this, reviewed, sendType](bool send) {
         EngStatus->setEnabled(true);
-        if (send) {
-            handOver(*reviewed, sendType);
-            return;
-        }
-        if (FEngine->state() == SendEngine::State::Idle && !FEngine->hasPendingHandOver())
-            handOver(*reviewed, sendType, false);
+        handOver(*reviewed, sendType, send);
     });
 }
 
@@ -278,11 +272,6 @@ void TfrmSMSQueueStep::offerUnfinishedRuns()
     }
 }
 
-void TfrmSMSQueueStep::TimerTimer()
-{
-    FEngine->TimerTimer();
-}
-
 QString TfrmSMSQueueStep::userName()
 {
     return FSession.userName();
@@ -298,21 +287,6 @@ void TfrmSMSQueueStep::setWindowLocked(bool locked)
     seCallsInFlight->setEnabled(!locked);
     btnDeliveryReport->setEnabled(!locked);
     Q_EMIT windowLockChanged(locked);
-}
-
-void TfrmSMSQueueStep::startTimer()
-{
-    Timer->start();
-}
-
-void TfrmSMSQueueStep::stopTimer()
-{
-    Timer->stop();
-}
-
-void TfrmSMSQueueStep::setSwitch(bool on)
-{
-    EngStatus->setState(on);
 }
 
 void TfrmSMSQueueStep::showCurrent(const QString& mobile, const QString& sms)

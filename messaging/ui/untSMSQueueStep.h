@@ -2,6 +2,7 @@
 
 #include "messaging/core/SendEngine.h"
 #include "messaging/core/SendJournal.h"
+#include "messaging/ui/QueueHandOver.h"
 
 #include <QWidget>
 #include <memory>
@@ -20,7 +21,7 @@ class ToggleSwitch;
 
 // The third workflow step: the send queue and the engine that empties it through the operator,
 // with its on/off switch, progress, speed and the number and text under way.
-class TfrmSMSQueueStep final : public QWidget, private ISendEngineHost
+class TfrmSMSQueueStep final : public QWidget, public QueueHandOver, private ISendEngineHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmSMSQueueStep)
@@ -47,13 +48,14 @@ public:
     void SMSEngOn();
     // A newly built queue: handed to the engine, which starts with it (after the run still ending,
     // if any). False when nothing starts (the journal cannot be opened and the user declined).
-    // start false: the queue waits in the step until the engine is switched on.
+    // start false (its cost declined): the queue waits unsent until the engine is switched on,
+    // or is dropped while a run is under way or ending (SendEngine::handOver).
     bool handOver(const SMSQueue& queue, int sendType, bool start = true);
     // A newly built queue, handed over once its cost review (costPanel) says so; the window answers
     // while the review reads the account's figures, and the switch waits for it. On No or cancel
     // the queue waits in the step unsent (switching the engine on sends it), unless a run still
     // ending keeps its own rows. A queue reviewed while another one is replaces it.
-    void reviewAndHandOver(SMSQueue queue, int sendType, qint64 leftOut);
+    void reviewAndHandOver(SMSQueue queue, int sendType, qint64 leftOut) override;
     // A stop the user confirmed elsewhere (the question when closing the main window).
     void requestStop();
     // Offers the runs of the signed-in user that the end of the program cut off, one after the
@@ -69,7 +71,7 @@ public:
     QPlainTextEdit* moSMS = nullptr;
     QLabel* lblUncertain = nullptr;   // rows held apart after a call without an answer
     QSpinBox* seCallsInFlight = nullptr;   // calls under way at once, a setting kept between runs
-    QTimer* Timer = nullptr;
+    QTimer* Timer = nullptr;               // the engine's start timer
     // What a handed-over queue will cost, shown before its first call.
     CostPanel* costPanel = nullptr;
     // Opens the delivery report at the last run (off while sending).
@@ -81,14 +83,13 @@ Q_SIGNALS:
     void windowLockChanged(bool locked);
     // The delivery report is asked for, at the run sent last (0 when none in this session).
     void deliveryReportRequested(qint64 run);
+    // The cost panel asks for one of the main window's steps (the message step, to change the queue).
+    void stepRequested(int index);
 
 private:
     QString userName() override;
     QString password() override;
     void setWindowLocked(bool locked) override;
-    void startTimer() override;
-    void stopTimer() override;
-    void setSwitch(bool on) override;
     void showCurrent(const QString& mobile, const QString& sms) override;
     void showProgress(qint64 total, qint64 sent) override;
     void showSpeed(double thousandsPerHour) override;
@@ -100,7 +101,6 @@ private:
     std::optional<UncertainChoice> askAboutUncertain(const RunSummary& summary) override;
     bool exportUncertain(const QList<SMSQueueRow>& rows) override;
 
-    void TimerTimer();
     // Opens the journal when it is not open yet; false when sending must not go on.
     // Opens the send journal once (a damaged one set aside, the user told); error says why not.
     bool openJournal(QString& error);

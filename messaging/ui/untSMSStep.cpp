@@ -6,10 +6,10 @@
 #include "messaging/core/TableQueueSource.h"
 #include "messaging/ui/CountHint.h"
 #include "messaging/ui/DoNotSendWindow.h"
+#include "messaging/ui/QueueHandOver.h"
 #include "messaging/ui/RegionalPage.h"
 #include "messaging/ui/SMSTextBox.h"
 #include "messaging/ui/SMSStepTexts.h"
-#include "messaging/ui/untSMSQueueStep.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/ActiveTable.h"
 #include "widgets/InfoPopup.h"
@@ -89,7 +89,7 @@ QScrollArea* Scrolled(QWidget* page)
 
 } // namespace
 
-TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep,
+TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables, QueueHandOver& queueStep,
                          QWidget* parent)
     : QWidget(parent)
     , FTables(tables)

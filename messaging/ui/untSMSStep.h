@@ -22,8 +22,8 @@ class Session;
 class RegionalRequestPage;
 class SMSQueue;
 class StepBar;
+class QueueHandOver;
 class TableCore;
-class TfrmSMSQueueStep;
 
 // The second workflow step: the message text and its recipients in four modes (one number or a
 // table, a range, a text per row, a regional request). The first three build the send queue and
@@ -35,9 +35,9 @@ class TfrmSMSStep final : public QWidget
 
 public:
     // tables: the data step, whose active table modes 0 and 2 read. queueStep: where a built
-    // queue is handed over (its run writes the sent-message log row when it starts). session:
-    // the regional requests' user and services.
-    TfrmSMSStep(const Session& session, const ActiveTableSource& tables, TfrmSMSQueueStep& queueStep,
+    // queue is handed over (the queue step; its run writes the sent-message log row when it
+    // starts). session: the regional requests' user and services.
+    TfrmSMSStep(const Session& session, const ActiveTableSource& tables, QueueHandOver& queueStep,
                 QWidget* parent = nullptr);
     ~TfrmSMSStep() override;
 
@@ -156,7 +156,7 @@ private:
     static QString numberListPath();
 
     const ActiveTableSource& FTables;
-    TfrmSMSQueueStep& FQueueStep;
+    QueueHandOver& FQueueStep;
     int FMode = 0;
     SavedTexts FSavedTexts;
     DoNotSendList FDoNotSend;

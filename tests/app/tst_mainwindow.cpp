@@ -1,9 +1,11 @@
 #include "account/core/PersianDate.h"
 #include "foundation/AppDir.h"
 #include "account/core/Session.h"
+#include "app/ProgramWindows.h"
 #include "app/untMain.h"
 #include "messaging/core/SMSTexts.h"
 #include "messaging/core/SentLog.h"
+#include "messaging/ui/CostPanel.h"
 #include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "services/ServiceFactory.h"
@@ -96,8 +98,11 @@ class tst_MainWindow final : public QObject
         FDataStep = new DataStepFrame;
         FWorkspace = &FDataStep->Fake;
         FQueueStep = new TfrmSMSQueueStep(FSession, *FLog, std::move(sender));
-        return std::make_unique<TfrmMain>(arguments, MainWindowSteps{*FDataStep, *FDataStep, *new QWidget, *FQueueStep},
-                                          *FLog, FSession, nullptr);
+        ProgramWindows::openSentLog(*FLog);
+        auto main = std::make_unique<TfrmMain>(arguments, MainWindowSteps{*FDataStep, *FDataStep, *new QWidget, *FQueueStep},
+                                               *FLog, FSession, nullptr);
+        ProgramWindows::connectSteps(*main, *FQueueStep);
+        return main;
     }
 
 private Q_SLOTS:
@@ -293,6 +298,9 @@ private Q_SLOTS:
         Q_EMIT FQueueStep->windowLockChanged(false);
         QVERIFY(window.StepControl()->isEnabled());
         QVERIFY(window.cxTabControl1()->isEnabled());
+        // The cost panel's "change the queue" goes back to the message step.
+        Q_EMIT FQueueStep->costPanel->stepRequested(1);
+        QCOMPARE(window.SlideShow()->currentIndex(), 1);
     }
 
     void stepClickShowsSlideAndFramesFindTheWindow()
@@ -371,8 +379,10 @@ private Q_SLOTS:
     {
         auto* step = new TfrmDataStep;
         FQueueStep = new TfrmSMSQueueStep(FSession, *FLog, {});
+        ProgramWindows::openSentLog(*FLog);
         TfrmMain window({QStringLiteral("x.txt")}, MainWindowSteps{*step, *step, *new QWidget, *FQueueStep}, *FLog,
                         FSession, nullptr);
+        ProgramWindows::connectSteps(window, *FQueueStep);
         step->newTableClick();
         TframeTable* frame = step->ActiveTable();
         QVERIFY(frame->DataSaved());

@@ -13,6 +13,7 @@
 #include "account/ui/untRegister.h"
 #include "account/ui/untReports.h"
 #include "account/ui/untWebsite.h"
+#include "app/ProgramWindows.h"
 #include "app/untLogin.h"
 #include "app/untMain.h"
 #include "foundation/AppDir.h"
@@ -160,8 +161,11 @@ class tst_Windows final : public QObject
         auto* dataStep = new TfrmDataStep;
         auto* queueStep = new TfrmSMSQueueStep(*FSession, log);
         auto* smsStep = new TfrmSMSStep(*FSession, *dataStep, *queueStep);
-        return std::make_unique<TfrmMain>(QStringList{}, MainWindowSteps{*dataStep, *dataStep, *smsStep, *queueStep},
-                                          log, *FSession, nullptr);
+        ProgramWindows::openSentLog(log);
+        auto main = std::make_unique<TfrmMain>(QStringList{}, MainWindowSteps{*dataStep, *dataStep, *smsStep, *queueStep},
+                                               log, *FSession, nullptr);
+        ProgramWindows::connectSteps(*main, *queueStep);
+        return main;
     }
 
     static std::unique_ptr<QWidget> messageBox(int kind)

@@ -24,8 +24,7 @@ public:
     QString Pass = QStringLiteral(" secret  ");
     bool Locked = false;
     bool switchOn = false;
-    bool TimerRunning = false;
-    int TimerStarts = 0;
+    int StartsAsked = 0;   // times the engine went to StartRequested
     QString CurrentMobile, CurrentSMS;
     qint64 Total = -1, Sent = -1;
     QList<double> Speeds;
@@ -45,13 +44,16 @@ public:
     QString userName() override { return User; }
     QString password() override { return Pass; }
     void setWindowLocked(bool locked) override { Locked = locked; }
-    void startTimer() override
+    // The switch follows the engine, as the queue step's does.
+    void follow(SendEngine& engine)
     {
-        TimerRunning = true;
-        ++TimerStarts;
+        QObject::connect(&engine, &SendEngine::stateChanged, &engine, [this, &engine](SendEngine::State state) {
+            switchOn = engine.switchShowsOn();
+            if (state == SendEngine::State::StartRequested && FLastState != state)
+                ++StartsAsked;
+            FLastState = state;
+        });
     }
-    void stopTimer() override { TimerRunning = false; }
-    void setSwitch(bool on) override { switchOn = on; }
     void showCurrent(const QString& mobile, const QString& sms) override
     {
         CurrentMobile = mobile;
@@ -94,6 +96,11 @@ public:
         return ExportAnswer;
     }
 
+private:
+    SendEngine::State FLastState = SendEngine::State::Idle;
+
+public:
+
     // The user flips the switch.
     void userSwitch(SendEngine& engine, bool on)
     {
@@ -101,9 +108,9 @@ public:
         engine.EngStatusStateChanged(on ? 1 : 0);
     }
     // Lets the start timer fire until no start is pending.
-    void runTimers(SendEngine& engine)
+    static void runTimers(SendEngine& engine)
     {
-        while (TimerRunning)
+        while (engine.timer().isActive())
             engine.TimerTimer();
     }
 };

@@ -34,6 +34,8 @@ struct Rig
     SendEngine engine{Host, Op.factory(), [this] { return Now; }};
     QStringList Original;
 
+    Rig() { Host.follow(engine); }
+
     void fill(int n, int sendType = 1)
     {
         Original = Numbers(n);
@@ -149,7 +151,7 @@ private slots:
         rig.Host.userSwitch(rig.engine, true);
         QCOMPARE(rig.engine.state(), SendEngine::State::StartRequested);
         QVERIFY(rig.Host.Locked);
-        QVERIFY(rig.Host.TimerRunning);
+        QVERIFY(rig.engine.timer().isActive());
         rig.Host.runTimers(rig.engine);
         QCOMPARE(rig.Op.Calls.size(), 0);
         QCOMPARE(rig.Host.Messages.size(), 1);
@@ -390,7 +392,7 @@ private slots:
             }
         };
         rig.start();
-        QCOMPARE(rig.Host.TimerStarts, 1);  // no second run
+        QCOMPARE(rig.Host.StartsAsked, 1);  // no second run
         QCOMPARE(rig.Op.Proxies, 1);
         QCOMPARE(rig.Op.Accepted, rig.Original);
         QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
@@ -401,9 +403,9 @@ private slots:
         Rig rig;
         rig.fill(10);
         rig.Host.userSwitch(rig.engine, true);
-        QVERIFY(rig.Host.TimerRunning);
+        QVERIFY(rig.engine.timer().isActive());
         rig.Host.userSwitch(rig.engine, false);
-        QVERIFY(!rig.Host.TimerRunning);
+        QVERIFY(!rig.engine.timer().isActive());
         QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
         QVERIFY(!rig.Host.Locked);
         QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original});
@@ -494,6 +496,52 @@ private slots:
         QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
     }
 
+    // A queue whose cost the user declined waits unsent while the engine is idle; once a start
+    // is asked for, and while a run sends or ends, that run keeps its own rows and the declined
+    // queue goes.
+    void declinedHandOver_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addRow("idle") << "idle";
+        QTest::addRow("start-requested") << "start-requested";
+        QTest::addRow("during-a-call") << "during-a-call";
+        QTest::addRow("stopping") << "stopping";
+    }
+    void declinedHandOver()
+    {
+        QFETCH(QString, when);
+        Rig rig;
+        rig.fill(100);
+        rig.Host.ExportAnswer = false;
+        SMSQueue fresh;
+        for (const QString& n : Numbers(3, 500))
+            fresh.append(n, QStringLiteral("new"));
+        if (when == QLatin1String("idle")) {
+            QVERIFY(rig.engine.handOver(fresh, 2, false));
+            QCOMPARE(rig.engine.queue().mobiles(), fresh.mobiles());
+            QCOMPARE(rig.engine.SendType(), 2);
+            QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
+            QVERIFY(!rig.engine.timer().isActive());
+            return;
+        }
+        rig.Op.During = [&](int index) {
+            if (index != 0 || when == QLatin1String("start-requested"))
+                return;
+            if (when == QLatin1String("stopping"))
+                rig.Host.userSwitch(rig.engine, false);
+            QVERIFY(!rig.engine.handOver(fresh, 1, false));
+            QVERIFY(!rig.engine.hasPendingHandOver());
+        };
+        rig.Host.userSwitch(rig.engine, true);
+        if (when == QLatin1String("start-requested"))
+            QVERIFY(!rig.engine.handOver(fresh, 1, false));
+        rig.Host.runTimers(rig.engine);
+        QCOMPARE(rig.Op.Calls.size(), when == QLatin1String("stopping") ? 1 : 2);
+        QVERIFY(rig.intact());
+        QCOMPARE(rig.engine.queue().count(), when == QLatin1String("stopping") ? 20 : 0);
+        QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
+    }
+
     // The start timer comes due while the stop question is open: no call starts before the
     // answer. Yes sends nothing and leaves nothing behind; No starts the run after the answer.
     void timerDueWhileAskingStop_data()
@@ -523,7 +571,7 @@ private slots:
         QCOMPARE(callsWhileAsking, 0);
         if (yes) {
             QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
-            QVERIFY(!rig.Host.TimerRunning);
+            QVERIFY(!rig.engine.timer().isActive());
             QVERIFY(!rig.Host.Locked);
             rig.Host.runTimers(rig.engine);
             QCOMPARE(rig.Op.Calls.size(), 0);
@@ -531,7 +579,7 @@ private slots:
             QCOMPARE(rig.Op.Accepted, rig.Original);
         } else {
             QCOMPARE(rig.engine.state(), SendEngine::State::StartRequested);
-            QVERIFY(rig.Host.TimerRunning);
+            QVERIFY(rig.engine.timer().isActive());
             QVERIFY(rig.Host.switchOn);
             rig.Host.runTimers(rig.engine);
             QCOMPARE(rig.Op.Accepted, rig.Original);

@@ -53,6 +53,7 @@ class TestSendEngineOperator final : public QObject
             Host.Pass = Pass;
             Host.ExportAnswer = false;
             Host.OnProcessEvents = [] { QCoreApplication::processEvents(); };
+            Host.follow(engine);
             engine.setCallsInFlight(inFlight);
         }
         void fill(int n, int sendType = 1)

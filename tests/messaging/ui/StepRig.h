@@ -77,7 +77,7 @@ struct StepRig : ActiveTableSource
                 Slides->setCurrentIndex(2);
             }
         });
-        QObject::connect(QueueStep->costPanel, &CostPanel::stepRequested, &Window, [this](int step) {
+        QObject::connect(QueueStep, &TfrmSMSQueueStep::stepRequested, &Window, [this](int step) {
             StepControl->setActiveStep(step);
             Slides->setCurrentIndex(step);
         });
