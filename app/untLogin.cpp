@@ -313,7 +313,7 @@ void Tfrmlogin::cxButton1Click()
             const BusyButtons busy({cxButton1, cxButton2, cxButton3, cbSaveParams});
             outcome = signIn(*FServices.utilityService(), *FServices.mainService(&HTTPRIO), userName, password);
             if (outcome.step == SignInOutcome::NewerVersion) {
-                MessageDlgFa(outcome.messages.first().text, outcome.messages.first().kind, mbOKOnly, this);
+                MessageDlgFa(outcome.messages.first(), this);
                 shellOpen(downloadPageUrl(Settings().OperatorSiteUrl));
                 quitNow(0);
             }
@@ -321,7 +321,7 @@ void Tfrmlogin::cxButton1Click()
                 shellOpen(chargePageUrl(Settings().OperatorSiteUrl));
         }
         for (const auto& m : outcome.messages)
-            MessageDlgFa(m.text, m.kind, mbOKOnly, this);
+            MessageDlgFa(m, this);
         if (outcome.step == SignInOutcome::EndProgram)
             quitNow(0);
         if (outcome.step != SignInOutcome::SignedIn)

@@ -1,6 +1,6 @@
 #include "account/core/SignIn.h"
 
-#include "foundation/MessageKind.h"
+#include "foundation/UserMessage.h"
 #include "foundation/Settings.h"
 #include "services/Service.h"
 #include "services/UtilityService.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/UserMessage.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -17,16 +19,11 @@ struct SignInOutcome
         EndProgram,     // refused with invalid data: the program ends after the messages
         NewerVersion,   // a newer program is out: tell, open the download page, end
     };
-    struct Message
-    {
-        QString text;
-        int kind;
-    };
     Step step = Stay;
     int result = 0;             // UserLogIn's result (0 for NewerVersion)
     int serviceVersion = 0;     // GetActiveProgrammVersion's answer
     int credit = 0;             // GetRemainingCredit's answer, read only after result 1
-    QList<Message> messages;
+    QList<UserMessage> messages;
     QString reason;             // empty for SignedIn
     // The low-credit question, when signed in with a credit below LowCreditLimit.
     std::optional<QString> lowCreditPrompt;

@@ -75,7 +75,7 @@ void TfrmChangePassword::cxButton1Click()
         return;
     }
     const MessageOutcome outcome = changePasswordOutcome(sent);
-    MessageDlgFa(outcome.message, outcome.kind, mbOKOnly, this);
+    MessageDlgFa(outcome.message, this);
     if (!outcome.done)
         return;
     done(mrOk);

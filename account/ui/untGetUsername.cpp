@@ -94,7 +94,7 @@ void TfrmGetUsername::cxButton1Click()
         showCheckFailure(this, *flow.failure);
         return;
     }
-    MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);
+    MessageDlgFa(flow.outcome.message, this);
     if (flow.outcome.done)
         done(mrOk);
 }

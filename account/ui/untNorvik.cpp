@@ -218,5 +218,5 @@ void TfrmNorvik::Button2Click()
         return;
     }
     const MessageOutcome outcome = feedbackOutcome(ok);
-    MessageDlgFa(outcome.message, outcome.kind, mbOKOnly, this);
+    MessageDlgFa(outcome.message, this);
 }

@@ -431,7 +431,7 @@ void TfrmRegister::BClick()
         return;
     }
     if (flow.outcome.show)
-        MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);
+        MessageDlgFa(flow.outcome.message, this);
     if (flow.outcome.closeOk)
         done(mrOk);
 }

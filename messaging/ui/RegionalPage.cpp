@@ -204,7 +204,7 @@ void RegionalRequestPage::cxButton12Click()
             w->setFocus(Qt::OtherFocusReason);
         return;
     }
-    MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);
+    MessageDlgFa(flow.outcome, this);
 }
 
 void RegionalRequestPage::cxButton4Click()

@@ -287,7 +287,7 @@ void TfrmDeliveryReport::runChosen()
             report->load();
             FReport = std::move(report);
         } catch (const VelmoraError& e) {
-            MessageDlgFa(e.text(), 1, mbOKOnly, this);
+            MessageDlgFa(e.text(), mtError, mbOKOnly, this);
         }
     }
     FModel->setReport(FReport.get());
@@ -364,9 +364,9 @@ void TfrmDeliveryReport::refreshClick()
     showReport();
     updateButtons();
     if (outcome.Failed)
-        MessageDlgFa(SMSTexts::msgConnectionError(), 1, mbOKOnly, this);
+        MessageDlgFa(SMSTexts::msgConnectionError(), mtError, mbOKOnly, this);
     else if (!failure.isEmpty())
-        MessageDlgFa(failure, 1, mbOKOnly, this);
+        MessageDlgFa(failure, mtError, mbOKOnly, this);
     if (FCloseRequested)
         QDialog::reject();
 }
@@ -417,10 +417,10 @@ void TfrmDeliveryReport::exportClick()
         SheetWriteOptions options;
         writeSheetFile(format, path, FReport->exportSource(), options);
     } catch (const VelmoraError& e) {
-        MessageDlgFa(e.text(), 1, mbOKOnly, this);
+        MessageDlgFa(e.text(), mtError, mbOKOnly, this);
         return;
     }
-    MessageDlgFa(TxtSaved, 2, mbOKOnly, this);
+    MessageDlgFa(TxtSaved, mtInformation, mbOKOnly, this);
 }
 
 void TfrmDeliveryReport::failedTableClick()
@@ -429,13 +429,13 @@ void TfrmDeliveryReport::failedTableClick()
         return;
     const Sheet sheet = FReport->failedSheet();
     if (sheet.Rows.empty()) {
-        MessageDlgFa(TxtNoFailed, 2, mbOKOnly, this);
+        MessageDlgFa(TxtNoFailed, mtInformation, mbOKOnly, this);
         return;
     }
     try {
         FTables.newTableFromSheet(sheet);
     } catch (const VelmoraError& e) {
-        MessageDlgFa(e.text(), 1, mbOKOnly, this);
+        MessageDlgFa(e.text(), mtError, mbOKOnly, this);
         return;
     }
     Q_EMIT failedTableOpened();

@@ -341,7 +341,7 @@ void TfrmSMSQueueStep::processEvents()
 
 void TfrmSMSQueueStep::showMessage(const QString& text, MessageKind kind)
 {
-    MessageDlgFa(text, int(kind), mbOKOnly, this);
+    MessageDlgFa(text, kind, mbOKOnly, this);
 }
 
 bool TfrmSMSQueueStep::confirm(const QString& text)

@@ -46,7 +46,7 @@ SheetProgress readingProgress(TableCore& table)
 
 void ShowError(const QString& text, QWidget* parent)
 {
-    MessageDlgFa(text, 1, 4, parent);
+    MessageDlgFa(text, mtError, mbOKOnly, parent);
 }
 
 } // namespace
@@ -77,7 +77,7 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
     // A list that went on over several sheets was read whole: say so, since the first sheet alone
     // is what the user may expect.
     if (sheets > 1)
-        MessageDlgFa(TxtSheetsJoined.arg(result.Rows).arg(sheets), 2, 4, frame);
+        MessageDlgFa(TxtSheetsJoined.arg(result.Rows).arg(sheets), mtInformation, mbOKOnly, frame);
 }
 
 void ImportWizard(TframeTable* frame)
@@ -341,7 +341,7 @@ bool ImportWizardDialog::runImport()
 {
     const std::vector<ImportMapping> mapping = chosenMapping();
     if (std::none_of(mapping.begin(), mapping.end(), [](const ImportMapping& m) { return m.SourceColumn >= 0; })) {
-        MessageDlgFa(QStringLiteral("لطفا دست کم یک ستون فایل را به ستونی از جدول نسبت دهید ."), 0, 4, this);
+        MessageDlgFa(QStringLiteral("لطفا دست کم یک ستون فایل را به ستونی از جدول نسبت دهید ."), mtWarning, mbOKOnly, this);
         return false;
     }
     bool known = false;
@@ -369,6 +369,6 @@ bool ImportWizardDialog::runImport()
     QString text = QStringLiteral("%1 سطر وارد شد .").arg(result.Inserted);
     if (result.Rejected > 0)
         text += QStringLiteral("\n%1 سطر وارد نشد ؛ علت آنها در فایل %2 نوشته شد .").arg(result.Rejected).arg(result.ErrorLogPath);
-    MessageDlgFa(text, result.Rejected > 0 ? 0 : 2, 4, this);
+    MessageDlgFa(text, result.Rejected > 0 ? mtWarning : mtInformation, mbOKOnly, this);
     return true;
 }

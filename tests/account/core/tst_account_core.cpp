@@ -295,8 +295,8 @@ private slots:
         QCOMPARE(flow.outcome.show, show);
         QCOMPARE(flow.outcome.closeOk, closes);
         if (show) {
-            QCOMPARE(flow.outcome.kind, kind);
-            QVERIFY2(flow.outcome.message.startsWith(messageStart), qPrintable(flow.outcome.message));
+            QCOMPARE(int(flow.outcome.message.kind), kind);
+            QVERIFY2(flow.outcome.message.text.startsWith(messageStart), qPrintable(flow.outcome.message.text));
         }
     }
 
@@ -347,15 +347,15 @@ private slots:
                           codeMelli(QStringLiteral("123456789")), QStringLiteral("ignored")};
         RecoveryFlow flow = submitRecovery(*service, good);
         QVERIFY(!flow.failure);
-        QCOMPARE(flow.outcome.kind, 2);
+        QCOMPARE(flow.outcome.message.kind, MessageKind::Information);
         QVERIFY(flow.outcome.done);
-        QCOMPARE(flow.outcome.message, QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."));
+        QCOMPARE(flow.outcome.message.text, QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."));
         QCOMPARE(FOp.table(QStringLiteral("recoveries")).size(), 1);
         good.EMail = QStringLiteral("wrong@example.com");
         flow = submitRecovery(*service, good);
-        QCOMPARE(flow.outcome.kind, 0);
+        QCOMPARE(flow.outcome.message.kind, MessageKind::Warning);
         QVERIFY(!flow.outcome.done);
-        QCOMPARE(flow.outcome.message, QStringLiteral("اطلاعات وارد شده صحیح نمیباشد ."));
+        QCOMPARE(flow.outcome.message.text, QStringLiteral("اطلاعات وارد شده صحیح نمیباشد ."));
     }
 
     void changePassword()
@@ -376,7 +376,7 @@ private slots:
         QVERIFY(sendChangePassword(*service, f));
         QCOMPARE(sentValue(FOp, QStringLiteral("NewPass")), QStringLiteral("z"));
         QVERIFY(!sendChangePassword(*service, f));   // the old password no longer matches
-        QCOMPARE(changePasswordOutcome(false).kind, 1);
+        QCOMPARE(changePasswordOutcome(false).message.kind, MessageKind::Error);
         QVERIFY(changePasswordOutcome(true).done);
     }
 
@@ -473,8 +473,8 @@ private slots:
         QVERIFY(!sendFeedback(*service, QStringLiteral("nobody"), QStringLiteral("x")));
         const QJsonArray opinions = FOp.table(QStringLiteral("opinions"));
         QCOMPARE(opinions.size(), 2);
-        QCOMPARE(feedbackOutcome(true).kind, 2);
-        QCOMPARE(feedbackOutcome(false).message, QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."));
+        QCOMPARE(feedbackOutcome(true).message.kind, MessageKind::Information);
+        QCOMPARE(feedbackOutcome(false).message.text, QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."));
     }
 
     void serviceFailurePasses()
