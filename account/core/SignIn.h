@@ -29,6 +29,16 @@ struct SignInOutcome
     std::optional<QString> lowCreditPrompt;
 };
 
+// The sign-in's checks on the input, in their order: the user name, then the password, each
+// with surrounding blanks removed. The first failing one, or nothing.
+struct SignInCheckFailure
+{
+    UserMessage message;   // a warning
+    QString focus;         // the window's edit at fault: "edtUserName" or "edtPassword"
+    QString reason;        // in English, for the command line
+};
+std::optional<SignInCheckFailure> checkSignIn(const QString& userName, const QString& password);
+
 // The result table of UserLogIn: messages, reason and step for one result and description.
 SignInOutcome signInResult(int result, const QString& description);
 // What a refusal in that table means, in English for the command line ("wrong user name or

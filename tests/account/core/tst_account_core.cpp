@@ -1,5 +1,6 @@
 #include "account/core/AccountFlows.h"
 #include "account/core/Registration.h"
+#include "account/core/SignIn.h"
 #include "services/Service.h"
 #include "services/UtilityService.h"
 #include "tests/common/OperatorProcess.h"
@@ -91,6 +92,32 @@ class TestAccountCore final : public QObject
     std::unique_ptr<UtilityServiceSoap> utility() { return GetUtilityServiceSoap(false, Settings().UtilityServiceUrl); }
 
 private slots:
+    // The sign-in's input checks, window and command line alike: the user name first, blanks
+    // count as nothing.
+    void signInChecks_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("focus");
+        QTest::addRow("both missing") << "" << "" << "edtUserName";
+        QTest::addRow("blank user") << " \t " << "demo1234" << "edtUserName";
+        QTest::addRow("blank password") << "demo" << "   " << "edtPassword";
+        QTest::addRow("filled") << " demo " << " demo1234 " << "";
+    }
+    void signInChecks()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, focus);
+        const std::optional<SignInCheckFailure> failure = checkSignIn(user, password);
+        QCOMPARE(failure ? failure->focus : QString(), focus);
+        if (!failure)
+            return;
+        QCOMPARE(failure->message.kind, MessageKind::Warning);
+        QCOMPARE(failure->message.text, focus == "edtUserName" ? QStringLiteral("لطفا نام کاربری خود را وارد نمائید .")
+                                                              : QStringLiteral("لطفا رمز عبور خود را وارد نمائید ."));
+    }
+
     void initTestCase()
     {
         QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
