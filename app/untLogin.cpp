@@ -3,6 +3,7 @@
 #include "foundation/IniFile.h"
 #include "foundation/SecretProtect.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "account/core/AccountFlows.h"
@@ -208,12 +209,8 @@ void Tfrmlogin::FormShow()
         edtUserName->setText(remembered.UserName);
         edtPassword->setText(remembered.Password);
         protectRememberedPassword(remembered);
-    } catch (const IniWriteError& e) {
-        showStandardError(e.text(), this);
-    } catch (const SecretProtectError& e) {
-        showStandardError(e.text(), this);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
     showKeyWarning();
 }
@@ -222,12 +219,8 @@ void Tfrmlogin::rememberBoxToggled()
 {
     try {
         cbSaveParamsClick();
-    } catch (const IniWriteError& e) {
-        showStandardError(e.text(), this);
-    } catch (const SecretProtectError& e) {
-        showStandardError(e.text(), this);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
     showKeyWarning();
 }
@@ -258,10 +251,8 @@ void Tfrmlogin::passwordChanged(const QString& userName, const QString& newPassw
         return;
     try {
         writeRemembered();
-    } catch (const IniWriteError& e) {
-        showStandardError(e.text(), this);
-    } catch (const SecretProtectError& e) {
-        showStandardError(e.text(), this);
+    } catch (const std::exception& e) {
+        showError(e, this, ErrorBox::Standard);
     }
     showKeyWarning();
 }
@@ -277,7 +268,8 @@ void Tfrmlogin::cxButton1Click()
     const QString userName = edtUserName->text().trimmed();
     const QString password = edtPassword->text().trimmed();
 
-    try {
+    // Service failures, and a Data.ini write at the end of a successful sign-in.
+    runServiceCall(this, [&] {
         SignInOutcome outcome;
         {
             const BusyButtons busy({cxButton1, cxButton2, cxButton3, cbSaveParams});
@@ -305,14 +297,11 @@ void Tfrmlogin::cxButton1Click()
                 writeRemembered();
             } catch (const SecretProtectError& e) {
                 // Signed in; only remembering the password failed, and the user can act on why.
-                MessageDlgFa(e.text(), mtError, mbOKOnly, this);
+                showError(e, this);
             }
             showKeyWarning();
         }
-    } catch (const std::exception&) {
-        // Service failures, and a Data.ini write at the end of a successful sign-in.
-        MessageDlgFa(kConnError, mtError, mbOKOnly, this);
-    }
+    }, kConnError);
 }
 
 void Tfrmlogin::cxButton2Click()
