@@ -8,6 +8,7 @@
 #include "messaging/ui/CostPanel.h"
 #include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/ApplicationLook.h"
 #include "shell/FormCreation.h"
 #include "shell/MessageDlgFa.h"
@@ -182,7 +183,7 @@ void TfrmMain::FormCreate(const QStringList& arguments)
         try {
             FSentLog.open(SentLog::defaultPath());
         } catch (const SentLogError& e) {
-            showStandardError(e.text(), this);
+            showError(e, this, ErrorBox::Standard);
         }
         connect(&FSentLog, &SentLog::appended, this, &TfrmMain::appendChartValue);
 
@@ -205,7 +206,7 @@ void TfrmMain::FormCreate(const QStringList& arguments)
                 {QStringLiteral("نام"), QStringLiteral("نام خانوادگی"), QStringLiteral("شماره همراه")});
         openDocuments(plan.Documents);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromStdString(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "account/core/Session.h"
 #include "messaging/core/SMSTexts.h"
 #include "services/ServiceFactory.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/ExportWriters.h"
@@ -223,7 +224,7 @@ TfrmDeliveryReport::TfrmDeliveryReport(const Session& session, TableSink& tables
         FJournal.open(journalPath);
         loadRuns(run);
     } catch (const JournalError& e) {
-        lblSummary->setText(e.text());
+        lblSummary->setText(e.userText());
     }
     updateButtons();
 }
@@ -287,7 +288,7 @@ void TfrmDeliveryReport::runChosen()
             report->load();
             FReport = std::move(report);
         } catch (const VelmoraError& e) {
-            MessageDlgFa(e.text(), mtError, mbOKOnly, this);
+            showError(e, this);
         }
     }
     FModel->setReport(FReport.get());
@@ -357,7 +358,7 @@ void TfrmDeliveryReport::refreshClick()
                                        return !FStopRequested;
                                    });
     } catch (const VelmoraError& e) {
-        failure = e.text();
+        failure = e.userText();
     }
     FRefreshing = false;
     ProgressBar->setValue(0);
@@ -417,7 +418,7 @@ void TfrmDeliveryReport::exportClick()
         SheetWriteOptions options;
         writeSheetFile(format, path, FReport->exportSource(), options);
     } catch (const VelmoraError& e) {
-        MessageDlgFa(e.text(), mtError, mbOKOnly, this);
+        showError(e, this);
         return;
     }
     MessageDlgFa(TxtSaved, mtInformation, mbOKOnly, this);
@@ -435,7 +436,7 @@ void TfrmDeliveryReport::failedTableClick()
     try {
         FTables.newTableFromSheet(sheet);
     } catch (const VelmoraError& e) {
-        MessageDlgFa(e.text(), mtError, mbOKOnly, this);
+        showError(e, this);
         return;
     }
     Q_EMIT failedTableOpened();

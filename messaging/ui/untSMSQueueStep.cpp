@@ -3,6 +3,7 @@
 #include "account/core/Session.h"
 #include "foundation/IniFile.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
@@ -371,11 +372,8 @@ bool TfrmSMSQueueStep::exportRows(const QList<SMSQueueRow>& queueRows)
             sheets = writeXlsxFile(xlsxExportFileName(chosen), source, answering);
         else
             sheets = writeXlsFile(unsentExportFileName(chosen), source, {}, answering).Sheets;
-    } catch (const SheetError& e) {
-        showStandardError(e.text(), this);
-        return false;
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
         return false;
     }
     const QString notice = severalSheetsNotice(xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, sheets);

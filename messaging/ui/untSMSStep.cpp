@@ -1,6 +1,7 @@
 #include "messaging/ui/untSMSStep.h"
 
 #include "foundation/AppDir.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "messaging/core/SMSCounting.h"
 #include "messaging/core/TableQueueSource.h"
@@ -626,7 +627,7 @@ bool TfrmSMSStep::readDoNotSend()
         return true;
     } catch (const DoNotSendError& e) {
         // Sending past a list that cannot be read could reach the very numbers it holds.
-        MessageDlgFa(e.text() + QStringLiteral("\n") + e.detail(), mtError, mbOKOnly, this);
+        showError(e, this);
         return false;
     }
 }

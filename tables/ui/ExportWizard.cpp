@@ -1,6 +1,7 @@
 #include "tables/ui/ExportWizard.h"
 
 #include "shell/ApplicationLook.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
@@ -94,7 +95,7 @@ void ExportExcel(TframeTable* frame)
         else
             sheets = exportTableToXls(*frame->core(), excelExportFileName(chosen)).Sheets;
     } catch (const SheetError& e) {
-        MessageDlgFa(e.text(), mtError, mbOKOnly, frame);
+        showError(e, frame);
         return;
     }
     const QString notice = severalSheetsNotice(format, sheets);
@@ -240,7 +241,7 @@ bool ExportWizardDialog::runExport()
         written = exportTableToFile(*FFrame->core(), chosenFormat(), path, fields, captions, options, progress);
     } catch (const SheetError& e) {
         Progress->setValue(0);
-        MessageDlgFa(e.text(), mtError, mbOKOnly, this);
+        showError(e, this);
         return false;
     }
     if (written.Replaced > 0)

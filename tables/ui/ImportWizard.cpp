@@ -1,6 +1,7 @@
 #include "tables/ui/ImportWizard.h"
 
 #include "shell/ApplicationLook.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
@@ -44,11 +45,6 @@ SheetProgress readingProgress(TableCore& table)
     };
 }
 
-void ShowError(const QString& text, QWidget* parent)
-{
-    MessageDlgFa(text, mtError, mbOKOnly, parent);
-}
-
 } // namespace
 
 void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
@@ -67,11 +63,11 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
         result = importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
     } catch (const VelmoraError& e) {
         frame->core()->Progress().reset();
-        ShowError(e.text(), frame);
+        showError(e, frame);
         return;
     } catch (const std::bad_alloc&) {
         frame->core()->Progress().reset();
-        ShowError(TxtOutOfMemory, frame);
+        showError(TxtOutOfMemory, frame);
         return;
     }
     // A list that went on over several sheets was read whole: say so, since the first sheet alone
@@ -288,7 +284,7 @@ void ImportWizardDialog::loadPreview()
         options.FirstRowIsHeader = !text || cbHeaderRow->isChecked();
         FPreview = readSheetFile(format, path, options, chosenCsv());
     } catch (const SheetError& e) {
-        lblStatus->setText(e.text());
+        lblStatus->setText(e.userText());
         return;
     } catch (const std::bad_alloc&) {
         lblStatus->setText(TxtOutOfMemory);
@@ -359,11 +355,11 @@ bool ImportWizardDialog::runImport()
         result = importSheetMapped(*FFrame->core(), sheet, mapping, QString(), header ? 2 : 1);
     } catch (const VelmoraError& e) {
         FFrame->core()->Progress().reset();
-        ShowError(e.text(), this);
+        showError(e, this);
         return false;
     } catch (const std::bad_alloc&) {
         FFrame->core()->Progress().reset();
-        ShowError(TxtOutOfMemory, this);
+        showError(TxtOutOfMemory, this);
         return false;
     }
     QString text = QStringLiteral("%1 سطر وارد شد .").arg(result.Inserted);
