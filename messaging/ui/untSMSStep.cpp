@@ -147,7 +147,7 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
     } catch (const UnreadableListError& e) {
         MessageDlgFa(e.text(), mtWarning, mbOKOnly, this);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 
     rbSendSMSOneClick();
@@ -398,7 +398,7 @@ void TfrmSMSStep::SMSSaveBtn1Click()
     try {
         FSavedTexts.add(smsBoxText(getActiveSMSMemo()), smsListPath());
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 }
 
@@ -439,7 +439,7 @@ void TfrmSMSStep::pmDelSMSClick(const QString& text)
     try {
         FSavedTexts.removeFirst(text, smsListPath());
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 }
 
@@ -473,7 +473,7 @@ void TfrmSMSStep::cbNumber1Exit()
     try {
         NumberHistory::write(numberListPath(), items);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 }
 
