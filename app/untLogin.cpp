@@ -3,9 +3,11 @@
 #include "foundation/IniFile.h"
 #include "foundation/SecretProtect.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "account/core/AccountFlows.h"
+#include "account/core/RememberedSignIn.h"
 #include "account/core/SignIn.h"
 #include "services/ServiceFactory.h"
 
@@ -40,13 +42,7 @@ const QString kTerms3 = QStringLiteral("2- استفاده کننده متعهد 
 const QString kTerms4 = QStringLiteral("3- تمامی مسولیت و خسارت ناشی از محتوای متن پیام های ارسالی به عهده کاربر می باشد .");
 const QString kTerms5 = QStringLiteral("4- مسؤليت آثار سوء ناشي از ارسال پيام\u200Cهاي کاربر براي مخاطبان و دریافت کننده گان پیامک و جبران خسارت در مقابل كليه دستگاه\u200Cهاي بازرسي و نظارتي، به عهده کاربر مي\u200Cباشد .");
 const QString kTerms7 = QStringLiteral("کاربر گرامی شما با کلیک بر روی دکمه \"بلی\" تماما موارد بالا را پذیرفته و به عنوان یک قرارداد فی مابین شرکت نورویک و کاربر در نظر گرفته میشود");
-const QString kNoUser = QStringLiteral("لطفا نام کاربری خود را وارد نمائید .");
-const QString kNoPass = QStringLiteral("لطفا رمز عبور خود را وارد نمائید .");
 const QString kConnError = QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید");
-const QString kSection = QStringLiteral("UserInfo");
-const QString kKeyUsername = QStringLiteral("Username");
-const QString kKeyPassword = QStringLiteral("Password");
-const QString kKeySaveParams = QStringLiteral("SaveParams");
 
 // Disables the window's buttons while a call is under way, so clicks queued meanwhile do not
 // start a second sign-in when the call returns.
@@ -198,7 +194,7 @@ void Tfrmlogin::showEvent(QShowEvent* event)
 void Tfrmlogin::FormShow()
 {
     try {
-        const bool saved = IniReadBool(kSection, kKeySaveParams);
+        const bool saved = rememberedSignInWanted();
         if (cbSaveParams->isChecked() != saved) {
             // Setting the box runs the remember handler, as a click would.
             {
@@ -209,27 +205,12 @@ void Tfrmlogin::FormShow()
         }
         if (!cbSaveParams->isChecked())
             return;
-        edtUserName->setText(IniReadString(kSection, kKeyUsername));
-        const QString stored = IniReadString(kSection, kKeyPassword);
-        switch (classifySecret(stored)) {
-        case SecretForm::Empty:
-            edtPassword->clear();
-            break;
-        case SecretForm::Plain:
-            // A password kept in clear by an older version: use it, and protect it at once.
-            edtPassword->setText(stored);
-            IniWriteString(kSection, kKeyPassword, protectSecret(stored));
-            break;
-        case SecretForm::Protected:
-            edtPassword->setText(unprotectSecret(stored).value_or(QString()));
-            break;
-        }
-    } catch (const IniWriteError& e) {
-        showStandardError(e.text(), this);
-    } catch (const SecretProtectError& e) {
-        showStandardError(e.text(), this);
+        const RememberedSignIn remembered = readRememberedSignIn();
+        edtUserName->setText(remembered.UserName);
+        edtPassword->setText(remembered.Password);
+        protectRememberedPassword(remembered);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
     showKeyWarning();
 }
@@ -238,12 +219,8 @@ void Tfrmlogin::rememberBoxToggled()
 {
     try {
         cbSaveParamsClick();
-    } catch (const IniWriteError& e) {
-        showStandardError(e.text(), this);
-    } catch (const SecretProtectError& e) {
-        showStandardError(e.text(), this);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
     showKeyWarning();
 }
@@ -257,22 +234,12 @@ void Tfrmlogin::showKeyWarning()
 
 void Tfrmlogin::cbSaveParamsClick()
 {
-    if (cbSaveParams->isChecked()) {
-        writeRemembered();
-        IniWriteBool(kSection, kKeySaveParams, true);
-    } else {
-        IniWriteString(kSection, kKeyUsername, QString());
-        IniWriteString(kSection, kKeyPassword, QString());
-        IniWriteBool(kSection, kKeySaveParams, false);
-    }
+    setSignInRemembered(cbSaveParams->isChecked(), edtUserName->text(), edtPassword->text());
 }
 
 void Tfrmlogin::writeRemembered()
 {
-    // The user name exactly as typed; the password protected, never in clear.
-    IniWriteString(kSection, kKeyUsername, edtUserName->text());
-    const QString password = edtPassword->text();
-    IniWriteString(kSection, kKeyPassword, password.isEmpty() ? QString() : protectSecret(password));
+    writeRememberedSignIn(edtUserName->text(), edtPassword->text());
 }
 
 void Tfrmlogin::passwordChanged(const QString& userName, const QString& newPassword)
@@ -284,36 +251,31 @@ void Tfrmlogin::passwordChanged(const QString& userName, const QString& newPassw
         return;
     try {
         writeRemembered();
-    } catch (const IniWriteError& e) {
-        showStandardError(e.text(), this);
-    } catch (const SecretProtectError& e) {
-        showStandardError(e.text(), this);
+    } catch (const std::exception& e) {
+        showError(e, this, ErrorBox::Standard);
     }
     showKeyWarning();
 }
 
 void Tfrmlogin::cxButton1Click()
 {
+    if (const std::optional<SignInCheckFailure> failure = checkSignIn(edtUserName->text(), edtPassword->text())) {
+        MessageDlgFa(failure->message, this);
+        if (QWidget* w = findChild<QWidget*>(failure->focus))
+            w->setFocus();
+        return;
+    }
     const QString userName = edtUserName->text().trimmed();
-    if (userName.isEmpty()) {
-        MessageDlgFa(kNoUser, mtWarning, mbOKOnly, this);
-        edtUserName->setFocus();
-        return;
-    }
     const QString password = edtPassword->text().trimmed();
-    if (password.isEmpty()) {
-        MessageDlgFa(kNoPass, mtWarning, mbOKOnly, this);
-        edtPassword->setFocus();
-        return;
-    }
 
-    try {
+    // Service failures, and a Data.ini write at the end of a successful sign-in.
+    runServiceCall(this, [&] {
         SignInOutcome outcome;
         {
             const BusyButtons busy({cxButton1, cxButton2, cxButton3, cbSaveParams});
             outcome = signIn(*FServices.utilityService(), *FServices.mainService(&HTTPRIO), userName, password);
             if (outcome.step == SignInOutcome::NewerVersion) {
-                MessageDlgFa(outcome.messages.first().text, outcome.messages.first().kind, mbOKOnly, this);
+                MessageDlgFa(outcome.messages.first(), this);
                 shellOpen(downloadPageUrl(Settings().OperatorSiteUrl));
                 quitNow(0);
             }
@@ -321,7 +283,7 @@ void Tfrmlogin::cxButton1Click()
                 shellOpen(chargePageUrl(Settings().OperatorSiteUrl));
         }
         for (const auto& m : outcome.messages)
-            MessageDlgFa(m.text, m.kind, mbOKOnly, this);
+            MessageDlgFa(m, this);
         if (outcome.step == SignInOutcome::EndProgram)
             quitNow(0);
         if (outcome.step != SignInOutcome::SignedIn)
@@ -335,14 +297,11 @@ void Tfrmlogin::cxButton1Click()
                 writeRemembered();
             } catch (const SecretProtectError& e) {
                 // Signed in; only remembering the password failed, and the user can act on why.
-                MessageDlgFa(e.text(), mtError, mbOKOnly, this);
+                showError(e, this);
             }
             showKeyWarning();
         }
-    } catch (const std::exception&) {
-        // Service failures, and a Data.ini write at the end of a successful sign-in.
-        MessageDlgFa(kConnError, mtError, mbOKOnly, this);
-    }
+    }, kConnError);
 }
 
 void Tfrmlogin::cxButton2Click()

@@ -7,6 +7,7 @@
 #include "messaging/core/SentLog.h"
 #include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/ApplicationLook.h"
 #include "shell/FormCreation.h"
 #include "shell/MessageDlgFa.h"
@@ -190,7 +191,7 @@ void TfrmMain::FormCreate(const QStringList& arguments)
                 {QStringLiteral("نام"), QStringLiteral("نام خانوادگی"), QStringLiteral("شماره همراه")});
         openDocuments(plan.Documents);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromStdString(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 }
 

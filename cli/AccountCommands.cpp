@@ -24,8 +24,8 @@ std::optional<Credentials> credentials(const CliContext& ctx)
     const auto password = cliPassword(ctx);
     if (!password)
         return std::nullopt;
-    if (password->trimmed().isEmpty()) {
-        cliErr(QStringLiteral("the password is empty"));
+    if (const std::optional<SignInCheckFailure> failure = checkSignIn(*user, *password)) {
+        cliErr(failure->reason);
         return std::nullopt;
     }
     return Credentials{user->trimmed(), password->trimmed()};

@@ -4,6 +4,8 @@
 #include "cli/CliCommands.h"
 #include "messaging/core/DoNotSendList.h"
 #include "messaging/core/QueueBuild.h"
+#include "messaging/core/QueueSheet.h"
+#include "messaging/core/RunTakeUp.h"
 #include "messaging/core/SMSTexts.h"
 #include "messaging/core/SendEngine.h"
 #include "messaging/core/SendJournal.h"
@@ -195,13 +197,7 @@ private:
 // Excel 97-2003 when the name ends in .xls (or another sheet format by its extension), else CSV.
 bool writeRows(const QString& path, const QList<SMSQueueRow>& rows)
 {
-    SheetSource source;
-    source.Headings = {QStringLiteral("Mobile"), QStringLiteral("SMS")};
-    source.rowCount = rows.size();
-    source.ReadRow = [&rows](std::int64_t row, std::vector<QVariant>& cells) {
-        cells[0] = rows.at(qsizetype(row)).Mobile;
-        cells[1] = rows.at(qsizetype(row)).SMS;
-    };
+    const SheetSource source = queueRowsSheet(rows);
     SheetFormat format = SheetFormat::Csv;
     sheetFormatFromPath(path, &format);
     SheetWriteOptions options;
@@ -674,9 +670,7 @@ int cmdResume(CliContext& ctx)
     engine.setCallsInFlight(*inFlight);
     engine.setJournal(&records.Journal, QStringLiteral("cli"));
     try {
-        const SendJournal::RunRows rows = records.Journal.takeUp(id);
-        run = records.Journal.run(id).value_or(*run);
-        engine.adoptRun(*run, rows.Unsent, rows.Uncertain);
+        takeUpRun(records.Journal, *run).adoptInto(engine);
     } catch (const JournalError& e) {
         cliErr(e.detail());
         return ExitUsage;

@@ -317,7 +317,7 @@ int cmdTable(CliContext& ctx)
         if (sub == QLatin1String("convert") && ctx.args.size() == 3)
             return Convert(ctx.args.at(1), ctx.args.at(2));
     } catch (const SheetError& e) {
-        cliErr(e.text());
+        cliErr(e.userText());
         return ExitUsage;
     } catch (const FileFormatError& e) {
         cliErr(QStringLiteral("cannot read the document: %1").arg(e.detail()));

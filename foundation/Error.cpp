@@ -6,3 +6,12 @@ VelmoraError::VelmoraError(const QString& text, const QString& detail)
     , FDetail(detail)
 {
 }
+
+QString VelmoraError::userText() const
+{
+    if (FText.isEmpty())
+        return FDetail;
+    if (!FDetailShown || FDetail.isEmpty())
+        return FText;
+    return FText + QStringLiteral("\n(") + FDetail + QLatin1Char(')');
+}

@@ -14,8 +14,16 @@ public:
 
     const QString& text() const { return FText; }
     const QString& detail() const { return FDetail.isEmpty() ? FText : FDetail; }
+    // What a window shows: the text (the detail when there is no text). Errors whose detail the
+    // user can act on (a file's "Permission denied") add it on a line of its own, in brackets.
+    QString userText() const;
+
+protected:
+    // For error types whose detail is shown with their text.
+    void showDetail() { FDetailShown = true; }
 
 private:
     QString FText;
     QString FDetail;
+    bool FDetailShown = false;
 };

@@ -46,7 +46,7 @@ void setMessageDlgResponder(MessageDlgResponder r)
     responder() = std::move(r);
 }
 
-QString messageDlgTitle(int kind)
+QString messageDlgTitle(MessageKind kind)
 {
     switch (kind) {
     case mtWarning:
@@ -124,7 +124,7 @@ protected:
 
 } // namespace
 
-std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent)
+std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, MessageKind kind, int buttons, QWidget* parent)
 {
     auto form = std::make_unique<MessageForm>(parent ? parent : QApplication::activeWindow());
     MessageForm& dlg = *form;
@@ -180,19 +180,24 @@ std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, int kind, i
     return form;
 }
 
-int MessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent)
+int MessageDlgFa(const QString& text, MessageKind kind, int buttons, QWidget* parent)
 {
     if (responder())
-        return responder()(text, kind, buttons);
+        return responder()(text, int(kind), buttons);
     // Destroyed on every path before returning.
     const std::unique_ptr<QMessageBox> dlg = createMessageDlgFa(text, kind, buttons, parent);
     return dlg->exec();
 }
 
+int MessageDlgFa(const UserMessage& message, QWidget* parent, int buttons)
+{
+    return MessageDlgFa(message.text, message.kind, buttons, parent);
+}
+
 void showStandardError(const QString& text, QWidget* parent)
 {
     if (responder()) {
-        responder()(text, mtError, mbOK);
+        responder()(text, int(mtError), mbOK);
         return;
     }
     QMessageBox::critical(parent ? parent : QApplication::activeWindow(), QString::fromLatin1(ApplicationTitle), text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MessageKind.h"
+#include "foundation/UserMessage.h"
 
 #include <QString>
 #include <functional>
@@ -26,17 +26,20 @@ enum ModalResult : int {
 
 // The program's one message box: right to left, Persian title and captions. Blocks until the
 // user answers and returns the pressed button's result.
-int MessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent = nullptr);
+int MessageDlgFa(const QString& text, MessageKind kind, int buttons, QWidget* parent = nullptr);
+// A core's message, with the OK button unless buttons say otherwise.
+int MessageDlgFa(const UserMessage& message, QWidget* parent = nullptr, int buttons = mbOKOnly);
 
 // The dialog MessageDlgFa shows, built but not shown (tests look at it).
-std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, int kind, int buttons, QWidget* parent = nullptr);
+std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, MessageKind kind, int buttons, QWidget* parent = nullptr);
 
-// Tests install a responder that sees every call and answers in place of a user.
+// Tests install a responder that sees every call (the kind as its number) and answers in place
+// of a user.
 using MessageDlgResponder = std::function<int(const QString& text, int kind, int buttons)>;
 void setMessageDlgResponder(MessageDlgResponder responder);
 
 // Pieces of the dialog, exposed so tests can check them without showing it.
-QString messageDlgTitle(int kind);
+QString messageDlgTitle(MessageKind kind);
 QString messageDlgCaption(int buttonBit);
 int messageDlgResult(int buttonBit);
 int messageDlgDefaultButton(int buttons);   // a single button bit, or 0

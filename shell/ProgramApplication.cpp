@@ -1,7 +1,6 @@
 #include "shell/ProgramApplication.h"
 
-#include "foundation/Error.h"
-#include "shell/MessageDlgFa.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/Seams.h"
 #include "shell/ShellTexts.h"
 
@@ -16,11 +15,7 @@ ProgramApplication::~ProgramApplication() = default;
 
 QString unexpectedErrorText(const std::exception* error)
 {
-    QString reason;
-    if (const auto* own = dynamic_cast<const VelmoraError*>(error))
-        reason = own->text().isEmpty() ? own->detail() : own->text();
-    else if (error)
-        reason = QString::fromUtf8(error->what());
+    const QString reason = errorText(error);
     return reason.isEmpty() ? ShellTexts::unexpectedError() : ShellTexts::unexpectedError() + QStringLiteral("\n\n") + reason;
 }
 
@@ -38,8 +33,8 @@ bool ProgramApplication::notify(QObject* receiver, QEvent* event)
     }
     // Events of the sender threads end here too; their message is shown by the window thread.
     if (QThread::currentThread() == thread())
-        MessageDlgFa(text, mtError, mbOKOnly);
+        showError(text);
     else
-        QMetaObject::invokeMethod(this, [text] { MessageDlgFa(text, mtError, mbOKOnly); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [text] { showError(text); }, Qt::QueuedConnection);
     return true;
 }

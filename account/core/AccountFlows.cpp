@@ -25,8 +25,8 @@ std::optional<CheckFailure> checkRecovery(const RecoveryForm& f)
 MessageOutcome recoveryOutcome(bool result)
 {
     if (result)
-        return {QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."), 2, true};
-    return {QStringLiteral("اطلاعات وارد شده صحیح نمیباشد ."), 0, false};
+        return {{QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."), MessageKind::Information}, true};
+    return {{QStringLiteral("اطلاعات وارد شده صحیح نمیباشد ."), MessageKind::Warning}, false};
 }
 
 RecoveryFlow submitRecovery(UtilityServiceSoap& service, const RecoveryForm& f)
@@ -61,8 +61,8 @@ QString changePasswordConfirmText()
 MessageOutcome changePasswordOutcome(bool result)
 {
     if (result)
-        return {QStringLiteral("اطلاعات با موفقیت به سرور ارسال شد ، در صورت صحت اطلاعات وارد شده ، رمز عبور شما تغییر خواهد کرد ."), 2, true};
-    return {QStringLiteral("عملیات با خطا مواجه شد ."), 1, false};
+        return {{QStringLiteral("اطلاعات با موفقیت به سرور ارسال شد ، در صورت صحت اطلاعات وارد شده ، رمز عبور شما تغییر خواهد کرد ."), MessageKind::Information}, true};
+    return {{QStringLiteral("عملیات با خطا مواجه شد ."), MessageKind::Error}, false};
 }
 
 bool sendChangePassword(UtilityServiceSoap& service, const ChangePasswordForm& f)
@@ -153,8 +153,8 @@ QList<NewsItem> buildNewsItems(const ArrayOfString& news)
 MessageOutcome feedbackOutcome(bool result)
 {
     if (result)
-        return {QStringLiteral("با تشکر از ارسال نظرات خود به ما ، عملیات با موفقیت انجام شد ."), 2, true};
-    return {QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."), 1, false};
+        return {{QStringLiteral("با تشکر از ارسال نظرات خود به ما ، عملیات با موفقیت انجام شد ."), MessageKind::Information}, true};
+    return {{QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."), MessageKind::Error}, false};
 }
 
 bool sendFeedback(UtilityServiceSoap& service, const QString& userName, const QString& text)

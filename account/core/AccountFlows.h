@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/core/Registration.h"
+#include "foundation/UserMessage.h"
 #include "services/ArrayOfString.h"
 
 #include <QList>
@@ -10,12 +11,11 @@
 class ServiceSoap;
 class UtilityServiceSoap;
 
-// A message a handler shows after a call (kind as for MessageDlgFa, OK button) and whether the
-// window then closes with the OK result (or, for a password change, the program ends).
+// A message a handler shows after a call (OK button) and whether the window then closes with
+// the OK result (or, for a password change, the program ends).
 struct MessageOutcome
 {
-    QString message;
-    int kind = 0;
+    UserMessage message;
     bool done = false;
 };
 

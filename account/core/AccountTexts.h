@@ -1,14 +1,10 @@
 #pragma once
 
+#include "foundation/CommonTexts.h"
+
 #include <QString>
 
 // Texts shared by the account windows.
-
-// Shown by every handler whose service call failed.
-inline QString connectionErrorText()
-{
-    return QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و");
-}
 
 // Shown when ConnectToWebsite gives no admission code.
 inline QString websiteConnectFailedText()

@@ -208,15 +208,14 @@ RegisterOutcome registerResultOutcome(int result, bool legal, const QString& act
     RegisterOutcome o;
     auto error = [&o](const QString& text) {
         o.show = true;
-        o.kind = 1;
-        o.message = text;
+        o.message = {text, MessageKind::Error};
     };
     switch (result) {
     case 1:
         if (legal) {
             o.show = true;
-            o.kind = 2;
-            o.message = QStringLiteral("ثبت نام با موفقیت انجام شد ، میتوانید با نام کاربری و رمز عبور خود وارد سیستم شوید .");
+            o.message = {QStringLiteral("ثبت نام با موفقیت انجام شد ، میتوانید با نام کاربری و رمز عبور خود وارد سیستم شوید ."),
+                         MessageKind::Information};
             o.closeOk = true;
         }
         return o;
@@ -243,8 +242,7 @@ RegisterOutcome registerResultOutcome(int result, bool legal, const QString& act
     }
     if (result >= 10000) {
         o.show = true;
-        o.kind = 2;
-        o.message = activationMessage(result, activationNumber);
+        o.message = {activationMessage(result, activationNumber), MessageKind::Information};
         o.closeOk = true;
     }
     return o;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/UserMessage.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -64,9 +66,8 @@ std::optional<QString> birthDateToBDate(const QString& year, const QString& mon,
 // What the window does with a registration result.
 struct RegisterOutcome
 {
-    bool show = false;      // show message with kind
-    QString message;
-    int kind = 0;           // MessageDlgFa kind
+    bool show = false;      // show message
+    UserMessage message;
     bool closeOk = false;   // close the window with the OK modal result
 };
 RegisterOutcome registerResultOutcome(int result, bool legal, const QString& activationNumber);

@@ -1,12 +1,14 @@
 #include "account/core/SignIn.h"
 
-#include "foundation/MessageKind.h"
+#include "foundation/UserMessage.h"
 #include "foundation/Settings.h"
 #include "services/Service.h"
 #include "services/UtilityService.h"
 
 namespace {
 
+const QString kNoUser = QStringLiteral("لطفا نام کاربری خود را وارد نمائید .");
+const QString kNoPass = QStringLiteral("لطفا رمز عبور خود را وارد نمائید .");
 const QString kInactive = QStringLiteral("کاربر گرامی در حال حاضر حساب شما غیر فعال میباشد .");
 const QString kWrongCreds = QStringLiteral("نام کاربری یا رمز عبور وارد شده اشتباه است .");
 const QString kBadData = QStringLiteral("اطلاعات وارد شده صحیح نمیباشد .");
@@ -17,6 +19,15 @@ const QString kRemaining = QStringLiteral("موجودی باقیمانده شم�
 const QString kToman = QStringLiteral(" تومان");
 
 } // namespace
+
+std::optional<SignInCheckFailure> checkSignIn(const QString& userName, const QString& password)
+{
+    if (userName.trimmed().isEmpty())
+        return SignInCheckFailure{{kNoUser, MessageKind::Warning}, QStringLiteral("edtUserName"), QStringLiteral("no user name")};
+    if (password.trimmed().isEmpty())
+        return SignInCheckFailure{{kNoPass, MessageKind::Warning}, QStringLiteral("edtPassword"), QStringLiteral("the password is empty")};
+    return std::nullopt;
+}
 
 SignInOutcome signInResult(int result, const QString& description)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/UserMessage.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -17,20 +19,25 @@ struct SignInOutcome
         EndProgram,     // refused with invalid data: the program ends after the messages
         NewerVersion,   // a newer program is out: tell, open the download page, end
     };
-    struct Message
-    {
-        QString text;
-        int kind;
-    };
     Step step = Stay;
     int result = 0;             // UserLogIn's result (0 for NewerVersion)
     int serviceVersion = 0;     // GetActiveProgrammVersion's answer
     int credit = 0;             // GetRemainingCredit's answer, read only after result 1
-    QList<Message> messages;
+    QList<UserMessage> messages;
     QString reason;             // empty for SignedIn
     // The low-credit question, when signed in with a credit below LowCreditLimit.
     std::optional<QString> lowCreditPrompt;
 };
+
+// The sign-in's checks on the input, in their order: the user name, then the password, each
+// with surrounding blanks removed. The first failing one, or nothing.
+struct SignInCheckFailure
+{
+    UserMessage message;   // a warning
+    QString focus;         // the window's edit at fault: "edtUserName" or "edtPassword"
+    QString reason;        // in English, for the command line
+};
+std::optional<SignInCheckFailure> checkSignIn(const QString& userName, const QString& password);
 
 // The result table of UserLogIn: messages, reason and step for one result and description.
 SignInOutcome signInResult(int result, const QString& description);

@@ -20,11 +20,6 @@ void showCheckFailure(QWidget* root, const CheckFailure& failure)
         w->setFocus(Qt::OtherFocusReason);
 }
 
-void showConnectionError(QWidget* parent)
-{
-    MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, parent);
-}
-
 QLineEdit* newEdit(QWidget* parent, const char* name, int maxLength, bool password)
 {
     auto* e = new QLineEdit(parent);

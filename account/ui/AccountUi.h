@@ -13,8 +13,6 @@ struct CheckFailure;
 
 // Shows the failure as a warning with OK and moves the focus to the named child of root.
 void showCheckFailure(QWidget* root, const CheckFailure& failure);
-// The connection-error message (error, OK).
-void showConnectionError(QWidget* parent);
 
 QLineEdit* newEdit(QWidget* parent, const char* name, int maxLength, bool password = false);
 QComboBox* newPickList(QWidget* parent, const char* name, const QStringList& items);

@@ -2,6 +2,7 @@
 
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "services/ServiceFactory.h"
 
@@ -67,15 +68,13 @@ void TfrmChangePassword::cxButton1Click()
     if (MessageDlgFa(changePasswordConfirmText(), mtInformation, mbYesNo, this) == mrNo)
         return;
     bool sent = false;
-    try {
-        std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService();
-        sent = sendChangePassword(*service, f);
-    } catch (...) {
-        showConnectionError(this);
+    if (!runServiceCall(this, [&] {
+            std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService();
+            sent = sendChangePassword(*service, f);
+        }))
         return;
-    }
     const MessageOutcome outcome = changePasswordOutcome(sent);
-    MessageDlgFa(outcome.message, outcome.kind, mbOKOnly, this);
+    MessageDlgFa(outcome.message, this);
     if (!outcome.done)
         return;
     done(mrOk);

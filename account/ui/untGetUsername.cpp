@@ -2,6 +2,7 @@
 
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "services/ServiceFactory.h"
 
@@ -83,18 +84,16 @@ RecoveryForm TfrmGetUsername::form() const
 void TfrmGetUsername::cxButton1Click()
 {
     RecoveryFlow flow;
-    try {
-        std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService(&FHTTPRIO);
-        flow = submitRecovery(*service, form());
-    } catch (...) {
-        showConnectionError(this);
+    if (!runServiceCall(this, [&] {
+            std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService(&FHTTPRIO);
+            flow = submitRecovery(*service, form());
+        }))
         return;
-    }
     if (flow.failure) {
         showCheckFailure(this, *flow.failure);
         return;
     }
-    MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);
+    MessageDlgFa(flow.outcome.message, this);
     if (flow.outcome.done)
         done(mrOk);
 }

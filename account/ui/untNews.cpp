@@ -5,6 +5,7 @@
 #include "account/ui/untNewsDet.h"
 #include "foundation/Settings.h"
 #include "services/ServiceFactory.h"
+#include "shell/ErrorDisplay.h"
 #include "widgets/SmoothList.h"
 
 #include <QPushButton>
@@ -54,13 +55,11 @@ void TfrmNews::FormShow()
 {
     AdvSmoothListBox->clear();
     FItemEntries.clear();
-    try {
-        std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService(&FHTTPRIO);
-        FNews = service->GetLastNews(NumberOfNews);
-    } catch (...) {
-        showConnectionError(this);
+    if (!runServiceCall(this, [&] {
+            std::unique_ptr<UtilityServiceSoap> service = FServices.utilityService(&FHTTPRIO);
+            FNews = service->GetLastNews(NumberOfNews);
+        }))
         return;
-    }
     for (const NewsItem& n : buildNewsItems(FNews)) {
         AdvSmoothListBox->addItem(n.caption, {}, n.entry);
         FItemEntries.append(n.entry);

@@ -5,6 +5,7 @@
 #include "account/ui/AccountUi.h"
 #include "foundation/AppDir.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "services/ServiceFactory.h"
 #include "widgets/PlainText.h"
@@ -210,13 +211,11 @@ void TfrmNorvik::endIntroduction()
 void TfrmNorvik::Button2Click()
 {
     bool ok = false;
-    try {
-        std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService(&FHTTPRIO);
-        ok = sendFeedback(*service, FSession.userName(), typedText(Memo1));
-    } catch (...) {
-        showConnectionError(this);
+    if (!runServiceCall(this, [&] {
+            std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService(&FHTTPRIO);
+            ok = sendFeedback(*service, FSession.userName(), typedText(Memo1));
+        }))
         return;
-    }
     const MessageOutcome outcome = feedbackOutcome(ok);
-    MessageDlgFa(outcome.message, outcome.kind, mbOKOnly, this);
+    MessageDlgFa(outcome.message, this);
 }

@@ -2,6 +2,7 @@
 
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
@@ -417,21 +418,19 @@ void TfrmRegister::BClick()
 {
     const bool legal = cxPageControl1->currentIndex() == 1;
     RegisterFlow flow;
-    try {
-        std::unique_ptr<ServiceSoap> service = FServices.mainService(&FHTTPRIO);
-        const QString activation = Settings().ActivationNumber;
-        flow = legal ? submitHogogi(*service, hogogiForm(), activation)
-                     : submitHagigi(*service, hagigiForm(), activation);
-    } catch (...) {
-        showConnectionError(this);
+    if (!runServiceCall(this, [&] {
+            std::unique_ptr<ServiceSoap> service = FServices.mainService(&FHTTPRIO);
+            const QString activation = Settings().ActivationNumber;
+            flow = legal ? submitHogogi(*service, hogogiForm(), activation)
+                         : submitHagigi(*service, hagigiForm(), activation);
+        }))
         return;
-    }
     if (flow.failure) {
         showCheckFailure(this, *flow.failure);
         return;
     }
     if (flow.outcome.show)
-        MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);
+        MessageDlgFa(flow.outcome.message, this);
     if (flow.outcome.closeOk)
         done(mrOk);
 }

@@ -6,6 +6,7 @@
 #include "account/ui/AccountUi.h"
 #include "account/ui/untChangePassword.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "services/ServiceFactory.h"
@@ -121,7 +122,7 @@ void TfrmReports::FormShow()
 {
     const QString user = FSession.userName();
     const QString pass = FSession.password();
-    try {
+    runServiceCall(this, [&] {
         std::unique_ptr<ServiceSoap> service = FSession.services().mainService(&FHTTPRIO);
         lblRemCridet->setText(loadCreditText(*service, user, pass));
         const UserInfoTexts t = loadUserInfoTexts(*service, user, pass);
@@ -133,9 +134,7 @@ void TfrmReports::FormShow()
         lblFarSMS->setText(t.lblFarSMS);
         lblEngSMS->setText(t.lblEngSMS);
         lblAccType->setText(t.lblAccType);
-    } catch (...) {
-        showConnectionError(this);
-    }
+    });
 }
 
 void TfrmReports::Button4Click()
@@ -146,14 +145,12 @@ void TfrmReports::Button4Click()
 void TfrmReports::openControlCentre(const QString& rtype)
 {
     std::optional<QString> url;
-    try {
-        std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
-        url = connectControlCentre(*service, FSession.userName(), FSession.password(), Settings().ClientPassPhrase,
-                                   Settings().OperatorSiteUrl, rtype);
-    } catch (...) {
-        showConnectionError(this);
+    if (!runServiceCall(this, [&] {
+            std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
+            url = connectControlCentre(*service, FSession.userName(), FSession.password(), Settings().ClientPassPhrase,
+                                       Settings().OperatorSiteUrl, rtype);
+        }))
         return;
-    }
     if (!url) {
         MessageDlgFa(websiteConnectFailedText(), mtWarning, mbOKOnly, this);
         return;

@@ -12,7 +12,11 @@
 class DoNotSendError : public VelmoraError
 {
 public:
-    using VelmoraError::VelmoraError;
+    explicit DoNotSendError(const QString& text, const QString& detail = {})
+        : VelmoraError(text, detail)
+    {
+        showDetail();   // the database's reason, for whoever looks into it
+    }
 };
 
 // Shown instead of a send when every recipient was on the list.

@@ -215,11 +215,11 @@ QString composeRegionalOstan(const QString& simType, const QString& sendDate)
     return QStringLiteral("نوع سیم کارت : ") + simType + QStringLiteral(";زمان : ") + sendDate;
 }
 
-RegionalOutcome regionalResultOutcome(bool result)
+UserMessage regionalResultOutcome(bool result)
 {
     if (result)
-        return {QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."), 2};
-    return {QStringLiteral("در انجام عملیات خطایی رخ داده است ، لطفا دوباره تلاش کنید ."), 0};
+        return {QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."), MessageKind::Information};
+    return {QStringLiteral("در انجام عملیات خطایی رخ داده است ، لطفا دوباره تلاش کنید ."), MessageKind::Warning};
 }
 
 RegionalFlow submitRegional(UtilityServiceSoap& service, const QString& userName, const RegionalForm& f)

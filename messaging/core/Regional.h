@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/UserMessage.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -79,18 +81,13 @@ std::optional<RegionalFailure> checkRegional(const RegionalForm& f, int* count);
 QString composeRegionalCity(const QString& ostan, const QString& city);
 QString composeRegionalOstan(const QString& simType, const QString& sendDate);
 
-struct RegionalOutcome
-{
-    QString message;
-    int kind = 0;   // MessageDlgFa kind
-};
-RegionalOutcome regionalResultOutcome(bool result);
+UserMessage regionalResultOutcome(bool result);
 
 // Checks, then files the request. ServiceError passes to the caller.
 struct RegionalFlow
 {
     std::optional<RegionalFailure> failure;
-    RegionalOutcome outcome;
+    UserMessage outcome;
 };
 RegionalFlow submitRegional(UtilityServiceSoap& service, const QString& userName, const RegionalForm& f);
 

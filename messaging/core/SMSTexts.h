@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/CommonTexts.h"
+
 #include <QString>
 
 // The texts the message step and the send engine show (message dialogs, warnings, questions).
@@ -17,7 +19,7 @@ inline QString msgRandomCountSuffix() { return QStringLiteral(" عدد شمار�
 inline QString msgChooseRecipientColumn() { return QStringLiteral("لطفا ستونی را که شماره موبایل دریافت کنندگان پیامک در آن هستند را مشخص کنید ."); }
 inline QString msgChooseTextColumn() { return QStringLiteral("لطفا ستونی را که متن پیامک ها در آن است را مشخص کنید ."); }
 inline QString msgAllSent() { return QStringLiteral("تمام پیامکها با موفقیت ارسال شد ."); }
-inline QString msgConnectionError() { return QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و"); }
+inline QString msgConnectionError() { return connectionErrorText(); }
 inline QString msgAccountDisabled() { return QStringLiteral("حساب کاربری شما غیر فعال است ."); }
 inline QString msgNoCredit() { return QStringLiteral("اعتبار شما پایان یافته است ."); }
 inline QString msgSaveUnsentToExcel() { return QStringLiteral("هنوز تعدادی از پیامکها ارسال نشده است ، آیا میخواهید آنها را در فایل اکسل ذخیره کنید ؟"); }

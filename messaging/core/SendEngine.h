@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/UserMessage.h"
 #include "messaging/core/SMSQueue.h"
 
 #include <QList>
@@ -76,7 +77,7 @@ struct RunSummary
 class ISendEngineHost
 {
 public:
-    enum class MessageKind { Warning = 0, Error = 1, Information = 2 };
+    using MessageKind = ::MessageKind;
 
     virtual ~ISendEngineHost() = default;
     // The signed-in user's name and password, read for every call.

@@ -3,6 +3,7 @@
 #include "messaging/core/DoNotSendList.h"
 #include "messaging/core/TableQueueSource.h"
 #include "shell/ApplicationLook.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/ActiveTable.h"
@@ -177,13 +178,8 @@ bool DoNotSendWindow::guarded(const std::function<void()>& work)
     try {
         work();
         return true;
-    } catch (const VelmoraError& e) {
-        QString text = e.text();
-        if (e.detail() != e.text())
-            text += QStringLiteral("\n") + e.detail();
-        MessageDlgFa(text, mtError, mbOKOnly, this);
     } catch (const std::exception& e) {
-        MessageDlgFa(QString::fromUtf8(e.what()), mtError, mbOKOnly, this);
+        showError(e, this);
     }
     return false;
 }

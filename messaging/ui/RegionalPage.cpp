@@ -2,6 +2,7 @@
 
 #include "account/core/Session.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "messaging/core/SMSCounting.h"
@@ -22,11 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString connectionErrorText()
-{
-    return QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و");
-}
 
 template <class W>
 W* named(W* w, const char* name)
@@ -191,33 +187,29 @@ RegionalForm RegionalRequestPage::form() const
 void RegionalRequestPage::cxButton12Click()
 {
     RegionalFlow flow;
-    try {
-        std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
-        flow = submitRegional(*service, FSession.userName(), form());
-    } catch (...) {
-        MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, this);
+    if (!runServiceCall(this, [&] {
+            std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
+            flow = submitRegional(*service, FSession.userName(), form());
+        }))
         return;
-    }
     if (flow.failure) {
         MessageDlgFa(flow.failure->message, mtWarning, mbOKOnly, this);
         if (QWidget* w = findChild<QWidget*>(flow.failure->focus))
             w->setFocus(Qt::OtherFocusReason);
         return;
     }
-    MessageDlgFa(flow.outcome.message, flow.outcome.kind, mbOKOnly, this);
+    MessageDlgFa(flow.outcome, this);
 }
 
 void RegionalRequestPage::cxButton4Click()
 {
     int code = 0;
-    try {
-        std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
-        code = service->ConnectToWebsite(FSession.userName().trimmed(), FSession.password().trimmed(),
-                                         Settings().ClientPassPhrase);
-    } catch (...) {
-        MessageDlgFa(connectionErrorText(), mtError, mbOKOnly, this);
+    if (!runServiceCall(this, [&] {
+            std::unique_ptr<UtilityServiceSoap> service = FSession.services().utilityService();
+            code = service->ConnectToWebsite(FSession.userName().trimmed(), FSession.password().trimmed(),
+                                             Settings().ClientPassPhrase);
+        }))
         return;
-    }
     const std::optional<QString> url = regionalRequestsUrl(Settings().OperatorSiteUrl, code);
     if (!url) {
         MessageDlgFa(QStringLiteral("در اتصال به سرور خطایی رخ داده است ."), mtWarning, mbOKOnly, this);

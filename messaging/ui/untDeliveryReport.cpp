@@ -3,6 +3,7 @@
 #include "account/core/Session.h"
 #include "messaging/core/SMSTexts.h"
 #include "services/ServiceFactory.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/ExportWriters.h"
@@ -223,7 +224,7 @@ TfrmDeliveryReport::TfrmDeliveryReport(const Session& session, TableSink& tables
         FJournal.open(journalPath);
         loadRuns(run);
     } catch (const JournalError& e) {
-        lblSummary->setText(e.text());
+        lblSummary->setText(e.userText());
     }
     updateButtons();
 }
@@ -287,7 +288,7 @@ void TfrmDeliveryReport::runChosen()
             report->load();
             FReport = std::move(report);
         } catch (const VelmoraError& e) {
-            MessageDlgFa(e.text(), 1, mbOKOnly, this);
+            showError(e, this);
         }
     }
     FModel->setReport(FReport.get());
@@ -357,16 +358,16 @@ void TfrmDeliveryReport::refreshClick()
                                        return !FStopRequested;
                                    });
     } catch (const VelmoraError& e) {
-        failure = e.text();
+        failure = e.userText();
     }
     FRefreshing = false;
     ProgressBar->setValue(0);
     showReport();
     updateButtons();
     if (outcome.Failed)
-        MessageDlgFa(SMSTexts::msgConnectionError(), 1, mbOKOnly, this);
+        MessageDlgFa(SMSTexts::msgConnectionError(), mtError, mbOKOnly, this);
     else if (!failure.isEmpty())
-        MessageDlgFa(failure, 1, mbOKOnly, this);
+        MessageDlgFa(failure, mtError, mbOKOnly, this);
     if (FCloseRequested)
         QDialog::reject();
 }
@@ -417,10 +418,10 @@ void TfrmDeliveryReport::exportClick()
         SheetWriteOptions options;
         writeSheetFile(format, path, FReport->exportSource(), options);
     } catch (const VelmoraError& e) {
-        MessageDlgFa(e.text(), 1, mbOKOnly, this);
+        showError(e, this);
         return;
     }
-    MessageDlgFa(TxtSaved, 2, mbOKOnly, this);
+    MessageDlgFa(TxtSaved, mtInformation, mbOKOnly, this);
 }
 
 void TfrmDeliveryReport::failedTableClick()
@@ -429,13 +430,13 @@ void TfrmDeliveryReport::failedTableClick()
         return;
     const Sheet sheet = FReport->failedSheet();
     if (sheet.Rows.empty()) {
-        MessageDlgFa(TxtNoFailed, 2, mbOKOnly, this);
+        MessageDlgFa(TxtNoFailed, mtInformation, mbOKOnly, this);
         return;
     }
     try {
         FTables.newTableFromSheet(sheet);
     } catch (const VelmoraError& e) {
-        MessageDlgFa(e.text(), 1, mbOKOnly, this);
+        showError(e, this);
         return;
     }
     Q_EMIT failedTableOpened();

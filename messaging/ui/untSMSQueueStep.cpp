@@ -3,9 +3,12 @@
 #include "account/core/Session.h"
 #include "foundation/IniFile.h"
 #include "foundation/Settings.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
+#include "messaging/core/QueueSheet.h"
+#include "messaging/core/RunTakeUp.h"
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/core/SentLog.h"
 #include "messaging/ui/CostPanel.h"
@@ -242,25 +245,18 @@ void TfrmSMSQueueStep::offerUnfinishedRuns()
         for (const JournalRun& listed : FJournal.runs(FSession.userName().trimmed())) {
             if (!listed.Interrupted || !FJournal.claimRun(listed.Id))
                 continue;
-            const SendJournal::RunRows rows = FJournal.takeUp(listed.Id);
-            if (rows.Unsent.isEmpty() && rows.Uncertain.isEmpty()) {
+            const RunTakeUp taken = takeUpRun(FJournal, listed);
+            if (taken.isEmpty()) {
                 FJournal.endRun(listed.Id, JournalRunState::Finished);
                 continue;
             }
-            const JournalRun run = FJournal.run(listed.Id).value_or(listed);
-            RunSummary summary;
-            summary.Run = run.Id;
-            summary.Accepted = run.Counts.Accepted;
-            summary.Unsent = rows.Unsent.size();
-            summary.Uncertain = rows.Uncertain.size();
-            summary.Text = run.Text;
-            UnfinishedRunDialog dialog(summary, run.Started, true, this);
+            UnfinishedRunDialog dialog(taken.summary(), taken.Run.Started, true, this);
             if (dialog.exec() != QDialog::Accepted) {
                 // Offered again at the next start.
-                FJournal.releaseRun(run.Id);
+                FJournal.releaseRun(taken.Run.Id);
                 continue;
             }
-            FEngine->adoptRun(run, rows.Unsent, rows.Uncertain);
+            taken.adoptInto(*FEngine);
             FEngine->settleUncertain(dialog.choice());
             if (FEngine->finishIfDone())
                 continue;
@@ -315,7 +311,7 @@ void TfrmSMSQueueStep::processEvents()
 
 void TfrmSMSQueueStep::showMessage(const QString& text, MessageKind kind)
 {
-    MessageDlgFa(text, int(kind), mbOKOnly, this);
+    MessageDlgFa(text, kind, mbOKOnly, this);
 }
 
 bool TfrmSMSQueueStep::confirm(const QString& text)
@@ -336,14 +332,7 @@ bool TfrmSMSQueueStep::exportRows(const QList<SMSQueueRow>& queueRows)
                                              QString(), &filter);
     if (chosen.isEmpty())
         return false;
-    SheetSource source;
-    source.Headings = {QStringLiteral("Mobile"), QStringLiteral("SMS")};
-    source.rowCount = queueRows.size();
-    source.ReadRow = [&queueRows](std::int64_t r, std::vector<QVariant>& cells) {
-        const SMSQueueRow& row = queueRows.at(qsizetype(r));
-        cells[0] = row.Mobile.isEmpty() ? QVariant() : QVariant(row.Mobile);
-        cells[1] = row.SMS.isEmpty() ? QVariant() : QVariant(row.SMS);
-    };
+    const SheetSource source = queueRowsSheet(queueRows);
     const SheetProgress answering = [](std::int64_t, std::int64_t) {
         keepWindowsAnswering();
         return true;
@@ -357,11 +346,8 @@ bool TfrmSMSQueueStep::exportRows(const QList<SMSQueueRow>& queueRows)
             sheets = writeXlsxFile(xlsxExportFileName(chosen), source, answering);
         else
             sheets = writeXlsFile(unsentExportFileName(chosen), source, {}, answering).Sheets;
-    } catch (const SheetError& e) {
-        showStandardError(e.text(), this);
-        return false;
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
         return false;
     }
     const QString notice = severalSheetsNotice(xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, sheets);

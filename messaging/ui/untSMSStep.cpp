@@ -1,6 +1,7 @@
 #include "messaging/ui/untSMSStep.h"
 
 #include "foundation/AppDir.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "messaging/core/SMSCounting.h"
 #include "messaging/core/TableQueueSource.h"
@@ -146,7 +147,7 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
     } catch (const UnreadableListError& e) {
         MessageDlgFa(e.text(), mtWarning, mbOKOnly, this);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 
     rbSendSMSOneClick();
@@ -397,7 +398,7 @@ void TfrmSMSStep::SMSSaveBtn1Click()
     try {
         FSavedTexts.add(smsBoxText(getActiveSMSMemo()), smsListPath());
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 }
 
@@ -438,7 +439,7 @@ void TfrmSMSStep::pmDelSMSClick(const QString& text)
     try {
         FSavedTexts.removeFirst(text, smsListPath());
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 }
 
@@ -472,7 +473,7 @@ void TfrmSMSStep::cbNumber1Exit()
     try {
         NumberHistory::write(numberListPath(), items);
     } catch (const std::exception& e) {
-        showStandardError(QString::fromUtf8(e.what()), this);
+        showError(e, this, ErrorBox::Standard);
     }
 }
 
@@ -626,7 +627,7 @@ bool TfrmSMSStep::readDoNotSend()
         return true;
     } catch (const DoNotSendError& e) {
         // Sending past a list that cannot be read could reach the very numbers it holds.
-        MessageDlgFa(e.text() + QStringLiteral("\n") + e.detail(), mtError, mbOKOnly, this);
+        showError(e, this);
         return false;
     }
 }

@@ -16,7 +16,7 @@ constexpr std::int64_t MaxCsvBytes = std::int64_t(1) << 30;
 
 [[noreturn]] void Damaged(const QString& what, const QString& detail)
 {
-    throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(what, detail));
+    throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.").arg(what), detail);
 }
 
 QString decode(QByteArrayView bytes, QStringConverter::Encoding encoding, const QString& what, const QString& name)
@@ -190,7 +190,7 @@ QByteArray ReadWhole(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw SheetError(QStringLiteral("فایل %1 باز نشد.\n(%2)").arg(path, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 باز نشد.").arg(path), file.errorString());
     const QString tooLarge = QStringLiteral("فایل %1 بزرگتر از آن است که خوانده شود.").arg(QFileInfo(path).fileName());
     if (file.size() > MaxCsvBytes)
         throw SheetError(tooLarge);
@@ -210,7 +210,7 @@ QByteArray ReadWhole(const QString& path)
         }
     }
     if (file.error() != QFileDevice::NoError)
-        throw SheetError(QStringLiteral("فایل %1 خوانده نشد.\n(%2)").arg(path, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 خوانده نشد.").arg(path), file.errorString());
     return data;
 }
 
@@ -322,7 +322,7 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw SheetError(QStringLiteral("فایل %1 ساخته نشد.\n(%2)").arg(path, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 ساخته نشد.").arg(path), file.errorString());
     const QChar delimiter = options.Delimiter;
     const QChar quote = options.Quote;
     QString buffer;
@@ -336,7 +336,7 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
         if (!codePage && encoder.hasError())
             throw SheetError(QStringLiteral("متن جدول در کدگذاری %1 نوشته نمی شود.").arg(textEncodingName(options.Encoding)));
         if (file.write(bytes) != bytes.size())
-            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path), file.errorString());
         buffer.clear();
     };
     // row: the table's row number from 1, 0 for the headings; column: its index.
@@ -387,7 +387,7 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
     }
     flush(true);
     if (!file.commit())
-        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path), file.errorString());
     if (progress)
         progress(source.rowCount, source.rowCount);
     return result;

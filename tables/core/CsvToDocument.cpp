@@ -44,7 +44,7 @@ public:
             }
             const QByteArray more = FFile.read(PieceBytes);
             if (FFile.error() != QFileDevice::NoError)
-                throw SheetError(QStringLiteral("فایل %1 خوانده نشد.\n(%2)").arg(FFile.fileName(), FFile.errorString()));
+                throw SheetError(QStringLiteral("فایل %1 خوانده نشد.").arg(FFile.fileName()), FFile.errorString());
             if (more.isEmpty())
                 FEof = true;
             FBuffer += more;
@@ -203,7 +203,7 @@ CsvConversion convertCsvToDocument(const QString& csvPath, const QString& docume
     const QString what = QFileInfo(csvPath).fileName();
     QFile file(csvPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw SheetError(QStringLiteral("فایل %1 باز نشد.\n(%2)").arg(csvPath, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 باز نشد.").arg(csvPath), file.errorString());
     const qint64 total = file.size();
     const std::optional<TextEncoding> encoding = chooseEncoding(file, options.Encoding);
     const bool streamed = encoding && options.Delimiter.unicode() < 0x80 && options.Quote.unicode() < 0x80;

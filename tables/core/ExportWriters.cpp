@@ -24,7 +24,7 @@ public:
     explicit TextOut(const QString& path) : FFile(path), FPath(path)
     {
         if (!FFile.open(QIODevice::WriteOnly))
-            throw SheetError(QStringLiteral("فایل %1 ساخته نشد.\n(%2)").arg(path, FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 ساخته نشد.").arg(path), FFile.errorString());
         FBuffer.reserve(128 * 1024);
     }
     TextOut& operator<<(QStringView text)
@@ -43,7 +43,7 @@ public:
     {
         Flush();
         if (!FFile.commit())
-            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(FPath, FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(FPath), FFile.errorString());
     }
 
 private:
@@ -51,7 +51,7 @@ private:
     {
         const QByteArray bytes = FBuffer.toUtf8();
         if (FFile.write(bytes) != bytes.size())
-            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(FPath, FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(FPath), FFile.errorString());
         FBuffer.clear();
     }
     QSaveFile FFile;
@@ -261,7 +261,7 @@ void writeSqliteFile(const QString& path, const SheetSource& source, const QStri
 {
     QTemporaryDir temp;
     if (!temp.isValid())
-        throw SheetError(QStringLiteral("پوشه موقت ساخته نشد.\n(%1)").arg(temp.errorString()));
+        throw SheetError(QStringLiteral("پوشه موقت ساخته نشد."), temp.errorString());
     const QString dbPath = temp.filePath(QStringLiteral("export.sqlite"));
     const QString connection = QStringLiteral("velmora-export-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString failure;
@@ -310,15 +310,15 @@ void writeSqliteFile(const QString& path, const SheetSource& source, const QStri
     }
     QSqlDatabase::removeDatabase(connection);
     if (!failure.isEmpty())
-        throw SheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد.\n(%1)").arg(failure));
+        throw SheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد."), failure);
 
     QFile built(dbPath);
     if (!built.open(QIODevice::ReadOnly))
-        throw SheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد.\n(%1)").arg(built.errorString()));
+        throw SheetError(QStringLiteral("ساختن پایگاه داده SQLite ممکن نشد."), built.errorString());
     const QByteArray bytes = built.readAll();
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path), out.errorString());
 }
 
 bool canWriteSheetFormat(SheetFormat format)

@@ -238,7 +238,7 @@ ImportResult importSheetMapped(TableCore& table, const Sheet& sheet, const std::
                                  + log.join(QLatin1Char('\n')) + QLatin1Char('\n'))
                                     .toUtf8();
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(result.ErrorLogPath, file.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(result.ErrorLogPath), file.errorString());
     }
     return result;
 }

@@ -7,7 +7,7 @@ SheetBuilder::SheetBuilder(const SheetReadOptions& options, const QString& what)
 
 void SheetBuilder::fail(const QString& detail) const
 {
-    throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
+    throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.").arg(FWhat), detail);
 }
 
 void SheetBuilder::tooLarge(std::int64_t cells) const

@@ -50,11 +50,16 @@ struct SheetReadOptions
 };
 
 // A file that cannot be read or written: damaged, not of its format, too large, unwritable.
-// The message is meant for the user (Persian, with the technical detail after it).
+// The text is meant for the user (Persian); the system's reason, where there is one, is the
+// detail, which the user sees with it (userText).
 class SheetError : public VelmoraError
 {
 public:
-    using VelmoraError::VelmoraError;
+    explicit SheetError(const QString& text, const QString& detail = {})
+        : VelmoraError(text, detail)
+    {
+        showDetail();
+    }
 };
 
 class SheetCancelled : public SheetError

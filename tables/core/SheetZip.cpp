@@ -68,7 +68,7 @@ SheetZip::~SheetZip()
 
 void SheetZip::fail(const QString& detail) const
 {
-    throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.\n(%2)").arg(FWhat, detail));
+    throw SheetError(QStringLiteral("فایل %1 خراب است یا قابل خواندن نیست.").arg(FWhat), detail);
 }
 
 std::int64_t SheetZip::Index(const QString& name) const

@@ -51,6 +51,13 @@ inline const QString TxtSearchClose = QStringLiteral("خروج");
 inline const QString TxtAreYouSure = QStringLiteral("آیا مطمئن هستید ؟");
 // Caption of a never-saved table is TxtNewTableChanged without its "* ".
 inline const QString TxtNavInfo = QStringLiteral("[RecordIndex] Of [RecordCount]");
+// The save and load windows' messages.
+inline const QString TxtNoSavePath = QStringLiteral("لطفا مسیر ذخیره سازی را مشخص نمائید .");
+inline const QString TxtOverwriteQuestion = QStringLiteral("قابلا فایلی با این نام ایجاد شده ، آیا میخواهید اطلاعات بر روی آن ذخیره شود ؟");
+inline const QString TxtSaved = QStringLiteral("اطلاعات با موفقیت ذخیره شد .");
+inline const QString TxtSaveFailed = QStringLiteral("خطا در عملیات ذخیره سازی فایل");
+inline const QString TxtFileMissing = QStringLiteral("فایل مورد نظر وجود ندارد .");
+inline const QString TxtFileUnreadable = QStringLiteral("فایل مورد نظر قابل خواندن نیست .");
 inline const QString DateMask = QStringLiteral("([123][0-9])? [0-9][0-9] / (0[1-9] | 1[012]) / ([012][1-9] | [123]0 |31)");
 
 // Our own messages (not texts of the original program).

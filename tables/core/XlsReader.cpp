@@ -882,7 +882,7 @@ Sheet readXlsFile(const QString& path, const SheetReadOptions& options, const Sh
         throw SheetError(QStringLiteral("فایل %1 پیدا نشد.").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw SheetError(QStringLiteral("فایل %1 باز نشد.\n(%2)").arg(path, file.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 باز نشد.").arg(path), file.errorString());
     // Mapped, not read: only the sectors the cells live in are ever brought into memory.
     const qint64 size = file.size();
     if (size == 0)

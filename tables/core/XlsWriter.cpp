@@ -135,9 +135,9 @@ QByteArray Xf(std::uint16_t font, bool style, std::uint8_t usedAttributes)
 constexpr int MaxRemembered = 200000;
 constexpr qsizetype WriteChunk = 1 << 20;
 
-QString WriteFailed(const QString& path, const QString& why)
+SheetError WriteFailed(const QString& path, const QString& why)
 {
-    return QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, why);
+    return SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path), why);
 }
 
 // The shared string table (SST + CONTINUE records) written to a temporary file as the texts
@@ -149,7 +149,7 @@ public:
     SstStream()
     {
         if (!FFile.open())
-            throw SheetError(QStringLiteral("فایل موقت ساخته نشد.\n(%1)").arg(FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل موقت ساخته نشد."), FFile.errorString());
         FRec.U32(0);   // total references and unique count, patched at the end
         FRec.U32(0);
     }
@@ -198,7 +198,7 @@ public:
             counts = b.Data;
         }
         if (!FFile.seek(4) || FFile.write(counts) != counts.size() || !FFile.flush())
-            throw SheetError(QStringLiteral("فایل موقت نوشته نشد.\n(%1)").arg(FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل موقت نوشته نشد."), FFile.errorString());
         FRemembered = {};
     }
 
@@ -228,12 +228,12 @@ public:
     void CopyTo(Sink&& sink)
     {
         if (!FFile.seek(0))
-            throw SheetError(QStringLiteral("فایل موقت خوانده نشد.\n(%1)").arg(FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل موقت خوانده نشد."), FFile.errorString());
         QByteArray chunk;
         while (!FFile.atEnd()) {
             chunk = FFile.read(WriteChunk);
             if (chunk.isEmpty())
-                throw SheetError(QStringLiteral("فایل موقت خوانده نشد.\n(%1)").arg(FFile.errorString()));
+                throw SheetError(QStringLiteral("فایل موقت خوانده نشد."), FFile.errorString());
             sink(chunk);
         }
     }
@@ -253,7 +253,7 @@ private:
         if (FOut.Size() < WriteChunk && !all)
             return;
         if (FFile.write(FOut.Data) != FOut.Size())
-            throw SheetError(QStringLiteral("فایل موقت نوشته نشد.\n(%1)").arg(FFile.errorString()));
+            throw SheetError(QStringLiteral("فایل موقت نوشته نشد."), FFile.errorString());
         FOut.Data.clear();
     }
 
@@ -352,7 +352,7 @@ public:
     OleWorkbook(const QString& path, qint64 streamSize) : FPath(path), FSave(path)
     {
         if (!FSave.open(QIODevice::WriteOnly))
-            throw SheetError(WriteFailed(path, FSave.errorString()));
+            throw WriteFailed(path, FSave.errorString());
         FOle.emplace(FSave, QStringLiteral("Workbook"), streamSize);
     }
     ~OleWorkbook()
@@ -364,7 +364,7 @@ public:
     void Write(const QByteArray& bytes)
     {
         if (!FOle->write(bytes))
-            throw SheetError(WriteFailed(FPath, FSave.errorString()));
+            throw WriteFailed(FPath, FSave.errorString());
         FWritten += bytes.size();
     }
     qint64 Written() const { return FWritten; }
@@ -372,9 +372,9 @@ public:
     void Commit()
     {
         if (!FOle->finish())
-            throw SheetError(WriteFailed(FPath, FSave.errorString()));
+            throw WriteFailed(FPath, FSave.errorString());
         if (!FSave.commit())
-            throw SheetError(WriteFailed(FPath, FSave.errorString()));
+            throw WriteFailed(FPath, FSave.errorString());
         FCommitted = true;
     }
 

@@ -48,9 +48,9 @@ qint64 BytesWritten()
     return IoBytes("wchar:");
 }
 
-QString Failed(const QString& why)
+SheetError Failed(const QString& why)
 {
-    return QStringLiteral("ساختن فایل اکسل ممکن نشد.\n(%1)").arg(why);
+    return SheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد."), why);
 }
 
 // About the XML libxlsxwriter writes for a cell, for the estimate of the closing step.
@@ -71,7 +71,7 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
         throw SheetError(QStringLiteral("فایل اکسل بیشتر از %1 ستون ندارد.").arg(SheetMaxColumns));
     QTemporaryDir temp;
     if (!temp.isValid())
-        throw SheetError(QStringLiteral("پوشه موقت ساخته نشد.\n(%1)").arg(temp.errorString()));
+        throw SheetError(QStringLiteral("پوشه موقت ساخته نشد."), temp.errorString());
     const QString tempPath = temp.filePath(QStringLiteral("export.xlsx"));
     const QByteArray tempFile = libraryPath(tempPath);
     const QByteArray tempDir = libraryPath(temp.path());
@@ -91,7 +91,7 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
     wbOptions.tmpdir = const_cast<char*>(tempDir.constData());
     lxw_workbook* workbook = workbook_new_opt(tempFile.constData(), &wbOptions);
     if (!workbook)
-        throw SheetError(Failed(QStringLiteral("workbook")));
+        throw Failed(QStringLiteral("workbook"));
     lxw_format* bold = workbook_add_format(workbook);
     format_set_bold(bold);
 
@@ -209,28 +209,28 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
     if (failure == LXW_NO_ERROR)
         failure = closed;
     if (failure != LXW_NO_ERROR)
-        throw SheetError(Failed(QString::fromUtf8(lxw_strerror(failure))));
+        throw Failed(QString::fromUtf8(lxw_strerror(failure)));
     if (cancelled)
         throw SheetCancelled();
 
     // Into place in pieces: the file is never held in memory whole.
     QFile built(tempPath);
     if (!built.open(QIODevice::ReadOnly))
-        throw SheetError(Failed(built.errorString()));
+        throw Failed(built.errorString());
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
-        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path), out.errorString());
     const qint64 size = std::max<qint64>(1, built.size());
     qint64 copied = 0;
     while (!built.atEnd()) {
         const QByteArray chunk = built.read(CopyChunk);
         if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, chunk.isEmpty() ? built.errorString() : out.errorString()));
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path), chunk.isEmpty() ? built.errorString() : out.errorString());
         copied += chunk.size();
         report(copyAt + (total - 1 - copyAt) * copied / size);
     }
     if (!out.commit())
-        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.\n(%2)").arg(path, out.errorString()));
+        throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path), out.errorString());
     if (progress)
         progress(total, total);
     return sheets;

@@ -1,6 +1,7 @@
 #include "tables/ui/ExportWizard.h"
 
 #include "shell/ApplicationLook.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
@@ -94,7 +95,7 @@ void ExportExcel(TframeTable* frame)
         else
             sheets = exportTableToXls(*frame->core(), excelExportFileName(chosen)).Sheets;
     } catch (const SheetError& e) {
-        MessageDlgFa(e.text(), 1, 4, frame);
+        showError(e, frame);
         return;
     }
     const QString notice = severalSheetsNotice(format, sheets);
@@ -209,13 +210,13 @@ bool ExportWizardDialog::runExport()
         }
     }
     if (fields.isEmpty()) {
-        MessageDlgFa(QStringLiteral("لطفا ستونهای مورد نظر را انتخاب نمائید :"), 0, 4, this);
+        MessageDlgFa(QStringLiteral("لطفا ستونهای مورد نظر را انتخاب نمائید :"), mtWarning, mbOKOnly, this);
         FieldList->setFocus();
         return false;
     }
     const QString path = edtFileName->text().trimmed();
     if (path.isEmpty()) {
-        MessageDlgFa(QStringLiteral("لطفا نام فایل را وارد نمائید ."), 0, 4, this);
+        MessageDlgFa(QStringLiteral("لطفا نام فایل را وارد نمائید ."), mtWarning, mbOKOnly, this);
         edtFileName->setFocus();
         return false;
     }
@@ -240,14 +241,14 @@ bool ExportWizardDialog::runExport()
         written = exportTableToFile(*FFrame->core(), chosenFormat(), path, fields, captions, options, progress);
     } catch (const SheetError& e) {
         Progress->setValue(0);
-        MessageDlgFa(e.text(), 1, 4, this);
+        showError(e, this);
         return false;
     }
     if (written.Replaced > 0)
         MessageDlgFa(QStringLiteral("فایل نوشته شد ؛ %1 نویسه که در کدگذاری Windows-1256 نیست با نزدیکترین شکل خود "
                                     "نوشته شد (مانند ي به جای ی و رقمهای لاتین به جای رقمهای فارسی) .")
                          .arg(written.Replaced),
-                     2, 4, this);
+                     mtInformation, mbOKOnly, this);
     const QString notice = severalSheetsNotice(chosenFormat(), written.Sheets);
     if (!notice.isEmpty())
         MessageDlgFa(notice, mtInformation, mbOKOnly, this);

@@ -1,6 +1,7 @@
 #include "tables/ui/ImportWizard.h"
 
 #include "shell/ApplicationLook.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
 #include "shell/Seams.h"
@@ -44,11 +45,6 @@ SheetProgress readingProgress(TableCore& table)
     };
 }
 
-void ShowError(const QString& text, QWidget* parent)
-{
-    MessageDlgFa(text, 1, 4, parent);
-}
-
 } // namespace
 
 void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
@@ -67,17 +63,17 @@ void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
         result = importSheetAsNewColumns(*frame->core(), sheet, FirstRowIsHeader);
     } catch (const VelmoraError& e) {
         frame->core()->Progress().reset();
-        ShowError(e.text(), frame);
+        showError(e, frame);
         return;
     } catch (const std::bad_alloc&) {
         frame->core()->Progress().reset();
-        ShowError(TxtOutOfMemory, frame);
+        showError(TxtOutOfMemory, frame);
         return;
     }
     // A list that went on over several sheets was read whole: say so, since the first sheet alone
     // is what the user may expect.
     if (sheets > 1)
-        MessageDlgFa(TxtSheetsJoined.arg(result.Rows).arg(sheets), 2, 4, frame);
+        MessageDlgFa(TxtSheetsJoined.arg(result.Rows).arg(sheets), mtInformation, mbOKOnly, frame);
 }
 
 void ImportWizard(TframeTable* frame)
@@ -288,7 +284,7 @@ void ImportWizardDialog::loadPreview()
         options.FirstRowIsHeader = !text || cbHeaderRow->isChecked();
         FPreview = readSheetFile(format, path, options, chosenCsv());
     } catch (const SheetError& e) {
-        lblStatus->setText(e.text());
+        lblStatus->setText(e.userText());
         return;
     } catch (const std::bad_alloc&) {
         lblStatus->setText(TxtOutOfMemory);
@@ -341,7 +337,7 @@ bool ImportWizardDialog::runImport()
 {
     const std::vector<ImportMapping> mapping = chosenMapping();
     if (std::none_of(mapping.begin(), mapping.end(), [](const ImportMapping& m) { return m.SourceColumn >= 0; })) {
-        MessageDlgFa(QStringLiteral("لطفا دست کم یک ستون فایل را به ستونی از جدول نسبت دهید ."), 0, 4, this);
+        MessageDlgFa(QStringLiteral("لطفا دست کم یک ستون فایل را به ستونی از جدول نسبت دهید ."), mtWarning, mbOKOnly, this);
         return false;
     }
     bool known = false;
@@ -359,16 +355,16 @@ bool ImportWizardDialog::runImport()
         result = importSheetMapped(*FFrame->core(), sheet, mapping, QString(), header ? 2 : 1);
     } catch (const VelmoraError& e) {
         FFrame->core()->Progress().reset();
-        ShowError(e.text(), this);
+        showError(e, this);
         return false;
     } catch (const std::bad_alloc&) {
         FFrame->core()->Progress().reset();
-        ShowError(TxtOutOfMemory, this);
+        showError(TxtOutOfMemory, this);
         return false;
     }
     QString text = QStringLiteral("%1 سطر وارد شد .").arg(result.Inserted);
     if (result.Rejected > 0)
         text += QStringLiteral("\n%1 سطر وارد نشد ؛ علت آنها در فایل %2 نوشته شد .").arg(result.Rejected).arg(result.ErrorLogPath);
-    MessageDlgFa(text, result.Rejected > 0 ? 0 : 2, 4, this);
+    MessageDlgFa(text, result.Rejected > 0 ? mtWarning : mtInformation, mbOKOnly, this);
     return true;
 }

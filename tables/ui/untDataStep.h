@@ -2,6 +2,7 @@
 
 #include "tables/core/ActiveTable.h"
 #include "tables/core/TableSink.h"
+#include "tables/core/TableTexts.h"
 #include "tables/ui/TableWorkspace.h"
 
 #include <QPointer>
@@ -54,12 +55,6 @@ inline const QString TxtUnsavedQuestion = QStringLiteral("تغییرات شما 
 inline const QString TxtSaving = QStringLiteral("درحال ذخیره ، لطفا کمی صبر کنید ...");
 inline const QString TxtLoadCaption = QStringLiteral("باز کردن جدول");
 inline const QString TxtLoading = QStringLiteral("درحال بارگذاری ، لطفا کمی صبر کنید ...");
-inline const QString TxtNoSavePath = QStringLiteral("لطفا مسیر ذخیره سازی را مشخص نمائید .");
-inline const QString TxtOverwriteQuestion = QStringLiteral("قابلا فایلی با این نام ایجاد شده ، آیا میخواهید اطلاعات بر روی آن ذخیره شود ؟");
-inline const QString TxtSaved = QStringLiteral("اطلاعات با موفقیت ذخیره شد .");
-inline const QString TxtSaveFailed = QStringLiteral("خطا در عملیات ذخیره سازی فایل");
-inline const QString TxtFileMissing = QStringLiteral("فایل مورد نظر وجود ندارد .");
-inline const QString TxtFileUnreadable = QStringLiteral("فایل مورد نظر قابل خواندن نیست .");
 } // namespace DataStepTexts
 
 // The data step: the workspace of open tables. Each tab holds one table frame; the toolbar

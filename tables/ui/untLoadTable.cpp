@@ -2,6 +2,7 @@
 
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
+#include "tables/core/DocumentSteps.h"
 #include "tables/core/TableDocument.h"
 #include "tables/core/TableTexts.h"
 #include "tables/ui/untDataStep.h"
@@ -9,7 +10,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,17 +93,11 @@ void TfrmLoadTable::AutoOpenTimer()
     Load();
 }
 
-void TfrmLoadTable::unreadable(const QString& reason)
-{
-    MessageDlgFa(reason.isEmpty() ? TxtFileUnreadable : TxtFileUnreadable + QLatin1Char('\n') + reason, mtError, mbOKOnly, this);
-    finish(2);
-}
-
 void TfrmLoadTable::Load()
 {
     const QString path = edtFileName->text();
-    if (!QFileInfo(path).isFile()) {
-        MessageDlgFa(TxtFileMissing, mtError, mbOKOnly, this);
+    if (const std::optional<UserMessage> missing = checkDocumentLoad(path)) {
+        MessageDlgFa(*missing, this);
         finish(2);
         return;
     }
@@ -120,34 +114,20 @@ void TfrmLoadTable::Load()
     } freeze{frame};
     if (frame)
         frame->setUpdatesEnabled(false);
-    try {
-        if (!vDataTable || !vSettingTable)
-            throw FileFormatError(QStringLiteral("No table to read into"));
-        const std::optional<GridLayout> layout = TableDocument::Load(
-            path, *vDataTable, *vSettingTable, [this](int percent) { UnZipperArchiveItemProgress(percent); });
-        if (frame) {
-            frame->SetFileName(QFileInfo(path).absoluteFilePath());
-            ws->setSheetCaption(ws->sheetOf(frame), QFileInfo(path).fileName());
+    const DocumentOutcome loaded = loadDocument(
+        path, vDataTable, vSettingTable, [this](int percent) { UnZipperArchiveItemProgress(percent); },
+        [&](const DocumentOutcome& opened, const std::optional<GridLayout>& layout) {
+            if (!frame)
+                return;
+            frame->SetFileName(opened.FileName);
+            ws->setSheetCaption(ws->sheetOf(frame), opened.Caption);
             frame->InitTable(true);
             if (layout && vGridView)
                 applyGridLayout(*vGridView, *layout);
-        }
-    } catch (const FileFormatError& e) {
-        // A reason the user can act on follows the program's sentence; one only in technical
-        // words (no text of its own) is left out.
-        unreadable(e.detail() != e.text() ? e.text() : QString());
-        return;
-    } catch (const DatabaseError&) {
-        unreadable(TxtDocDamaged);   // a column schema naming a column kind the program does not know
-        return;
-    } catch (const std::bad_alloc&) {
-        unreadable(TxtOutOfMemory);
-        return;
-    } catch (const std::exception&) {
-        unreadable(QString());
-        return;
-    }
-    finish(1);
+        });
+    if (loaded.Message)
+        MessageDlgFa(*loaded.Message, this);
+    finish(loaded.Done ? 1 : 2);
 }
 
 void TfrmLoadTable::UnZipperArchiveItemProgress(int percent)

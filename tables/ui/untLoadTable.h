@@ -46,7 +46,6 @@ private:
     TfrmDataStep* FWorkspace;
     bool FDone = false;
     void finish(int result);
-    void unreadable(const QString& reason);   // the error message (reason may be empty), then finish(2)
 };
 
 // The look both document windows share: a small fixed dialog, right to left, centred, no

@@ -2,6 +2,7 @@
 
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
+#include "tables/core/DocumentSteps.h"
 #include "tables/core/TableDocument.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untLoadTable.h"
@@ -9,7 +10,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -76,32 +76,29 @@ void TfrmSaveTable::AutoSaveTimer()
 void TfrmSaveTable::Save()
 {
     const QString path = edtFileName->text().trimmed();
-    if (path.isEmpty()) {
-        MessageDlgFa(TxtNoSavePath, mtError, mbOKOnly, this);
+    const DocumentSaveCheck check = checkDocumentSave(path, vAutoSave);
+    if (check.Refusal) {
+        MessageDlgFa(*check.Refusal, this);
         finish(2);
         return;
     }
-    if (QFileInfo::exists(path) && !vAutoSave && MessageDlgFa(TxtOverwriteQuestion, mtInformation, mbYesNo, this) != mrYes) {
+    if (check.OverwriteQuestion && MessageDlgFa(*check.OverwriteQuestion, mtInformation, mbYesNo, this) != mrYes) {
         finish(2);
         return;
     }
-    try {
-        if (!vDataTable || !vSettingTable)
-            throw TableDocument::SaveError(QStringLiteral("No table to save"));
-        std::optional<GridLayout> layout;
-        if (vGridView)
-            layout = gridLayoutOf(*vGridView);
-        // Blank rows the table added at its end itself, never written to, are not the user's.
-        const int rows = vGridView && vGridView->getDataTable() == vDataTable ? vGridView->rowsToSave() : -1;
-        TableDocument::Save(path, *vDataTable, *vSettingTable, layout,
-                            [this](int percent) { ZipperArchiveItemProgress(percent); }, rows);
-    } catch (const std::exception&) {
-        MessageDlgFa(TxtSaveFailed, mtError, mbOKOnly, this);
+    std::optional<GridLayout> layout;
+    if (vGridView)
+        layout = gridLayoutOf(*vGridView);
+    // Blank rows the table added at its end itself, never written to, are not the user's.
+    const int rows = vGridView && vGridView->getDataTable() == vDataTable ? vGridView->rowsToSave() : -1;
+    const DocumentOutcome saved = saveDocument(path, vDataTable, vSettingTable, layout,
+                                               [this](int percent) { ZipperArchiveItemProgress(percent); }, rows, vAutoSave);
+    if (saved.Message)
+        MessageDlgFa(*saved.Message, this);
+    if (!saved.Done) {
         finish(2);
         return;
     }
-    if (!vAutoSave)
-        MessageDlgFa(TxtSaved, mtInformation, mbOKOnly, this);
 
     // The table saved is the one these datasets belong to (the active one when the workspace
     // started the save, which is how it always starts it).
@@ -110,9 +107,9 @@ void TfrmSaveTable::Save()
         if (!frame)
             frame = ws->ActiveTable();
         if (frame) {
-            frame->SetFileName(QFileInfo(path).absoluteFilePath());
+            frame->SetFileName(saved.FileName);
             frame->setDataSaved(true);
-            ws->setSheetCaption(ws->sheetOf(frame), QFileInfo(path).fileName());
+            ws->setSheetCaption(ws->sheetOf(frame), saved.Caption);
         }
     }
     finish(1);

@@ -168,7 +168,7 @@ class tst_Windows final : public QObject
         return main;
     }
 
-    static std::unique_ptr<QWidget> messageBox(int kind)
+    static std::unique_ptr<QWidget> messageBox(MessageKind kind)
     {
         const QString text = QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و "
                                             "سپس دوباره امتحان کنید و");

@@ -87,6 +87,9 @@ private slots:
         r = cli({"--user", "cli.user", "login"}, "cli pass 123");
         QCOMPARE(r.exitCode, 0);
         QVERIFY(r.err.contains("low"));
+        r = cli({"login", "--user", "demo"}, "  \t ");
+        QCOMPARE(r.exitCode, 4);
+        QCOMPARE(r.err, QStringLiteral("velmora-cli: the password is empty\n"));
         r = cli({"login", "--user", "demo"}, "wrong");
         QCOMPARE(r.exitCode, 3);
         QVERIFY(r.err.contains("wrong user name or password"));

@@ -52,7 +52,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, title);
         QFETCH(int, icon);
-        auto box = createMessageDlgFa(QStringLiteral("سلام"), kind, mbOKOnly);
+        auto box = createMessageDlgFa(QStringLiteral("سلام"), MessageKind(kind), mbOKOnly);
         QCOMPARE(box->windowTitle(), title);
         QCOMPARE(int(box->icon()), icon);
         QCOMPARE(box->layoutDirection(), Qt::RightToLeft);

@@ -1,4 +1,5 @@
 #include "foundation/Error.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/ProgramApplication.h"
 #include "shell/Seams.h"
@@ -16,6 +17,17 @@
 #include <stdexcept>
 
 namespace {
+
+// An error whose detail the user can act on, as the file errors are.
+class FileError : public VelmoraError
+{
+public:
+    FileError(const QString& text, const QString& detail)
+        : VelmoraError(text, detail)
+    {
+        showDetail();
+    }
+};
 
 struct Shown
 {
@@ -126,6 +138,58 @@ private slots:
         QVERIFY(FShown[3].OnWindowThread);
         other.quit();
         QVERIFY(other.wait(5000));
+    }
+
+    // What the windows show of an error: our text (the detail only for errors that give the user
+    // their reason), a foreign exception's what().
+    void errorsAsWindowsShowThem_data()
+    {
+        QTest::addColumn<int>("thrown");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("own error, detail apart") << 0 << "ستون پیدا نشد";
+        QTest::addRow("file error with its reason") << 1 << "فایل a.xls نوشته نشد.\n(Permission denied)";
+        QTest::addRow("only a detail") << 2 << "socket closed";
+        QTest::addRow("std exception") << 3 << "disk on fire";
+    }
+    void errorsAsWindowsShowThem()
+    {
+        QFETCH(int, thrown);
+        QFETCH(QString, shown);
+        for (ErrorBox box : {ErrorBox::Program, ErrorBox::Standard}) {
+            FShown.clear();
+            try {
+                if (thrown == 0)
+                    throw VelmoraError(QStringLiteral("ستون پیدا نشد"), QStringLiteral("Field C9 not found"));
+                if (thrown == 1)
+                    throw FileError(QStringLiteral("فایل a.xls نوشته نشد."), QStringLiteral("Permission denied"));
+                if (thrown == 2)
+                    throw VelmoraError(QString(), QStringLiteral("socket closed"));
+                throw std::runtime_error("disk on fire");
+            } catch (const std::exception& e) {
+                showError(e, nullptr, box);
+            }
+            QCOMPARE(FShown.size(), 1);
+            QCOMPARE(FShown[0].Text, shown);
+            QCOMPARE(FShown[0].Kind, int(mtError));
+            QCOMPARE(FShown[0].Buttons, mbOKOnly);
+        }
+    }
+
+    // A service call that raises anything shows the connection-error message (or the caller's)
+    // and says so; one that returns shows nothing; a test's quitNow passes through.
+    void serviceCalls()
+    {
+        QVERIFY(runServiceCall(nullptr, [] {}));
+        QVERIFY(FShown.isEmpty());
+        QVERIFY(!runServiceCall(nullptr, [] { throw VelmoraError(QString(), QStringLiteral("timed out")); }));
+        QVERIFY(!runServiceCall(nullptr, [] { throw 42; }, QStringLiteral("خطای ورود")));
+        QCOMPARE(FShown.size(), 2);
+        QCOMPARE(FShown[0].Text, connectionErrorText());
+        QCOMPARE(FShown[0].Kind, int(mtError));
+        QCOMPARE(FShown[0].Buttons, mbOKOnly);
+        QCOMPARE(FShown[1].Text, QStringLiteral("خطای ورود"));
+        QVERIFY_THROWS_EXCEPTION(QuitNowCalled, runServiceCall(nullptr, [] { throw QuitNowCalled{3}; }));
+        QCOMPARE(FShown.size(), 2);
     }
 
     // An address no browser opens is shown to the user to open by hand; one that opens says nothing.

@@ -1,5 +1,6 @@
 #include "account/core/AccountFlows.h"
 #include "account/core/Registration.h"
+#include "account/core/SignIn.h"
 #include "services/Service.h"
 #include "services/UtilityService.h"
 #include "tests/common/OperatorProcess.h"
@@ -91,6 +92,32 @@ class TestAccountCore final : public QObject
     std::unique_ptr<UtilityServiceSoap> utility() { return GetUtilityServiceSoap(false, Settings().UtilityServiceUrl); }
 
 private slots:
+    // The sign-in's input checks, window and command line alike: the user name first, blanks
+    // count as nothing.
+    void signInChecks_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("focus");
+        QTest::addRow("both missing") << "" << "" << "edtUserName";
+        QTest::addRow("blank user") << " \t " << "demo1234" << "edtUserName";
+        QTest::addRow("blank password") << "demo" << "   " << "edtPassword";
+        QTest::addRow("filled") << " demo " << " demo1234 " << "";
+    }
+    void signInChecks()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QString, focus);
+        const std::optional<SignInCheckFailure> failure = checkSignIn(user, password);
+        QCOMPARE(failure ? failure->focus : QString(), focus);
+        if (!failure)
+            return;
+        QCOMPARE(failure->message.kind, MessageKind::Warning);
+        QCOMPARE(failure->message.text, focus == "edtUserName" ? QStringLiteral("لطفا نام کاربری خود را وارد نمائید .")
+                                                              : QStringLiteral("لطفا رمز عبور خود را وارد نمائید ."));
+    }
+
     void initTestCase()
     {
         QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
@@ -295,8 +322,8 @@ private slots:
         QCOMPARE(flow.outcome.show, show);
         QCOMPARE(flow.outcome.closeOk, closes);
         if (show) {
-            QCOMPARE(flow.outcome.kind, kind);
-            QVERIFY2(flow.outcome.message.startsWith(messageStart), qPrintable(flow.outcome.message));
+            QCOMPARE(int(flow.outcome.message.kind), kind);
+            QVERIFY2(flow.outcome.message.text.startsWith(messageStart), qPrintable(flow.outcome.message.text));
         }
     }
 
@@ -347,15 +374,15 @@ private slots:
                           codeMelli(QStringLiteral("123456789")), QStringLiteral("ignored")};
         RecoveryFlow flow = submitRecovery(*service, good);
         QVERIFY(!flow.failure);
-        QCOMPARE(flow.outcome.kind, 2);
+        QCOMPARE(flow.outcome.message.kind, MessageKind::Information);
         QVERIFY(flow.outcome.done);
-        QCOMPARE(flow.outcome.message, QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."));
+        QCOMPARE(flow.outcome.message.text, QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."));
         QCOMPARE(FOp.table(QStringLiteral("recoveries")).size(), 1);
         good.EMail = QStringLiteral("wrong@example.com");
         flow = submitRecovery(*service, good);
-        QCOMPARE(flow.outcome.kind, 0);
+        QCOMPARE(flow.outcome.message.kind, MessageKind::Warning);
         QVERIFY(!flow.outcome.done);
-        QCOMPARE(flow.outcome.message, QStringLiteral("اطلاعات وارد شده صحیح نمیباشد ."));
+        QCOMPARE(flow.outcome.message.text, QStringLiteral("اطلاعات وارد شده صحیح نمیباشد ."));
     }
 
     void changePassword()
@@ -376,7 +403,7 @@ private slots:
         QVERIFY(sendChangePassword(*service, f));
         QCOMPARE(sentValue(FOp, QStringLiteral("NewPass")), QStringLiteral("z"));
         QVERIFY(!sendChangePassword(*service, f));   // the old password no longer matches
-        QCOMPARE(changePasswordOutcome(false).kind, 1);
+        QCOMPARE(changePasswordOutcome(false).message.kind, MessageKind::Error);
         QVERIFY(changePasswordOutcome(true).done);
     }
 
@@ -473,8 +500,8 @@ private slots:
         QVERIFY(!sendFeedback(*service, QStringLiteral("nobody"), QStringLiteral("x")));
         const QJsonArray opinions = FOp.table(QStringLiteral("opinions"));
         QCOMPARE(opinions.size(), 2);
-        QCOMPARE(feedbackOutcome(true).kind, 2);
-        QCOMPARE(feedbackOutcome(false).message, QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."));
+        QCOMPARE(feedbackOutcome(true).message.kind, MessageKind::Information);
+        QCOMPARE(feedbackOutcome(false).message.text, QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."));
     }
 
     void serviceFailurePasses()

@@ -234,7 +234,7 @@ private slots:
         f.SimType = QStringLiteral("دائمی");
         RegionalFlow flow = submitRegional(*service, QStringLiteral(" regionuser1 "), f);
         QVERIFY(!flow.failure);
-        QCOMPARE(flow.outcome.kind, 2);
+        QCOMPARE(flow.outcome.kind, MessageKind::Information);
         const QJsonArray rows = FOp.table(QStringLiteral("regional"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(sentValue(FOp, QStringLiteral("Username")), QStringLiteral("regionuser1"));
@@ -246,8 +246,8 @@ private slots:
 
         FOp.setSwitches({{"force_result", QJsonObject{{"SendSMSCodePosti", "false"}}}});
         flow = submitRegional(*service, QStringLiteral("regionuser1"), cityForm(QStringLiteral("1000"), QStringLiteral("10")));
-        QCOMPARE(flow.outcome.kind, 0);
-        QCOMPARE(flow.outcome.message, QStringLiteral("در انجام عملیات خطایی رخ داده است ، لطفا دوباره تلاش کنید ."));
+        QCOMPARE(flow.outcome.kind, MessageKind::Warning);
+        QCOMPARE(flow.outcome.text, QStringLiteral("در انجام عملیات خطایی رخ داده است ، لطفا دوباره تلاش کنید ."));
 
         FOp.reset();
         FOp.setSwitches({{"fault_next", 1}});

@@ -147,6 +147,7 @@ private slots:
     void textFormats();
     void sqlite();
     void failedWriteKeepsOldFile();
+    void unwritableFileSaysWhy();
     void openInLibreOffice_data();
     void openInLibreOffice();
 
@@ -597,6 +598,25 @@ void TestSheetWriters::failedWriteKeepsOldFile()
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old content"));
         old.close();
+    }
+}
+
+// A file that cannot be made: the Persian text names the file, the system's reason stays apart
+// in the detail, and what the user sees is the text with the reason under it.
+void TestSheetWriters::unwritableFileSaysWhy()
+{
+    const QString path = FTemp.filePath("no-such-folder/out");
+    for (SheetFormat format : {SheetFormat::Csv, SheetFormat::Xls, SheetFormat::Xlsx, SheetFormat::Json, SheetFormat::Sqlite}) {
+        const QString file = path + QLatin1Char('.') + sheetFormatName(format);
+        try {
+            writeSheetFile(format, file, SheetSource::fromSheet(SampleSheet()));
+            QFAIL(qPrintable(file));
+        } catch (const SheetError& e) {
+            QVERIFY2(e.text().startsWith(QStringLiteral("فایل")) || e.text().startsWith(QStringLiteral("ساختن")), qPrintable(e.text()));
+            QVERIFY2(!e.text().contains(QLatin1Char('(')), qPrintable(e.text()));
+            QVERIFY2(e.detail() != e.text() && !e.detail().isEmpty(), qPrintable(e.detail()));
+            QCOMPARE(e.userText(), e.text() + QStringLiteral("\n(") + e.detail() + QLatin1Char(')'));
+        }
     }
 }
 
