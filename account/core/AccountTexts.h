@@ -32,3 +32,24 @@ inline QString openInBrowserText()
 {
     return QStringLiteral("باز کردن در مرورگر");
 }
+
+// The web page window's navigation buttons.
+inline QString webBackText()
+{
+    return QStringLiteral("قبلی");
+}
+
+inline QString webForwardText()
+{
+    return QStringLiteral("بعدی");
+}
+
+inline QString webReloadText()
+{
+    return QStringLiteral("بارگذاری دوباره");
+}
+
+inline QString webHomeText()
+{
+    return QStringLiteral("صفحه اصلی");
+}
