@@ -36,17 +36,17 @@ inline QString openInBrowserText()
 // The web page window's navigation buttons.
 inline QString webBackText()
 {
-    return QStringLiteral("قبلی");
+    return QStringLiteral("برگشت");
 }
 
 inline QString webForwardText()
 {
-    return QStringLiteral("بعدی");
+    return QStringLiteral("جلو");
 }
 
 inline QString webReloadText()
 {
-    return QStringLiteral("بارگذاری دوباره");
+    return QStringLiteral("بارگیری مجدد");
 }
 
 inline QString webHomeText()

@@ -215,8 +215,9 @@ void TfrmWebsite::buildNavigation(QVBoxLayout* root)
         row->addWidget(b);
         return b;
     };
-    btnBack = button("btnBack", webBackText(), QStyle::SP_ArrowBack);
-    btnForward = button("btnForward", webForwardText(), QStyle::SP_ArrowForward);
+    // The window reads left to right whatever the program's direction: the arrows are absolute.
+    btnBack = button("btnBack", webBackText(), QStyle::SP_ArrowLeft);
+    btnForward = button("btnForward", webForwardText(), QStyle::SP_ArrowRight);
     btnReload = button("btnReload", webReloadText(), QStyle::SP_BrowserReload);
     btnHome = button("btnHome", webHomeText(), QStyle::SP_DirHomeIcon);
     row->addStretch();

@@ -45,6 +45,7 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     FBank = SMSBank::load();
 
     auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);   // the message step's page around it has its margins
     SMSText4 = smsTextBox(this, "SMSText4");
     // The design-time caption until the text is first edited, as on the other pages.
     lblCharNum4 = named(new QLabel(SMSStepTexts::countCaptionModeX(), this), "lblCharNum4");
