@@ -1,5 +1,6 @@
 // Every window of the program on the smallest screen our users have: 1280 × 720 less a task bar.
-// Each must fit with its title bar and show all of its controls; its title is its own caption
+// Each must fit with its title bar and show all of its controls (the main window maximised on
+// 1366 × 768 and 1024 × 600 screens too); its title is its own caption
 // alone; the title bar offers the boxes the window is meant to have; password boxes show "*"
 // and Persian text boxes are right-aligned. Texts stored with their words in screen order read
 // naturally where they are shown.
@@ -65,6 +66,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QTextEdit>
@@ -425,6 +427,12 @@ private Q_SLOTS:
             looked = true;
             faults << check(QStringLiteral("sending"), queueMust + QList<QWidget*>{queue->costPanel->lblCostSummary});
             faults << (queue->costPanel->tblPreview->rowCount() == 1 ? QString() : QStringLiteral("no preview"));
+            // Folded, the panel is its summary line, still in view.
+            queue->costPanel->btnCostDetails->click();
+            QCoreApplication::processEvents();
+            faults << (queue->costPanel->CostDetails->isVisible() ? QStringLiteral("details stay open") : QString());
+            faults << check(QStringLiteral("sending-folded"), {queue->costPanel->lblCostSummary, queue->SMSProgress});
+            queue->costPanel->btnCostDetails->click();
             queue->requestStop();
         });
         probe.start();
