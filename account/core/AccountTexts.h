@@ -28,3 +28,24 @@ inline QString openInBrowserText()
 {
     return QStringLiteral("باز کردن در مرورگر");
 }
+
+// The web page window's navigation buttons.
+inline QString webBackText()
+{
+    return QStringLiteral("برگشت");
+}
+
+inline QString webForwardText()
+{
+    return QStringLiteral("جلو");
+}
+
+inline QString webReloadText()
+{
+    return QStringLiteral("بارگیری مجدد");
+}
+
+inline QString webHomeText()
+{
+    return QStringLiteral("صفحه اصلی");
+}

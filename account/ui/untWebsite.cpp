@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #if VELMORA_WITH_WEBENGINE
@@ -114,6 +116,7 @@ TfrmWebsite::TfrmWebsite(QWidget* parent, bool embedded)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    buildNavigation(root);
 #if VELMORA_WITH_WEBENGINE
     if (embedded) {
         Chromium1 = new PopupAwareView([this] { return openPopupWindow(); }, this);
@@ -125,8 +128,28 @@ TfrmWebsite::TfrmWebsite(QWidget* parent, bool embedded)
 #else
     embedded = false;
 #endif
-    if (!embedded)
+    if (embedded) {
+#if VELMORA_WITH_WEBENGINE
+        // The page's own actions follow its history (Back and Forward are off where it ends).
+        const auto follow = [this](QToolButton* button, QWebEnginePage::WebAction action) {
+            QAction* a = Chromium1->pageAction(action);
+            const QString text = button->text();
+            const QIcon icon = button->icon();
+            button->setDefaultAction(a);
+            a->setText(text);
+            a->setToolTip(text);
+            a->setIcon(icon);
+        };
+        follow(btnBack, QWebEnginePage::Back);
+        follow(btnForward, QWebEnginePage::Forward);
+        follow(btnReload, QWebEnginePage::Reload);
+#endif
+    } else {
+        // Without a page there is no history to walk.
+        for (QToolButton* b : {btnBack, btnForward, btnReload})
+            b->hide();
         buildAddressPanel(root);
+    }
 
     RzPanel1 = new GradientStrip(this);
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
@@ -173,6 +196,39 @@ TfrmWebsite::TfrmWebsite(QWidget* parent, bool embedded)
 }
 
 TfrmWebsite::~TfrmWebsite() = default;
+
+void TfrmWebsite::buildNavigation(QVBoxLayout* root)
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("NavigationBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
+    const auto button = [&](const char* name, const QString& text, QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(text);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        row->addWidget(b);
+        return b;
+    };
+    // The window reads left to right whatever the program's direction: the arrows are absolute.
+    btnBack = button("btnBack", webBackText(), QStyle::SP_ArrowLeft);
+    btnForward = button("btnForward", webForwardText(), QStyle::SP_ArrowRight);
+    btnReload = button("btnReload", webReloadText(), QStyle::SP_BrowserReload);
+    btnHome = button("btnHome", webHomeText(), QStyle::SP_DirHomeIcon);
+    row->addStretch();
+    root->addWidget(bar);
+    connect(btnHome, &QToolButton::clicked, this, &TfrmWebsite::btnHomeClick);
+}
+
+void TfrmWebsite::btnHomeClick()
+{
+    loadUrl(Settings().OperatorSiteUrl);
+}
 
 void TfrmWebsite::buildAddressPanel(QVBoxLayout* root)
 {

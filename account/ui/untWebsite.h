@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 class ClickLabel;
 class QWebEngineView;
@@ -35,6 +36,8 @@ public:
     // The address last loaded.
     QString pageUrl() const { return FUrl; }
     void btnOpenInBrowserClick();
+    // The operator's home page, in the browser or (without one) in the default browser.
+    void btnHomeClick();
 
     void Label1Click();
     void Label2Click();
@@ -46,6 +49,12 @@ public:
     QWebEngineView* Chromium1 = nullptr;      // nullptr without an embedded browser
     QLabel* lblAddress = nullptr;             // these two only without one
     QPushButton* btnOpenInBrowser = nullptr;
+    // Navigation as in any browser: the first three only with an embedded browser, where they follow
+    // the page's history.
+    QToolButton* btnBack = nullptr;
+    QToolButton* btnForward = nullptr;
+    QToolButton* btnReload = nullptr;
+    QToolButton* btnHome = nullptr;
     QWidget* RzPanel1 = nullptr;
     ClickLabel *Image1, *Label2, *Image2, *Label1;
 
@@ -58,6 +67,7 @@ protected:
 private:
     QWebEngineView* openPopupWindow();
     void buildAddressPanel(QVBoxLayout* root);
+    void buildNavigation(QVBoxLayout* root);
 
     static constexpr int kPopupOffset = 32;
     QList<QPointer<TfrmWebsite>> FPopups;

@@ -6,14 +6,18 @@
 #include "shell/MessageDlgFa.h"
 
 #include <QApplication>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringList>
+#include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -61,14 +65,40 @@ CostPanel::CostPanel(const Session& session, QWidget* parent)
     , FSession(session)
 {
     setObjectName(QStringLiteral("CostPanel"));
-    auto* form = new QFormLayout(this);
-    form->setLabelAlignment(Qt::AlignRight);
+    auto* root = new QVBoxLayout(this);
+    auto* summary = new QHBoxLayout;
+    btnCostDetails = new QToolButton(this);
+    btnCostDetails->setObjectName(QStringLiteral("btnCostDetails"));
+    btnCostDetails->setCheckable(true);
+    btnCostDetails->setAutoRaise(true);
+    btnCostDetails->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    lblCostSummary = new QLabel(this);
+    lblCostSummary->setObjectName(QStringLiteral("lblCostSummary"));
+    summary->addWidget(btnCostDetails);
+    summary->addWidget(lblCostSummary, 1);
+    root->addLayout(summary);
+
+    CostDetails = new QWidget(this);
+    CostDetails->setObjectName(QStringLiteral("CostDetails"));
+    auto* details = new QHBoxLayout(CostDetails);
+    details->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(CostDetails);
+    // The figures two to a line, read from the right.
+    auto* figures = new QWidget(CostDetails);
+    auto* grid = new QGridLayout(figures);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    details->addWidget(figures);
+    int placed = 0;
     auto row = [&](const char* name, const QString& caption) {
-        auto* value = new QLabel(QStringLiteral("-"), this);
+        auto* value = new QLabel(QStringLiteral("-"), figures);
         value->setObjectName(QString::fromLatin1(name));
         // A value of digits alone would otherwise follow its own left-to-right direction.
         value->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-        form->addRow(caption, value);
+        const int line = placed / 2, column = (placed % 2) * 3;
+        grid->addWidget(new QLabel(caption, figures), line, column);
+        grid->addWidget(value, line, column + 1);
+        ++placed;
         return value;
     };
     lblRecipients = row("lblRecipients", QStringLiteral("تعداد گیرندگان :"));
@@ -102,8 +132,39 @@ CostPanel::CostPanel(const Session& session, QWidget* parent)
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
     }
-    form->addRow(fetching);
+    grid->setColumnMinimumWidth(2, 24);
+    grid->addLayout(fetching, (placed + 1) / 2, 0, 1, 5);
+    grid->setRowStretch((placed + 1) / 2 + 1, 1);
     showFetching(false);
+
+    auto* previewBox = new QWidget(CostDetails);
+    auto* previewColumn = new QVBoxLayout(previewBox);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    previewColumn->setSpacing(2);
+    previewColumn->addWidget(new QLabel(QStringLiteral("نخستین پیامک ها ، همان گونه که ارسال می شوند :"), previewBox));
+    tblPreview = new QTableWidget(0, 3, previewBox);
+    tblPreview->setObjectName(QStringLiteral("tblPreview"));
+    tblPreview->setHorizontalHeaderLabels(
+        {QStringLiteral("شماره گیرنده"), QStringLiteral("تعداد پیامک"), QStringLiteral("متن پیامک")});
+    tblPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblPreview->setSelectionMode(QAbstractItemView::NoSelection);
+    tblPreview->setFocusPolicy(Qt::NoFocus);
+    tblPreview->setWordWrap(false);
+    tblPreview->verticalHeader()->hide();
+    tblPreview->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tblPreview->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    tblPreview->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    tblPreview->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    tblPreview->horizontalHeader()->setStretchLastSection(true);
+    previewColumn->addWidget(tblPreview);
+    showPreview({});
+    previewColumn->addStretch();
+    details->addWidget(previewBox, 1);
+
+    connect(btnCostDetails, &QToolButton::toggled, this, &CostPanel::foldDetails);
+    btnCostDetails->setChecked(true);
+    foldDetails(true);
+    showSummary();
     connect(btnCancelReview, &QPushButton::clicked, this, &CostPanel::cancelReview);
 
     FDecideTimer = new QTimer(this);
@@ -124,16 +185,16 @@ void CostPanel::review(std::shared_ptr<const SMSQueue> queue, int sendType, qint
     FLeftOut = leftOut;
     FDecided = std::move(decided);
     Q_EMIT stepRequested(2);
-    // On a small screen the step scrolls: the figures are what the user waits for now.
+    // On a small screen the step scrolls: the figures are what the user waits for now, their
+    // summary line first.
     QTimer::singleShot(0, this, [this] {
         for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                area->ensureWidgetVisible(this, 0, 0);
-                break;
-            }
+            if (auto* area = qobject_cast<QScrollArea*>(w))
+                area->ensureWidgetVisible(lblCostSummary, 0, 0);
         }
     });
     FPreview = previewCost(*FQueue, FSendType);
+    showPreview(previewRows(*FQueue, FSendType));
 
     const QString user = FSession.userName().trimmed();
     if (FPricesUser != user)
@@ -241,6 +302,43 @@ void CostPanel::showFetching(bool on)
     btnCancelReview->setVisible(on);
 }
 
+void CostPanel::foldDetails(bool open)
+{
+    CostDetails->setVisible(open);
+    btnCostDetails->setArrowType(open ? Qt::DownArrow : Qt::LeftArrow);
+    btnCostDetails->setText(open ? QStringLiteral("بستن جزئیات") : QStringLiteral("جزئیات"));
+    // The area that holds the panel takes its new height.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->updateGeometry();
+            break;
+        }
+    }
+}
+
+void CostPanel::showPreview(const QList<PreviewRow>& rows)
+{
+    tblPreview->setRowCount(int(rows.size()));
+    // Room for its rows (one at the least) without a scroll bar.
+    tblPreview->setFixedHeight(tblPreview->horizontalHeader()->sizeHint().height()
+                               + int(std::max<qsizetype>(rows.size(), 1)) * tblPreview->verticalHeader()->defaultSectionSize()
+                               + 2 * tblPreview->frameWidth());
+    for (int i = 0; i < rows.size(); ++i) {
+        const PreviewRow& r = rows[i];
+        auto* mobile = new QTableWidgetItem(r.Mobile);
+        auto* parts = new QTableWidgetItem(QString::number(r.Parts));
+        // One line a message; the whole text, line breaks and all, in its tip.
+        QString line = r.SMS;
+        line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        auto* text = new QTableWidgetItem(line);
+        text->setToolTip(r.SMS);
+        text->setData(Qt::UserRole, r.SMS);
+        tblPreview->setItem(i, 0, mobile);
+        tblPreview->setItem(i, 1, parts);
+        tblPreview->setItem(i, 2, text);
+    }
+}
+
 void CostPanel::showLabels(const std::optional<qint64>& credit, bool creditAwaited,
                            const std::optional<AccountPrices>& prices, bool pricesAwaited)
 {
@@ -261,4 +359,13 @@ void CostPanel::showLabels(const std::optional<qint64>& credit, bool creditAwait
     lblLeftOut->setText(groupedNumber(double(FLeftOut)));
     // A credit that does not cover the queue reads in red.
     lblCreditAfter->setStyleSheet(bothKnown && after < 0 ? QStringLiteral("color: #c00000;") : QString());
+    showSummary();
+}
+
+void CostPanel::showSummary()
+{
+    lblCostSummary->setText(QStringLiteral("تعداد گیرندگان : ") + lblRecipients->text()
+                            + QStringLiteral("   ،   هزینه کل ارسال : ") + lblTotalCost->text()
+                            + QStringLiteral("   ،   اعتبار پس از ارسال : ") + lblCreditAfter->text());
+    lblCostSummary->setStyleSheet(lblCreditAfter->styleSheet());
 }

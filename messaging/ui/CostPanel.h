@@ -1,5 +1,6 @@
 #pragma once
 
+#include "messaging/core/QueuePreview.h"
 #include "messaging/core/SendCost.h"
 
 #include <QGroupBox>
@@ -10,7 +11,9 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTableWidget;
 class QTimer;
+class QToolButton;
 class Session;
 
 // The queue step's panel of what a handed-over queue will cost, filled before its first call:
@@ -41,6 +44,14 @@ public:
     // The cancel button: the review ends with the message step shown, deciding false.
     void cancelReview();
 
+    // The summary line, always shown, and the button that folds the figures and the preview
+    // away under it (where the screen is short).
+    QLabel* lblCostSummary = nullptr;
+    QToolButton* btnCostDetails = nullptr;
+    QWidget* CostDetails = nullptr;
+    // The first messages as they will go out: number, parts, text.
+    QTableWidget* tblPreview = nullptr;
+
     QLabel* lblRecipients = nullptr;
     QLabel* lblParts = nullptr;
     QLabel* lblTotalParts = nullptr;
@@ -67,6 +78,9 @@ private:
     void decideWhenFree();
     void endReview(bool send);
     void showFetching(bool on);
+    void showPreview(const QList<PreviewRow>& rows);
+    void foldDetails(bool open);
+    void showSummary();
 
     const Session& FSession;
     // The review under way.

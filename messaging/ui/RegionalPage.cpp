@@ -41,6 +41,7 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     FBank = SMSBank::load();
 
     auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);   // the message step's page around it has its margins
     SMSText4 = smsTextBox(this, "SMSText4");
     // The design-time caption until the text is first edited, as on the other pages.
     lblCharNum4 = named(new QLabel(SMSStepTexts::countCaptionModeX(), this), "lblCharNum4");
@@ -66,10 +67,10 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     edtCodePosti = named(new QLineEdit(way), "edtCodePosti");
     edtCodePosti->setMaxLength(12);
     edtCodePosti->setMaximumWidth(120);
-    g->addWidget(rbCodePosti, 0, 0, 1, 4);
-    g->addWidget(edtCodePosti, 0, 4);
+    g->addWidget(rbCodePosti, 0, 0, 1, 5);
+    g->addWidget(edtCodePosti, 0, 5);
     rbCity = named(new QRadioButton(QStringLiteral("بر اساس شهر و استان ( لطفا شهر و استان مورد نظر را وارد نمائید ) :"), way), "rbCity");
-    g->addWidget(rbCity, 1, 0, 1, 5);
+    g->addWidget(rbCity, 1, 0, 1, 6);
     CBOstan = named(new QComboBox(way), "CBOstan");
     CBOstan->addItems(regionalProvinces());
     CBOstan->setCurrentIndex(-1);
@@ -82,8 +83,8 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     g->addWidget(CBOstan, 2, 1);
     g->addWidget(new QLabel(QStringLiteral("شهر :"), way), 2, 2);
     g->addWidget(cbCity, 2, 3);
-    g->addWidget(new QLabel(QStringLiteral("نوع سیم کارت :"), way), 3, 0);
-    g->addWidget(cbSimType, 3, 1);
+    g->addWidget(new QLabel(QStringLiteral("نوع سیم کارت :"), way), 2, 4);
+    g->addWidget(cbSimType, 2, 5);
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(new QLabel(QStringLiteral("تعداد شماره های فعال در این منطقه :"), way));
     LBLSimNum = named(new QLabel(unknownSimCountText(), way), "LBLSimNum");
@@ -91,7 +92,7 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     countRow->addWidget(LBLSimNum);
     countRow->addWidget(new QLabel(QStringLiteral("عدد"), way));
     countRow->addStretch();
-    g->addLayout(countRow, 4, 0, 1, 5);
+    g->addLayout(countRow, 3, 0, 1, 6);
     root->addWidget(way);
 
     auto* dateRow = new QHBoxLayout;
@@ -100,13 +101,16 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
     dateRow->addWidget(edtSendDate);
     root->addLayout(dateRow);
 
-    auto* buttons = new QHBoxLayout;
-    cxButton12 = named(new QPushButton(QStringLiteral("ارسال پیامک"), this), "cxButton12");
-    cxButton4 = named(new QPushButton(QStringLiteral("مشاهده درخواستها"), this), "cxButton4");
+    // One row of its own, which the message step keeps in view below the scrolled page.
+    auto* buttonRow = named(new QWidget(this), "RegionalSendRow");
+    auto* buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    cxButton12 = named(new QPushButton(QStringLiteral("ارسال پیامک"), buttonRow), "cxButton12");
+    cxButton4 = named(new QPushButton(QStringLiteral("مشاهده درخواستها"), buttonRow), "cxButton4");
     buttons->addWidget(cxButton12);
     buttons->addWidget(cxButton4);
     buttons->addStretch();
-    root->addLayout(buttons);
+    root->addWidget(buttonRow);
     root->addStretch();
 
     rbCodePosti->setChecked(true);

@@ -89,6 +89,10 @@ UnfinishedRunDialog::UnfinishedRunDialog(const RunSummary& summary, const QDateT
     connect(choices, &QButtonGroup::buttonToggled, this, &UnfinishedRunDialog::updateResume);
     updateResume();
     setMinimumWidth(460);
+    // The wrapped texts need more lines the narrower the dialog is: at its narrowest it is tall
+    // enough for them (the window system takes a dialog's height from its unwrapped texts).
+    root->activate();
+    setMinimumHeight(root->totalHeightForWidth(minimumWidth()));
 }
 
 UnfinishedRunDialog::~UnfinishedRunDialog() = default;

@@ -30,11 +30,28 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The gauge keeps itself square (its height follows its width); the step around it is laid out by
+// height alone, so that where it scrolls it takes its window's height rather than its preferred one.
+class GaugeHolder final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    bool hasHeightForWidth() const override { return false; }
+};
+
+} // namespace
 
 TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendServiceFactory sender, QWidget* parent)
     : QWidget(parent)
@@ -50,11 +67,17 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     FEngine->setSentLog(&log);
     FEngine->setCallsInFlight(Settings().SendCallsInFlight);
 
+    // The switch, the progress and the speed stay in view on any screen; only the cost panel
+    // scrolls where the step is short (and folds to its summary line on request).
     auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    root->setSpacing(4);
 
     auto* panel = new QGroupBox(enginePanel(), this);
     panel->setObjectName(QStringLiteral("Panel"));
     auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setVerticalSpacing(4);
 
     EngStatus = new ToggleSwitch(panel);
     EngStatus->setObjectName(QStringLiteral("EngStatus"));
@@ -78,18 +101,23 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     option.setTextDirection(Qt::RightToLeft);
     option.setAlignment(Qt::AlignRight);
     moSMS->document()->setDefaultTextOption(option);
-    grid->addWidget(new QLabel(textLabel(), panel), 2, 0, 1, 2);
-    grid->addWidget(moSMS, 3, 0, 1, 2);
+    // Two lines at the least: the rest of the step comes first on a short screen.
+    moSMS->setMinimumHeight(moSMS->fontMetrics().lineSpacing() * 2 + 2 * moSMS->frameWidth()
+                            + int(moSMS->document()->documentMargin() * 2));
+    moSMS->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    grid->addWidget(new QLabel(textLabel(), panel), 2, 0, Qt::AlignTop);
+    grid->addWidget(moSMS, 2, 1, 1, 5);
+    grid->setRowStretch(2, 1);
     lblUncertain = new QLabel(panel);
     lblUncertain->setObjectName(QStringLiteral("lblUncertain"));
     lblUncertain->setToolTip(SendJournalTexts::uncertainExplained());
     lblUncertain->hide();
-    grid->addWidget(lblUncertain, 4, 0, 1, 2);
+    grid->addWidget(lblUncertain, 3, 0, 1, 6);
     btnDeliveryReport = new QPushButton(QStringLiteral("گزارش ارسال"), panel);
     btnDeliveryReport->setObjectName(QStringLiteral("btnDeliveryReport"));
     connect(btnDeliveryReport, &QPushButton::clicked, this,
             [this] { Q_EMIT deliveryReportRequested(FEngine->lastJournalRun()); });
-    grid->addWidget(btnDeliveryReport, 5, 0, Qt::AlignLeading);
+    grid->addWidget(btnDeliveryReport, 0, 5, Qt::AlignTrailing);
     seCallsInFlight = new QSpinBox(panel);
     seCallsInFlight->setObjectName(QStringLiteral("seCallsInFlight"));
     seCallsInFlight->setRange(1, SendEngine::MaxCallsInFlight);
@@ -98,12 +126,13 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     auto* callsLabel = new QLabel(callsInFlightLabel(), panel);
     callsLabel->setBuddy(seCallsInFlight);
     callsLabel->setToolTip(callsInFlightHint());
-    grid->addWidget(callsLabel, 6, 0);
-    grid->addWidget(seCallsInFlight, 6, 1, Qt::AlignLeading);
-    grid->setColumnStretch(1, 1);
+    grid->addWidget(callsLabel, 0, 3, Qt::AlignTrailing);
+    grid->addWidget(seCallsInFlight, 0, 4, Qt::AlignTrailing);
+    grid->setColumnStretch(2, 1);
 
-    auto* speedBox = new QWidget(this);
+    auto* speedBox = new GaugeHolder(this);
     auto* speedLayout = new QHBoxLayout(speedBox);
+    speedLayout->setContentsMargins(0, 0, 0, 0);
     SMSSpeed = new RoundGauge(speedBox);
     SMSSpeed->setObjectName(QStringLiteral("SMSSpeed"));
     SMSSpeed->setRange(0, 200);
@@ -111,7 +140,8 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     SMSSpeed->setValueFormat(gaugeFormat());
     SMSSpeed->addBand(120, 170, QColor(255, 165, 0));
     SMSSpeed->addBand(170, 200, Qt::red);
-    SMSSpeed->setMinimumSize(180, 180);
+    SMSSpeed->setMinimumSize(160, 160);
+    SMSSpeed->setMaximumSize(200, 200);
     auto* speedLabels = new QVBoxLayout;
     speedLabels->addStretch();
     speedLabels->addWidget(new QLabel(speedLabel(), speedBox));
@@ -121,14 +151,25 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     speedLabels->addStretch();
     speedLayout->addLayout(speedLabels);
     speedLayout->addWidget(SMSSpeed);
-    speedLayout->addStretch();
 
     auto* middle = new QHBoxLayout;
     middle->addWidget(panel, 1);
     middle->addWidget(speedBox);
     root->addLayout(middle, 1);
     costPanel = new CostPanel(session, this);
-    root->addWidget(costPanel);
+    auto* costScroller = new QScrollArea(this);
+    costScroller->setObjectName(QStringLiteral("CostScroller"));
+    costScroller->setFocusPolicy(Qt::NoFocus);
+    costScroller->setFrameShape(QFrame::NoFrame);
+    costScroller->setWidgetResizable(true);
+    costScroller->setWidget(costPanel);
+    costScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    costScroller->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // At the least its summary line shows.
+    costScroller->setMinimumHeight(std::max(costPanel->lblCostSummary->sizeHint().height(),
+                                            costPanel->btnCostDetails->sizeHint().height())
+                                   + fontMetrics().height() + 8);
+    root->addWidget(costScroller);
 
     SMSProgress = new CapacityBar(this);
     SMSProgress->setObjectName(QStringLiteral("SMSProgress"));
@@ -146,6 +187,11 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     connect(FEngine.get(), &SendEngine::stateChanged, EngStatus,
             [this] { EngStatus->setState(FEngine->switchShowsOn()); });
     connect(costPanel, &CostPanel::stepRequested, this, &TfrmSMSQueueStep::stepRequested);
+
+    // Tab reads the first line from the right, then the text.
+    setTabOrder(EngStatus, seCallsInFlight);
+    setTabOrder(seCallsInFlight, btnDeliveryReport);
+    setTabOrder(btnDeliveryReport, moSMS);
     connect(EngStatus, &ToggleSwitch::stateChanged, this, &TfrmSMSQueueStep::EngStatusStateChanged);
     connect(seCallsInFlight, &QSpinBox::valueChanged, this, &TfrmSMSQueueStep::callsInFlightChanged);
 }

@@ -77,15 +77,40 @@ QString ModeInfo(int mode)
     }
 }
 
-// A page that scrolls where the window is too short for it (a small laptop screen); the mode
-// selector below the pages stays in view.
-QScrollArea* Scrolled(QWidget* page)
+// The row of a page's send button, kept out of the page's scrolled part.
+constexpr const char* SendRowName = "SendRow";
+
+QWidget* sendRow(QWidget* page, QPushButton* button)
 {
-    auto* area = new QScrollArea;
+    auto* row = named(new QWidget(page), SendRowName);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(9, 0, 9, 0);
+    button->setParent(row);
+    layout->addWidget(button);
+    layout->addStretch();
+    return row;
+}
+
+// A page that scrolls where the window is too short for it (a small laptop screen); its send
+// row below it and the mode selector below the pages stay in view.
+QWidget* Scrolled(QWidget* page)
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QWidget* send = page->findChild<QWidget*>(QLatin1String(SendRowName), Qt::FindDirectChildrenOnly);
+    auto* area = new QScrollArea(holder);
+    area->setFocusPolicy(Qt::NoFocus);   // Tab goes to the page's controls, which it scrolls to
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setWidget(page);
-    return area;
+    column->addWidget(area, 1);
+    if (send) {
+        send->setParent(holder);
+        column->addWidget(send);
+    }
+    return holder;
 }
 
 } // namespace
@@ -101,9 +126,9 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
     setLayoutDirection(Qt::RightToLeft);
 
     auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
     btnDoNotSend = named(new QPushButton(QStringLiteral("فهرست عدم ارسال ..."), this), "btnDoNotSend");
     connect(btnDoNotSend, &QPushButton::clicked, this, &TfrmSMSStep::doNotSendClick);
-    root->addWidget(btnDoNotSend, 0, Qt::AlignLeft);
     cxPageControl1 = named(new QStackedWidget(this), "cxPageControl1");
     cxPageControl1->addWidget(Scrolled(buildPage0()));
     cxPageControl1->addWidget(Scrolled(buildPage1()));
@@ -119,7 +144,12 @@ TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables
                                      {stepCaption3(), stepDescription3(), {}}});
     AdvSmoothStepControl1->setDescriptionsInVisualOrder(true);   // "پیامک سریع ارسال"
     AdvSmoothStepControl1->setActiveStep(0);
-    root->addWidget(AdvSmoothStepControl1);
+    // The list's button at the far end of the mode selector: the pages keep the height.
+    auto* modes = new QHBoxLayout;
+    modes->setContentsMargins(9, 0, 9, 4);
+    modes->addWidget(AdvSmoothStepControl1, 1);
+    modes->addWidget(btnDoNotSend, 0, Qt::AlignVCenter);
+    root->addLayout(modes);
     connect(AdvSmoothStepControl1, &StepBar::stepClicked, this, &TfrmSMSStep::AdvSmoothStepControl1StepClick);
 
     SmoothPopup = named(new InfoPopup(this), "SmoothPopup");
@@ -227,7 +257,7 @@ QWidget* TfrmSMSStep::buildPage0()
 
     cxButton1 = named(new QPushButton(sendButton(), page), "cxButton1");
     connect(cxButton1, &QPushButton::clicked, this, &TfrmSMSStep::cxButton1Click);
-    v->addWidget(cxButton1, 0, Qt::AlignLeft);
+    sendRow(page, cxButton1);
     v->addStretch();
 
     cbNumber1->installEventFilter(this);
@@ -271,7 +301,7 @@ QWidget* TfrmSMSStep::buildPage1()
 
     cxButton2 = named(new QPushButton(sendButton(), page), "cxButton2");
     connect(cxButton2, &QPushButton::clicked, this, &TfrmSMSStep::cxButton2Click);
-    v->addWidget(cxButton2, 0, Qt::AlignLeft);
+    sendRow(page, cxButton2);
     v->addStretch();
     return page;
 }
@@ -318,7 +348,7 @@ QWidget* TfrmSMSStep::buildPage2()
 
     cxButton3 = named(new QPushButton(sendButton(), page), "cxButton3");
     connect(cxButton3, &QPushButton::clicked, this, &TfrmSMSStep::cxButton3Click);
-    v->addWidget(cxButton3, 0, Qt::AlignLeft);
+    sendRow(page, cxButton3);
     v->addStretch();
 
     cbNumCol2->installEventFilter(this);
@@ -332,7 +362,16 @@ QWidget* TfrmSMSStep::buildPage3(const Session& session)
     auto* v = new QVBoxLayout(page);
     RegionalPage = named(new RegionalRequestPage(session, page), "RegionalPage");
     v->addWidget(RegionalPage, 1);
-    v->addWidget(savedTextButtons(page, cxButton10, cxButton11, cxButton13, "cxButton10", "cxButton11", "cxButton13"));
+    // The page's buttons share one row that stays in view: the request's, then the saved texts'.
+    auto* row = named(new QWidget(page), SendRowName);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(9, 0, 9, 0);
+    if (auto* send = RegionalPage->findChild<QWidget*>(QStringLiteral("RegionalSendRow"))) {
+        send->setParent(row);
+        layout->addWidget(send);
+    }
+    layout->addStretch();
+    layout->addWidget(savedTextButtons(row, cxButton10, cxButton11, cxButton13, "cxButton10", "cxButton11", "cxButton13"));
     return page;
 }
 

@@ -1,5 +1,6 @@
 // Every window of the program on the smallest screen our users have: 1280 × 720 less a task bar.
-// Each must fit with its title bar and show all of its controls; its title is its own caption
+// Each must fit with its title bar and show all of its controls (the main window maximised on
+// 1366 × 768 and 1024 × 600 screens too); its title is its own caption
 // alone; the title bar offers the boxes the window is meant to have; password boxes show "*"
 // and Persian text boxes are right-aligned. Texts stored with their words in screen order read
 // naturally where they are shown.
@@ -38,23 +39,35 @@
 #include "tables/ui/untTable.h"
 #include "tests/common/FixedCredentials.h"
 #include "tests/common/OperatorProcess.h"
+#include "messaging/ui/CostPanel.h"
+#include "messaging/ui/UnfinishedRunDialog.h"
+#include "widgets/CapacityBar.h"
+#include "widgets/RoundGauge.h"
+#include "widgets/SlideHolder.h"
 #include "widgets/SmoothList.h"
 #include "widgets/StepBar.h"
+#include "widgets/ToggleSwitch.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDir>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QTextEdit>
@@ -100,6 +113,52 @@ QStringList cutControls(QWidget* window)
     return cut;
 }
 
+// Whether the whole of a widget shows in its window as it stands: its rectangle clipped by every
+// parent up to the window, a scrolled area's viewport included, is the whole rectangle.
+bool wholeInView(const QWidget* w, const QWidget* window)
+{
+    const QRect whole(w->mapTo(window, QPoint(0, 0)), w->size());
+    QRect shown = whole;
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+        if (p == window)
+            break;
+    }
+    return !whole.isEmpty() && shown == whole;
+}
+
+// Every control the window shows, outside the insides of lists and text boxes: buttons, boxes,
+// lists, spin boxes, the switch, the gauge and the capacity bar.
+QList<QWidget*> shownControls(QWidget* window)
+{
+    QList<QWidget*> controls;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                             || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w)
+                             || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w)
+                             || qobject_cast<ToggleSwitch*>(w) || qobject_cast<RoundGauge*>(w)
+                             || qobject_cast<CapacityBar*>(w);
+        if (!control || !w->isVisibleTo(window) || w->isWindow())
+            continue;
+        bool inner = false;
+        for (QWidget* p = w->parentWidget(); p && p != window && !inner; p = p->parentWidget())
+            inner = qobject_cast<QAbstractItemView*>(p) || qobject_cast<QPlainTextEdit*>(p)
+                    || qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p) || p->isWindow();
+        if (!inner)
+            controls << w;
+    }
+    return controls;
+}
+
+QStringList outOfView(const QList<QWidget*>& controls, const QWidget* window)
+{
+    QStringList out;
+    for (const QWidget* w : controls)
+        if (!wholeInView(w, window))
+            out << QStringLiteral("%1 (%2)").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()));
+    return out;
+}
+
 // The words of a text in the order they stand on screen from the left, when the text is laid
 // out in a paragraph of the given direction.
 QStringList wordsFromLeft(const QString& shown, Qt::LayoutDirection direction, const QFont& font)
@@ -136,6 +195,16 @@ QStringList wordsFromLeft(const QString& shown, Qt::LayoutDirection direction, c
 }
 
 } // namespace
+
+// With VELMORA_SCREENSHOTS set, a picture of the window as the test sees it.
+void shot(QWidget* window, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 Q_DECLARE_METATYPE(WindowFactory)
 Q_DECLARE_METATYPE(TitleButtons)
@@ -287,6 +356,123 @@ private Q_SLOTS:
         }
     }
 
+    // The main window maximised on a 1366 × 768 screen shows every control of every step without
+    // scrolling, the queue step during a send too (its cost panel, gauge and progress). Maximised
+    // on a 1024 × 600 screen the steps may scroll, but the send button of every mode, the switch
+    // and the progress stay in view. Maximised: the screen less a 40-pixel task bar and the
+    // window's title bar and borders.
+    void stepsInView_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("everything");
+        QTest::addRow("1366x768") << QStringLiteral("wide") << true;
+        QTest::addRow("1024x600") << QStringLiteral("small") << false;
+    }
+    void stepsInView()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, everything);
+        QScreen* target = nullptr;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name() == screen)
+                target = s;
+        QVERIFY(target);
+        const std::unique_ptr<TfrmMain> main = mainWindow();
+        main->setScreen(target);
+        main->move(target->availableGeometry().topLeft());
+        main->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        QTRY_VERIFY(main->isMaximized());
+        QVERIFY(target->availableGeometry().contains(main->frameGeometry()));
+        QVERIFY2(main->frameGeometry().height() >= target->availableGeometry().height() - 2,
+                 qPrintable(QString::number(main->frameGeometry().height())));
+        auto* sms = main->FSMSStep();
+        auto* pages = sms->findChild<QStackedWidget*>(QStringLiteral("cxPageControl1"));
+        TfrmSMSQueueStep* queue = main->FSMSQueueStep();
+        const auto named = [](QWidget* in, const char* name) {
+            auto* w = in->findChild<QWidget*>(QString::fromLatin1(name));
+            Q_ASSERT(w);
+            return w;
+        };
+        const QList<QWidget*> queueMust{queue->EngStatus, queue->SMSProgress};
+        auto* slides = main->findChild<SlideHolder*>(QStringLiteral("SlideShow"));
+        const auto check = [&](const QString& view, const QList<QWidget*>& must) {
+            for (int i = 0; i < 250 && slides->isAnimating(); ++i)
+                QTest::qWait(20);
+            QCoreApplication::processEvents();
+            const QStringList out = outOfView(everything ? shownControls(main.get()) : must, main.get());
+            shot(main.get(), QStringLiteral("%1-%2").arg(QString::fromLatin1(QTest::currentDataTag()), view));
+            return out.isEmpty() ? QString() : view + QStringLiteral(": ") + out.join(QStringLiteral(", "));
+        };
+        QStringList faults;
+        main->showStep(0);
+        faults << check(QStringLiteral("data"), {});
+        static const char* const sendButtons[4] = {"cxButton1", "cxButton2", "cxButton3", "cxButton12"};
+        for (int page = 0; page < pages->count(); ++page) {
+            main->showStep(1);
+            pages->setCurrentIndex(page);
+            faults << check(QStringLiteral("mode%1").arg(page), {named(sms, sendButtons[page])});
+        }
+        main->showStep(2);
+        faults << check(QStringLiteral("queue"), queueMust);
+
+        // A send under way: each call takes its time at the operator. The engine's call waits in
+        // a loop of its own, so the step is looked at from a timer meanwhile, and the run stopped.
+        SMSQueue rows;
+        for (int i = 0; i < 200; ++i)
+            rows.append(QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("سلام %1").arg(i));
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 2000}, {"latency_op", "SendBulkSMS"}}).isEmpty());
+        bool looked = false;
+        QTimer probe;
+        probe.setInterval(50);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (looked || queue->engine().state() != SendEngine::State::Running || queue->SMSProgress->totalCapacity() <= 0)
+                return;
+            looked = true;
+            faults << check(QStringLiteral("sending"), queueMust + QList<QWidget*>{queue->costPanel->lblCostSummary});
+            faults << (queue->costPanel->tblPreview->rowCount() == 1 ? QString() : QStringLiteral("no preview"));
+            // Folded, the panel is its summary line, still in view.
+            queue->costPanel->btnCostDetails->click();
+            QCoreApplication::processEvents();
+            faults << (queue->costPanel->CostDetails->isVisible() ? QStringLiteral("details stay open") : QString());
+            faults << check(QStringLiteral("sending-folded"), {queue->costPanel->lblCostSummary, queue->SMSProgress});
+            queue->costPanel->btnCostDetails->click();
+            queue->requestStop();
+        });
+        probe.start();
+        queue->reviewAndHandOver(rows, 1, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(looked && !queue->isSending(), 60000);
+        FOp.setSwitches({{"latency_ms", 0}});
+        faults.removeAll(QString());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // The question about an unfinished run on the smallest screen: its texts stay inside their
+    // lines and its frame, wrapped where they are long, and the dialog fits the screen.
+    void unfinishedRunDialog()
+    {
+        const RunSummary summary{7, 1200, 2800, 80, QStringLiteral("مشتری گرامی ، اعتبار خرید شما تا پایان ماه تمدید شد")};
+        UnfinishedRunDialog dialog(summary, QDateTime::currentDateTime(), true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::processEvents();
+        shot(&dialog, QStringLiteral("unfinished-run"));
+        QVERIFY(dialog.width() <= 1024 - kWindowDecoration.width());
+        QVERIFY(dialog.height() <= 600 - 40 - kWindowDecoration.height());
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&dialog))
+                continue;
+            const QString name = label->text().left(30);
+            QVERIFY2(wholeInView(label, &dialog), qPrintable(name));
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            QVERIFY2(needed <= label->height(), qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(needed)
+                                                               .arg(label->height())));
+            if (!label->wordWrap())
+                QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(name));
+        }
+        QVERIFY(outOfView(shownControls(&dialog), &dialog).isEmpty());
+    }
+
     void titleAndBoxes_data() { windows_data(); }
 
     // The title is the window's caption alone: the program sets no display name, which the window
@@ -397,10 +583,15 @@ int main(int argc, char* argv[])
     QFile screens(config.filePath(QStringLiteral("screens.json")));
     if (!screens.open(QIODevice::WriteOnly))
         return 2;
-    screens.write(QStringLiteral(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2,
-                                  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+    // Beside it, two screens that a maximised main window fills: 1366 × 768 and 1024 × 600 under
+    // the same task bar.
+    screens.write(QStringLiteral(R"({"screens": [
+        {"name": "laptop", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "wide", "x": %1, "y": 0, "width": 1366, "height": 728, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "small", "x": %3, "y": 0, "width": 1024, "height": 560, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
                       .arg(kFreeScreen.width())
                       .arg(kFreeScreen.height())
+                      .arg(kFreeScreen.width() + 1366)
                       .toUtf8());
     screens.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());

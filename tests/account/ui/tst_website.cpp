@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEngineView>
 
 class TestWebsite final : public QObject
@@ -83,6 +84,48 @@ private slots:
         QVERIFY(FOpened.isEmpty());            // nothing went to the default browser
         popup->close();
         QTRY_VERIFY(w.popupWindows().isEmpty());
+    }
+
+    // Back, Forward, Reload and Home walk the page's history as in any browser: Back and Forward
+    // are off at its ends, Home goes to the operator's home page from anywhere.
+    void navigation()
+    {
+        TfrmWebsite w;
+        w.show();
+        QSignalSpy loaded(w.Chromium1, &QWebEngineView::loadFinished);
+        const QString home = Settings().OperatorSiteUrl;
+        const QUrl download(home + QStringLiteral("Download.aspx"));
+        const QUrl charge(home + QStringLiteral("echarge.aspx"));
+        const auto waitLoaded = [&](const QUrl& url) {
+            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && w.Chromium1->url() == url, 60000);
+            loaded.clear();
+        };
+        QVERIFY(!w.btnBack->isEnabled());
+        QVERIFY(!w.btnForward->isEnabled());
+        w.loadUrl(download.toString());
+        waitLoaded(download);
+        w.loadUrl(charge.toString());
+        waitLoaded(charge);
+        QVERIFY(w.btnBack->isEnabled());
+        QVERIFY(!w.btnForward->isEnabled());
+
+        QTest::mouseClick(w.btnBack, Qt::LeftButton);
+        waitLoaded(download);
+        QTRY_VERIFY(w.btnForward->isEnabled());
+        QTest::mouseClick(w.btnForward, Qt::LeftButton);
+        waitLoaded(charge);
+        QTRY_VERIFY(!w.btnForward->isEnabled());
+        QTest::mouseClick(w.btnReload, Qt::LeftButton);
+        waitLoaded(charge);
+
+        QTest::mouseClick(w.btnHome, Qt::LeftButton);
+        waitLoaded(QUrl(home));
+        QCOMPARE(w.pageTitle(), QStringLiteral("سامانه پیامک ولمورا"));
+        QTest::mouseClick(w.btnBack, Qt::LeftButton);
+        waitLoaded(charge);
+        for (QToolButton* b : {w.btnBack, w.btnForward, w.btnReload, w.btnHome})
+            QVERIFY2(w.rect().contains(QRect(b->mapTo(&w, QPoint()), b->size())), qPrintable(b->objectName()));
+        QVERIFY(FOpened.isEmpty());
     }
 
     void links()

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 class TestWebsiteBrowser final : public QObject
 {
@@ -64,6 +65,25 @@ private slots:
             QDir().mkpath(dir);
             w.grab().save(dir + QStringLiteral("/website-browser.png"));
         }
+    }
+
+    // Without a page there is no history: only Home stays, which opens the home page in the
+    // default browser from whatever was loaded last.
+    void homeOnly()
+    {
+        TfrmWebsite w(nullptr, false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!w.btnBack->isVisible());
+        QVERIFY(!w.btnForward->isVisible());
+        QVERIFY(!w.btnReload->isVisible());
+        QVERIFY(w.btnHome->isVisible());
+        const QString site = Settings().OperatorSiteUrl;
+        w.loadUrl(site + QStringLiteral("echarge.aspx"));
+        FOpened.clear();
+        QTest::mouseClick(w.btnHome, Qt::LeftButton);
+        QCOMPARE(FOpened, QStringList{site});
+        QCOMPARE(w.lblAddress->text(), site);
     }
 
     // An address longer than the window is cut, not widening the window.
