@@ -3,6 +3,8 @@
 #include "foundation/AppDir.h"
 #include "foundation/IniFile.h"
 
+#include <QDir>
+
 #include <optional>
 
 namespace {
@@ -124,7 +126,15 @@ QString settingsPath()
 
 QString systemSettingsPath()
 {
-    return systemPathOverride().isEmpty() ? QStringLiteral("/etc/velmora/Settings.ini") : systemPathOverride();
+    if (!systemPathOverride().isEmpty())
+        return systemPathOverride();
+#ifdef Q_OS_WIN
+    // The machine's shared data folder (C:\ProgramData), where the installer puts the operator's file.
+    const QString programData = qEnvironmentVariable("ProgramData", QStringLiteral("C:/ProgramData"));
+    return QDir::fromNativeSeparators(programData) + QStringLiteral("/Velmora/Settings.ini");
+#else
+    return QStringLiteral("/etc/velmora/Settings.ini");
+#endif
 }
 
 void setSystemSettingsPath(const QString& path)

@@ -42,7 +42,8 @@ void reloadSettings();
 void setSettings(const AppSettings& settings);
 // The user's settings file: AppDir() + "Settings.ini".
 QString settingsPath();
-// The system-wide settings file beneath it: /etc/velmora/Settings.ini unless set (tests).
+// The system-wide settings file beneath it: /etc/velmora/Settings.ini (on Windows
+// %ProgramData%\Velmora\Settings.ini) unless set (tests).
 QString systemSettingsPath();
 void setSystemSettingsPath(const QString& path);
 // Writes every value to a settings file (the user's by default).

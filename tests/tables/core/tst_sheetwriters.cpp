@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#ifdef VELMORA_HAVE_FREEXL
 #include <freexl.h>
+#endif
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
@@ -188,6 +190,9 @@ void TestSheetWriters::xlsContinuesOnFurtherSheets()
     const XlsWriteResult result = writeXlsFile(path, source);
     QCOMPARE(result.Sheets, 2);
 
+#ifndef VELMORA_HAVE_FREEXL
+    QSKIP("FreeXL, the second reader, is not built for this platform");
+#else
     const void* h = nullptr;
     QCOMPARE(freexl_open(QFile::encodeName(path).constData(), &h), FREEXL_OK);
     unsigned int sheets = 0;
@@ -210,6 +215,7 @@ void TestSheetWriters::xlsContinuesOnFurtherSheets()
     freexl_get_cell_value(h, rows[1] - 1, 0, &cell);   // the last row is on sheet 2
     QCOMPARE(QString::fromUtf8(cell.value.text_value), QString::number(9120000000LL + 69999));
     freexl_close(h);
+#endif
 }
 
 void TestSheetWriters::xlsTooManyColumns()
