@@ -14,6 +14,7 @@
 #include "tables/ui/TableWorkspace.h"
 #include "tables/ui/untDataStep.h"
 #include "widgets/CapacityBar.h"
+#include "widgets/Charts.h"
 #include "widgets/SlideHolder.h"
 #include "widgets/StepBar.h"
 
@@ -34,13 +35,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <QAreaSeries>
-#include <QGraphicsLayout>
-#include <QChart>
-#include <QChartView>
-#include <QLineSeries>
-#include <QValueAxis>
-
 namespace {
 
 // Names longer than this are refused, as the shell's drop handle can give no more.
@@ -51,42 +45,7 @@ bool IsDocumentName(const QString& name)
     return QFileInfo(name).suffix().toUpper() == QStringLiteral("VDC") && name.contains(u'.');
 }
 
-// The value axis of the chart: from 0 to a multiple of a round step (1, 2 or 5 times a power of
-// ten, at least 1) that reaches the highest count, so that every label is a different whole
-// number.
-struct ValueAxisScale
-{
-    qint64 max = 1;
-    int ticks = 2;
-};
-
-ValueAxisScale valueAxisScale(qint64 highest)
-{
-    if (highest <= 1)
-        return {};
-    const double half = double(highest) / 2;
-    qint64 step = 1;
-    for (qint64 power = 1; step < half; power *= 10) {
-        for (const qint64 m : {1, 2, 5}) {
-            step = m * power;
-            if (step >= half)
-                break;
-        }
-    }
-    const qint64 max = (highest + step - 1) / step * step;
-    return {max, int(max / step) + 1};
-}
-
 } // namespace
-
-struct TfrmMain::ChartParts
-{
-    QChartView* view = nullptr;
-    QLineSeries* Upper = nullptr;
-    QAreaSeries* Area = nullptr;
-    QValueAxis* AxisX = nullptr;
-    QValueAxis* AxisY = nullptr;
-};
 
 TfrmMain::TfrmMain(const QStringList& arguments, MainWindowSteps steps, SentLog& log, const Session& session,
                    TfrmChangePassword* changePassword, QWidget* parent)
@@ -95,7 +54,6 @@ TfrmMain::TfrmMain(const QStringList& arguments, MainWindowSteps steps, SentLog&
     , FSentLog(log)
     , FSession(session)
     , FChangePassword(changePassword)
-    , FChart(std::make_unique<ChartParts>())
 {
     buildWindow();
     FormCreate(arguments);
@@ -179,42 +137,19 @@ void TfrmMain::buildWindow()
     connect(delivery, &QToolButton::clicked, this, [this] { Q_EMIT deliveryReportRequested(0); });
     strip->addWidget(FButtonFrame);   // first in a right-to-left row: the right end
 
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    chart->setBackgroundRoundness(0);
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    FChart->Upper = new QLineSeries;
-    FChart->Area = new QAreaSeries(FChart->Upper);
-    FChart->Area->setName(QStringLiteral("پیام های ارسالی"));
-    QColor fill(0x2e, 0x86, 0xde);
-    fill.setAlpha(150);
-    FChart->Area->setBrush(fill);
-    FChart->Area->setPen(QPen(QColor(0x1e, 0x5f, 0xa8), 1.5));
-    chart->addSeries(FChart->Area);
-    FChart->AxisX = new QValueAxis;
-    FChart->AxisX->setVisible(false);
-    FChart->AxisY = new QValueAxis;
-    FChart->AxisY->setLabelFormat(QStringLiteral("%.0f"));
-    chart->addAxis(FChart->AxisX, Qt::AlignBottom);
-    chart->addAxis(FChart->AxisY, Qt::AlignLeft);
-    FChart->Area->attachAxis(FChart->AxisX);
-    FChart->Area->attachAxis(FChart->AxisY);
-    FChart->AxisX->setRange(0, 1);
-    setValueAxis(0);
-    FChart->view = new QChartView(chart);
-    FChart->view->setObjectName(QStringLiteral("cxGrid1"));
-    FChart->view->setRenderHint(QPainter::Antialiasing);
-    FChart->view->setLayoutDirection(Qt::LeftToRight);   // newest point on the right
+    FChart = new AreaChart;
+    FChart->setObjectName(QStringLiteral("cxGrid1"));
+    FChart->setColors(QColor(0x2e, 0x86, 0xde, 150), QColor(0x1e, 0x5f, 0xa8));
+    FChart->setLayoutDirection(Qt::LeftToRight);   // newest point on the right
     // Without a legend the series' name stands as the chart's title, centred below it.
-    FChartTitle = new QLabel(FChart->Area->name());
+    FChartTitle = new QLabel(QStringLiteral("پیام های ارسالی"));
     FChartTitle->setObjectName(QStringLiteral("chartTitle"));
     FChartTitle->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     FChartHost = new QWidget(FBottomStrip);
     auto* chartColumn = new QVBoxLayout(FChartHost);
     chartColumn->setContentsMargins(0, 0, 0, 0);
     chartColumn->setSpacing(0);
-    chartColumn->addWidget(FChart->view, 1);
+    chartColumn->addWidget(FChart, 1);
     chartColumn->addWidget(FChartTitle);
     strip->addWidget(FChartHost, 1);
     layout->addWidget(FBottomStrip);
@@ -284,33 +219,17 @@ void TfrmMain::loadChart()
 
 void TfrmMain::appendChartValue(qint64 value)
 {
-    FChartValues.append(value);
-    const int n = FChartValues.size();
-    FChart->Upper->append(n - 1, double(value));
-    FChart->AxisX->setRange(0, qMax(1, n - 1));
-    qint64 top = 0;
-    for (qint64 v : FChartValues)
-        top = qMax(top, v);
-    setValueAxis(top);
+    FChart->appendValue(value);
 }
 
-void TfrmMain::setValueAxis(qint64 highest)
+QList<qint64> TfrmMain::chartValues() const
 {
-    const ValueAxisScale scale = valueAxisScale(highest);
-    FChart->AxisY->setRange(0, double(scale.max));
-    FChart->AxisY->setTickCount(scale.ticks);
+    return FChart->values();
 }
 
 QStringList TfrmMain::valueAxisLabels() const
 {
-    const QValueAxis& axis = *FChart->AxisY;
-    QStringList labels;
-    const int ticks = axis.tickCount();
-    for (int i = 0; i < ticks; ++i) {
-        const double value = axis.min() + (axis.max() - axis.min()) * i / (ticks - 1);
-        labels.append(QString::asprintf(qPrintable(axis.labelFormat()), value));
-    }
-    return labels;
+    return FChart->valueAxisLabels();
 }
 
 QString TfrmMain::statusText() const

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+class AreaChart;
 class QLabel;
 class QWidget;
 class Session;
@@ -65,7 +66,7 @@ public:
 
     // One point on the right of the chart (every row written to the log adds one).
     void appendChartValue(qint64 value);
-    QList<qint64> chartValues() const { return FChartValues; }
+    QList<qint64> chartValues() const;
     // The labels of the chart's value axis, from the bottom up, and the chart's title.
     QStringList valueAxisLabels() const;
     QLabel* chartTitle() const { return FChartTitle; }
@@ -99,7 +100,6 @@ private:
     // While a send is under way: the queue step in front, the step bar and the buttons locked.
     void lockForSending(bool locked);
     void loadChart();
-    void setValueAxis(qint64 highest);
     void StepControlStepClick(int index);
     void cxButton1Click();
     void cxButton2Click();
@@ -117,8 +117,6 @@ private:
     SentLog& FSentLog;
     const Session& FSession;
     TfrmChangePassword* FChangePassword;
-    QList<qint64> FChartValues;
-    struct ChartParts;
-    std::unique_ptr<ChartParts> FChart;
+    AreaChart* FChart = nullptr;
     bool FFirstShow = true;
 };

@@ -7,10 +7,9 @@
 #include "shell/Seams.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/TableSink.h"
+#include "widgets/Charts.h"
 
 #include <QAbstractTableModel>
-#include <QChart>
-#include <QChartView>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,8 +17,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -146,16 +143,9 @@ TfrmDeliveryReport::TfrmDeliveryReport(const Session& session, TableSink& tables
     lvRuns->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     lvRuns->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
 
-    FSeries = new QPieSeries;
-    FSeries->setPieSize(0.7);
-    auto* chart = new QChart;
-    chart->addSeries(FSeries);
-    chart->legend()->setAlignment(Qt::AlignRight);
-    chart->setBackgroundRoundness(0);
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    chartStatus = new QChartView(chart, this);
+    chartStatus = new PieChart(this);
     chartStatus->setObjectName(QStringLiteral("chartStatus"));
-    chartStatus->setRenderHint(QPainter::Antialiasing);
+    chartStatus->setPieSize(0.7);
     chartStatus->setMinimumHeight(220);
 
     FModel = new DeliveryTableModel(this);
@@ -307,14 +297,14 @@ void TfrmDeliveryReport::runChosen()
 
 void TfrmDeliveryReport::showReport()
 {
-    FSeries->clear();
+    QList<PieChart::Slice> slices;
+    if (FReport) {
+        for (const auto& [status, n] : FReport->counts())
+            slices.append({QStringLiteral("%1 : %2").arg(deliveryStatusLabel(status)).arg(n), n, statusColor(status)});
+    }
+    chartStatus->setSlices(slices);
     if (!FReport)
         return;
-    for (const auto& [status, n] : FReport->counts()) {
-        QPieSlice* slice = FSeries->append(QStringLiteral("%1 : %2").arg(deliveryStatusLabel(status)).arg(n), double(n));
-        slice->setColor(statusColor(status));
-        slice->setProperty("count", n);
-    }
     FModel->statusesChanged();
     lblSummary->setText(TxtSummary.arg(FReport->rows().size()).arg(FReport->pendingCount()));
 }
@@ -322,8 +312,8 @@ void TfrmDeliveryReport::showReport()
 QList<QPair<QString, qint64>> TfrmDeliveryReport::chartSlices() const
 {
     QList<QPair<QString, qint64>> out;
-    for (QPieSlice* s : FSeries->slices())
-        out.append({s->label(), s->property("count").toLongLong()});
+    for (const PieChart::Slice& s : chartStatus->slices())
+        out.append({s.Label, s.Value});
     return out;
 }
 

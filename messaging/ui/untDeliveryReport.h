@@ -6,9 +6,7 @@
 #include <QDialog>
 #include <memory>
 
-class QChartView;
 class QLabel;
-class QPieSeries;
 class QProgressBar;
 class QPushButton;
 class QTableView;
@@ -16,6 +14,7 @@ class QTableWidget;
 class Session;
 class TableSink;
 class DeliveryTableModel;
+class PieChart;
 
 // "گزارش ارسال": the runs of the send journal and, for the chosen run, what became of each
 // message: the counts per status as a chart and a table of number, status and last check. The
@@ -35,7 +34,7 @@ public:
     ~TfrmDeliveryReport() override;
 
     QTableWidget* lvRuns = nullptr;
-    QChartView* chartStatus = nullptr;
+    PieChart* chartStatus = nullptr;
     QTableView* gridStatus = nullptr;
     QLabel* lblSummary = nullptr;
     QProgressBar* ProgressBar = nullptr;
@@ -79,7 +78,6 @@ private:
     SendJournal FJournal;
     std::unique_ptr<DeliveryReport> FReport;
     DeliveryTableModel* FModel = nullptr;
-    QPieSeries* FSeries = nullptr;
     bool FRefreshing = false;
     bool FStopRequested = false;
     bool FCloseRequested = false;

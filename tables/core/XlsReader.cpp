@@ -885,3 +885,20 @@ Sheet readXlsFile(const QString& path, const SheetReadOptions& options, const Sh
     const QByteArray bytes = file.readAll();
     return readWorkbook(bytes, what, options, progress);
 }
+
+std::optional<QByteArray> readCompoundStream(QByteArrayView file, const char* name)
+{
+    try {
+        const CompoundFile ole(file);
+        CompoundFile::Stream s;
+        if (!ole.find(name, &s))
+            return std::nullopt;
+        QByteArray out;
+        out.reserve(s.Size);
+        for (const unsigned char* piece : s.Pieces)
+            out.append(reinterpret_cast<const char*>(piece), std::min(s.PieceSize, s.Size - out.size()));
+        return out;
+    } catch (const Damage& d) {
+        throw SheetError(QStringLiteral("فایل آسیب دیده است."), d.Detail);
+    }
+}

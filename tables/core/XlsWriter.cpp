@@ -1,24 +1,12 @@
 #include "tables/core/XlsWriter.h"
 
+#include "tables/core/CompoundFileWriter.h"
+
 #include <QHash>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <cstdio>
-#include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-output-stdio.h>
-#include <gsf/gsf-utils.h>
-#include <mutex>
-#ifdef _WIN32
-#include <io.h>
-#define VELMORA_DUP _dup
-#define VELMORA_FDOPEN _fdopen
-#define VELMORA_CLOSE _close
-#else
-#include <unistd.h>
-#define VELMORA_DUP dup
-#define VELMORA_FDOPEN fdopen
-#define VELMORA_CLOSE close
-#endif
+
+#include <optional>
 
 namespace {
 
@@ -361,83 +349,39 @@ QString SheetName(const XlsWriteOptions& options, int index)
 class OleWorkbook
 {
 public:
-    OleWorkbook(const QString& path) : FPath(path), FSave(path)
+    OleWorkbook(const QString& path, qint64 streamSize) : FPath(path), FSave(path)
     {
-        static std::once_flag once;
-        std::call_once(once, [] { gsf_init(); });
         if (!FSave.open(QIODevice::WriteOnly))
             throw SheetError(WriteFailed(path, FSave.errorString()));
-        const int fd = VELMORA_DUP(int(FSave.handle()));
-        FILE* file = fd >= 0 ? VELMORA_FDOPEN(fd, "wb") : nullptr;
-        if (!file) {
-            if (fd >= 0)
-                VELMORA_CLOSE(fd);
-            FSave.cancelWriting();
-            throw SheetError(WriteFailed(path, QStringLiteral("fdopen")));
-        }
-        const QByteArray name = QFile::encodeName(path);
-        FSink = gsf_output_stdio_new_FILE(name.constData(), file, FALSE);
-        if (FSink)
-            FOle = gsf_outfile_msole_new(FSink);
-        if (FOle)
-            FStream = gsf_outfile_new_child(FOle, "Workbook", FALSE);
-        if (!FStream) {
-            if (!FSink)
-                std::fclose(file);
-            Release();
-            FSave.cancelWriting();
-            throw SheetError(QStringLiteral("ساختن فایل اکسل ممکن نشد. (OLE2 container)"));
-        }
+        FOle.emplace(FSave, QStringLiteral("Workbook"), streamSize);
     }
     ~OleWorkbook()
     {
-        Release();
         if (!FCommitted)
             FSave.cancelWriting();
     }
 
     void Write(const QByteArray& bytes)
     {
-        if (!bytes.isEmpty() && !gsf_output_write(FStream, gsize(bytes.size()), reinterpret_cast<const guint8*>(bytes.constData())))
-            throw SheetError(WriteFailed(FPath, QStringLiteral("OLE2 container")));
+        if (!FOle->write(bytes))
+            throw SheetError(WriteFailed(FPath, FSave.errorString()));
         FWritten += bytes.size();
     }
     qint64 Written() const { return FWritten; }
 
     void Commit()
     {
-        bool ok = gsf_output_close(FStream);
-        ok = gsf_output_close(GSF_OUTPUT(FOle)) && ok;   // closes its sink, the duplicated descriptor
-        if (!gsf_output_is_closed(FSink))
-            ok = gsf_output_close(FSink) && ok;
-        Release();
-        if (!ok)
-            throw SheetError(WriteFailed(FPath, QStringLiteral("OLE2 container")));
+        if (!FOle->finish())
+            throw SheetError(WriteFailed(FPath, FSave.errorString()));
         if (!FSave.commit())
             throw SheetError(WriteFailed(FPath, FSave.errorString()));
         FCommitted = true;
     }
 
 private:
-    void Release()
-    {
-        for (GsfOutput* o : {FStream, FOle ? GSF_OUTPUT(FOle) : nullptr, FSink}) {
-            if (!o)
-                continue;
-            if (!gsf_output_is_closed(o))
-                gsf_output_close(o);
-            g_object_unref(o);
-        }
-        FStream = nullptr;
-        FOle = nullptr;
-        FSink = nullptr;
-    }
-
     QString FPath;
     QSaveFile FSave;
-    GsfOutput* FSink = nullptr;
-    GsfOutfile* FOle = nullptr;
-    GsfOutput* FStream = nullptr;
+    std::optional<CompoundFileWriter> FOle;
     qint64 FWritten = 0;
     bool FCommitted = false;
 };
@@ -567,7 +511,9 @@ XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, cons
     if (at > qint64(0xFFFFFFFFu))
         throw SheetError(QStringLiteral("جدول برای فایل اکسل 97-2003 بزرگ است؛ قالب xlsx را انتخاب کنید."));
 
-    OleWorkbook book(path);
+    // Excel wants the Workbook stream outside the OLE2 mini stream (4096 bytes or more).
+    const qint64 streamSize = std::max(at, CompoundFileWriter::MinStreamSize);
+    OleWorkbook book(path, streamSize);
     book.Write(g.Data);
     sst.CopyTo([&](const QByteArray& chunk) { book.Write(chunk); });
     book.Write(tail.Data);
@@ -594,9 +540,8 @@ XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, cons
         s.Data.append(SheetEpilogue(i == 0));
         book.Write(s.Data);
     }
-    // Excel wants the Workbook stream outside the OLE2 mini stream (4096 bytes or more).
-    if (book.Written() < 4096)
-        book.Write(QByteArray(int(4096 - book.Written()), '\0'));
+    if (book.Written() < streamSize)
+        book.Write(QByteArray(streamSize - book.Written(), '\0'));
     book.Commit();
     if (progress)
         progress(total, total);

@@ -1,4 +1,5 @@
 #include "SheetTestUtil.h"
+#include "tables/core/CompoundFileWriter.h"
 #include "tables/core/CsvFormat.h"
 #include "tables/core/TableFile.h"
 #include "tables/core/ExportWriters.h"
@@ -7,6 +8,7 @@
 #include "tables/core/XlsxReader.h"
 #include "tables/core/XlsxWriter.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QJsonDocument>
@@ -17,13 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #ifdef VELMORA_HAVE_FREEXL
 #include <freexl.h>
 #endif
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-stdio.h>
-#include <gsf/gsf-utils.h>
 
 using namespace sheettest;
 
@@ -57,36 +56,72 @@ QStringList Rows(const Sheet& sheet)
     return rows;
 }
 
-// The BIFF records of an .xls file's Workbook stream (type, body), read back through libgsf.
+// The BIFF records of an .xls file's Workbook stream (type, body), read back through our reader's
+// compound-file layer.
 QList<QPair<int, QByteArray>> BiffRecords(const QString& path)
 {
-    gsf_init();
     QList<QPair<int, QByteArray>> records;
-    GsfInput* input = gsf_input_stdio_new(QFile::encodeName(path).constData(), nullptr);
-    if (!input)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return records;
-    GsfInfile* ole = gsf_infile_msole_new(input, nullptr);
-    g_object_unref(input);
-    if (!ole)
+    const std::optional<QByteArray> book = readCompoundStream(file.readAll(), "Workbook");
+    if (!book)
         return records;
-    GsfInput* book = gsf_infile_child_by_name(ole, "Workbook");
-    if (book) {
-        const gsf_off_t size = gsf_input_size(book);
-        QByteArray data(qsizetype(size), '\0');
-        gsf_input_read(book, size_t(size), reinterpret_cast<guint8*>(data.data()));
-        for (qsizetype p = 0; p + 4 <= data.size();) {
-            const int type = quint8(data[p]) | quint8(data[p + 1]) << 8;
-            const int len = quint8(data[p + 2]) | quint8(data[p + 3]) << 8;
-            if (type == 0 && len == 0)
-                break;
-            records.append({type, data.mid(p + 4, len)});
-            p += 4 + len;
-        }
-        g_object_unref(book);
+    const QByteArray& data = *book;
+    for (qsizetype p = 0; p + 4 <= data.size();) {
+        const int type = quint8(data[p]) | quint8(data[p + 1]) << 8;
+        const int len = quint8(data[p + 2]) | quint8(data[p + 3]) << 8;
+        if (type == 0 && len == 0)
+            break;
+        records.append({type, data.mid(p + 4, len)});
+        p += 4 + len;
     }
-    g_object_unref(ole);
     return records;
 }
+
+// A Python 3 that has xlrd (Debian's python3-xlrd goes with the system's python3, which a
+// python3 first on the PATH may not be); empty when there is none.
+QString PythonWithXlrd()
+{
+    static const QString found = [] {
+        for (const QString& candidate : {QStringLiteral("python3"), QStringLiteral("/usr/bin/python3")}) {
+            QProcess p;
+            p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
+            if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return candidate;
+        }
+        return QString();
+    }();
+    return found;
+}
+
+bool HaveXlrd()
+{
+    return !PythonWithXlrd().isEmpty();
+}
+
+// What Python's xlrd reads from an .xls file: per sheet its name, size, its first `head` rows and
+// its last row, every cell as text. An empty document when python3 or xlrd is missing.
+QJsonDocument XlrdRead(const QString& path, int head)
+{
+    static const char* script = R"(
+import json, sys, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+def row(s, r): return [str(s.cell_value(r, c)) for c in range(s.ncols)]
+out = []
+for s in book.sheets():
+    out.append({"name": s.name, "rows": s.nrows, "cols": s.ncols,
+                "head": [row(s, r) for r in range(min(s.nrows, int(sys.argv[2])))],
+                "last": row(s, s.nrows - 1) if s.nrows else []})
+sys.stdout.write(json.dumps(out))
+)";
+    QProcess p;
+    p.start(PythonWithXlrd(), {QStringLiteral("-c"), QString::fromUtf8(script), path, QString::number(head)});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(p.readAllStandardOutput());
+}
+
 
 } // namespace
 
@@ -101,6 +136,10 @@ private slots:
     void xlsLongStringsSpanContinueRecords();
     void xlsContinuesOnFurtherSheets();
     void xlsTooManyColumns();
+    void compoundFileLayout_data();
+    void compoundFileLayout();
+    void xlsReadByXlrd();
+    void xlsLargeWorkbook();
     void xlsxRoundTrip();
     void csvRoundTrip_data();
     void csvRoundTrip();
@@ -226,6 +265,127 @@ void TestSheetWriters::xlsTooManyColumns()
     const QString path = FTemp.filePath("wide.xls");
     QVERIFY_THROWS_EXCEPTION(SheetError, writeXlsFile(path, SheetSource::fromSheet(s)));
     QVERIFY(!QFile::exists(path));
+}
+
+void TestSheetWriters::compoundFileLayout_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("fatSectors");
+    QTest::addColumn<qint64>("difatSectors");
+    // 109 FAT sectors, listed in the header, reach 13,842 stream sectors; one byte more needs a
+    // DIFAT sector, and 127 FAT sectors more a second one.
+    QTest::addRow("smallest") << qint64(4096) << qint64(1) << qint64(0);
+    QTest::addRow("part-sector") << qint64(5000) << qint64(1) << qint64(0);
+    QTest::addRow("header-fat-full") << qint64(13842 * 512) << qint64(109) << qint64(0);
+    QTest::addRow("first-difat") << qint64(13842 * 512 + 1) << qint64(110) << qint64(1);
+    QTest::addRow("second-difat") << qint64(236 * 128 * 512) << qint64(238) << qint64(2);
+}
+
+// Whatever the size, the stream reads back byte for byte, and the tables are as large as needed.
+void TestSheetWriters::compoundFileLayout()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, fatSectors);
+    QFETCH(qint64, difatSectors);
+    QByteArray stream(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        stream[i] = char((i * 7 + i / 512) & 0xFF);
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    CompoundFileWriter ole(out, QStringLiteral("Workbook"), size);
+    QCOMPARE(ole.fatSectors(), fatSectors);
+    QCOMPARE(ole.difatSectors(), difatSectors);
+    for (qint64 at = 0; at < size; at += 3000)   // pieces that straddle sectors
+        QVERIFY(ole.write(QByteArrayView(stream).sliced(at, std::min<qint64>(3000, size - at))));
+    QVERIFY(!ole.write("x"));   // past the announced size
+    QVERIFY(ole.finish() == false);
+    QBuffer again;
+    QVERIFY(again.open(QIODevice::WriteOnly));
+    CompoundFileWriter good(again, QStringLiteral("Workbook"), size);
+    QVERIFY(good.write(stream));
+    QVERIFY(good.finish());
+    QCOMPARE(again.data().size() % 512, 0);
+    const std::optional<QByteArray> back = readCompoundStream(again.data(), "workbook");
+    QVERIFY(back);
+    QVERIFY(*back == stream);
+    QVERIFY(!readCompoundStream(again.data(), "Book"));
+}
+
+// Python's xlrd reads what we write, Persian text, a line break and a text over three records.
+void TestSheetWriters::xlsReadByXlrd()
+{
+    if (!HaveXlrd())
+        QSKIP("python3 with xlrd is not installed");
+    Sheet sample = SampleSheet();
+    sample.Rows.push_back({QString(9000, QChar(0x067E)), QString("x"), QVariant()});
+    const QString path = FTemp.filePath("xlrd.xls");
+    writeXlsFile(path, SheetSource::fromSheet(sample));
+    const QJsonArray sheets = XlrdRead(path, 10).array();
+    QCOMPARE(sheets.size(), 1);
+    const QJsonObject sheet = sheets[0].toObject();
+    QCOMPARE(sheet["name"].toString(), QString("Sheet 1"));
+    QStringList rows;
+    for (const QJsonValue& row : sheet["head"].toArray()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells.append(cell.toString());
+        rows.append(cells.join(QLatin1Char('|')));
+    }
+    QCOMPARE(rows.takeFirst(), sample.Headings.join(QLatin1Char('|')));
+    QCOMPARE(rows, Rows(sample));
+}
+
+// A Workbook stream of about 8 MB, beyond what the header's FAT sectors reach: our reader, xlrd
+// and LibreOffice read every sheet of it.
+void TestSheetWriters::xlsLargeWorkbook()
+{
+    constexpr std::int64_t rowCount = 200000;
+    SheetSource source;
+    source.Headings = {"Mobile", "SMS"};
+    source.rowCount = rowCount;
+    source.ReadRow = [](std::int64_t r, std::vector<QVariant>& cells) {
+        cells[0] = QString::number(9120000000LL + r);
+        cells[1] = QStringLiteral("پیام %1").arg(r % 11);
+    };
+    const QString dir = FTemp.filePath("large");
+    QDir().mkpath(dir);
+    const QString path = dir + "/large.xls";
+    QCOMPARE(writeXlsFile(path, source).Sheets, 4);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(512);
+    QVERIFY(qFromLittleEndian<quint32>(header.constData() + 44) > 109);   // FAT sectors
+    QCOMPARE(qFromLittleEndian<quint32>(header.constData() + 72), 1u);     // DIFAT sectors
+    QVERIFY(file.size() > 7 * 1024 * 1024);
+    file.close();
+
+    const Sheet back = readXlsFile(path);
+    QCOMPARE(back.SheetsRead, 4);
+    QCOMPARE(qint64(back.Rows.size()), rowCount);
+    QCOMPARE(back.Text(std::size_t(rowCount - 1), 0), QString::number(9120000000LL + rowCount - 1));
+    QCOMPARE(back.Text(std::size_t(rowCount - 1), 1), QStringLiteral("پیام %1").arg((rowCount - 1) % 11));
+
+    if (HaveXlrd()) {
+        const QJsonArray sheets = XlrdRead(path, 2).array();
+        QCOMPARE(sheets.size(), 4);
+        std::int64_t rows = 0;
+        for (const QJsonValue& v : sheets) {
+            const QJsonObject sheet = v.toObject();
+            QCOMPARE(sheet["head"].toArray()[0].toArray()[1].toString(), QString("SMS"));
+            rows += sheet["rows"].toInt() - 1;
+        }
+        QCOMPARE(rows, rowCount);
+        QCOMPARE(sheets[3].toObject()["last"].toArray()[0].toString(), QString::number(9120000000LL + rowCount - 1));
+    } else {
+        qWarning("python3 with xlrd is not installed: xlrd not compared");
+    }
+    if (!Soffice().isEmpty()) {
+        const QString csv = ConvertToCsvWithLibreOffice(path, dir + "/converted");   // the first sheet
+        QVERIFY2(!csv.isNull(), "LibreOffice could not convert the file");
+        const QStringList lines = csv.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), XlsMaxSheetRows);
+        QCOMPARE(lines.last().section(QLatin1Char(','), 0, 0).remove(QLatin1Char('"')), QString::number(9120000000LL + XlsMaxSheetRows - 2));
+    }
 }
 
 void TestSheetWriters::xlsxRoundTrip()
