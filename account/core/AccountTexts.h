@@ -21,3 +21,14 @@ inline QString errorFigureText()
 {
     return QStringLiteral("خطا");
 }
+
+// The web page window without an embedded browser: the page is in the default browser.
+inline QString webPageInBrowserText()
+{
+    return QStringLiteral("صفحه سایت در مرورگر شما باز می شود :");
+}
+
+inline QString openInBrowserText()
+{
+    return QStringLiteral("باز کردن در مرورگر");
+}

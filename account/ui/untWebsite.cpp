@@ -1,5 +1,6 @@
 #include "account/ui/untWebsite.h"
 
+#include "account/core/AccountTexts.h"
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
 #include "shell/ApplicationLook.h"
@@ -8,11 +9,14 @@
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#if VELMORA_WITH_WEBENGINE
 #include <QWebEngineView>
+#endif
 
 #include <functional>
 
@@ -74,6 +78,7 @@ QPixmap webIcon()
     return pm;
 }
 
+#if VELMORA_WITH_WEBENGINE
 // The embedded browser asks its owner for a view whenever a page opens a window.
 class PopupAwareView final : public QWebEngineView
 {
@@ -90,10 +95,16 @@ protected:
 private:
     std::function<QWebEngineView*()> FOpenWindow;
 };
+#endif
 
 } // namespace
 
-TfrmWebsite::TfrmWebsite(QWidget* parent)
+bool TfrmWebsite::hasEmbeddedBrowser()
+{
+    return VELMORA_WITH_WEBENGINE;
+}
+
+TfrmWebsite::TfrmWebsite(QWidget* parent, bool embedded)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmWebsite"));
@@ -103,11 +114,19 @@ TfrmWebsite::TfrmWebsite(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    Chromium1 = new PopupAwareView([this] { return openPopupWindow(); }, this);
-    Chromium1->page()->setBackgroundColor(Qt::white);
-    connect(Chromium1, &QWebEngineView::titleChanged, this, &TfrmWebsite::pageTitleChanged);
-    Chromium1->setObjectName(QStringLiteral("Chromium1"));
-    root->addWidget(Chromium1, 1);
+#if VELMORA_WITH_WEBENGINE
+    if (embedded) {
+        Chromium1 = new PopupAwareView([this] { return openPopupWindow(); }, this);
+        Chromium1->page()->setBackgroundColor(Qt::white);
+        connect(Chromium1, &QWebEngineView::titleChanged, this, &TfrmWebsite::pageTitleChanged);
+        Chromium1->setObjectName(QStringLiteral("Chromium1"));
+        root->addWidget(Chromium1, 1);
+    }
+#else
+    embedded = false;
+#endif
+    if (!embedded)
+        buildAddressPanel(root);
 
     RzPanel1 = new GradientStrip(this);
     RzPanel1->setObjectName(QStringLiteral("RzPanel1"));
@@ -147,14 +166,62 @@ TfrmWebsite::TfrmWebsite(QWidget* parent)
     connect(Label2, &ClickLabel::clicked, this, &TfrmWebsite::Label2Click);
     connect(Image2, &ClickLabel::clicked, this, &TfrmWebsite::Label1Click);
     connect(Label1, &ClickLabel::clicked, this, &TfrmWebsite::Label1Click);
-    resize(864, 484);
+    if (embedded)
+        resize(864, 484);
+    else
+        resize(QSize(560, 0).expandedTo(sizeHint()));
 }
 
 TfrmWebsite::~TfrmWebsite() = default;
 
+void TfrmWebsite::buildAddressPanel(QVBoxLayout* root)
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("AddressPanel"));
+    panel->setAutoFillBackground(true);
+    QPalette white = panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(white);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(16, 14, 16, 14);
+    auto* note = new QLabel(webPageInBrowserText(), panel);
+    note->setLayoutDirection(Qt::RightToLeft);
+    note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    column->addWidget(note);
+    auto* row = new QHBoxLayout;
+    lblAddress = new QLabel(panel);
+    lblAddress->setObjectName(QStringLiteral("lblAddress"));
+    lblAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblAddress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);   // a long address does not widen the window
+    btnOpenInBrowser = new QPushButton(openInBrowserText(), panel);
+    btnOpenInBrowser->setObjectName(QStringLiteral("btnOpenInBrowser"));
+    btnOpenInBrowser->setEnabled(false);
+    row->addWidget(lblAddress, 1);
+    row->addWidget(btnOpenInBrowser);
+    column->addLayout(row);
+    root->addWidget(panel, 1);
+    connect(btnOpenInBrowser, &QPushButton::clicked, this, &TfrmWebsite::btnOpenInBrowserClick);
+}
+
 void TfrmWebsite::loadUrl(const QString& url)
 {
-    Chromium1->load(QUrl(url));
+    FUrl = url;
+#if VELMORA_WITH_WEBENGINE
+    if (Chromium1) {
+        Chromium1->load(QUrl(url));
+        return;
+    }
+#endif
+    lblAddress->setText(url);
+    lblAddress->setToolTip(url);
+    btnOpenInBrowser->setEnabled(!url.isEmpty());
+    btnOpenInBrowserClick();
+}
+
+void TfrmWebsite::btnOpenInBrowserClick()
+{
+    if (!FUrl.isEmpty())
+        shellOpen(FUrl);
 }
 
 void TfrmWebsite::showEvent(QShowEvent* event)
@@ -166,6 +233,7 @@ void TfrmWebsite::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
 }
 
+#if VELMORA_WITH_WEBENGINE
 QWebEngineView* TfrmWebsite::openPopupWindow()
 {
     auto* popup = new TfrmWebsite(this);
@@ -185,6 +253,7 @@ QWebEngineView* TfrmWebsite::openPopupWindow()
     popup->show();
     return popup->Chromium1;
 }
+#endif
 
 QList<TfrmWebsite*> TfrmWebsite::popupWindows() const
 {
@@ -197,7 +266,11 @@ QList<TfrmWebsite*> TfrmWebsite::popupWindows() const
 
 QString TfrmWebsite::pageTitle() const
 {
-    return Chromium1->title();
+#if VELMORA_WITH_WEBENGINE
+    if (Chromium1)
+        return Chromium1->title();
+#endif
+    return {};
 }
 
 void TfrmWebsite::Label1Click()
