@@ -1,13 +1,12 @@
 #include "cli/CliCommon.h"
 
+#include "foundation/Console.h"
+#include "foundation/PlatformFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
-
-#include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
 std::optional<QString> CliContext::takeOption(const QString& name)
 {
@@ -44,15 +43,18 @@ void cliErr(const QString& line)
 
 QString checkPasswordFile(const QString& path)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    switch (filePrivacy(path)) {
+    case FilePrivacy::Private:
+        return {};
+    case FilePrivacy::Missing:
         return QStringLiteral("cannot read the password file %1").arg(path);
-    if (!S_ISREG(st.st_mode))
+    case FilePrivacy::NotAFile:
         return QStringLiteral("the password file %1 is not a regular file").arg(path);
-    if (st.st_uid != ::geteuid())
+    case FilePrivacy::NotOwned:
         return QStringLiteral("the password file %1 does not belong to you").arg(path);
-    if (st.st_mode & (S_IRWXG | S_IRWXO))
+    case FilePrivacy::OpenToOthers:
         return QStringLiteral("the password file %1 is readable by others; make it readable only by you (chmod 600)").arg(path);
+    }
     return {};
 }
 
@@ -60,28 +62,15 @@ namespace {
 
 std::optional<QString> promptPassword()
 {
-    if (!::isatty(STDIN_FILENO))
+    if (!isTerminal(StdStream::In))
         return std::nullopt;
     std::fputs("Password: ", stderr);
     std::fflush(stderr);
-    termios old {};
-    const bool haveTerm = ::tcgetattr(STDIN_FILENO, &old) == 0;
-    if (haveTerm) {
-        termios quiet = old;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    QByteArray line;
-    for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin)) {
-        if (line.size() < 4096)
-            line.append(char(c));
-    }
-    if (haveTerm)
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    const std::optional<QByteArray> line = readLineWithoutEcho(4096);
     std::fputs("\n", stderr);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
+    if (!line)
+        return std::nullopt;
+    return QString::fromUtf8(*line);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/core/SentLog.h"
 #include "messaging/core/TableQueueSource.h"
+#include "foundation/Console.h"
 #include "foundation/Settings.h"
 #include "services/ServiceError.h"
 #include "tables/core/ExportWriters.h"
@@ -20,50 +21,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-volatile std::sig_atomic_t GInterrupted = 0;
-
-void onInterrupt(int)
-{
-    GInterrupted = 1;
-}
-
-// Ctrl+C, a kill (SIGTERM) and a closed terminal (SIGHUP) all stop a send after the call under
-// way; a closed pipe on stderr must not end the program before it writes what is left.
-class StopSignals
-{
-public:
-    StopSignals()
-    {
-        GInterrupted = 0;
-        struct sigaction sa {};
-        sa.sa_handler = onInterrupt;
-        sigemptyset(&sa.sa_mask);
-        for (int i = 0; i < 3; ++i)
-            sigaction(FSignals[i], &sa, &FOld[i]);
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &FOldPipe);
-    }
-    ~StopSignals()
-    {
-        for (int i = 0; i < 3; ++i)
-            sigaction(FSignals[i], &FOld[i], nullptr);
-        sigaction(SIGPIPE, &FOldPipe, nullptr);
-    }
-    Q_DISABLE_COPY_MOVE(StopSignals)
-
-private:
-    const int FSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction FOld[3] {};
-    struct sigaction FOldPipe {};
-};
+// Ctrl+C, a kill (SIGTERM) and a closed terminal (SIGHUP), or on Windows Ctrl+C and a closed
+// console, all stop a send after the call under way; a closed pipe on stderr must not end the
+// program before it writes what is left.
+using StopSignals = StopRequests;
 
 // The engine's host on a terminal: progress on stderr, every question answered for automation.
 class CliHost final : public ISendEngineHost
@@ -71,7 +36,7 @@ class CliHost final : public ISendEngineHost
 public:
     CliHost(QString user, QString password) : FUser(std::move(user)), FPassword(std::move(password))
     {
-        FTty = ::isatty(STDERR_FILENO);
+        FTty = isTerminal(StdStream::Err);
         FLastLine.start();
     }
 
@@ -107,7 +72,7 @@ public:
     void processEvents() override
     {
         QCoreApplication::processEvents();
-        if (GInterrupted && !StopAsked && engine) {
+        if (StopRequests::requested() && !StopAsked && engine) {
             StopAsked = true;
             engine->EngStatusStateChanged(0);
         }

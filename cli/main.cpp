@@ -1,6 +1,7 @@
 // velmora-cli: sign in, credit, account information, news and version from the command line.
 
 #include "foundation/AppDir.h"
+#include "foundation/Console.h"
 #include "foundation/Settings.h"
 #include "cli/CliCommands.h"
 
@@ -81,6 +82,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
+    useUtf8Console();
 
     CliContext ctx;
     ctx.args = QCoreApplication::arguments().mid(1);

@@ -66,17 +66,55 @@ QStringList withoutAppDirOption(const QStringList& arguments)
     return rest;
 }
 
+namespace {
+
+bool isUnder(const QString& path, const QString& root, Qt::CaseSensitivity cs)
+{
+    if (root.isEmpty())
+        return false;
+    const QString r = QDir::cleanPath(QDir::fromNativeSeparators(root));
+    return path.compare(r, cs) == 0 || path.startsWith(r + QLatin1Char('/'), cs);
+}
+
+// A program installed for everyone, whose folder is no place for one user's files even when
+// this user may write there (root, an administrator).
+bool isInstalledCopy(const QString& exe)
+{
+#ifdef Q_OS_WIN
+    for (const char* root : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432"})
+        if (isUnder(exe, qEnvironmentVariable(root), Qt::CaseInsensitive))
+            return true;
+    return false;
+#else
+    return isUnder(exe, QStringLiteral("/usr"), Qt::CaseSensitive);
+#endif
+}
+
+// The user's own data folder, one for every Velmora program whatever its application name:
+// ~/.local/share/Velmora, and on Windows Velmora in the user's (roaming) application data.
+QString userDataFolder()
+{
+#ifdef Q_OS_WIN
+    QString data = qEnvironmentVariable("APPDATA");
+    if (data.isEmpty())
+        data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    data = QDir::fromNativeSeparators(data);
+#else
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
+    return data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share/Velmora") : data + QStringLiteral("/Velmora");
+}
+
+} // namespace
+
 QString defaultAppDir(const QString& exeDir)
 {
-    // Development and portable installs keep their files beside the program; a packaged one
-    // cannot (and root could, which would put one user's files in /usr/bin).
-    const QString exe = QDir::cleanPath(exeDir);
-    const bool packaged = exe == QLatin1String("/usr") || exe.startsWith(QLatin1String("/usr/"));
-    if (!packaged && isWritableFolder(exe))
+    // Development and portable installs keep their files beside the program; an installed one
+    // cannot.
+    const QString exe = QDir::cleanPath(QDir::fromNativeSeparators(exeDir));
+    if (!isInstalledCopy(exe) && isWritableFolder(exe))
         return withSlash(exe);
-    // One folder for every Velmora program, whatever its application name.
-    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    data = data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share/Velmora") : data + QStringLiteral("/Velmora");
+    const QString data = userDataFolder();
     QDir().mkpath(data);
     return withSlash(data);
 }

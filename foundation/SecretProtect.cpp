@@ -6,14 +6,112 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <dpapi.h>
+#else
 #include <sodium.h>
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+namespace {
+
+// The marker of a value sealed by Windows' data protection (DPAPI), which libsodium's side
+// cannot open (nor the other way round): such a value is treated as absent.
+constexpr const char* WindowsSecretMarker = "{VLMW1}";
+
+} // namespace
+
+SecretForm classifySecret(const QString& stored)
+{
+    if (stored.isEmpty())
+        return SecretForm::Empty;
+    return stored.startsWith(QLatin1String(ProtectedSecretMarker)) || stored.startsWith(QLatin1String(WindowsSecretMarker))
+               ? SecretForm::Protected
+               : SecretForm::Plain;
+}
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+// Binds the sealed value to this program as well as to the user.
+const QByteArray Entropy = QByteArrayLiteral("Velmora Data.ini Password");
+
+DATA_BLOB Blob(const QByteArray& bytes)
+{
+    return DATA_BLOB{DWORD(bytes.size()), reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData()))};
+}
+
+} // namespace
+
+QString protectSecret(const QString& plain)
+{
+    const QByteArray message = plain.toUtf8();
+    DATA_BLOB in = Blob(message);
+    DATA_BLOB entropy = Blob(Entropy);
+    DATA_BLOB out {};
+    if (!::CryptProtectData(&in, L"Velmora", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        throw SecretProtectError(QStringLiteral("رمز عبور ذخیره نشد ؛ ویندوز آن را رمزگذاری نکرد ."),
+                                 QStringLiteral("CryptProtectData failed: error %1").arg(::GetLastError()));
+    const QByteArray sealed(reinterpret_cast<const char*>(out.pbData), int(out.cbData));
+    ::LocalFree(out.pbData);
+    return QLatin1String(WindowsSecretMarker) + QString::fromLatin1(sealed.toBase64());
+}
+
+std::optional<QString> unprotectSecret(const QString& stored)
+{
+    switch (classifySecret(stored)) {
+    case SecretForm::Empty:
+        return QString();
+    case SecretForm::Plain:
+        return stored;
+    case SecretForm::Protected:
+        break;
+    }
+    if (!stored.startsWith(QLatin1String(WindowsSecretMarker)))
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(int(qstrlen(WindowsSecretMarker))).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || (*decoded).isEmpty())
+        return std::nullopt;
+    DATA_BLOB in = Blob(*decoded);
+    DATA_BLOB entropy = Blob(Entropy);
+    DATA_BLOB out {};
+    // Another user's value, or one from another machine, does not open.
+    if (!::CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return std::nullopt;
+    const QString plain = QString::fromUtf8(reinterpret_cast<const char*>(out.pbData), int(out.cbData));
+    ::SecureZeroMemory(out.pbData, out.cbData);
+    ::LocalFree(out.pbData);
+    return plain;
+}
+
+bool secretsUseKeyFile()
+{
+    return false;
+}
+
+QString takeSecretKeyWarning()
+{
+    return {};
+}
+
+QString secretKeyFilePath()
+{
+    return {};
+}
+
+void setSecretKeyFile(const QString&) {}
+
+#else
 
 namespace {
 
@@ -143,11 +241,9 @@ void setSecretKeyFile(const QString& path)
     keyFileOverride() = path;
 }
 
-SecretForm classifySecret(const QString& stored)
+bool secretsUseKeyFile()
 {
-    if (stored.isEmpty())
-        return SecretForm::Empty;
-    return stored.startsWith(QLatin1String(ProtectedSecretMarker)) ? SecretForm::Protected : SecretForm::Plain;
+    return true;
 }
 
 QString protectSecret(const QString& plain)
@@ -173,6 +269,8 @@ std::optional<QString> unprotectSecret(const QString& stored)
     case SecretForm::Protected:
         break;
     }
+    if (!stored.startsWith(QLatin1String(ProtectedSecretMarker)))
+        return std::nullopt;   // sealed by Windows
     QByteArray key;
     try {
         key = loadOrCreateKey(false);
@@ -199,3 +297,5 @@ std::optional<QString> unprotectSecret(const QString& stored)
         return std::nullopt;
     return QString::fromUtf8(message);
 }
+
+#endif

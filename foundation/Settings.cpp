@@ -129,9 +129,11 @@ QString systemSettingsPath()
     if (!systemPathOverride().isEmpty())
         return systemPathOverride();
 #ifdef Q_OS_WIN
-    // The machine's shared data folder (C:\ProgramData), where the installer puts the operator's file.
-    const QString programData = qEnvironmentVariable("ProgramData", QStringLiteral("C:/ProgramData"));
-    return QDir::fromNativeSeparators(programData) + QStringLiteral("/Velmora/Settings.ini");
+    // Where an installer or an administrator puts the settings of every user of the machine.
+    QString programData = QDir::fromNativeSeparators(qEnvironmentVariable("ProgramData"));
+    if (programData.isEmpty())
+        programData = QStringLiteral("C:/ProgramData");
+    return programData + QStringLiteral("/Velmora/Settings.ini");
 #else
     return QStringLiteral("/etc/velmora/Settings.ini");
 #endif

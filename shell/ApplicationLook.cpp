@@ -1,5 +1,7 @@
 #include "shell/ApplicationLook.h"
 
+#include "foundation/PlatformFiles.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFont>
@@ -9,8 +11,6 @@
 #include <QScreen>
 #include <QProxyStyle>
 #include <QWidget>
-
-#include <unistd.h>
 
 namespace {
 
@@ -96,6 +96,6 @@ void fitToScreen(QWidget* window, QSize wanted)
 void prepareEmbeddedBrowser()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    if (runningAsSuperUser() && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }

@@ -1,6 +1,7 @@
 #include "tables/core/TableDocument.h"
 
 #include "foundation/AppDir.h"
+#include "foundation/PlatformFiles.h"
 #include "tables/core/DataTable.h"
 #include "tables/core/TableTexts.h"
 
@@ -16,45 +17,7 @@
 #include <system_error>
 #include <thread>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace {
-
-#ifdef Q_OS_UNIX
-// The process's file-creation mask, without changing it (Linux reports it in /proc).
-mode_t CreationMask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return mode_t(mask);
-            }
-        }
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-// The temporary file is private (0600) while it is written; the document it becomes gets the mode
-// of the document it replaces, or a new file's usual mode, so that others who share the folder
-// keep the access they had.
-void GiveDocumentMode(int handle, const QString& document)
-{
-    struct stat old {};
-    const mode_t mode = ::stat(QFile::encodeName(document).constData(), &old) == 0 ? old.st_mode & 07777
-                                                                                   : 0666 & ~CreationMask();
-    if (::fchmod(handle, mode) != 0)
-        throw TableDocument::SaveError(QStringLiteral("Cannot set the mode of %1").arg(document));
-}
-#endif
 
 // zlib's normal level (what Z_DEFAULT_COMPRESSION stands for).
 constexpr zip_uint32_t NormalDeflateLevel = 6;
@@ -142,19 +105,10 @@ QString ReadProblemText(zip_error_t* error)
     }
 }
 
-std::filesystem::path FsPath(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 void Rename(const QString& from, const QString& to)
 {
     std::error_code ec;
-    std::filesystem::rename(FsPath(from), FsPath(to), ec);   // replaces `to` in one step
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);   // replaces `to` in one step
     if (ec)
         throw TableDocument::SaveError(
             QStringLiteral("Cannot rename %1 to %2: %3").arg(from, to, QString::fromStdString(ec.message())));
@@ -479,54 +433,75 @@ DocumentParts readArchive(QByteArrayView archive, const ProgressFn& progress)
 
 namespace {
 
+// A new file of a unique name made from the template, closed again: a QTemporaryFile keeps its
+// handle open until it is destroyed, however often it is closed, and Windows neither renames
+// nor removes a file that is open.
+QString ReserveName(const QString& nameTemplate)
+{
+    QTemporaryFile reserve(nameTemplate);
+    if (!reserve.open())
+        throw SaveError(QStringLiteral("Cannot create a file in %1: %2")
+                            .arg(QFileInfo(nameTemplate).absolutePath(), reserve.errorString()));
+    reserve.setAutoRemove(false);
+    return reserve.fileName();
+}
+
+// Removes a file left behind by a failed save.
+class RemoveUnlessKept
+{
+public:
+    explicit RemoveUnlessKept(QString path) : FPath(std::move(path)) {}
+    ~RemoveUnlessKept()
+    {
+        if (!FPath.isEmpty())
+            QFile::remove(FPath);
+    }
+    void keep() { FPath.clear(); }
+    Q_DISABLE_COPY_MOVE(RemoveUnlessKept)
+
+private:
+    QString FPath;
+};
+
 // Puts a built archive in place: written whole beside the document first, then the old document
 // becomes the "~" backup and the new one takes its name.
 void placeArchive(const QString& path, const QByteArray& archive)
 {
-
     const QFileInfo target(path);
     const QString dir = target.absolutePath();
-    QTemporaryFile temp(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
-        throw SaveError(QStringLiteral("Cannot create a file in %1: %2").arg(dir, temp.errorString()));
-    if (temp.write(archive) != archive.size() || !temp.flush())
-        throw SaveError(QStringLiteral("Cannot write %1: %2").arg(temp.fileName(), temp.errorString()));
-#ifdef Q_OS_UNIX
-    GiveDocumentMode(temp.handle(), target.absoluteFilePath());
-    if (::fsync(temp.handle()) != 0)
-        throw SaveError(QStringLiteral("Cannot write %1 to disk").arg(temp.fileName()));
-#endif
-    temp.close();
+    const QString finalPath = target.absoluteFilePath();
+    const QString tempPath = ReserveName(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    RemoveUnlessKept tempLeft(tempPath);
+    {
+        QFile temp(tempPath);
+        if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw SaveError(QStringLiteral("Cannot write %1: %2").arg(tempPath, temp.errorString()));
+        if (temp.write(archive) != archive.size() || !temp.flush())
+            throw SaveError(QStringLiteral("Cannot write %1: %2").arg(tempPath, temp.errorString()));
+        if (!giveAccessOf(temp, finalPath))
+            throw SaveError(QStringLiteral("Cannot set the access of %1").arg(tempPath));
+        if (!syncToDisk(temp))
+            throw SaveError(QStringLiteral("Cannot write %1 to disk").arg(tempPath));
+    }
     Step("temporary-written");
 
-    const QString finalPath = target.absoluteFilePath();
     if (target.exists()) {
         // The backup is a second name for the old document (a copy where links are not
         // possible), so the old document keeps its own name until the new one replaces it.
         const QString backup = backupName(finalPath);
-        QTemporaryFile linkName(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".bak.XXXXXX"));
-        if (!linkName.open())
-            throw SaveError(QStringLiteral("Cannot create the backup in %1").arg(dir));
-        const QString linkPath = linkName.fileName();
-        linkName.close();
+        const QString linkPath = ReserveName(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".bak.XXXXXX"));
+        RemoveUnlessKept linkLeft(linkPath);
         QFile::remove(linkPath);
         std::error_code ec;
-        std::filesystem::create_hard_link(FsPath(finalPath), FsPath(linkPath), ec);
-        if (ec && !QFile::copy(finalPath, linkPath)) {
-            QFile::remove(linkPath);
+        std::filesystem::create_hard_link(fsPath(finalPath), fsPath(linkPath), ec);
+        if (ec && !QFile::copy(finalPath, linkPath))
             throw SaveError(QStringLiteral("Cannot make the backup %1").arg(backup));
-        }
-        try {
-            Rename(linkPath, backup);
-        } catch (...) {
-            QFile::remove(linkPath);
-            throw;
-        }
-        linkName.setAutoRemove(false);
+        Rename(linkPath, backup);
+        linkLeft.keep();
         Step("backup-made");
     }
-    Rename(temp.fileName(), finalPath);
-    temp.setAutoRemove(false);
+    Rename(tempPath, finalPath);
+    tempLeft.keep();
 }
 
 } // namespace

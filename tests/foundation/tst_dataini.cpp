@@ -119,7 +119,8 @@ private slots:
         QVERIFY(!stored.contains(QStringLiteral("p@ss")));
         QCOMPARE(unprotectSecret(stored), std::optional<QString>(password));
         QVERIFY(protectSecret(password) != stored); // fresh nonce each time
-
+        if (!secretsUseKeyFile())
+            return;
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(secretKeyFilePath()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
@@ -136,6 +137,8 @@ private slots:
     }
     void damagedKeyFile()
     {
+        if (!secretsUseKeyFile())
+            QSKIP("sealing uses no key file here");
         QFETCH(QString, damage);
         const QString key = FDir->filePath(QStringLiteral("keys/damaged.key"));
         setSecretKeyFile(key);
@@ -158,6 +161,8 @@ private slots:
 
     void keyFileReadableByOthers()
     {
+        if (!secretsUseKeyFile())
+            QSKIP("sealing uses no key file here");
         const QString key = FDir->filePath(QStringLiteral("keys/open.key"));
         setSecretKeyFile(key);
         const QString sealed = protectSecret(QStringLiteral("secret"));
@@ -173,6 +178,8 @@ private slots:
 
     void keyFileCannotBeMade()
     {
+        if (!secretsUseKeyFile())
+            QSKIP("sealing uses no key file here");
         QFile blocker(FDir->filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
@@ -208,6 +215,8 @@ private slots:
 
     void otherUsersKeyCannotRead()
     {
+        if (!secretsUseKeyFile())
+            QSKIP("sealing uses no key file here");
         const QString stored = protectSecret(QStringLiteral("secret"));
         setSecretKeyFile(FDir->filePath(QStringLiteral("keys/user-b.key")));
         protectSecret(QStringLiteral("creates b's key"));
@@ -218,18 +227,24 @@ private slots:
         QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("keys/none.key"))));
     }
 
+    // Damaged values, and a value sealed on the other platform (a Data.ini carried between
+    // Windows and Linux), are protected values that do not open: the password is asked for again.
     void damagedProtectedValue_data()
     {
-        QTest::addColumn<QString>("suffix");
-        QTest::addRow("not-base64") << "!!!";
-        QTest::addRow("too-short") << "AAAA";
-        QTest::addRow("empty") << "";
+        QTest::addColumn<QString>("stored");
+        const QString marker = QString::fromLatin1(ProtectedSecretMarker);
+        QTest::addRow("not-base64") << marker + "!!!";
+        QTest::addRow("too-short") << marker + "AAAA";
+        QTest::addRow("empty") << marker;
+        QTest::addRow("other-platform-windows") << QStringLiteral("{VLMW1}AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAA");
+        QTest::addRow("other-platform-sodium") << marker + QString::fromLatin1(QByteArray(60, '\x5a').toBase64());
     }
     void damagedProtectedValue()
     {
-        QFETCH(QString, suffix);
+        QFETCH(QString, stored);
         protectSecret(QStringLiteral("make key"));
-        QCOMPARE(unprotectSecret(QString::fromLatin1(ProtectedSecretMarker) + suffix), std::nullopt);
+        QCOMPARE(classifySecret(stored), SecretForm::Protected);
+        QCOMPARE(unprotectSecret(stored), std::nullopt);
     }
 
     void settingsDefaultsAndFile()
@@ -334,14 +349,22 @@ private slots:
         setSettings(d);
     }
 
-    // Under /usr the program folder is the per-user one, even for root who could write there;
-    // elsewhere a writable program folder is used as it is (portable and development installs).
+    // Under /usr (Program Files on Windows) the program folder is the per-user one, even for root
+    // or an administrator who could write there; elsewhere a writable program folder is used as
+    // it is (portable and development installs).
     void appDirOfAnInstall()
     {
         QStandardPaths::setTestModeEnabled(true);
+#ifdef Q_OS_WIN
+        const QString perUser = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + QStringLiteral("/Velmora/");
+        const QString programFiles = QDir::fromNativeSeparators(qEnvironmentVariable("ProgramFiles"));
+        QCOMPARE(defaultAppDir(programFiles + QStringLiteral("/Velmora")), perUser);
+        QCOMPARE(defaultAppDir(programFiles.toUpper() + QStringLiteral("\\Velmora\\bin")), perUser);
+#else
         const QString perUser = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Velmora/");
         QCOMPARE(defaultAppDir(QStringLiteral("/usr/bin")), perUser);
         QCOMPARE(defaultAppDir(QStringLiteral("/usr/local/bin")), perUser);
+#endif
         QCOMPARE(defaultAppDir(QString()), perUser);
         QVERIFY(QFileInfo(perUser).isDir());
         QCOMPARE(defaultAppDir(FDir->path()), FDir->path() + QStringLiteral("/"));

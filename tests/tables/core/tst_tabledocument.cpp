@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,27 @@ uint ModeOf(const QString& path)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? uint(st.st_mode & 07777) : 0u;
+}
+
+// Files of the folder that this process holds open. Linux lists them in /proc; Windows shows an
+// open file by refusing to rename it.
+QStringList HeldOpenIn(const QString& folder)
+{
+    QStringList held;
+    const QString dir = QDir(folder).canonicalPath() + QLatin1Char('/');
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        if (fd.symLinkTarget().startsWith(dir))
+            held.append(QFileInfo(fd.symLinkTarget()).fileName());
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString moved = f.absoluteFilePath() + QStringLiteral(".probe");
+        if (!QFile::rename(f.absoluteFilePath(), moved))
+            held.append(f.fileName());
+        else
+            QFile::rename(moved, f.absoluteFilePath());
+    }
+    held.removeDuplicates();
+    return held;
 }
 
 void WriteAll(const QString& path, const QByteArray& bytes)
@@ -335,6 +357,24 @@ private slots:
         else
             QCOMPARE(ReadAll(TableDocument::backupName(path)), current);   // the backup is a copy of it
         QCOMPARE(FilesIn(FDir->path()), QStringList({"list.vdc", "list.vdc~"}));   // no temporary left
+    }
+
+    // When the new version and the backup take their names, no file of the folder is held open:
+    // Windows renames no open file, so a save that renamed its own temporary file while holding
+    // it failed there every time.
+    void nothingHeldOpenWhenRenaming()
+    {
+        const QString path = Path("list.vdc");
+        TableDocument::Save(path, Doc("one").Data, Doc("one").Setting, std::nullopt);
+        QMap<QString, QStringList> held;
+        TableDocument::setSaveStepHook([&](const char* step) { held[QString::fromLatin1(step)] = HeldOpenIn(FDir->path()); });
+        Doc two("two");
+        TableDocument::Save(path, two.Data, two.Setting, std::nullopt);
+        TableDocument::setSaveStepHook({});
+        QCOMPARE(held.keys(), (QStringList{"archive-built", "backup-made", "temporary-written"}));
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            QVERIFY2(it.value().isEmpty(), qPrintable(it.key() + QStringLiteral(": ") + it.value().join(u' ')));
+        QCOMPARE(FilesIn(FDir->path()), QStringList({"list.vdc", "list.vdc~"}));
     }
 
     void saveIntoMissingFolderFails()
