@@ -13,9 +13,19 @@ set(CMAKE_RANLIB ${VELMORA_MINGW_TRIPLE}-ranlib CACHE FILEPATH "")
 
 # Libraries and headers come from the MinGW sysroot and from the prefixes given in
 # CMAKE_FIND_ROOT_PATH (the built Qt and C libraries); programs (moc, rcc, uic, qsb) from the host.
-# pkg-config reads the prefixes' .pc files only: the caller sets PKG_CONFIG_LIBDIR.
 list(APPEND CMAKE_FIND_ROOT_PATH /usr/${VELMORA_MINGW_TRIPLE})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# pkg-config reads the .pc files of those prefixes only, never the host's (also when a build runs
+# CMake again by itself).
+set(_velmora_pc_dirs)
+foreach(_root IN LISTS CMAKE_FIND_ROOT_PATH)
+  list(APPEND _velmora_pc_dirs ${_root}/lib/pkgconfig)
+endforeach()
+string(REPLACE ";" ":" _velmora_pc_dirs "${_velmora_pc_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${_velmora_pc_dirs}")
+set(ENV{PKG_CONFIG_PATH} "")
