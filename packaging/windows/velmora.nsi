@@ -9,7 +9,8 @@
 ;
 ; A Settings.ini lying beside velmora-setup.exe is taken as /SETTINGS= too.
 
-Unicode true
+; A 64-bit installer: Velmora is a 64-bit program, and a 64-bit-only Wine prefix runs it too.
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
@@ -47,6 +48,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${APP_NAME}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "${APP_NAME} Setup"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Velmora"
 
 Function .onInit
   ${IfNot} ${RunningX64}
