@@ -33,12 +33,12 @@ bool CliContext::takeFlag(const QString& name)
 
 void cliOut(const QString& line)
 {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    writeText(StdStream::Out, line + QLatin1Char('\n'));
 }
 
 void cliErr(const QString& line)
 {
-    std::fputs((QStringLiteral("velmora-cli: ") + line + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    writeText(StdStream::Err, QStringLiteral("velmora-cli: ") + line + QLatin1Char('\n'));
 }
 
 QString checkPasswordFile(const QString& path)

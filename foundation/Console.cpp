@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
-#include <QString>
-
 #include <io.h>
 #include <windows.h>
 #else
@@ -79,6 +77,20 @@ bool isTerminal(StdStream stream)
     return ::_isatty(fileno(stream)) != 0;
 }
 
+void writeText(StdStream stream, const QString& text)
+{
+    FILE* file = stream == StdStream::Err ? stderr : stdout;
+    const HANDLE console = ::GetStdHandle(stream == StdStream::Err ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (stream != StdStream::In && console != INVALID_HANDLE_VALUE && ::GetConsoleMode(console, &mode)) {
+        std::fflush(file);   // what stdio holds comes first
+        DWORD written = 0;
+        ::WriteConsoleW(console, reinterpret_cast<const wchar_t*>(text.utf16()), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    std::fputs(text.toUtf8().constData(), file);
+}
+
 std::optional<QByteArray> readLineWithoutEcho(int maxBytes)
 {
     const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
@@ -125,6 +137,11 @@ StopRequests::~StopRequests()
 #else
 
 void useUtf8Console() {}
+
+void writeText(StdStream stream, const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stream == StdStream::Err ? stderr : stdout);
+}
 
 bool isTerminal(StdStream stream)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 #include <optional>
@@ -15,6 +16,9 @@ void useUtf8Console();
 enum class StdStream { In, Out, Err };
 // Whether the stream is a terminal (a console window), not a file or a pipe.
 bool isTerminal(StdStream stream);
+// Writes text to standard output or error: as UTF-8 to a file, a pipe or a terminal, and to a
+// Windows console window as its own UTF-16 text, which shows Persian whole whatever its code page.
+void writeText(StdStream stream, const QString& text);
 
 // One line typed on the terminal, not shown as it is typed (a password), as UTF-8 without its
 // line end and cut at maxBytes; nullopt when the standard input is not a terminal.

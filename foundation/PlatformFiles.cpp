@@ -58,6 +58,15 @@ std::filesystem::path fsPath(const QString& path)
 #endif
 }
 
+QByteArray libraryPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
 bool giveAccessOf(QFileDevice& file, const QString& replaced)
 {
 #ifdef Q_OS_WIN

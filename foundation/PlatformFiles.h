@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <filesystem>
@@ -14,6 +15,9 @@ bool syncToDisk(QFileDevice& file);
 
 // A path for std::filesystem, in the form the system's file names take.
 std::filesystem::path fsPath(const QString& path);
+// A path for the C libraries we use (libzip, libxlsxwriter): in the system's encoding of file
+// names, and UTF-8 on Windows, where they turn UTF-8 into the system's wide names themselves.
+QByteArray libraryPath(const QString& path);
 
 // Gives the open file, a new version of `replaced` being written beside it, the access that
 // `replaced` has (or a new file's usual access), so that others who share the folder keep what

@@ -150,28 +150,36 @@ int PieChart::legendWidth() const
     for (const Slice& s : FSlices)
         widest = std::max(widest, fm.horizontalAdvance(s.Label));
     const int mark = fm.height();
-    return FSlices.isEmpty() ? 0 : std::min(width() / 2, widest + mark + 3 * kMargin);
+    return FSlices.isEmpty() ? 0 : std::min(width() / 2, widest + mark + kMargin);
+}
+
+// The pie and the legend side by side, centred together: the pie takes its share of the height
+// (or of the width left beside the legend), the legend stands a little way off on its side.
+PieChart::Layout PieChart::layoutNow() const
+{
+    const int legend = legendWidth();
+    const int gap = legend > 0 ? 4 * kMargin : 0;
+    const QRect room = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const int d = std::max(0, int(std::min(room.width() - legend - gap, room.height()) * FPieSize));
+    const int group = d + gap + legend;
+    const int left = room.center().x() - group / 2;
+    const QFontMetrics fm(font());
+    const int h = std::min(room.height(), int(FSlices.size()) * (fm.height() + kMargin));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    Layout l;
+    l.Pie = QRect(rtl ? left : left + legend + gap, room.center().y() - d / 2, d, d);
+    l.Legend = QRect(rtl ? left + d + gap : left, room.center().y() - h / 2, legend, h);
+    return l;
 }
 
 QRect PieChart::legendRect() const
 {
-    const int w = legendWidth();
-    const QFontMetrics fm(font());
-    const int h = std::min(height() - 2 * kMargin, int(FSlices.size()) * (fm.height() + kMargin));
-    const int x = layoutDirection() == Qt::RightToLeft ? width() - kMargin - w : kMargin;
-    return {x, (height() - h) / 2, w, h};
+    return layoutNow().Legend;
 }
 
 QRect PieChart::pieRect() const
 {
-    const int w = legendWidth();
-    QRect room = rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
-    if (layoutDirection() == Qt::RightToLeft)
-        room.setRight(room.right() - w - kMargin);
-    else
-        room.setLeft(room.left() + w + kMargin);
-    const int d = int(std::min(room.width(), room.height()) * FPieSize);
-    return {room.center().x() - d / 2, room.center().y() - d / 2, d, d};
+    return layoutNow().Pie;
 }
 
 void PieChart::paintEvent(QPaintEvent*)

@@ -84,6 +84,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Layout
+    {
+        QRect Pie;
+        QRect Legend;
+    };
+    Layout layoutNow() const;
     int legendWidth() const;
 
     QList<Slice> FSlices;

@@ -191,6 +191,7 @@ void TfrmWebsite::buildAddressPanel(QVBoxLayout* root)
     auto* row = new QHBoxLayout;
     lblAddress = new QLabel(panel);
     lblAddress->setObjectName(QStringLiteral("lblAddress"));
+    lblAddress->setTextFormat(Qt::PlainText);
     lblAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblAddress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);   // a long address does not widen the window
     btnOpenInBrowser = new QPushButton(openInBrowserText(), panel);

@@ -30,15 +30,11 @@ QString decode(QByteArrayView bytes, QStringConverter::Encoding encoding, const 
     return text;
 }
 
-QString DecodeWindows1256(QByteArrayView bytes, const QString& what)
+// By the table files' own table: a Qt without ICU (the Windows build) has no converter for the
+// code page. Every byte has its character, so any bytes decode.
+QString DecodeWindows1256(QByteArrayView bytes)
 {
-    QStringDecoder decoder("windows-1256", QStringConverter::Flag::Stateless);
-    if (!decoder.isValid())
-        Damaged(what, QStringLiteral("the Windows-1256 code page is not available"));
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        Damaged(what, QStringLiteral("the text is not valid Windows-1256"));
-    return text;
+    return Cp1256::decode(bytes);
 }
 
 bool LooksUtf16(QByteArrayView bytes, bool* littleEndian)
@@ -85,7 +81,7 @@ QString DecodeText(const QByteArray& data, TextEncoding encoding, const QString&
             QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
             text = utf8.decode(bytes);
             if (utf8.hasError())
-                text = DecodeWindows1256(bytes, what);
+                text = DecodeWindows1256(bytes);
         }
         break;
     }
@@ -100,7 +96,7 @@ QString DecodeText(const QByteArray& data, TextEncoding encoding, const QString&
         text = decode(bomBE ? bytes.sliced(2) : bytes, QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
         break;
     case TextEncoding::Windows1256:
-        text = DecodeWindows1256(bytes, what);
+        text = DecodeWindows1256(bytes);
         break;
     }
     if (text.contains(QChar(0)))

@@ -3,7 +3,7 @@
 #include "tables/core/DataTable.h"
 #include "tables/core/FormulaProgram.h"
 
-#include <muparserx/mpParser.h>
+#include "tables/core/MuParserX.h"
 
 #include <memory>
 
@@ -58,8 +58,7 @@ public:
         try {
             FParser.SetExpr(expression.toStdString());
             const mup::IValue& v = FParser.Eval();
-            const mup::string_type text = v.IsString() ? v.GetString() : v.ToString();
-            result = QString::fromStdString(text);
+            result = QString::fromStdString(formulaValueText(v));
             return result.size() <= MaxExpressionLength;
         } catch (const mup::ParserError&) {
             return false;

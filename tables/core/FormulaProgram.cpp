@@ -3,8 +3,7 @@
 #include "tables/core/DataTable.h"
 #include "tables/core/Formula.h"
 
-#include <muparserx/mpIOprt.h>
-#include <muparserx/mpParser.h>
+#include "tables/core/MuParserX.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +12,35 @@
 
 // ------------------------------------------------------------------------------- parser settings
 
+// The evaluator's text of a result. A real number is written as its own ToString() writes it,
+// "%.15g" in the C locale, without the stream it builds for that on every call; not-a-number and
+// the infinities as "nan", "inf" and "-inf" on every system (the C runtimes differ: a 0/0 is a
+// NaN with its sign bit set, written "-nan" by some, and Windows' has forms of its own).
+std::string formulaValueText(const mup::IValue& v)
+{
+    if (v.IsString())
+        return v.GetString();
+    const char type = v.GetType();
+    if ((type == 'f' || type == 'i') && v.GetImag() == 0) {
+        const double d = v.GetFloat();
+        if (std::isnan(d))
+            return "nan";
+        if (std::isinf(d))
+            return d > 0 ? "inf" : "-inf";
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+        if (r.ec == std::errc())
+            return std::string(buf, r.ptr);
+    }
+    return v.ToString();
+}
+
 namespace {
+
+QString valueText(const mup::IValue& v)
+{
+    return QString::fromStdString(formulaValueText(v));
+}
 
 // Spreadsheet users join texts with "&"; numbers are joined by their text.
 class OprtJoin final : public mup::IOprtBin
@@ -28,7 +55,7 @@ public:
     mup::IToken* Clone() const override { return new OprtJoin(*this); }
 
 private:
-    static mup::string_type Text(const mup::IValue& v) { return v.IsString() ? v.GetString() : v.ToString(); }
+    static mup::string_type Text(const mup::IValue& v) { return formulaValueText(v); }
 };
 
 } // namespace
@@ -162,22 +189,6 @@ bool fieldNumber(const DataField* field, RecordId record, double& value)
         }
     }
     return plainNumber(field->StringAt(record), value);
-}
-
-// The evaluator's text of a result. A real number is written as its own ToString() writes it,
-// "%.15g" in the C locale, without the stream it builds for that on every call.
-QString valueText(const mup::IValue& v)
-{
-    if (v.IsString())
-        return QString::fromStdString(v.GetString());
-    const char type = v.GetType();
-    if ((type == 'f' || type == 'i') && v.GetImag() == 0) {
-        char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v.GetFloat(), std::chars_format::general, 15);
-        if (r.ec == std::errc())
-            return QString::fromLatin1(buf, r.ptr - buf);
-    }
-    return QString::fromStdString(v.ToString());
 }
 
 bool isSpace(char16_t c)

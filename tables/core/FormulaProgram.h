@@ -4,17 +4,21 @@
 
 #include <QString>
 #include <memory>
+#include <string>
 #include <vector>
 
 class DataField;
 class DataTable;
 namespace mup {
+class IValue;
 class ParserX;
 }
 
 // The settings every formula parser shares: double-quoted strings, "&" joining texts, True and
 // False, no variables of the user's own.
 void configureFormulaParser(mup::ParserX& parser);
+// A result of the evaluator as text, the same on every system.
+std::string formulaValueText(const mup::IValue& value);
 
 // A formula column compiled once for fast reading, row after row.
 //

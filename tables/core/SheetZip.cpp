@@ -1,5 +1,6 @@
 #include "tables/core/SheetZip.h"
 
+#include "foundation/PlatformFiles.h"
 #include "tables/core/SheetTypes.h"
 
 #include <QFile>
@@ -27,7 +28,7 @@ SheetZip::SheetZip(const QString& path, const QString& what) : FWhat(what)
         throw SheetError(QStringLiteral("فایل %1 پیدا نشد.").arg(path));
     zip_error_t error;
     zip_error_init(&error);
-    const QByteArray local = QFile::encodeName(path);
+    const QByteArray local = libraryPath(path);
     zip_source_t* source = zip_source_file_create(local.constData(), 0, -1, &error);
     zip_error_fini(&error);
     if (!source)

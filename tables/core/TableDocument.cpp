@@ -145,7 +145,7 @@ QByteArray BuildOnce(const std::vector<EntrySource>& entries, const std::vector<
             const QByteArray& bytes = *entries[i].Bytes;
             src = zip_source_buffer(za.get(), bytes.constData(), zip_uint64_t(bytes.size()), 0);
         } else {
-            src = zip_source_file(za.get(), QFile::encodeName(entries[i].File).constData(), 0, -1);
+            src = zip_source_file(za.get(), libraryPath(entries[i].File).constData(), 0, -1);
         }
         if (!src)
             throw TableDocument::SaveError(ZipError(za.get()));

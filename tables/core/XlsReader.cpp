@@ -1,6 +1,7 @@
 #include "tables/core/XlsReader.h"
 
 #include "tables/core/SheetBuilder.h"
+#include "tables/core/TableFile.h"
 
 #include <QDate>
 #include <QFile>
@@ -698,6 +699,11 @@ private:
     QString byteString(Body& b, qsizetype n)
     {
         const unsigned char* p = b.take(n);
+        const QByteArrayView bytes(reinterpret_cast<const char*>(p), n);
+        // The Persian files' code page by our own table: a Qt without ICU (the Windows build)
+        // has converters for none of these code pages, and then Latin-1 is the nearest.
+        if (FCodePage == 1256)
+            return Cp1256::decode(bytes);
         if (!FDecoder.isValid() || FDecoderPage != FCodePage) {
             FDecoderPage = FCodePage;
             const QByteArray name = FCodePage == 1200 || FCodePage == 367 || FCodePage == 0 || FCodePage == 0x8000
@@ -706,8 +712,10 @@ private:
             FDecoder = QStringDecoder(name.constData(), QStringConverter::Flag::Stateless);
             if (!FDecoder.isValid())
                 FDecoder = QStringDecoder("windows-1252", QStringConverter::Flag::Stateless);
+            if (!FDecoder.isValid())
+                FDecoder = QStringDecoder(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
         }
-        return FDecoder.decode(QByteArrayView(reinterpret_cast<const char*>(p), n));
+        return FDecoder.decode(bytes);
     }
 
     // XLUnicodeString after its character count: flags, then rich-text and phonetic sizes.

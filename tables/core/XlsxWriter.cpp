@@ -1,5 +1,7 @@
 #include "tables/core/XlsxWriter.h"
 
+#include "foundation/PlatformFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -71,8 +73,8 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
     if (!temp.isValid())
         throw SheetError(QStringLiteral("پوشه موقت ساخته نشد.\n(%1)").arg(temp.errorString()));
     const QString tempPath = temp.filePath(QStringLiteral("export.xlsx"));
-    const QByteArray tempFile = QFile::encodeName(tempPath);
-    const QByteArray tempDir = QFile::encodeName(temp.path());
+    const QByteArray tempFile = libraryPath(tempPath);
+    const QByteArray tempDir = libraryPath(temp.path());
 
     const std::int64_t rows = source.rowCount;
     const std::int64_t closeAt = rows;

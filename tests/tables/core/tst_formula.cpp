@@ -113,6 +113,13 @@ void TestFormula::results_data()
     QTest::addRow("title-missing") << "[Nope] * 2" << "" << "" << "1";
     QTest::addRow("quote-inside-value") << "[A]" << "a\"b" << "" << "1";
     QTest::addRow("no-variables") << "x = 5" << "" << "" << "1";
+    // Not-a-number and the infinities are written alike on every system (Windows' C runtime
+    // writes 0/0 as "-nan"), also inside a joined text.
+    QTest::addRow("zero-by-zero") << "0 / 0" << "" << "" << "nan";
+    QTest::addRow("nan-joined") << "(0 / 0) & \"!\"" << "" << "" << "nan!";
+    QTest::addRow("infinity") << "1 / 0" << "" << "" << "inf";
+    QTest::addRow("minus-infinity") << "-1 / 0" << "" << "" << "-inf";
+    QTest::addRow("infinity-joined") << "\"x\" & (1 / 0)" << "" << "" << "xinf";
 }
 
 void TestFormula::results()

@@ -1,7 +1,9 @@
 #include "SheetTestUtil.h"
+#include "tables/core/CompoundFileWriter.h"
 #include "tables/core/CsvFormat.h"
 #include "tables/core/ImportTable.h"
 #include "tables/core/TableCore.h"
+#include "tables/core/TableFile.h"
 #include "tables/core/DataTable.h"
 #include "tables/core/OdsReader.h"
 #include "tables/core/XlsReader.h"
@@ -11,6 +13,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using namespace sheettest;
 
@@ -60,6 +63,7 @@ private slots:
     void xlsContinuationSheets();
     void xlsOtherSheetsNotJoined();
     void xlsAnyOneByteDamage();
+    void xlsBiff5Windows1256();
     void csvEncodings_data();
     void csvEncodings();
     void csvQuoting_data();
@@ -335,6 +339,58 @@ void TestSheetReaders::xlsAnyOneByteDamage()
     QVERIFY(refused > 0);
 }
 
+// An Excel 5/95 workbook keeps its texts in the code page it names: Persian ones in Windows-1256,
+// read by our own table where Qt has no converter for it (no ICU, as on Windows).
+void TestSheetReaders::xlsBiff5Windows1256()
+{
+    auto record = [](QByteArray& out, quint16 type, const QByteArray& body) {
+        char head[4];
+        qToLittleEndian(type, head);
+        qToLittleEndian(quint16(body.size()), head + 2);
+        out += QByteArray(head, 4) + body;
+    };
+    auto words = [](std::initializer_list<quint16> values) {
+        QByteArray b;
+        for (quint16 v : values) {
+            char w[2];
+            qToLittleEndian(v, w);
+            b += QByteArray(w, 2);
+        }
+        return b;
+    };
+    auto label = [&](quint16 row, const QString& text) {
+        const QByteArray bytes = Cp1256::encode(text);
+        return words({row, 0, 15, quint16(bytes.size())}) + bytes;
+    };
+    QByteArray globals;
+    record(globals, 0x0809, words({0x0500, 0x0005, 0, 0}));
+    record(globals, 0x0042, words({1256}));
+    const qsizetype sheetAtField = globals.size() + 4;
+    record(globals, 0x0085, QByteArray(4, '\0') + QByteArray("\0\0\x01S", 4));
+    record(globals, 0x000A, {});
+    QByteArray book = globals;
+    qToLittleEndian(quint32(book.size()), book.data() + sheetAtField);
+    record(book, 0x0809, words({0x0500, 0x0010, 0, 0}));
+    // The code page has the Arabic yeh (U+064A), not the Persian one.
+    const QString heading = QStringLiteral("نام گیرنده").replace(QChar(0x06CC), QChar(0x064A));
+    const QString name = QStringLiteral("پرویز چگینی ژاله").replace(QChar(0x06CC), QChar(0x064A));
+    record(book, 0x0204, label(0, heading));
+    record(book, 0x0204, label(1, name));
+    record(book, 0x000A, {});
+    book.append(QByteArray(4096 - book.size(), '\0'));
+
+    const QString path = FTemp.filePath("biff5.xls");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    CompoundFileWriter ole(file, QStringLiteral("Book"), book.size());
+    QVERIFY(ole.write(book));
+    QVERIFY(ole.finish());
+    file.close();
+    const Sheet sheet = readXlsFile(path);
+    QCOMPARE(sheet.Headings, QStringList{heading});
+    QCOMPARE(Rows(sheet), QStringList{name});
+}
+
 void TestSheetReaders::csvEncodings_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -348,9 +404,9 @@ void TestSheetReaders::csvEncodings_data()
     QTest::addRow("utf16be-bom-auto") << QByteArray("\xFE\xFF") + QByteArray(be.encode(text)) << TextEncoding::Auto;
     QTest::addRow("utf16le-no-bom-auto") << QByteArray(le.encode(text)) << TextEncoding::Auto;
     QTest::addRow("utf16be-explicit") << QByteArray(be.encode(text)) << TextEncoding::Utf16BE;
-    // Windows-1256 has the Arabic yeh (U+064A), not the Persian one (U+06CC).
-    QStringEncoder cp1256("windows-1256");
-    const QByteArray ansi = cp1256.encode(QString(text).replace(QChar(0x06CC), QChar(0x064A)));
+    // Windows-1256 has the Arabic yeh (U+064A), not the Persian one (U+06CC). Encoded by our own
+    // table: a Qt without ICU (the Windows build) has no converter for the code page.
+    const QByteArray ansi = Cp1256::encode(QString(text).replace(QChar(0x06CC), QChar(0x064A)));
     QTest::addRow("windows-1256-auto") << ansi << TextEncoding::Auto;
     QTest::addRow("windows-1256-explicit") << ansi << TextEncoding::Windows1256;
 }

@@ -390,7 +390,8 @@ void TestSheetWriters::xlsLargeWorkbook()
 
 void TestSheetWriters::xlsxRoundTrip()
 {
-    const QString path = FTemp.filePath("round.xlsx");
+    // A Persian name reaches libxlsxwriter and libzip whole on every system.
+    const QString path = FTemp.filePath(QStringLiteral("فهرست\u200Cها.xlsx"));
     QCOMPARE(writeXlsxFile(path, SheetSource::fromSheet(SampleSheet())), 1);
     const Sheet back = readXlsxFile(path);
     QCOMPARE(back.Headings, SampleSheet().Headings);
@@ -500,7 +501,8 @@ void TestSheetWriters::csvWindows1256NearestForm()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QCOMPARE(Cp1256::decode(bytes), QStringLiteral("C1;C2\r\n%1;x\r\ny;%1\r\n").arg(written));
-    QCOMPARE(QStringDecoder("windows-1256").decode(bytes), Cp1256::decode(bytes));
+    if (QStringDecoder icu("windows-1256"); icu.isValid())   // a Qt with ICU agrees
+        QCOMPARE(icu.decode(bytes), Cp1256::decode(bytes));
 }
 
 // HTML, XML, JSON and SQL read back with their own parsers give the same cells.

@@ -377,6 +377,22 @@ private slots:
         QCOMPARE(FilesIn(FDir->path()), QStringList({"list.vdc", "list.vdc~"}));
     }
 
+    // Persian folder and file names (a ZWNJ among them) reach the ZIP library whole on every
+    // system: Windows takes them as UTF-8 there, not in its ANSI code page.
+    void persianPath()
+    {
+        const QString dir = Path(QStringLiteral("جدول\u200Cهای من"));
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + QStringLiteral("/فهرست مشتریان.VDC");
+        Doc doc(QStringLiteral("نام"));
+        TableDocument::Save(path, doc.Data, doc.Setting, std::nullopt);
+        TableDocument::Save(path, doc.Data, doc.Setting, std::nullopt);   // with its backup
+        QCOMPARE(FilesIn(dir), (QStringList{QStringLiteral("فهرست مشتریان.VDC"), QStringLiteral("فهرست مشتریان.VDC~")}));
+        DataTable data, setting;
+        TableDocument::Load(path, data, setting);
+        QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("نام0"));
+    }
+
     void saveIntoMissingFolderFails()
     {
         Doc doc("x");

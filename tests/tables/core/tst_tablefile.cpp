@@ -113,7 +113,8 @@ private slots:
     void codePageFollowsThePlatformConverter()
     {
         QStringDecoder decoder("windows-1256");
-        QVERIFY(decoder.isValid());
+        if (!decoder.isValid())
+            QSKIP("this Qt has no converter for Windows-1256 (no ICU): the table alone serves");
         QByteArray all(256, Qt::Uninitialized);
         for (int i = 0; i < 256; ++i)
             all[i] = char(i);
