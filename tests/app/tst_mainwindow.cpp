@@ -118,6 +118,7 @@ private Q_SLOTS:
 
     void init()
     {
+        FLog.reset();   // closed first: Windows removes no file that is still open
         QFile::remove(SentLog::defaultPath());
         FAsked.clear();
         FAnswers.clear();

@@ -594,7 +594,10 @@ int main(int argc, char* argv[])
                       .arg(kFreeScreen.width() + 1366)
                       .toUtf8());
     screens.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    // Qt splits the platform's options at ':', which a Windows path (C:/...) holds: the file is
+    // named from the folder that holds it.
+    QDir::setCurrent(config.path());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=screens.json");
     prepareEmbeddedBrowser();
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");

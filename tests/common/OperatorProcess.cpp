@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -11,6 +12,10 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 constexpr int kStartTimeoutMs = 15000;
@@ -31,6 +36,9 @@ QString OperatorProcess::dataDir() const
 
 bool OperatorProcess::isRunning() const
 {
+    if (FRemoteId)
+        return const_cast<OperatorProcess*>(this)->launcherCall(QStringLiteral("state"), {})
+            .value(QStringLiteral("running")).toBool();
     return FProcess && FProcess->state() == QProcess::Running;
 }
 
@@ -47,6 +55,8 @@ bool OperatorProcess::start(const QStringList& extraArgs)
 
 qint64 OperatorProcess::processId() const
 {
+    if (FRemoteId)
+        return FRemotePid;
     return FProcess ? FProcess->processId() : 0;
 }
 
@@ -61,6 +71,11 @@ bool OperatorProcess::restart(const QStringList& extraArgs, bool samePort)
 
 void OperatorProcess::kill()
 {
+    if (FRemoteId) {
+        launcherCall(QStringLiteral("kill"), {});
+        FRemoteId = 0;
+        FRemotePid = 0;
+    }
     if (FProcess && FProcess->state() != QProcess::NotRunning) {
         FProcess->kill();
         FProcess->waitForFinished(5000);
@@ -69,6 +84,8 @@ void OperatorProcess::kill()
 
 bool OperatorProcess::launch(const QStringList& extraArgs, int port)
 {
+    if (!launcherUrl().isEmpty())
+        return launchRemote(extraArgs, port);
     const QString program = QString::fromUtf8(VELMORA_OPERATOR_BIN);
     if (!QFileInfo(program).isExecutable()) {
         FError = QStringLiteral("velmora-operator not built at %1").arg(program);
@@ -90,12 +107,8 @@ bool OperatorProcess::launch(const QStringList& extraArgs, int port)
         if (FProcess->canReadLine() || FProcess->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
             out += FProcess->readLine();
             const auto m = re.match(QString::fromUtf8(out));
-            if (m.hasMatch()) {
-                FBaseUrl = m.captured(1);
-                FPort = m.captured(2).toInt();
-                setSettings(settings());
-                return true;
-            }
+            if (m.hasMatch())
+                return started(m.captured(1), m.captured(2).toInt());
         }
     }
     FError = QStringLiteral("velmora-operator did not report its address: %1 %2")
@@ -104,8 +117,84 @@ bool OperatorProcess::launch(const QStringList& extraArgs, int port)
     return false;
 }
 
+bool OperatorProcess::started(const QString& baseUrl, int port)
+{
+    FBaseUrl = baseUrl;
+    FPort = port;
+    setSettings(settings());
+    return true;
+}
+
+QString OperatorProcess::launcherUrl()
+{
+    return qEnvironmentVariable("VELMORA_OPERATOR_LAUNCHER");
+}
+
+namespace {
+// The Unix path of a local folder, for the Linux operator (the folder itself when not under Wine).
+QString unixPath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    const auto toUnix =
+        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    if (toUnix) {
+        const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+        if (char* unix = toUnix(native.c_str())) {
+            const QString result = QString::fromUtf8(unix);
+            HeapFree(GetProcessHeap(), 0, unix);
+            return result;
+        }
+    }
+#endif
+    return path;
+}
+}
+
+QJsonObject OperatorProcess::launcherCall(const QString& path, const QJsonObject& body)
+{
+    QJsonObject request = body;
+    if (FRemoteId)
+        request.insert(QStringLiteral("id"), FRemoteId);
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest r(QUrl(launcherUrl() + path));
+    r.setTransferTimeout(2 * kStartTimeoutMs);
+    r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    QNetworkReply* reply = nam.post(r, QJsonDocument(request).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    if (reply->error() != QNetworkReply::NoError)
+        FError = QStringLiteral("operator launcher: %1").arg(reply->errorString());
+    else if (answer.contains(QStringLiteral("error")))
+        FError = answer.value(QStringLiteral("error")).toString();
+    delete reply;
+    return answer;
+}
+
+bool OperatorProcess::launchRemote(const QStringList& extraArgs, int port)
+{
+    const QJsonObject answer = launcherCall(
+        QStringLiteral("start"), QJsonObject{{QStringLiteral("args"), QJsonArray::fromStringList(extraArgs)},
+                                             {QStringLiteral("port"), port},
+                                             {QStringLiteral("data"), unixPath(FData->path())}});
+    if (!answer.contains(QStringLiteral("id")))
+        return false;
+    FRemoteId = answer.value(QStringLiteral("id")).toInt();
+    FRemotePid = answer.value(QStringLiteral("pid")).toInteger();
+    return started(answer.value(QStringLiteral("url")).toString(), answer.value(QStringLiteral("port")).toInt());
+}
+
 void OperatorProcess::stop()
 {
+    if (FRemoteId) {
+        launcherCall(QStringLiteral("stop"), {});
+        FRemoteId = 0;
+        FRemotePid = 0;
+    }
     if (FProcess) {
         if (FProcess->state() != QProcess::NotRunning) {
             FProcess->terminate();

@@ -63,10 +63,19 @@ public:
 
 private:
     bool launch(const QStringList& extraArgs, int port = 0);
+    // Under Wine the operator is a Linux program that a launcher on loopback starts for us
+    // (VELMORA_OPERATOR_LAUNCHER, scripts/windows/operator-launcher): Wine gives a Windows process
+    // neither a Unix child's output nor a handle to it.
+    static QString launcherUrl();
+    bool launchRemote(const QStringList& extraArgs, int port);
+    QJsonObject launcherCall(const QString& path, const QJsonObject& body);
+    bool started(const QString& baseUrl, int port);
 
     std::unique_ptr<QTemporaryDir> FData;
     std::unique_ptr<QProcess> FProcess;
     QString FBaseUrl;
     int FPort = 0;
     QString FError;
+    int FRemoteId = 0;
+    qint64 FRemotePid = 0;
 };

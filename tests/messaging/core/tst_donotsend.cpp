@@ -121,26 +121,30 @@ private slots:
             QVERIFY(sheetFormatFromPath(in, &format));
             writeSheetFile(format, in, source);
         }
-        DoNotSendList list;
-        list.refresh();
-        const DoNotSendList::AddCounts counts = list.importFile(in);
-        QCOMPARE(Keys(list), (QList<qint64>{9121111111, 9122222222}));
-        QCOMPARE(counts.Added, 2);
-        QCOMPARE(counts.AlreadyListed, 1);
-        QCOMPARE(counts.NotMobile, suffix == QLatin1String("txt") ? 1 : 2);
-
         const QString out = FDir.filePath(QStringLiteral("out.") + suffix);
-        list.exportFile(out);
+        QList<qint64> listed;
+        {
+            DoNotSendList list;
+            list.refresh();
+            const DoNotSendList::AddCounts counts = list.importFile(in);
+            listed = Keys(list);
+            QCOMPARE(listed, (QList<qint64>{9121111111, 9122222222}));
+            QCOMPARE(counts.Added, 2);
+            QCOMPARE(counts.AlreadyListed, 1);
+            QCOMPARE(counts.NotMobile, suffix == QLatin1String("txt") ? 1 : 2);
+            list.exportFile(out);
+        }
         if (suffix == QLatin1String("txt")) {
             QFile f(out);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("09121111111\r\n09122222222\r\n"));
         }
+        // The list is closed first: Windows removes no file that is still open.
         QVERIFY(QFile::remove(FPath));
         DoNotSendList again;
         again.refresh();
         again.importFile(out);
-        QCOMPARE(Keys(again), Keys(list));
+        QCOMPARE(Keys(again), listed);
     }
 
     // ---- the queue builders ----------------------------------------------------------------

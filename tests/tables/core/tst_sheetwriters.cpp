@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QXmlStreamReader>
 #include <QtEndian>
+#ifdef VELMORA_HAVE_FREEXL
 #include <freexl.h>
+#endif
 
 using namespace sheettest;
 
@@ -228,6 +230,9 @@ void TestSheetWriters::xlsContinuesOnFurtherSheets()
     const XlsWriteResult result = writeXlsFile(path, source);
     QCOMPARE(result.Sheets, 2);
 
+#ifndef VELMORA_HAVE_FREEXL
+    QSKIP("FreeXL, the second reader, is not built for this platform");
+#else
     const void* h = nullptr;
     QCOMPARE(freexl_open(QFile::encodeName(path).constData(), &h), FREEXL_OK);
     unsigned int sheets = 0;
@@ -250,6 +255,7 @@ void TestSheetWriters::xlsContinuesOnFurtherSheets()
     freexl_get_cell_value(h, rows[1] - 1, 0, &cell);   // the last row is on sheet 2
     QCOMPARE(QString::fromUtf8(cell.value.text_value), QString::number(9120000000LL + 69999));
     freexl_close(h);
+#endif
 }
 
 void TestSheetWriters::xlsTooManyColumns()
