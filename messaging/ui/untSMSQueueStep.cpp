@@ -109,6 +109,8 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     SMSSpeed->addBand(120, 170, QColor(255, 165, 0));
     SMSSpeed->addBand(170, 200, Qt::red);
     SMSSpeed->setMinimumSize(180, 180);
+    // A fast line sends thousands of messages an hour: the dial widens to hold the speed.
+    SMSSpeed->setRangeFollowsValue(true);
     auto* speedLabels = new QVBoxLayout;
     speedLabels->addStretch();
     speedLabels->addWidget(new QLabel(speedLabel(), speedBox));
@@ -295,6 +297,11 @@ QString TfrmSMSQueueStep::password()
 
 void TfrmSMSQueueStep::setWindowLocked(bool locked)
 {
+    // Unlocked, no run is under way (done, stopped, refused or failed): the gauge rests at zero,
+    // also when a call that was under way at a stop ends afterwards.
+    FRunShown = locked;
+    if (!locked)
+        SMSSpeed->setValue(0);
     seCallsInFlight->setEnabled(!locked);
     btnDeliveryReport->setEnabled(!locked);
     Q_EMIT windowLockChanged(locked);
@@ -331,7 +338,7 @@ void TfrmSMSQueueStep::showProgress(qint64 total, qint64 sent)
 
 void TfrmSMSQueueStep::showSpeed(double thousandsPerHour)
 {
-    SMSSpeed->setValue(thousandsPerHour);
+    SMSSpeed->setValue(FRunShown ? thousandsPerHour : 0);
 }
 
 void TfrmSMSQueueStep::processEvents()
