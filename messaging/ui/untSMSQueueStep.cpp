@@ -18,6 +18,7 @@
 #include "tables/core/XlsxWriter.h"
 #include "widgets/CapacityBar.h"
 #include "widgets/RoundGauge.h"
+#include "widgets/TextDirection.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QCoreApplication>
@@ -28,8 +29,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTextDocument>
-#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,10 +70,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     moSMS = new QPlainTextEdit(panel);
     moSMS->setObjectName(QStringLiteral("moSMS"));
     moSMS->setReadOnly(true);
-    QTextOption option = moSMS->document()->defaultTextOption();
-    option.setTextDirection(Qt::RightToLeft);
-    option.setAlignment(Qt::AlignRight);
-    moSMS->document()->setDefaultTextOption(option);
+    followTextDirection(moSMS);
     grid->addWidget(new QLabel(textLabel(), panel), 2, 0, 1, 2);
     grid->addWidget(moSMS, 3, 0, 1, 2);
     lblUncertain = new QLabel(panel);

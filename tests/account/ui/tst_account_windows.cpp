@@ -190,8 +190,13 @@ private slots:
         s.OperatorPhoneText = QStringLiteral("تلفن پشتیبانی : 021-2222");
         setSettings(s);
         TfrmRegister r(FServices);
+        TfrmNorvik about(FSession);
         setSettings(saved);
-        QCOMPARE(r.Label3->text(), QStringLiteral("تلفن پشتیبانی : 021-2222\n") + s.OperatorSiteText);
+        // Shown with the numbers kept in the order they were written (isolated left to right);
+        // the settings themselves unchanged.
+        QCOMPARE(r.Label3->text(), QStringLiteral("تلفن پشتیبانی : \u2066021-2222\u2069\n") + s.OperatorSiteText);
+        QCOMPARE(about.Label6->text(), QStringLiteral("نشانی : اصفهان\nشماره تماس : \u2066031-1111\u2069"));
+        QCOMPARE(s.OperatorPhoneText, QStringLiteral("تلفن پشتیبانی : 021-2222"));
     }
 
     void registerChecksFocus()

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include "messaging/ui/SMSTextBox.h"
+
 #include <QTextDocument>
 #include <QTimer>
 
@@ -539,6 +541,31 @@ private slots:
         s.moColList->actions()[1]->trigger();
         QCOMPARE(s.SMSText3->document()->toRawText(),
                  QStringLiteral("آقای") + nbsp + QStringLiteral("C2") + nbsp + QStringLiteral("عزیز"));
+    }
+
+    // Every message box reads its text in the direction of its first letter, a template's column
+    // names not counted; the queue step shows the text going out the same way; what is sent is
+    // what was typed.
+    void textsReadInTheirOwnDirection()
+    {
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        const auto direction = [](const QPlainTextEdit* box) { return box->document()->defaultTextOption().textDirection(); };
+        for (QPlainTextEdit* box : {s.SMSText1, s.SMSText2, s.SMSText3}) {
+            QCOMPARE(direction(box), Qt::RightToLeft);   // empty: Persian is typed from the right
+            setSMSBoxText(box, QStringLiteral("Dear customer, your code is 12."));
+            QCOMPARE(direction(box), Qt::LeftToRight);
+            QCOMPARE(smsBoxText(box), QStringLiteral("Dear customer, your code is 12."));
+            setSMSBoxText(box, QStringLiteral("C2 عزیز، مبلغ C3 ریال (invoice due)."));
+            QCOMPARE(direction(box), Qt::RightToLeft);
+            setSMSBoxText(box, QStringLiteral("C2, your balance is C3 ریال"));
+            QCOMPARE(direction(box), Qt::LeftToRight);
+        }
+        TfrmSMSQueueStep& q = *rig.QueueStep;
+        q.moSMS->setPlainText(QStringLiteral("Dear customer.\nBye."));
+        QCOMPARE(direction(q.moSMS), Qt::LeftToRight);
+        q.moSMS->setPlainText(QStringLiteral("سلام Ali."));
+        QCOMPARE(direction(q.moSMS), Qt::RightToLeft);
     }
 
     // Rows left unsent go to the name the user chose; ".xls" is added only where it is missing.
