@@ -5,6 +5,7 @@
 #include "services/ServiceFactory.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
+#include "tables/core/ExportTable.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/TableSink.h"
 #include "widgets/Charts.h"
@@ -413,14 +414,16 @@ void TfrmDeliveryReport::exportClick()
         format = filter == CsvFilter ? SheetFormat::Csv : SheetFormat::Xlsx;
         path += format == SheetFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
     }
+    const SheetSource source = FReport->exportSource();
+    SheetWriteResult written;
     try {
         SheetWriteOptions options;
-        writeSheetFile(format, path, FReport->exportSource(), options);
+        written = writeSheetFile(format, path, source, options);
     } catch (const VelmoraError& e) {
         MessageDlgFa(e.text(), 1, mbOKOnly, this);
         return;
     }
-    MessageDlgFa(TxtSaved, 2, mbOKOnly, this);
+    MessageDlgFa(exportDoneNotice(path, source.rowCount, format, written.Sheets), 2, mbOKOnly, this);
 }
 
 void TfrmDeliveryReport::failedTableClick()

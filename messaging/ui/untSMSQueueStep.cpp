@@ -378,14 +378,15 @@ bool TfrmSMSQueueStep::exportRows(const QList<SMSQueueRow>& queueRows)
         return true;
     };
     const bool xlsx = filter == ExcelXlsxFilter;
+    const QString path = xlsx ? xlsxExportFileName(chosen) : unsentExportFileName(chosen);
     int sheets = 1;
     try {
         BusyCursor wait;
         keepWindowsAnswering(0);
         if (xlsx)
-            sheets = writeXlsxFile(xlsxExportFileName(chosen), source, answering);
+            sheets = writeXlsxFile(path, source, answering);
         else
-            sheets = writeXlsFile(unsentExportFileName(chosen), source, {}, answering).Sheets;
+            sheets = writeXlsFile(path, source, {}, answering).Sheets;
     } catch (const SheetError& e) {
         showStandardError(e.text(), this);
         return false;
@@ -393,9 +394,8 @@ bool TfrmSMSQueueStep::exportRows(const QList<SMSQueueRow>& queueRows)
         showStandardError(QString::fromUtf8(e.what()), this);
         return false;
     }
-    const QString notice = severalSheetsNotice(xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, sheets);
-    if (!notice.isEmpty())
-        showMessage(notice, MessageKind::Information);
+    showMessage(exportDoneNotice(path, queueRows.size(), xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, sheets),
+                MessageKind::Information);
     return true;
 }
 

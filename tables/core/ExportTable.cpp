@@ -2,6 +2,7 @@
 
 #include "tables/core/TableCore.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -50,6 +51,15 @@ QString severalSheetsNotice(SheetFormat format, int sheets)
                               "برای ذخیره در یک برگه ، قالب xlsx را انتخاب کنید .")
             .arg(sheets);
     return QStringLiteral("اطلاعات در %1 برگه فایل اکسل ذخیره شد ، چون هر برگه فایل اکسل حداکثر 1,048,575 سطر دارد .").arg(sheets);
+}
+
+QString exportDoneNotice(const QString& path, std::int64_t rows, SheetFormat format, int sheets)
+{
+    QString text = QStringLiteral("%1 سطر در فایل %2 ذخیره شد .").arg(rows).arg(QDir::toNativeSeparators(path));
+    const QString several = severalSheetsNotice(format, sheets);
+    if (!several.isEmpty())
+        text += u'\n' + several;
+    return text;
 }
 
 SheetSource tableExportSource(TableCore& table, QStringList fieldNames, QStringList captions)

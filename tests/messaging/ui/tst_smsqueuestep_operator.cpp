@@ -10,6 +10,7 @@
 #include "widgets/RoundGauge.h"
 #include "widgets/ToggleSwitch.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -163,7 +164,9 @@ private slots:
         QCOMPARE(q.SMSSpeed->value(), 0.0);
         QCOMPARE(rig.Chart, QList<qint64>{300});   // written when the run started
         QCOMPARE(FAsked, (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgConfirmStop(),
-                                      SMSTexts::msgSaveUnsentToExcel()}));
+                                      SMSTexts::msgSaveUnsentToExcel(),
+                                      QStringLiteral("140 سطر در فایل %1 ذخیره شد .")
+                                          .arg(QDir::toNativeSeparators(FDir.filePath(QStringLiteral("unsent.xls"))))}));
         // The call under way when the stop came was accepted; nothing more was sent.
         QCOMPARE(accepted(), original.mid(0, 160));
         QCOMPARE(q.vtSMSQueue().mobiles(), original.mid(160));

@@ -595,7 +595,9 @@ private slots:
         FAnswers = {mrYes, mrYes};   // stop before the first call, then save the rows to Excel
         QTest::mouseClick(rig.QueueStep->EngStatus, Qt::LeftButton);
         setFileDialogResponder({});
-        QCOMPARE(askedTexts(), (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel()}));
+        QCOMPARE(askedTexts(), (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel(),
+                                            QStringLiteral("3 سطر در فایل %1 ذخیره شد .")
+                                                .arg(QDir::toNativeSeparators(dir.filePath(written)))}));
         QVERIFY(!QFileInfo::exists(dir.filePath(written + QStringLiteral(".xls"))));
         QCOMPARE(qsizetype(readXlsFile(dir.filePath(written)).Rows.size()), qsizetype(3));
     }
