@@ -55,7 +55,9 @@ QString severalSheetsNotice(SheetFormat format, int sheets)
 
 QString exportDoneNotice(const QString& path, std::int64_t rows, SheetFormat format, int sheets)
 {
-    QString text = QStringLiteral("%1 سطر در فایل %2 ذخیره شد .").arg(rows).arg(QDir::toNativeSeparators(path));
+    // The path isolated left to right: in a Persian line its first slash would move to its end.
+    const QString file = QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+    QString text = QStringLiteral("%1 سطر در فایل %2 ذخیره شد .").arg(rows).arg(file);
     const QString several = severalSheetsNotice(format, sheets);
     if (!several.isEmpty())
         text += u'\n' + several;

@@ -139,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), RunSize + 1);
         QVERIFY(lines.at(6).startsWith(FNumbers.at(5) + QStringLiteral(";نرسیده;")));
         QCOMPARE(FMessages.size(), 1);
-        QCOMPARE(FMessages.first().first, QStringLiteral("%1 سطر در فایل %2 ذخیره شد .")
+        QCOMPARE(FMessages.first().first, QStringLiteral("%1 سطر در فایل \u2066%2\u2069 ذخیره شد .")
                                               .arg(RunSize)
                                               .arg(QDir::toNativeSeparators(base + QStringLiteral(".csv"))));
 

@@ -286,7 +286,7 @@ private slots:
         if (oldCallFails)
             expected << SMSTexts::msgConnectionError();
         expected << SMSTexts::msgSaveUnsentToExcel()
-                 << QStringLiteral("%1 سطر در فایل %2 ذخیره شد .")
+                 << QStringLiteral("%1 سطر در فایل \u2066%2\u2069 ذخیره شد .")
                         .arg(oldLeft.size())
                         .arg(QDir::toNativeSeparators(FDir.filePath(QStringLiteral("unsent.xls"))))
                  << SMSTexts::msgAllSent();

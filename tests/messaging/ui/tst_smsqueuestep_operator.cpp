@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(rig.Chart, QList<qint64>{300});   // written when the run started
         QCOMPARE(FAsked, (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgConfirmStop(),
                                       SMSTexts::msgSaveUnsentToExcel(),
-                                      QStringLiteral("140 سطر در فایل %1 ذخیره شد .")
+                                      QStringLiteral("140 سطر در فایل \u2066%1\u2069 ذخیره شد .")
                                           .arg(QDir::toNativeSeparators(FDir.filePath(QStringLiteral("unsent.xls"))))}));
         // The call under way when the stop came was accepted; nothing more was sent.
         QCOMPARE(accepted(), original.mid(0, 160));

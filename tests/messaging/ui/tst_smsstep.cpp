@@ -596,7 +596,7 @@ private slots:
         QTest::mouseClick(rig.QueueStep->EngStatus, Qt::LeftButton);
         setFileDialogResponder({});
         QCOMPARE(askedTexts(), (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel(),
-                                            QStringLiteral("3 سطر در فایل %1 ذخیره شد .")
+                                            QStringLiteral("3 سطر در فایل \u2066%1\u2069 ذخیره شد .")
                                                 .arg(QDir::toNativeSeparators(dir.filePath(written)))}));
         QVERIFY(!QFileInfo::exists(dir.filePath(written + QStringLiteral(".xls"))));
         QCOMPARE(qsizetype(readXlsFile(dir.filePath(written)).Rows.size()), qsizetype(3));

@@ -146,7 +146,7 @@ void TestImportWizard::exportExcelAppendsXls()
     QVERIFY(QFile::exists(FTemp.filePath("list.xlsx.xls")));
     QCOMPARE(readXlsFile(FTemp.filePath("list.xlsx.xls")).Headings, QStringList({"SelCol", "C1"}));
     // Done, as an import says it: the file as written and its rows.
-    QCOMPARE(FMessages, QStringList{QStringLiteral("1 سطر در فایل %1 ذخیره شد .")
+    QCOMPARE(FMessages, QStringList{QStringLiteral("1 سطر در فایل \u2066%1\u2069 ذخیره شد .")
                                         .arg(QDir::toNativeSeparators(FTemp.filePath("list.xlsx.xls")))});
 }
 
@@ -171,7 +171,7 @@ void TestImportWizard::exportExcelOffersXlsxAndReportsSheets()
     ExportExcel(&frame);
     QCOMPARE(shownFirst, ExcelXlsxFilter);
     QVERIFY(QFile::exists(FTemp.filePath("big.xls")));
-    QCOMPARE(FMessages, QStringList({QStringLiteral("70001 سطر در فایل %1 ذخیره شد .\n")
+    QCOMPARE(FMessages, QStringList({QStringLiteral("70001 سطر در فایل \u2066%1\u2069 ذخیره شد .\n")
                                          .arg(QDir::toNativeSeparators(FTemp.filePath("big.xls")))
                                      + severalSheetsNotice(SheetFormat::Xls, 2)}));
 
@@ -179,7 +179,7 @@ void TestImportWizard::exportExcelOffersXlsxAndReportsSheets()
     choice = ExcelXlsxFilter;
     ExportExcel(&frame);
     setFileFilterChooser({});
-    QCOMPARE(FMessages, QStringList{QStringLiteral("70001 سطر در فایل %1 ذخیره شد .")
+    QCOMPARE(FMessages, QStringList{QStringLiteral("70001 سطر در فایل \u2066%1\u2069 ذخیره شد .")
                                         .arg(QDir::toNativeSeparators(FTemp.filePath("big.xlsx")))});
     const Sheet back = readXlsxFile(FTemp.filePath("big.xlsx"));
     QCOMPARE(back.Rows.size(), std::size_t(70001));
@@ -349,7 +349,7 @@ void TestImportWizard::exportWizardWindows1256TellsReplaced()
     wizard.FieldList->item(0)->setCheckState(Qt::Unchecked);
     QVERIFY(wizard.runExport());
     QCOMPARE(FMessages.size(), 1);
-    QVERIFY2(FMessages[0].startsWith(QStringLiteral("1 سطر در فایل %1 ذخیره شد .\n3 نویسه ")
+    QVERIFY2(FMessages[0].startsWith(QStringLiteral("1 سطر در فایل \u2066%1\u2069 ذخیره شد .\n3 نویسه ")
                                          .arg(QDir::toNativeSeparators(FTemp.filePath("cp1256.csv")))),
              qPrintable(FMessages[0]));
     QFile f(FTemp.filePath("cp1256.csv"));
