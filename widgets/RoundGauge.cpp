@@ -2,6 +2,7 @@
 
 #include "widgets/NumberFormat.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
@@ -146,10 +147,16 @@ void RoundGauge::paintEvent(QPaintEvent*)
     }
 
     // Ticks and labels. The scale always runs clockwise, as on a speedometer, in either direction.
+    const QStringList labels = scaleLabels();
+    // Labels of a widened scale are longer: a smaller font keeps each inside its place.
     QFont labelFont = font();
     labelFont.setPointSizeF(qMax(6.0, R / 12.0));
+    int widest = 0;
+    for (const QString& label : labels)
+        widest = qMax(widest, QFontMetrics(labelFont).horizontalAdvance(label));
+    if (widest > R * 0.3)
+        labelFont.setPointSizeF(qMax(4.0, labelFont.pointSizeF() * R * 0.3 / widest));
     p.setFont(labelFont);
-    const QStringList labels = scaleLabels();
     const double step = FMajorStep * k;
     for (int i = 0; i <= (labels.size() - 1) * 4; ++i) {
         const double v = FMinimum + i * step / 4;
