@@ -185,7 +185,8 @@ void RoundGauge::paintEvent(QPaintEvent*)
     QFont valueFont = font();
     valueFont.setPointSizeF(qMax(7.0, R / 8.0));
     p.setFont(valueFont);
-    const QRectF valueBox(c.x() - R * 0.42, c.y() + R * 0.42, R * 0.84, R * 0.24);
+    // Low enough to leave the labels at both ends of the scale uncovered.
+    const QRectF valueBox(c.x() - R * 0.42, c.y() + R * 0.6, R * 0.84, R * 0.24);
     p.setPen(QColor(0x60, 0x68, 0x70));
     p.setBrush(QColor(0x10, 0x12, 0x14));
     p.drawRoundedRect(valueBox, 3, 3);
