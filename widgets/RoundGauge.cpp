@@ -2,9 +2,12 @@
 
 #include "widgets/NumberFormat.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
+
+#include <cmath>
 
 namespace {
 constexpr double kStartAngle = 225;   // lower left
@@ -25,6 +28,25 @@ void RoundGauge::setRange(double minimum, double maximum)
     FMinimum = minimum;
     FMaximum = maximum;
     update();
+}
+
+void RoundGauge::setRangeFollowsValue(bool on)
+{
+    FFollow = on;
+    update();
+}
+
+double RoundGauge::scaleFactor() const
+{
+    const double span = FMaximum - FMinimum;
+    if (!FFollow || FValue <= FMaximum || span <= 0)
+        return 1;
+    const double need = (FValue - FMinimum) / span;
+    for (double power = 1; power < 1e12; power *= 10)
+        for (const double m : {1.0, 2.0, 5.0})
+            if (m * power >= need)
+                return m * power;
+    return 1e12;
 }
 
 void RoundGauge::setValue(double value)
@@ -74,8 +96,24 @@ void RoundGauge::setMajorStep(double step)
 
 double RoundGauge::angleFor(double v) const
 {
-    const double f = (qBound(FMinimum, v, FMaximum) - FMinimum) / (FMaximum - FMinimum);
+    const double top = maximum();
+    const double f = (qBound(FMinimum, v, top) - FMinimum) / (top - FMinimum);
     return kStartAngle - f * kSweep;
+}
+
+QStringList RoundGauge::scaleLabels() const
+{
+    const double k = scaleFactor();
+    const double step = FMajorStep * k;
+    const double top = maximum();
+    const int majors = qMin(100, int(std::floor((top - FMinimum) / step + 1e-9)));
+    QStringList labels;
+    for (int i = 0; i <= majors; ++i) {
+        const double v = FMinimum + i * step;
+        labels << (v == std::round(v) && std::fabs(v) < 1e15 ? QString::number(qint64(std::round(v)))
+                                                              : QString::number(v, 'g', 6));
+    }
+    return labels;
 }
 
 void RoundGauge::paintEvent(QPaintEvent*)
@@ -99,23 +137,29 @@ void RoundGauge::paintEvent(QPaintEvent*)
     // Bands along the scale.
     const double bandR = R * 0.80;
     const QRectF bandRect(c.x() - bandR, c.y() - bandR, 2 * bandR, 2 * bandR);
+    const double k = scaleFactor();
     for (const Band& b : FBands) {
-        const double a0 = angleFor(b.From);
-        const double a1 = angleFor(b.To);
+        const double a0 = angleFor(FMinimum + (b.From - FMinimum) * k);
+        const double a1 = angleFor(FMinimum + (b.To - FMinimum) * k);
         p.setPen(QPen(b.Color, qMax(3.0, R * 0.08), Qt::SolidLine, Qt::FlatCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(bandRect, int(a0 * 16), int((a1 - a0) * 16));
     }
 
     // Ticks and labels. The scale always runs clockwise, as on a speedometer, in either direction.
+    const QStringList labels = scaleLabels();
+    // Labels of a widened scale are longer: a smaller font keeps each inside its place.
     QFont labelFont = font();
     labelFont.setPointSizeF(qMax(6.0, R / 12.0));
+    int widest = 0;
+    for (const QString& label : labels)
+        widest = qMax(widest, QFontMetrics(labelFont).horizontalAdvance(label));
+    if (widest > R * 0.3)
+        labelFont.setPointSizeF(qMax(4.0, labelFont.pointSizeF() * R * 0.3 / widest));
     p.setFont(labelFont);
-    const int majors = qMin(100, int(std::floor((FMaximum - FMinimum) / FMajorStep + 1e-9)));
-    for (int i = 0; i <= majors * 4; ++i) {
-        const double v = FMinimum + i * FMajorStep / 4;
-        if (v > FMaximum + 1e-9)
-            break;
+    const double step = FMajorStep * k;
+    for (int i = 0; i <= (labels.size() - 1) * 4; ++i) {
+        const double v = FMinimum + i * step / 4;
         const double a = qDegreesToRadians(angleFor(v));
         const bool major = i % 4 == 0;
         const double r0 = R * (major ? 0.84 : 0.88);
@@ -126,7 +170,7 @@ void RoundGauge::paintEvent(QPaintEvent*)
         if (major) {
             const QPointF at = c + dir * (R * 0.68);
             const QRectF box(at.x() - R * 0.2, at.y() - R * 0.08, R * 0.4, R * 0.16);
-            p.drawText(box, Qt::AlignCenter, QString::number(v, 'g', 6));
+            p.drawText(box, Qt::AlignCenter, labels.at(i / 4));
         }
     }
 
@@ -141,7 +185,8 @@ void RoundGauge::paintEvent(QPaintEvent*)
     QFont valueFont = font();
     valueFont.setPointSizeF(qMax(7.0, R / 8.0));
     p.setFont(valueFont);
-    const QRectF valueBox(c.x() - R * 0.42, c.y() + R * 0.42, R * 0.84, R * 0.24);
+    // Low enough to leave the labels at both ends of the scale uncovered.
+    const QRectF valueBox(c.x() - R * 0.42, c.y() + R * 0.6, R * 0.84, R * 0.24);
     p.setPen(QColor(0x60, 0x68, 0x70));
     p.setBrush(QColor(0x10, 0x12, 0x14));
     p.drawRoundedRect(valueBox, 3, 3);

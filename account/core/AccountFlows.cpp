@@ -1,6 +1,7 @@
 #include "account/core/AccountFlows.h"
 
 #include "account/core/AccountTexts.h"
+#include "foundation/Amounts.h"
 #include "services/Service.h"
 #include "services/UtilityService.h"
 
@@ -73,7 +74,7 @@ bool sendChangePassword(UtilityServiceSoap& service, const ChangePasswordForm& f
 QString creditText(int credit)
 {
     if (credit >= -1000)
-        return QString::number(credit) + QStringLiteral(" تومان");
+        return amountText(double(credit));
     return errorFigureText();
 }
 
@@ -92,9 +93,8 @@ UserInfoTexts userInfoLabels(int result, const QString& InternetLineNumber, cons
         return {e, e, e, e, e, e, e, e};
     }
     const QString count = QStringLiteral(" عدد");
-    const QString toman = QStringLiteral(" تومان");
     return {SendedSMSCount + count, RecivedSMSCount + count, InternetLineNumber, LastConnect, RegisterDate,
-            FarsiSMSPrice + toman,  EnglishSMSPrice + toman,  Shared};
+            amountText(FarsiSMSPrice), amountText(EnglishSMSPrice), Shared};
 }
 
 QString loadCreditText(ServiceSoap& service, const QString& userName, const QString& password)

@@ -9,6 +9,7 @@
 #include "shell/MessageDlgFa.h"
 #include "services/ServiceFactory.h"
 #include "widgets/PlainText.h"
+#include "widgets/TextDirection.h"
 
 #include <QFile>
 #include <QFrame>
@@ -91,7 +92,7 @@ TfrmNorvik::TfrmNorvik(const Session& session, QWidget* parent)
     Label7->setLayoutDirection(Qt::LeftToRight);
     Label5 = new QLabel(Settings().MakerStatement, cxTabControl1);
     Label5->setMinimumHeight(Label5->sizeHint().height());
-    Label6 = new QLabel(Settings().OperatorContactText, cxTabControl1);
+    Label6 = new QLabel(numbersInOrder(Settings().OperatorContactText), cxTabControl1);
     Label6->setAlignment(Qt::AlignCenter);
     Label6->setMinimumHeight(Label6->sizeHint().height());
     Label2 = new QLabel(QStringLiteral("نظرات خود را برای ما ارسال کنید :"), cxTabControl1);

@@ -7,6 +7,7 @@
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "services/ServiceFactory.h"
+#include "widgets/TextDirection.h"
 #include "widgets/VisualOrder.h"
 
 #include <QButtonGroup>
@@ -155,7 +156,7 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
     B->setObjectName(QStringLiteral("B"));
     cxButton2 = new QPushButton(QStringLiteral("لغو"), this);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    Label3 = newLinkLabel(this, "Label3", Settings().OperatorPhoneText + u'\n' + Settings().OperatorSiteText);
+    Label3 = newLinkLabel(this, "Label3", numbersInOrder(Settings().OperatorPhoneText + u'\n' + Settings().OperatorSiteText));
     bottom->addWidget(B);
     bottom->addWidget(cxButton2);
     bottom->addStretch();

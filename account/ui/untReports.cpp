@@ -5,6 +5,7 @@
 #include "account/core/Session.h"
 #include "account/ui/AccountUi.h"
 #include "account/ui/untChangePassword.h"
+#include "foundation/Amounts.h"
 #include "foundation/Settings.h"
 #include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
@@ -52,7 +53,7 @@ TfrmReports::TfrmReports(const Session& session, TfrmChangePassword* changePassw
     root->addWidget(frame);
     auto* g = new QGridLayout(frame);
 
-    lblRemCridet = valueLabel(frame, "lblRemCridet", QStringLiteral("0 ریال"));
+    lblRemCridet = valueLabel(frame, "lblRemCridet", amountText(0.0));
     lblSendSMS = valueLabel(frame, "lblSendSMS");
     lblRecSMS = valueLabel(frame, "lblRecSMS");
     lblNum = valueLabel(frame, "lblNum");

@@ -255,6 +255,17 @@ int main(int argc, char** argv)
     std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  contains() scan, Qt::CaseInsensitive", baseMs, baseCpu);
     ReportRatio("  search / plain contains() scan (wall)", searchMs / plainMs, 3.0);
     ReportRatio("  search / plain contains() scan (cpu)", searchCpu / plainCpu, 3.0);
+    // The same searches taking ی/ي, ک/ك and the digits of three scripts as one letter (the grid's
+    // default), with a Latin needle and with a Persian one whose letters need folding.
+    for (const auto& [name, needle] : {std::pair{"search, letters as one, Latin needle", u"zzzzzz"},
+                                       std::pair{"search, letters as one, Persian needle", u"يكي۱۲۳"}}) {
+        const double ms = BestOf(3, [&] {
+            data->First();
+            found = table.SearchText(QString::fromUtf16(needle), SDown, nullptr, LetterMatch::Equivalent);
+        });
+        Report(found ? "search (unexpected hit!)" : name, ms, 500, "plain contains() scan", plainMs);
+        ReportRatio("  the same / plain contains() scan (cpu)", LastCpu / plainCpu, 3.0);
+    }
 
     t.restart();
     table.view().setSort(names[0], Qt::AscendingOrder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Amounts.h"
 #include "messaging/core/SMSQueue.h"
 
 #include <QList>
@@ -89,8 +90,6 @@ private:
     std::optional<qint64> FCredit;
     std::optional<AccountPrices> FPrices;
 };
-// A price as the operator writes it ("120", "12.5", Persian digits); false when it is none.
-bool parsePrice(const QString& text, double* price);
 
 struct CostCheck
 {
@@ -104,9 +103,6 @@ struct CostCheck
 CostCheck checkCost(const CostPreview& preview, const SMSQueue& queue, const AccountFigures& figures);
 // What the preview's parts cost at these prices.
 double costOf(const CostPreview& preview, const AccountPrices& prices);
-
-// 1234567.5 -> "1,234,567.5": thousands grouped, at most two decimals, none when whole.
-QString groupedNumber(double value);
 
 // The question asked before a run whose cost is above the credit.
 QString creditQuestionText(const CostCheck& check, qint64 recipients, qint64 credit);

@@ -1,6 +1,7 @@
 #include "messaging/ui/CostPanel.h"
 
 #include "account/core/Session.h"
+#include "foundation/Amounts.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "services/ServiceFactory.h"
 #include "shell/MessageDlgFa.h"
@@ -21,16 +22,9 @@
 
 namespace {
 
-const QString Toman = QStringLiteral(" تومان");
-
 QString unknownText()
 {
     return QStringLiteral("نامعلوم");
-}
-
-QString money(double value)
-{
-    return groupedNumber(value) + Toman;
 }
 
 // "1 پیامک : 9,812 ردیف ، 2 پیامک : 188 ردیف", or the one count when every row has it.
@@ -49,8 +43,8 @@ QString distributionText(const CostPreview& p)
 
 QString priceText(const CostPreview& p, const AccountPrices& f)
 {
-    const QString farsi = QStringLiteral("فارسی ") + money(f.Farsi);
-    const QString english = QStringLiteral("انگلیسی ") + money(f.English);
+    const QString farsi = QStringLiteral("فارسی ") + amountText(f.Farsi);
+    const QString english = QStringLiteral("انگلیسی ") + amountText(f.English);
     if (p.WideParts > 0 && p.LatinParts == 0)
         return farsi;
     if (p.LatinParts > 0 && p.WideParts == 0)
@@ -352,10 +346,10 @@ void CostPanel::showLabels(const std::optional<qint64>& credit, bool creditAwait
     lblParts->setText(distributionText(preview));
     lblTotalParts->setText(groupedNumber(double(preview.TotalParts)));
     lblPartPrice->setText(figure(pricesAwaited, bool(prices), prices ? priceText(preview, *prices) : QString()));
-    lblTotalCost->setText(figure(pricesAwaited, bool(prices), money(cost)));
-    lblCredit->setText(figure(creditAwaited, bool(credit), credit ? money(double(*credit)) : QString()));
+    lblTotalCost->setText(figure(pricesAwaited, bool(prices), amountText(cost)));
+    lblCredit->setText(figure(creditAwaited, bool(credit), credit ? amountText(double(*credit)) : QString()));
     const double after = credit ? double(*credit) - cost : 0.0;
-    lblCreditAfter->setText(figure(creditAwaited || pricesAwaited, bothKnown, money(after)));
+    lblCreditAfter->setText(figure(creditAwaited || pricesAwaited, bothKnown, amountText(after)));
     lblLeftOut->setText(groupedNumber(double(FLeftOut)));
     // A credit that does not cover the queue reads in red.
     lblCreditAfter->setStyleSheet(bothKnown && after < 0 ? QStringLiteral("color: #c00000;") : QString());

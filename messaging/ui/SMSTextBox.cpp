@@ -1,10 +1,10 @@
 #include "messaging/ui/SMSTextBox.h"
 
 #include "widgets/PlainText.h"
+#include "widgets/TextDirection.h"
 
 #include <QPlainTextEdit>
-#include <QTextDocument>
-#include <QTextOption>
+#include <QRegularExpression>
 
 QPlainTextEdit* smsTextBox(QWidget* parent, const char* name)
 {
@@ -13,10 +13,10 @@ QPlainTextEdit* smsTextBox(QWidget* parent, const char* name)
     box->setMinimumHeight(90);
     // A message holds no tab characters: Tab and Shift+Tab move on to the next control.
     box->setTabChangesFocus(true);
-    QTextOption option = box->document()->defaultTextOption();
-    option.setTextDirection(Qt::RightToLeft);
-    option.setAlignment(Qt::AlignRight);
-    box->document()->setDefaultTextOption(option);
+    // Persian from the right, an English message from the left: as its first letter says. The
+    // columns the program names (C1, C12) stand for a row's values: "C2 عزیز" is Persian.
+    static const QRegularExpression columnNames(QStringLiteral("\\bC\\d+\\b"));
+    followTextDirection(box, columnNames);
     return box;
 }
 

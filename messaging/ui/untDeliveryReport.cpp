@@ -6,6 +6,7 @@
 #include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
+#include "tables/core/ExportTable.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/TableSink.h"
 #include "widgets/Charts.h"
@@ -38,7 +39,6 @@ const QString TxtExport = QStringLiteral("ذخیره جدول در فایل");
 const QString TxtFailedTable = QStringLiteral("شماره های ناموفق در جدول جدید");
 const QString TxtClose = QStringLiteral("بستن");
 const QString TxtNoFailed = QStringLiteral("در این ارسال شماره ناموفقی وجود ندارد .");
-const QString TxtSaved = QStringLiteral("اطلاعات با موفقیت ذخیره شد .");
 const QString TxtNoRun = QStringLiteral("هنوز ارسالی در دفتر ارسال ثبت نشده است .");
 const QString TxtSummary = QStringLiteral("پیامکهای پذیرفته شده : %1    در انتظار وضعیت نهایی : %2");
 const QString XlsxFilter = QStringLiteral("Excel Workbook (*.xlsx)");
@@ -414,14 +414,16 @@ void TfrmDeliveryReport::exportClick()
         format = filter == CsvFilter ? SheetFormat::Csv : SheetFormat::Xlsx;
         path += format == SheetFormat::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
     }
+    const SheetSource source = FReport->exportSource();
+    SheetWriteResult written;
     try {
         SheetWriteOptions options;
-        writeSheetFile(format, path, FReport->exportSource(), options);
+        written = writeSheetFile(format, path, source, options);
     } catch (const VelmoraError& e) {
         showError(e, this);
         return;
     }
-    MessageDlgFa(TxtSaved, mtInformation, mbOKOnly, this);
+    MessageDlgFa(exportDoneNotice(path, source.rowCount, format, written.Sheets), mtInformation, mbOKOnly, this);
 }
 
 void TfrmDeliveryReport::failedTableClick()

@@ -21,6 +21,7 @@
 #include "tables/core/XlsxWriter.h"
 #include "widgets/CapacityBar.h"
 #include "widgets/RoundGauge.h"
+#include "widgets/TextDirection.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,6 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTextDocument>
-#include <QTextOption>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -97,10 +97,7 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     moSMS = new QPlainTextEdit(panel);
     moSMS->setObjectName(QStringLiteral("moSMS"));
     moSMS->setReadOnly(true);
-    QTextOption option = moSMS->document()->defaultTextOption();
-    option.setTextDirection(Qt::RightToLeft);
-    option.setAlignment(Qt::AlignRight);
-    moSMS->document()->setDefaultTextOption(option);
+    followTextDirection(moSMS);
     // Two lines at the least: the rest of the step comes first on a short screen.
     moSMS->setMinimumHeight(moSMS->fontMetrics().lineSpacing() * 2 + 2 * moSMS->frameWidth()
                             + int(moSMS->document()->documentMargin() * 2));
@@ -142,6 +139,8 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     SMSSpeed->addBand(170, 200, Qt::red);
     SMSSpeed->setMinimumSize(160, 160);
     SMSSpeed->setMaximumSize(200, 200);
+    // A fast line sends thousands of messages an hour: the dial widens to hold the speed.
+    SMSSpeed->setRangeFollowsValue(true);
     auto* speedLabels = new QVBoxLayout;
     speedLabels->addStretch();
     speedLabels->addWidget(new QLabel(speedLabel(), speedBox));
@@ -326,6 +325,11 @@ QString TfrmSMSQueueStep::password()
 
 void TfrmSMSQueueStep::setWindowLocked(bool locked)
 {
+    // Unlocked, no run is under way (done, stopped, refused or failed): the gauge rests at zero,
+    // also when a call that was under way at a stop ends afterwards.
+    FRunShown = locked;
+    if (!locked)
+        SMSSpeed->setValue(0);
     seCallsInFlight->setEnabled(!locked);
     btnDeliveryReport->setEnabled(!locked);
     Q_EMIT windowLockChanged(locked);
@@ -347,7 +351,7 @@ void TfrmSMSQueueStep::showProgress(qint64 total, qint64 sent)
 
 void TfrmSMSQueueStep::showSpeed(double thousandsPerHour)
 {
-    SMSSpeed->setValue(thousandsPerHour);
+    SMSSpeed->setValue(FRunShown ? thousandsPerHour : 0);
 }
 
 void TfrmSMSQueueStep::processEvents()
@@ -384,21 +388,21 @@ bool TfrmSMSQueueStep::exportRows(const QList<SMSQueueRow>& queueRows)
         return true;
     };
     const bool xlsx = filter == ExcelXlsxFilter;
+    const QString path = xlsx ? xlsxExportFileName(chosen) : unsentExportFileName(chosen);
     int sheets = 1;
     try {
         BusyCursor wait;
         keepWindowsAnswering(0);
         if (xlsx)
-            sheets = writeXlsxFile(xlsxExportFileName(chosen), source, answering);
+            sheets = writeXlsxFile(path, source, answering);
         else
-            sheets = writeXlsFile(unsentExportFileName(chosen), source, {}, answering).Sheets;
+            sheets = writeXlsFile(path, source, {}, answering).Sheets;
     } catch (const std::exception& e) {
         showError(e, this, ErrorBox::Standard);
         return false;
     }
-    const QString notice = severalSheetsNotice(xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, sheets);
-    if (!notice.isEmpty())
-        showMessage(notice, MessageKind::Information);
+    showMessage(exportDoneNotice(path, queueRows.size(), xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, sheets),
+                MessageKind::Information);
     return true;
 }
 

@@ -111,5 +111,6 @@ private:
     const Session& FSession;
     SendJournal FJournal;
     bool FWithoutJournal = false;   // the user agreed to send without a journal
+    bool FRunShown = false;         // a run holds the window: the gauge shows its speed
     std::unique_ptr<SendEngine> FEngine;
 };

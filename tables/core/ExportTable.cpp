@@ -2,6 +2,7 @@
 
 #include "tables/core/TableCore.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -50,6 +51,17 @@ QString severalSheetsNotice(SheetFormat format, int sheets)
                               "برای ذخیره در یک برگه ، قالب xlsx را انتخاب کنید .")
             .arg(sheets);
     return QStringLiteral("اطلاعات در %1 برگه فایل اکسل ذخیره شد ، چون هر برگه فایل اکسل حداکثر 1,048,575 سطر دارد .").arg(sheets);
+}
+
+QString exportDoneNotice(const QString& path, std::int64_t rows, SheetFormat format, int sheets)
+{
+    // The path isolated left to right: in a Persian line its first slash would move to its end.
+    const QString file = QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+    QString text = QStringLiteral("%1 سطر در فایل %2 ذخیره شد .").arg(rows).arg(file);
+    const QString several = severalSheetsNotice(format, sheets);
+    if (!several.isEmpty())
+        text += u'\n' + several;
+    return text;
 }
 
 SheetSource tableExportSource(TableCore& table, QStringList fieldNames, QStringList captions)

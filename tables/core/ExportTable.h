@@ -16,6 +16,9 @@ inline const QString ExcelSaveFilter = QStringLiteral("Excel 2003-97 Format (*.x
 inline const QString ExcelXlsxFilter = QStringLiteral("Excel Workbook (*.xlsx)");
 // What the user is told when an export went on over several sheets; "" for one sheet.
 QString severalSheetsNotice(SheetFormat format, int sheets);
+// What the user is told when an export is done, as an import tells its rows: the file written
+// and its rows, then the several-sheets notice when there is one.
+QString exportDoneNotice(const QString& path, std::int64_t rows, SheetFormat format, int sheets = 1);
 
 // The table as a sheet source for the exporters: the given fields in that order under the given
 // captions (every field under its name when both lists are empty). While a row is read the

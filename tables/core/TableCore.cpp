@@ -454,49 +454,6 @@ QString TableCore::upperLatin(const QString& text)
 
 namespace {
 
-char16_t UpperLatin(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
-}
-
-// The search's matching rule for one upper-cased needle, for texts given as characters.
-class NeedleMatcher
-{
-public:
-    explicit NeedleMatcher(const QString& upperNeedle)
-        : FNeedle(reinterpret_cast<const char16_t*>(upperNeedle.utf16())), FSize(upperNeedle.size())
-    {
-        if (FSize > 0) {
-            FFirst = FNeedle[0];
-            FFirstLower = FFirst >= u'A' && FFirst <= u'Z' ? char16_t(FFirst + (u'a' - u'A')) : FFirst;
-        }
-    }
-
-    bool matches(const char16_t* text, qsizetype size) const
-    {
-        if (FSize == 0 || size < FSize)
-            return false;
-        for (qsizetype i = 0, last = size - FSize; i <= last; ++i) {
-            const char16_t c = text[i];
-            if (c != FFirst && c != FFirstLower)
-                continue;
-            qsizetype j = 1;
-            while (j < FSize && UpperLatin(text[i + j]) == FNeedle[j])
-                ++j;
-            if (j == FSize)
-                return true;
-        }
-        return false;
-    }
-    bool matches(QStringView text) const { return matches(text.utf16(), text.size()); }
-
-private:
-    const char16_t* FNeedle;
-    qsizetype FSize;
-    char16_t FFirst = 0;
-    char16_t FFirstLower = 0;
-};
-
 // Whether the text of some number could hold the needle: numbers are written with digits, sign,
 // point and exponent, or as INF / NAN.
 bool NumberTextCanHold(const QString& upperNeedle)
@@ -529,10 +486,10 @@ qsizetype IntText(std::int32_t value, char16_t (&out)[12])
 
 bool TableCore::matchesText(QStringView stored, const QString& upperNeedle)
 {
-    return NeedleMatcher(upperNeedle).matches(stored);
+    return SearchNeedle(upperNeedle, LetterMatch::Exact).matches(stored);
 }
 
-bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int* foundField)
+bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int* foundField, LetterMatch match)
 {
     if (FDataTable->Editing())
         FDataTable->Post();
@@ -541,8 +498,8 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
     const int remembered = FDataTable->RecNo();
     if (AText.isEmpty() || count == 0)
         return false;
-    const QString needle = upperLatin(AText);
-    const NeedleMatcher matcher(needle);
+    const SearchNeedle matcher(AText, match);
+    const QString& needle = matcher.folded();
     FDataTable->DisableControls();
     // -1: the current record is not shown (hidden by a filter); the search then starts at the end
     // it walks from.

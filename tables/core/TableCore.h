@@ -3,6 +3,7 @@
 #include "tables/core/DataTable.h"
 #include "tables/core/Formula.h"
 #include "tables/core/TableTypes.h"
+#include "tables/core/TextSearch.h"
 #include "tables/core/ViewOrder.h"
 
 #include <QHash>
@@ -113,8 +114,10 @@ public:
 
     // Searches the rows the view shows, in view order, from the current record's row (see
     // SearchText of the grid). On a hit the record is current and foundField is its field's index;
-    // otherwise the current record is kept.
-    bool SearchText(const QString& AText, TSearchDirection Direction, int* foundField = nullptr);
+    // otherwise the current record is kept. With LetterMatch::Equivalent the Arabic and Persian
+    // forms of ye, kaf and the digits are one letter.
+    bool SearchText(const QString& AText, TSearchDirection Direction, int* foundField = nullptr,
+                    LetterMatch match = LetterMatch::Exact);
     // The matching rule: upper-cased (Latin a..z only) needle contained in the field's stored text.
     static bool matchesText(QStringView stored, const QString& upperNeedle);
     static QString upperLatin(const QString& text);

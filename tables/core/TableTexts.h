@@ -48,6 +48,12 @@ inline const QString TxtSearchPanel = QStringLiteral("... جستجو");
 inline const QString TxtSearchNext = QStringLiteral("بعدی");
 inline const QString TxtSearchBack = QStringLiteral("قبلی");
 inline const QString TxtSearchClose = QStringLiteral("خروج");
+// The switch between a search that takes ی and ي, ک and ك, and the digits of the three scripts
+// as the same letters (on) and one that matches letters exactly (off).
+inline const QString TxtSearchLetters = QStringLiteral("ی=ي");
+inline const QString TxtSearchLettersHint =
+    QStringLiteral("روشن : ی و ي ، ک و ك و ارقام فارسی ، عربی و انگلیسی یکسان دیده می شوند ؛ خاموش : جستجوی دقیق");
+inline const QString TxtFilterLetters = QStringLiteral("ی و ي ، ک و ك و ارقام یکسان");
 inline const QString TxtAreYouSure = QStringLiteral("آیا مطمئن هستید ؟");
 // Caption of a never-saved table is TxtNewTableChanged without its "* ".
 inline const QString TxtNavInfo = QStringLiteral("[RecordIndex] Of [RecordCount]");

@@ -597,7 +597,8 @@ QStringList ViewOrder::ValueList::shownTexts() const
     return out;
 }
 
-std::vector<int> ViewOrder::ValueList::matching(const QString& text, const std::vector<int>* within) const
+std::vector<int> ViewOrder::ValueList::matching(const QString& text, const std::vector<int>* within,
+                                                LetterMatch match) const
 {
     std::vector<int> rows;
     if (text.isEmpty()) {
@@ -608,21 +609,27 @@ std::vector<int> ViewOrder::ValueList::matching(const QString& text, const std::
             rows[std::size_t(i)] = i;
         return rows;
     }
+    const bool differs = shownDiffers();
+    auto collect = [&](const auto& matches) {
+        if (within) {
+            for (int i : *within)
+                if (matches(i))
+                    rows.push_back(i);
+        } else {
+            for (int i = 0; i < size(); ++i)
+                if (matches(i))
+                    rows.push_back(i);
+        }
+        return rows;
+    };
+    if (match == LetterMatch::Equivalent) {
+        const SearchNeedle needle(text, match, LetterCase::Any);
+        return collect([&](int i) { return needle.matches(shownView(i)) || (differs && needle.matches(keyView(i))); });
+    }
     // Only Latin letters have case here; a needle without them is matched as it is, faster.
     const bool cased = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.toLower() != c.toUpper(); });
     const Qt::CaseSensitivity cs = cased ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    const bool differs = shownDiffers();
-    auto matches = [&](int i) { return shownView(i).contains(text, cs) || (differs && keyView(i).contains(text, cs)); };
-    if (within) {
-        for (int i : *within)
-            if (matches(i))
-                rows.push_back(i);
-    } else {
-        for (int i = 0; i < size(); ++i)
-            if (matches(i))
-                rows.push_back(i);
-    }
-    return rows;
+    return collect([&](int i) { return shownView(i).contains(text, cs) || (differs && keyView(i).contains(text, cs)); });
 }
 
 QSet<QString> ViewOrder::ValueList::markHidden(const QSet<QString>& hidden, std::vector<quint8>& unchecked,

@@ -2,6 +2,7 @@
 
 #include "tables/core/LargeBlocks.h"
 #include "tables/core/TableTypes.h"
+#include "tables/core/TextSearch.h"
 
 #include <QHash>
 #include <QObject>
@@ -76,9 +77,11 @@ public:
         QStringList keys() const;
         QStringList shownTexts() const;
 
-        // The values whose shown text or key contains `text` (Latin letters in any case), as
-        // indexes in list order; within: only these (ascending), else all. "" matches all.
-        std::vector<int> matching(const QString& text, const std::vector<int>* within = nullptr) const;
+        // The values whose shown text or key contains `text` (letters in any case), as indexes in
+        // list order; within: only these (ascending), else all. "" matches all. With Equivalent
+        // the Arabic and Persian forms of ye, kaf and the digits are one letter.
+        std::vector<int> matching(const QString& text, const std::vector<int>* within = nullptr,
+                                  LetterMatch match = LetterMatch::Exact) const;
         // Marks the listed values that are among `hidden` (unchecked[i] = 1) and returns the hidden
         // texts the list does not hold; keepAlive is called now and then on long lists.
         QSet<QString> markHidden(const QSet<QString>& hidden, std::vector<quint8>& unchecked,

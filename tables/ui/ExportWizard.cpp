@@ -86,21 +86,21 @@ void ExportExcel(TframeTable* frame)
     if (chosen.isEmpty())
         return;
     const SheetFormat format = filter == ExcelXlsxFilter ? SheetFormat::Xlsx : SheetFormat::Xls;
+    const QString path = format == SheetFormat::Xlsx ? xlsxExportFileName(chosen) : excelExportFileName(chosen);
     int sheets = 1;
     try {
         BusyCursor wait;
         keepWindowsAnswering(0);   // the window repaints where the file dialog was
         if (format == SheetFormat::Xlsx)
-            sheets = exportTableToFile(*frame->core(), format, xlsxExportFileName(chosen), {}, {}).Sheets;
+            sheets = exportTableToFile(*frame->core(), format, path, {}, {}).Sheets;
         else
-            sheets = exportTableToXls(*frame->core(), excelExportFileName(chosen)).Sheets;
+            sheets = exportTableToXls(*frame->core(), path).Sheets;
     } catch (const SheetError& e) {
         showError(e, frame);
         return;
     }
-    const QString notice = severalSheetsNotice(format, sheets);
-    if (!notice.isEmpty())
-        MessageDlgFa(notice, mtInformation, mbOKOnly, frame);
+    MessageDlgFa(exportDoneNotice(path, frame->getDataTable()->RecordCount(), format, sheets), mtInformation, mbOKOnly,
+                 frame);
 }
 
 void ExportWizard(TframeTable* frame)
@@ -244,13 +244,12 @@ bool ExportWizardDialog::runExport()
         showError(e, this);
         return false;
     }
+    QString notice = exportDoneNotice(path, FFrame->getDataTable()->RecordCount(), chosenFormat(), written.Sheets);
     if (written.Replaced > 0)
-        MessageDlgFa(QStringLiteral("فایل نوشته شد ؛ %1 نویسه که در کدگذاری Windows-1256 نیست با نزدیکترین شکل خود "
-                                    "نوشته شد (مانند ي به جای ی و رقمهای لاتین به جای رقمهای فارسی) .")
-                         .arg(written.Replaced),
-                     mtInformation, mbOKOnly, this);
-    const QString notice = severalSheetsNotice(chosenFormat(), written.Sheets);
-    if (!notice.isEmpty())
-        MessageDlgFa(notice, mtInformation, mbOKOnly, this);
+        notice += u'\n'
+                  + QStringLiteral("%1 نویسه که در کدگذاری Windows-1256 نیست با نزدیکترین شکل خود "
+                                   "نوشته شد (مانند ي به جای ی و رقمهای لاتین به جای رقمهای فارسی) .")
+                        .arg(written.Replaced);
+    MessageDlgFa(notice, mtInformation, mbOKOnly, this);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
@@ -489,17 +490,32 @@ void FilterValueModel::setSearch(const QString& text)
     if (text == FSearch)
         return;
     // A longer needle that contains the last one can only narrow the last result.
-    const bool narrowing = !FAll && !FSearch.isEmpty() && text.contains(FSearch, Qt::CaseInsensitive);
+    const bool narrowing = !FAll && !FSearch.isEmpty()
+                           && (FLetterMatch == LetterMatch::Equivalent
+                                   ? SearchNeedle(FSearch, FLetterMatch, LetterCase::Any).matches(text)
+                                   : text.contains(FSearch, Qt::CaseInsensitive));
     beginResetModel();
     if (text.isEmpty()) {
         FAll = true;
         FRows.clear();
     } else {
-        FRows = FValues.matching(text, narrowing ? &FRows : nullptr);
+        FRows = FValues.matching(text, narrowing ? &FRows : nullptr, FLetterMatch);
         FAll = false;
     }
     FSearch = text;
     endResetModel();
+}
+
+void FilterValueModel::setLetterMatch(LetterMatch match)
+{
+    if (match == FLetterMatch)
+        return;
+    FLetterMatch = match;
+    const QString search = FSearch;
+    FSearch.clear();
+    FAll = true;
+    FRows.clear();
+    setSearch(search);
 }
 
 void FilterValueModel::setAllChecked(bool checked)
@@ -534,8 +550,9 @@ QString FilterPopup::emptyLabel()
     return QStringLiteral("(خالی)");
 }
 
-FilterPopup::FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidden, QWidget* parent)
-    : QFrame(parent, Qt::Popup), FSearch(new QLineEdit(this)), FList(new QListView(this)),
+FilterPopup::FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidden, QWidget* parent, LetterMatch match)
+    : QFrame(parent, Qt::Popup), FSearch(new QLineEdit(this)), FLetters(new QCheckBox(TxtFilterLetters, this)),
+      FList(new QListView(this)),
       FModel(new FilterValueModel(std::move(values), hidden, this)), FCheckAll(new QPushButton(TxtCheckTicks, this)),
       FUncheckAll(new QPushButton(TxtUnCheckTicks, this)), FOk(new QPushButton(TxtOk, this))
 {
@@ -549,7 +566,12 @@ FilterPopup::FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidde
     // Every row has the same height, so the view never measures a million rows.
     FList->setUniformItemSizes(true);
     FList->setModel(FModel);
+    FModel->setLetterMatch(match);
+    FLetters->setObjectName(QStringLiteral("cbFilterLetters"));
+    FLetters->setToolTip(TxtSearchLettersHint);
+    FLetters->setChecked(match == LetterMatch::Equivalent);
     layout->addWidget(FSearch);
+    layout->addWidget(FLetters);
     layout->addWidget(FList, 1);
     auto* ticks = new QHBoxLayout;
     ticks->addWidget(FCheckAll);
@@ -563,6 +585,11 @@ FilterPopup::FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidde
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(FSearch, &QLineEdit::textChanged, FModel, &FilterValueModel::setSearch);
+    connect(FLetters, &QCheckBox::toggled, this, [this](bool on) {
+        const LetterMatch m = on ? LetterMatch::Equivalent : LetterMatch::Exact;
+        FModel->setLetterMatch(m);
+        emit letterMatchChanged(m);
+    });
     connect(FCheckAll, &QPushButton::clicked, FModel, [this] { FModel->setAllChecked(true); });
     connect(FUncheckAll, &QPushButton::clicked, FModel, [this] { FModel->setAllChecked(false); });
     connect(FOk, &QPushButton::clicked, this, &FilterPopup::apply);

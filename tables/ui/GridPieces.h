@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -167,8 +168,10 @@ public:
 
     int valueCount() const { return FValues.size(); }
     const QString& search() const { return FSearch; }
-    // Shows the values whose text contains `text` (Latin letters in any case); "" shows all.
+    // Shows the values whose text contains `text` (letters in any case); "" shows all.
     void setSearch(const QString& text);
+    LetterMatch letterMatch() const { return FLetterMatch; }
+    void setLetterMatch(LetterMatch match);
     void setAllChecked(bool checked);
     // The texts the filter is to hide: the unticked values and the hidden ones not listed.
     QSet<QString> hiddenTexts() const;
@@ -180,6 +183,7 @@ private:
     std::vector<quint8> FUnchecked;
     QSet<QString> FHiddenNotListed;
     QString FSearch;
+    LetterMatch FLetterMatch = LetterMatch::Equivalent;
     bool FAll = true;
     std::vector<int> FRows;              // value indexes the search shows (when !FAll)
 };
@@ -191,11 +195,13 @@ class FilterPopup final : public QFrame
     Q_DISABLE_COPY_MOVE(FilterPopup)
 
 public:
-    FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidden, QWidget* parent = nullptr);
+    FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidden, QWidget* parent = nullptr,
+                LetterMatch match = LetterMatch::Equivalent);
     static QString emptyLabel();
     QListView* List() const { return FList; }
     FilterValueModel* Values() const { return FModel; }
     QLineEdit* SearchBox() const { return FSearch; }
+    QCheckBox* LettersBox() const { return FLetters; }
     QPushButton* CheckAllButton() const { return FCheckAll; }
     QPushButton* UncheckAllButton() const { return FUncheckAll; }
     QPushButton* OkButton() const { return FOk; }
@@ -203,10 +209,12 @@ public:
 signals:
     // The texts to hide; an empty set removes the filter.
     void applied(const QSet<QString>& hidden);
+    void letterMatchChanged(LetterMatch match);
 
 private:
     void apply();
     QLineEdit* FSearch;
+    QCheckBox* FLetters;
     QListView* FList;
     FilterValueModel* FModel;
     QPushButton* FCheckAll;

@@ -258,7 +258,13 @@ void TframeTable::buildSearchPanel()
     btnSearchNext = button(QStringLiteral("▼"), TxtSearchNext);
     btnSearchBack = button(QStringLiteral("▲"), TxtSearchBack);
     btnSearchClose = button(QStringLiteral("✕"), TxtSearchClose);
+    btnSearchLetters = button(TxtSearchLetters, TxtSearchLettersHint);
+    btnSearchLetters->setObjectName(QStringLiteral("btnSearchLetters"));
+    btnSearchLetters->setCheckable(true);
+    btnSearchLetters->setChecked(true);
+    btnSearchLetters->setFixedSize(btnSearchLetters->sizeHint().expandedTo(QSize(34, 22)));
     layout->addWidget(edtSearch, 1);
+    layout->addWidget(btnSearchLetters);
     layout->addWidget(btnSearchNext);
     layout->addWidget(btnSearchBack);
     layout->addWidget(btnSearchClose);
@@ -274,7 +280,13 @@ void TframeTable::buildSearchPanel()
     connect(btnSearchBack, &QToolButton::clicked, this, &TframeTable::btnSearchBackClick);
     connect(btnSearchClose, &QToolButton::clicked, this, &TframeTable::btnSearchCloseClick);
     connect(edtSearch, &QLineEdit::textChanged, this, &TframeTable::edtSearchChange);
+    connect(btnSearchLetters, &QToolButton::toggled, this, &TframeTable::edtSearchChange);
     edtSearch->installEventFilter(this);
+}
+
+LetterMatch TframeTable::searchLetterMatch() const
+{
+    return btnSearchLetters->isChecked() ? LetterMatch::Equivalent : LetterMatch::Exact;
 }
 
 void TframeTable::applyColumns()
@@ -485,7 +497,7 @@ bool TframeTable::SearchText(const QString& AText, TSearchDirection Direction)
 {
     const int column = focusedColumn();
     int field = -1;
-    const bool found = FCore->SearchText(AText, Direction, &field);
+    const bool found = FCore->SearchText(AText, Direction, &field, searchLetterMatch());
     const int row = FCore->view().rowOf(getDataTable()->CurrentId());
     if (found) {
         const int gridColumn = FCore->columnIndex(getDataTable()->Field(field)->FieldName());
@@ -618,8 +630,11 @@ void TframeTable::showFilterPopup(int column)
     FilterPopup* popup = nullptr;
     {
         BusyCursor wait;
-        popup = new FilterPopup(FCore->view().filterValues(field), FCore->view().hiddenValues(field), this);
+        popup = new FilterPopup(FCore->view().filterValues(field), FCore->view().hiddenValues(field), this,
+                                searchLetterMatch());
     }
+    connect(popup, &FilterPopup::letterMatchChanged, btnSearchLetters,
+            [this](LetterMatch match) { btnSearchLetters->setChecked(match == LetterMatch::Equivalent); });
     connect(popup, &FilterPopup::applied, this, [this, field](const QSet<QString>& hidden) {
         BusyCursor wait;
         FCore->view().setHiddenValues(field, hidden);

@@ -91,6 +91,10 @@ public:
     QToolButton* btnSearchNext = nullptr;
     QToolButton* btnSearchBack = nullptr;
     QToolButton* btnSearchClose = nullptr;
+    // Checked (the default): Arabic and Persian forms of ye, kaf and the digits are one letter,
+    // in the search and in the column filters' lists.
+    QToolButton* btnSearchLetters = nullptr;
+    LetterMatch searchLetterMatch() const;
 
     QTimer* GridRefreshTimer = nullptr;
 

@@ -118,7 +118,7 @@ private slots:
 
         TfrmReports report(windows.session(), nullptr);
         report.show();
-        QCOMPARE(report.lblRemCridet->text(), QStringLiteral("40000 تومان"));
+        QCOMPARE(report.lblRemCridet->text(), QStringLiteral("40,000 تومان"));
         snap(&report, QStringLiteral("journey-4-report"));
 
         RegionalRequestPage page(windows.session());

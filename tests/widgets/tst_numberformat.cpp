@@ -78,6 +78,46 @@ private Q_SLOTS:
         QCOMPARE(gauge.maximum(), 200.0);
     }
 
+    // A gauge whose range follows the value holds any speed on its dial, labelled in whole
+    // numbers, and comes back to its own range with a smaller value.
+    void gaugeRangeFollowsValue_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<QString>("secondLabel");
+        QTest::addRow("within") << 144.0 << 200.0 << "20";
+        QTest::addRow("at-the-top") << 200.0 << 200.0 << "20";
+        QTest::addRow("just-above") << 200.01 << 400.0 << "40";
+        QTest::addRow("thousands") << 2851.49 << 4000.0 << "400";
+        QTest::addRow("hundreds-of-thousands") << 198000.0 << 200000.0 << "20000";
+        QTest::addRow("zero-after-a-run") << 0.0 << 200.0 << "20";
+    }
+
+    void gaugeRangeFollowsValue()
+    {
+        QFETCH(double, value);
+        QFETCH(double, maximum);
+        QFETCH(QString, secondLabel);
+        RoundGauge gauge;
+        gauge.setRange(0, 200);
+        gauge.setMajorStep(20);
+        gauge.setValueFormat(QStringLiteral("000.00"));
+        gauge.setRangeFollowsValue(true);
+        gauge.setValue(198000);
+        gauge.setValue(value);
+        QCOMPARE(gauge.maximum(), maximum);
+        const QStringList labels = gauge.scaleLabels();
+        QCOMPARE(labels.size(), 11);
+        QCOMPARE(labels.at(1), secondLabel);
+        QCOMPARE(labels.last().toDouble(), maximum);
+        QCOMPARE(gauge.valueText(), formatPicture(QStringLiteral("000.00"), value));
+        gauge.resize(180, 180);
+        QVERIFY(!gauge.grab().isNull());
+
+        gauge.setRangeFollowsValue(false);   // a fixed dial: the needle stops at the top
+        QCOMPARE(gauge.maximum(), 200.0);
+    }
+
     void capacityBar()
     {
         CapacityBar bar;

@@ -409,18 +409,18 @@ private slots:
 
     void reportFigures()
     {
-        QCOMPARE(creditText(-1000), QStringLiteral("-1000 تومان"));
+        QCOMPARE(creditText(-1000), QStringLiteral("-1,000 تومان"));
         QCOMPARE(creditText(-1001), QStringLiteral("خطا"));
-        QCOMPARE(creditText(5000), QStringLiteral("5000 تومان"));
+        QCOMPARE(creditText(5000), QStringLiteral("5,000 تومان"));
 
         auto service = main();
         const QString user = QStringLiteral(" reportuser1 ");
         const QString pass = QStringLiteral("pass123456 ");
-        QCOMPARE(loadCreditText(*service, user, pass), QStringLiteral("5000 تومان"));
+        QCOMPARE(loadCreditText(*service, user, pass), QStringLiteral("5,000 تومان"));
         FOp.setSwitches({{"force_result", QJsonObject{{"GetRemainingCredit", -1001}}}});
         QCOMPARE(loadCreditText(*service, user, pass), QStringLiteral("خطا"));
         FOp.setSwitches({{"force_result", QJsonObject{{"GetRemainingCredit", -1000}}}});
-        QCOMPARE(loadCreditText(*service, user, pass), QStringLiteral("-1000 تومان"));
+        QCOMPARE(loadCreditText(*service, user, pass), QStringLiteral("-1,000 تومان"));
 
         const UserInfoTexts t = loadUserInfoTexts(*service, user, pass);
         QVERIFY(t.lblSendSMS.endsWith(QStringLiteral(" عدد")));

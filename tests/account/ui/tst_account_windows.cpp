@@ -190,8 +190,13 @@ private slots:
         s.OperatorPhoneText = QStringLiteral("تلفن پشتیبانی : 021-2222");
         setSettings(s);
         TfrmRegister r(FServices);
+        TfrmNorvik about(FSession);
         setSettings(saved);
-        QCOMPARE(r.Label3->text(), QStringLiteral("تلفن پشتیبانی : 021-2222\n") + s.OperatorSiteText);
+        // Shown with the numbers kept in the order they were written (isolated left to right);
+        // the settings themselves unchanged.
+        QCOMPARE(r.Label3->text(), QStringLiteral("تلفن پشتیبانی : \u2066021-2222\u2069\n") + s.OperatorSiteText);
+        QCOMPARE(about.Label6->text(), QStringLiteral("نشانی : اصفهان\nشماره تماس : \u2066031-1111\u2069"));
+        QCOMPARE(s.OperatorPhoneText, QStringLiteral("تلفن پشتیبانی : 021-2222"));
     }
 
     void registerChecksFocus()
@@ -289,7 +294,7 @@ private slots:
         {
             TfrmReports report(FSession, nullptr);
             report.show();
-            QCOMPARE(report.lblRemCridet->text(), QStringLiteral("25000 تومان"));
+            QCOMPARE(report.lblRemCridet->text(), QStringLiteral("25,000 تومان"));
             snap(&report, QStringLiteral("journey-2-report"));
         }
         QVERIFY(FOp.addNews(QStringLiteral("خوش آمدید"), QStringLiteral("حساب شما فعال شد.")));
@@ -363,7 +368,7 @@ private slots:
         TfrmChangePassword change(FServices);
         TfrmReports w(FSession, &change);
         w.show();
-        QCOMPARE(w.lblRemCridet->text(), QStringLiteral("7500 تومان"));
+        QCOMPARE(w.lblRemCridet->text(), QStringLiteral("7,500 تومان"));
         QVERIFY(w.lblSendSMS->text().endsWith(QStringLiteral(" عدد")));
         QCOMPARE(w.lblNum->text(), QStringLiteral("30007227"));
         snap(&w, QStringLiteral("report"));
@@ -380,12 +385,29 @@ private slots:
         QCOMPARE(FShown.last().text, QStringLiteral("در اتصال به سرور خطایی رخ داده است ."));
     }
 
+    // Amounts in the report read as in the cost panel: digits grouped, the one unit, before
+    // loading too.
+    void reportWritesAmountsGrouped()
+    {
+        QVERIFY(FOp.setAccountFields({{"user", "winuser001"}, {"credit", 1234567}, {"farsi_price", 1200}, {"english_price", 95}}));
+        {
+            TfrmReports before(FSession, nullptr);
+            QCOMPARE(before.lblRemCridet->text(), QStringLiteral("0 تومان"));
+            TfrmReports w(FSession, nullptr);
+            w.show();
+            QCOMPARE(w.lblRemCridet->text(), QStringLiteral("1,234,567 تومان"));
+            QCOMPARE(w.lblFarSMS->text(), QStringLiteral("1,200 تومان"));
+            QCOMPARE(w.lblEngSMS->text(), QStringLiteral("95 تومان"));
+        }
+        QVERIFY(FOp.setAccountFields({{"user", "winuser001"}, {"credit", 7500}}));
+    }
+
     void reportLoadStopsAtFailure()
     {
         FOp.setSwitches({{"fault_next", 1}, {"fault_op", "GetUserInfo"}});
         TfrmReports w(FSession, nullptr);
         w.show();
-        QCOMPARE(w.lblRemCridet->text(), QStringLiteral("7500 تومان"));
+        QCOMPARE(w.lblRemCridet->text(), QStringLiteral("7,500 تومان"));
         QCOMPARE(w.lblNum->text(), QString());
         QCOMPARE(FShown.size(), 1);
         QCOMPARE(FShown[0].kind, int(mtError));

@@ -20,6 +20,7 @@
 #include "tests/messaging/core/DeliveryRig.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QJsonObject>
@@ -138,7 +139,9 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), RunSize + 1);
         QVERIFY(lines.at(6).startsWith(FNumbers.at(5) + QStringLiteral(";نرسیده;")));
         QCOMPARE(FMessages.size(), 1);
-        QCOMPARE(FMessages.first().first, QStringLiteral("اطلاعات با موفقیت ذخیره شد ."));
+        QCOMPARE(FMessages.first().first, QStringLiteral("%1 سطر در فایل \u2066%2\u2069 ذخیره شد .")
+                                              .arg(RunSize)
+                                              .arg(QDir::toNativeSeparators(base + QStringLiteral(".csv"))));
 
         // The failed numbers as a new table of the data step, and the window makes way for it.
         QSignalSpy opened(w.get(), &TfrmDeliveryReport::failedTableOpened);

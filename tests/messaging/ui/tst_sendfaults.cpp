@@ -15,6 +15,7 @@
 #include "widgets/CapacityBar.h"
 #include "widgets/ToggleSwitch.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
@@ -284,7 +285,11 @@ private slots:
         QStringList expected{SMSTexts::msgConfirmStop()};
         if (oldCallFails)
             expected << SMSTexts::msgConnectionError();
-        expected << SMSTexts::msgSaveUnsentToExcel() << SMSTexts::msgAllSent();
+        expected << SMSTexts::msgSaveUnsentToExcel()
+                 << QStringLiteral("%1 سطر در فایل \u2066%2\u2069 ذخیره شد .")
+                        .arg(oldLeft.size())
+                        .arg(QDir::toNativeSeparators(FDir.filePath(QStringLiteral("unsent.xls"))))
+                 << SMSTexts::msgAllSent();
         QCOMPARE(user.Seen, expected);
         const Sheet sheet = readXlsFile(FDir.filePath(QStringLiteral("unsent.xls")));
         QStringList saved;

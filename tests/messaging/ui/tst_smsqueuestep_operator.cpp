@@ -7,9 +7,12 @@
 #include "tables/core/XlsReader.h"
 #include "tests/common/OperatorProcess.h"
 #include "widgets/CapacityBar.h"
+#include "widgets/RoundGauge.h"
 #include "widgets/ToggleSwitch.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,9 +160,13 @@ private slots:
 
         QVERIFY(sawLockedDuringCall);
         QCOMPARE(shownDuringCall, original[79]);
+        // The call under way at the stop ended afterwards: its speed is not shown.
+        QCOMPARE(q.SMSSpeed->value(), 0.0);
         QCOMPARE(rig.Chart, QList<qint64>{300});   // written when the run started
         QCOMPARE(FAsked, (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgConfirmStop(),
-                                      SMSTexts::msgSaveUnsentToExcel()}));
+                                      SMSTexts::msgSaveUnsentToExcel(),
+                                      QStringLiteral("140 سطر در فایل \u2066%1\u2069 ذخیره شد .")
+                                          .arg(QDir::toNativeSeparators(FDir.filePath(QStringLiteral("unsent.xls"))))}));
         // The call under way when the stop came was accepted; nothing more was sent.
         QCOMPARE(accepted(), original.mid(0, 160));
         QCOMPARE(q.vtSMSQueue().mobiles(), original.mid(160));
@@ -195,6 +202,59 @@ private slots:
         QCOMPARE(q.SMSProgress->totalCapacity(), 0.0);
         // The log keeps the count queued, not the count sent by the first run.
         QCOMPARE(rig.Log.queryCounts(), QList<qint64>{300});
+    }
+
+    // The gauge shows the speed while a run sends, on a dial wide enough for it, and rests at
+    // zero on its own range once the run ends, however it ends (a stop: sendStopResume).
+    void gaugeRestsAtZeroAfterARun_data()
+    {
+        QTest::addColumn<QJsonObject>("switches");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("done") << QJsonObject{} << SMSTexts::msgAllSent();
+        QTest::addRow("refused") << QJsonObject{{"force_inout", QJsonObject{{"SendBulkSMS", QJsonObject{{"Error", "No credit"}}}}}}
+                                 << SMSTexts::msgNoCredit();
+        QTest::addRow("failed") << QJsonObject{{"fault_next", 1}, {"fault_op", "SendBulkSMS"}}
+                                << SMSTexts::msgConnectionError();
+    }
+
+    void gaugeRestsAtZeroAfterARun()
+    {
+        QFETCH(QJsonObject, switches);
+        QFETCH(QString, message);
+        // A user of its own: the operator's record of the others' numbers stays theirs.
+        const QString user = QStringLiteral("gauge");
+        QVERIFY(FOp.setAccount(user, Pass, 100000000));
+        QVERIFY(!FOp.setSwitches({{"latency_ms", 0}}).isEmpty());
+        if (!switches.isEmpty())
+            QVERIFY(!FOp.setSwitches(switches).isEmpty());
+        StepRig rig({}, FixedCredentials(user, Pass));
+        TfrmSMSStep& s = *rig.SMSStep;
+        TfrmSMSQueueStep& q = *rig.QueueStep;
+        s.AdvSmoothStepControl1StepClick(1);
+        s.SmoothPopupButtonClick();
+        s.SMSText2->setPlainText(Text);
+        s.edtFromNum->setText(QStringLiteral("913000000"));
+        s.edtToNum->setText(QStringLiteral("913000239"));
+        double fastest = 0, widest = 0;
+        QTimer poll;
+        poll.setInterval(1);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            fastest = std::max(fastest, q.SMSSpeed->value());
+            widest = std::max(widest, q.SMSSpeed->maximum());
+            QVERIFY(q.SMSSpeed->value() <= q.SMSSpeed->maximum());
+        });
+        FAsked.clear();
+        poll.start();
+        s.cxButton2->click();
+        QVERIFY(rig.reviewed());
+        QTRY_VERIFY_WITH_TIMEOUT(FAsked.contains(message), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(q.engine().state(), SendEngine::State::Idle, 30000);
+        poll.stop();
+        QCOMPARE(q.SMSSpeed->value(), 0.0);
+        QCOMPARE(q.SMSSpeed->maximum(), 200.0);
+        if (switches.isEmpty())   // a loopback peer answers in a few milliseconds
+            QVERIFY2(fastest > 200 && widest >= fastest, qPrintable(QStringLiteral("%1 on %2").arg(fastest).arg(widest)));
+        QVERIFY(!FOp.setSwitches({{"force_inout", QJsonObject{{"SendBulkSMS", QJsonValue()}}}, {"fault_next", 0}}).isEmpty());
     }
 };
 

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include "messaging/ui/SMSTextBox.h"
+
 #include <QTextDocument>
 #include <QTimer>
 
@@ -541,6 +543,31 @@ private slots:
                  QStringLiteral("آقای") + nbsp + QStringLiteral("C2") + nbsp + QStringLiteral("عزیز"));
     }
 
+    // Every message box reads its text in the direction of its first letter, a template's column
+    // names not counted; the queue step shows the text going out the same way; what is sent is
+    // what was typed.
+    void textsReadInTheirOwnDirection()
+    {
+        StepRig rig;
+        TfrmSMSStep& s = *rig.SMSStep;
+        const auto direction = [](const QPlainTextEdit* box) { return box->document()->defaultTextOption().textDirection(); };
+        for (QPlainTextEdit* box : {s.SMSText1, s.SMSText2, s.SMSText3}) {
+            QCOMPARE(direction(box), Qt::RightToLeft);   // empty: Persian is typed from the right
+            setSMSBoxText(box, QStringLiteral("Dear customer, your code is 12."));
+            QCOMPARE(direction(box), Qt::LeftToRight);
+            QCOMPARE(smsBoxText(box), QStringLiteral("Dear customer, your code is 12."));
+            setSMSBoxText(box, QStringLiteral("C2 عزیز، مبلغ C3 ریال (invoice due)."));
+            QCOMPARE(direction(box), Qt::RightToLeft);
+            setSMSBoxText(box, QStringLiteral("C2, your balance is C3 ریال"));
+            QCOMPARE(direction(box), Qt::LeftToRight);
+        }
+        TfrmSMSQueueStep& q = *rig.QueueStep;
+        q.moSMS->setPlainText(QStringLiteral("Dear customer.\nBye."));
+        QCOMPARE(direction(q.moSMS), Qt::LeftToRight);
+        q.moSMS->setPlainText(QStringLiteral("سلام Ali."));
+        QCOMPARE(direction(q.moSMS), Qt::RightToLeft);
+    }
+
     // Rows left unsent go to the name the user chose; ".xls" is added only where it is missing.
     void unsentRowsUnderTheChosenName_data()
     {
@@ -568,7 +595,9 @@ private slots:
         FAnswers = {mrYes, mrYes};   // stop before the first call, then save the rows to Excel
         QTest::mouseClick(rig.QueueStep->EngStatus, Qt::LeftButton);
         setFileDialogResponder({});
-        QCOMPARE(askedTexts(), (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel()}));
+        QCOMPARE(askedTexts(), (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel(),
+                                            QStringLiteral("3 سطر در فایل \u2066%1\u2069 ذخیره شد .")
+                                                .arg(QDir::toNativeSeparators(dir.filePath(written)))}));
         QVERIFY(!QFileInfo::exists(dir.filePath(written + QStringLiteral(".xls"))));
         QCOMPARE(qsizetype(readXlsFile(dir.filePath(written)).Rows.size()), qsizetype(3));
     }

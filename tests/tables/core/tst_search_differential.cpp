@@ -1,10 +1,12 @@
 // The search against a row-by-row scan of the grid's rows: random tables (sorted, filtered or
 // neither), texts, starting records and directions give the same hit, the same field and the
-// same progress.
+// same progress, with letters matched exactly and with the Arabic and Persian forms as one.
 #include "tables/core/TableCore.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(LetterMatch)
 
 namespace {
 
@@ -26,16 +28,25 @@ struct ReferenceSearch
     int Field = -1;
     RecordingSink Sink;
 
-    static QString upper(const QString& text)
+    LetterMatch Match;
+
+    QString upper(const QString& text) const
     {
         QString out = text;
         for (QChar& c : out)
             if (c >= u'a' && c <= u'z')
                 c = QChar(c.unicode() - 32);
+        if (Match == LetterMatch::Equivalent) {
+            out.replace(u'ي', u'ی').replace(u'ى', u'ی').replace(u'ك', u'ک');
+            for (int d = 0; d < 10; ++d)
+                out.replace(QChar(0x06F0 + d), QChar(u'0' + d)).replace(QChar(0x0660 + d), QChar(u'0' + d));
+        }
         return out;
     }
 
-    ReferenceSearch(DataTable* d, const std::vector<RecordId>& rows, const QString& text, TSearchDirection direction)
+    ReferenceSearch(DataTable* d, const std::vector<RecordId>& rows, const QString& text, TSearchDirection direction,
+                    LetterMatch match)
+        : Match(match)
     {
         ProgressReporter progress(&Sink);
         const int count = int(rows.size());
@@ -75,9 +86,11 @@ struct ReferenceSearch
     }
 };
 
-const QStringList Texts = {"Ali", "ALI", "ali reza", "علی", "09121234567", "", "e+5", "True", "x", "aLi", "É", "1.5"};
+const QStringList Texts = {"Ali", "ALI", "ali reza", "علی", "09121234567", "", "e+5", "True", "x", "aLi", "É", "1.5",
+                           "علي", "كريم", "کریم", "۰۹۱۲۱۲۳", "٠٩١٢٥", "یکی", "مى"};
 const QStringList Needles = {"ali", "ALI", "Ali", "علی", "0912", "567", "1", "2", "5", "1.5", "E+", "e+2", "tru",
-                             "TRUE", "false", "INF", "-", "x", "zzz", "é", "É", " ", "li r", "a"};
+                             "TRUE", "false", "INF", "-", "x", "zzz", "é", "É", " ", "li r", "a",
+                             "علي", "کریم", "ك", "ی", "۱۲", "٥", "۱.۵", "يكي"};
 
 } // namespace
 
@@ -86,11 +99,20 @@ class TestSearchDifferential : public QObject
     Q_OBJECT
 
 private slots:
+    void sameHitsAsRecordScan_data();
     void sameHitsAsRecordScan();
 };
 
+void TestSearchDifferential::sameHitsAsRecordScan_data()
+{
+    QTest::addColumn<LetterMatch>("match");
+    QTest::addRow("exact") << LetterMatch::Exact;
+    QTest::addRow("letters-as-one") << LetterMatch::Equivalent;
+}
+
 void TestSearchDifferential::sameHitsAsRecordScan()
 {
+    QFETCH(LetterMatch, match);
     QRandomGenerator rng(7);
     int hits = 0, misses = 0;
     for (int table = 0; table < 60; ++table) {
@@ -127,11 +149,11 @@ void TestSearchDifferential::sameHitsAsRecordScan()
             const QString needle = Needles[int(rng.bounded(Needles.size()))];
             const TSearchDirection direction = rng.bounded(2) ? SDown : SUp;
             d->SetRecNo(1 + int(rng.bounded(d->RecordCount())));
-            const ReferenceSearch expected(d, shown, needle, direction);
+            const ReferenceSearch expected(d, shown, needle, direction, match);
             RecordingSink sink;
             t.Progress().setSink(&sink);
             int field = -1;
-            const bool found = t.SearchText(needle, direction, &field);
+            const bool found = t.SearchText(needle, direction, &field, match);
             t.Progress().setSink(nullptr);
             QCOMPARE(found, expected.Found);
             QCOMPARE(d->CurrentId(), expected.Record);

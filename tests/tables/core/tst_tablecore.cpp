@@ -74,6 +74,8 @@ private slots:
     void tickColumnStaysFirst();
     void searchFindsAcrossFieldsLatinCaseOnly_data();
     void searchFindsAcrossFieldsLatinCaseOnly();
+    void searchTakesArabicAndPersianFormsAsOne_data();
+    void searchTakesArabicAndPersianFormsAsOne();
     void searchEdgesExamineOnlyEndRecord();
     void failedSearchRestoresRecord();
     void searchUsesStoredTextOfFormulaColumns();
@@ -334,6 +336,55 @@ void TestTableCore::searchFindsAcrossFieldsLatinCaseOnly()
     } else {
         QCOMPARE(t.getDataTable()->RecNo(), 1);
     }
+}
+
+// ی/ي/ى, ک/ك and Persian, Arabic-Indic and ASCII digits: one letter with Equivalent, in the
+// grid's search (number columns included) and in a column filter's list; different letters when
+// matched exactly.
+void TestTableCore::searchTakesArabicAndPersianFormsAsOne_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("exactRecNo");
+    QTest::addColumn<int>("equivalentRecNo");
+    QTest::addColumn<QStringList>("listed");   // the filter list's hits with Equivalent
+    QTest::addRow("persian-ye-finds-arabic") << "علی" << 0 << 2 << QStringList{"علي"};
+    QTest::addRow("same-form-either-way") << "علي" << 2 << 2 << QStringList{"علي"};
+    QTest::addRow("alef-maksura-finds-persian-ye") << "فى" << 0 << 3 << QStringList{"مصطفی"};
+    QTest::addRow("kaf-both-ways") << "كاظم" << 0 << 4 << QStringList{"کاظم"};
+    QTest::addRow("persian-digits-find-ascii") << "۰۹۱۲" << 0 << 5 << QStringList{"09121234567"};
+    QTest::addRow("arabic-digits-find-persian") << "٧٨٩" << 0 << 6 << QStringList{"۷۸۹"};
+    QTest::addRow("persian-digits-find-a-number") << "۴۲.۵" << 0 << 7 << QStringList{};
+    QTest::addRow("other-letters-differ") << "علا" << 0 << 0 << QStringList{};
+}
+
+void TestTableCore::searchTakesArabicAndPersianFormsAsOne()
+{
+    QFETCH(QString, text);
+    QFETCH(int, exactRecNo);
+    QFETCH(int, equivalentRecNo);
+    QFETCH(QStringList, listed);
+    TableCore t;
+    Fill(t, {"Name"}, {{"x"}, {"علي"}, {"مصطفی"}, {"کاظم"}, {"09121234567"}, {"۷۸۹"}, {""}});
+    const QString price = t.AddNewCol({}, "Price", ColumnKind::Float, false);
+    DataTable* d = t.getDataTable();
+    d->SetRecNo(7);
+    d->Edit();
+    d->FieldByName(price)->SetAsString("42.5");
+    d->Post();
+    for (const auto& [match, recNo] : {std::pair{LetterMatch::Exact, exactRecNo}, std::pair{LetterMatch::Equivalent, equivalentRecNo}}) {
+        d->First();
+        QCOMPARE(t.SearchText(text, SDown, nullptr, match), recNo > 0);
+        QCOMPARE(d->RecNo(), recNo > 0 ? recNo : 1);
+    }
+    const ViewOrder::ValueList values = t.view().filterValues(d->Field(1)->FieldName());
+    QStringList hits;
+    for (int i : values.matching(text, nullptr, LetterMatch::Equivalent))
+        hits << values.key(i);
+    QCOMPARE(hits, listed);
+    QStringList exactHits;
+    for (int i : values.matching(text))
+        exactHits << values.key(i);
+    QCOMPARE(exactHits, exactRecNo > 0 ? listed : QStringList{});
 }
 
 void TestTableCore::searchEdgesExamineOnlyEndRecord()

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QHeaderView>
 #include <functional>
+#include <QCheckBox>
 #include <QtTest>
 
 namespace {
@@ -89,6 +90,7 @@ private slots:
     void filterPopupWholeOnScreen();
     void sortArrowBesideFilterButton();
     void searchPanelColoursAndFocus();
+    void searchLettersAsOneByDefaultExactOneClickAway();
     void searchSkipsFilteredRowsAndKeepsHitInSight();
     void columnDraggedToFrontLandsSecond();
     void selectionCommands();
@@ -316,6 +318,44 @@ void TestFrameTable::sortArrowBesideFilterButton()
         for (int x = arrow.left(); x <= arrow.right(); ++x)
             changed += before.pixel(x, y) != after.pixel(x, y);
     QVERIFY(changed > 5);
+}
+
+// The panel's switch is on at first: "علی" typed on a Persian keyboard finds "علي" typed on an
+// Arabic one; one click makes the search exact. A column filter's list opens with the same
+// setting, and changing it there changes the panel's.
+void TestFrameTable::searchLettersAsOneByDefaultExactOneClickAway()
+{
+    FrameFixture t({{"x", "y"}, {"علي", "كاظم"}, {"۰۹۱۲", "z"}});
+    QVERIFY(QTest::qWaitForWindowExposed(&t.F));
+    t.F.focusCell(0, 1);
+    t.F.Search->trigger();
+    QVERIFY(t.F.btnSearchLetters->isVisible());
+    QVERIFY(t.F.btnSearchLetters->isChecked());
+    t.F.edtSearch->setText("علی");
+    t.F.btnSearchNext->click();
+    QCOMPARE(t.F.focusedRow(), 1);
+    t.F.edtSearch->setText("0912");
+    t.F.btnSearchNext->click();
+    QCOMPARE(t.F.focusedRow(), 2);
+
+    QTest::mouseClick(t.F.btnSearchLetters, Qt::LeftButton);
+    QVERIFY(!t.F.btnSearchLetters->isChecked());
+    t.F.focusCell(0, 1);
+    t.F.edtSearch->setText("علی");
+    t.F.btnSearchNext->click();
+    QCOMPARE(t.F.edtSearch->palette().color(QPalette::Base), QColor(0xff, 0x60, 0x60));
+    QCOMPARE(t.F.focusedRow(), 0);
+
+    FilterPopup* popup = OpenFilter(t.F, 2);
+    QVERIFY(popup);
+    QVERIFY(!popup->LettersBox()->isChecked());
+    popup->SearchBox()->setText("کاظم");
+    QCOMPARE(popup->Values()->rowCount(), 0);
+    popup->LettersBox()->click();
+    QCOMPARE(popup->Values()->rowCount(), 1);
+    QCOMPARE(popup->Values()->index(0).data().toString(), QStringLiteral("كاظم"));
+    QVERIFY(t.F.btnSearchLetters->isChecked());
+    popup->close();
 }
 
 void TestFrameTable::searchPanelColoursAndFocus()

@@ -145,7 +145,9 @@ void TestImportWizard::exportExcelAppendsXls()
     QCOMPARE(FFilters, QStringList({ExcelSaveFilter + ";;" + ExcelXlsxFilter}));
     QVERIFY(QFile::exists(FTemp.filePath("list.xlsx.xls")));
     QCOMPARE(readXlsFile(FTemp.filePath("list.xlsx.xls")).Headings, QStringList({"SelCol", "C1"}));
-    QVERIFY(FMessages.isEmpty());
+    // Done, as an import says it: the file as written and its rows.
+    QCOMPARE(FMessages, QStringList{QStringLiteral("1 سطر در فایل \u2066%1\u2069 ذخیره شد .")
+                                        .arg(QDir::toNativeSeparators(FTemp.filePath("list.xlsx.xls")))});
 }
 
 // A table longer than one .xls sheet is offered .xlsx first; an .xls that needed several sheets
@@ -169,14 +171,16 @@ void TestImportWizard::exportExcelOffersXlsxAndReportsSheets()
     ExportExcel(&frame);
     QCOMPARE(shownFirst, ExcelXlsxFilter);
     QVERIFY(QFile::exists(FTemp.filePath("big.xls")));
-    QCOMPARE(FMessages, QStringList({severalSheetsNotice(SheetFormat::Xls, 2)}));
-    QVERIFY(FMessages[0].contains("2"));
+    QCOMPARE(FMessages, QStringList({QStringLiteral("70001 سطر در فایل \u2066%1\u2069 ذخیره شد .\n")
+                                         .arg(QDir::toNativeSeparators(FTemp.filePath("big.xls")))
+                                     + severalSheetsNotice(SheetFormat::Xls, 2)}));
 
     FMessages.clear();
     choice = ExcelXlsxFilter;
     ExportExcel(&frame);
     setFileFilterChooser({});
-    QVERIFY(FMessages.isEmpty());
+    QCOMPARE(FMessages, QStringList{QStringLiteral("70001 سطر در فایل \u2066%1\u2069 ذخیره شد .")
+                                        .arg(QDir::toNativeSeparators(FTemp.filePath("big.xlsx")))});
     const Sheet back = readXlsxFile(FTemp.filePath("big.xlsx"));
     QCOMPARE(back.Rows.size(), std::size_t(70001));
     QCOMPARE(back.Text(70000, 1), QString("9120069999"));
@@ -345,7 +349,9 @@ void TestImportWizard::exportWizardWindows1256TellsReplaced()
     wizard.FieldList->item(0)->setCheckState(Qt::Unchecked);
     QVERIFY(wizard.runExport());
     QCOMPARE(FMessages.size(), 1);
-    QVERIFY2(FMessages[0].contains(QStringLiteral(" 3 ")), qPrintable(FMessages[0]));
+    QVERIFY2(FMessages[0].startsWith(QStringLiteral("1 سطر در فایل \u2066%1\u2069 ذخیره شد .\n3 نویسه ")
+                                         .arg(QDir::toNativeSeparators(FTemp.filePath("cp1256.csv")))),
+             qPrintable(FMessages[0]));
     QFile f(FTemp.filePath("cp1256.csv"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(Cp1256::decode(f.readAll()), QStringLiteral("C1\r\nعلي 12\r\n"));
