@@ -2,6 +2,7 @@
 
 #include "foundation/Settings.h"
 #include "services/ServiceError.h"
+#include "services/SoapEnvelope.h"
 
 #include <QEventLoop>
 #include <QIODevice>
@@ -237,7 +238,8 @@ SoapPendingCall::SoapPendingCall(QNetworkAccessManager* manager, const QString& 
         FTimer->start(FReceiveTimeout);
     });
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > SoapTransport::MaxReplySize) {
+        // A reply the parser would refuse is not held in memory either.
+        if (received > SoapMaxReplyBytes) {
             FTooLarge = true;
             FReply->abort();
             return;

@@ -23,9 +23,6 @@ class SoapPendingCall;
 class SoapTransport final
 {
 public:
-    // Replies larger than this are refused rather than held in memory.
-    static constexpr qint64 MaxReplySize = 64ll * 1024 * 1024;
-
     // The receive time-out starts as the settings' ServiceTimeoutMs, for a transport of a window
     // and a fresh one alike.
     explicit SoapTransport(const QString& url = {});

@@ -169,9 +169,10 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
     connect(cbHagigiOstan, &QComboBox::currentIndexChanged, this, &TfrmRegister::cbHagigiOstanChange);
     connect(cbHogogiOstan, &QComboBox::currentIndexChanged, this, &TfrmRegister::cbHogogiOstanChange);
     // Typing into a province list selects the item it matches, or none; a city chosen or typed
-    // for the province before does not stay behind a changed province.
+    // for the province before does not stay behind a changed province. (Named captures: clang
+    // before 16, which clang-tidy is, cannot capture a structured binding.)
     for (auto [ostan, city] : {std::pair{cbHagigiOstan, cbHagigiCity}, std::pair{cbHogogiOstan, cbHogogiCity}})
-        connect(ostan, &QComboBox::editTextChanged, this, [ostan, city](const QString& t) {
+        connect(ostan, &QComboBox::editTextChanged, this, [ostan = ostan, city = city](const QString& t) {
             const int match = ostan->findText(t);
             if (match != ostan->currentIndex()) {
                 ostan->setCurrentIndex(match);   // refills the city list

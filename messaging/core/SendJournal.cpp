@@ -741,7 +741,8 @@ bool SendJournal::flushPending()
     while (!FPendingEnds.empty()) {
         const auto [run, state] = *FPendingEnds.begin();
         try {
-            write(true, true, [&] {
+            // Named captures: clang before 16 (clang-tidy) cannot capture a structured binding.
+            write(true, true, [&, run = run, state = state] {
                 QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
                 if (!q.prepare(QStringLiteral("UPDATE runs SET state = ?, ended = ? WHERE id = ?")))
                     fail(q.lastError());

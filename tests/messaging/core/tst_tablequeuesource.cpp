@@ -1,6 +1,7 @@
 #include "messaging/core/QueueBuild.h"
 #include "messaging/core/TableQueueSource.h"
 #include "tables/core/TableCore.h"
+#include "tests/common/TableFixture.h"
 
 #include <QTest>
 
@@ -22,19 +23,7 @@ void Fill(TableCore& t, const QList<QStringList>& rows)
     }
     t.setColumns(cols);
     DataTable* d = t.getDataTable();
-    d->First();
-    bool first = true;
-    for (const QStringList& row : rows) {
-        if (first)
-            d->Edit();
-        else
-            d->Append();
-        first = false;
-        d->FieldByName(QStringLiteral("C1"))->SetAsString(row[0]);
-        d->FieldByName(QStringLiteral("C2"))->SetAsString(row[1]);
-        d->FieldByName(QStringLiteral("C3"))->SetAsString(row[2]);
-        d->Post();
-    }
+    putRows(*d, {QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3")}, rows);
 }
 
 } // namespace

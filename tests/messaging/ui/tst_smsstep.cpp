@@ -5,6 +5,7 @@
 #include "messaging/ui/SMSStepTexts.h"
 #include "shell/Seams.h"
 #include "tables/core/XlsReader.h"
+#include "tests/common/TableFixture.h"
 #include "widgets/CapacityBar.h"
 #include "widgets/InfoPopup.h"
 #include "widgets/RoundGauge.h"
@@ -53,19 +54,7 @@ void Fill(TableCore& t, const QList<QStringList>& rows)
     t.AddNewCol({}, QStringLiteral("Amount"), ColumnKind::Float, true);
     t.AddNewCol({}, QStringLiteral("Paid"), ColumnKind::Boolean, true);
     DataTable* d = t.getDataTable();
-    d->First();
-    bool first = true;
-    for (const QStringList& row : rows) {
-        if (first)
-            d->Edit();
-        else
-            d->Append();
-        first = false;
-        d->FieldByName(QStringLiteral("C1"))->SetAsString(row[0]);
-        d->FieldByName(QStringLiteral("C2"))->SetAsString(row[1]);
-        d->FieldByName(QStringLiteral("C3"))->SetAsString(row[2]);
-        d->Post();
-    }
+    putRows(*d, {QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3")}, rows);
     for (int i = 0; i < rows.size(); ++i) {
         if (rows[i].value(3) == QLatin1String("x"))
             t.toggleTick(d->recordId(i + 1));   // record ids count from 1

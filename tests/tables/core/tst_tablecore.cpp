@@ -1,6 +1,7 @@
 #include "tables/core/TableCore.h"
 #include "tables/core/TableOps.h"
 #include "tables/core/TableTexts.h"
+#include "tests/common/TableFixture.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,29 +15,6 @@ struct RecordingSink : IProgressSink
     void setMax(int max) override { Max = max; }
     void setPosition(int position) override { Positions << position; }
 };
-
-// A table with SelCol + the given text columns and rows.
-void Fill(TableCore& t, const QStringList& titles, const QList<QStringList>& rows)
-{
-    t.InitTable(false);
-    QStringList names;
-    for (const QString& title : titles)
-        names << t.AddNewCol({}, title, ColumnKind::String, true);
-    DataTable* d = t.getDataTable();
-    d->First();
-    bool first = true;
-    for (const QStringList& row : rows) {
-        if (first)
-            d->Edit();
-        else
-            d->Append();
-        first = false;
-        for (int i = 0; i < row.size(); ++i)
-            d->FieldByName(names[i])->SetAsString(row[i]);
-        d->Post();
-    }
-    t.setDataSaved(true);
-}
 
 QStringList ViewColumn(TableCore& t, const QString& field)
 {
@@ -244,7 +222,7 @@ void TestTableCore::changedMarkAndCaption()
 void TestTableCore::ticksOnlyTouchShownRows()
 {
     TableCore t;
-    Fill(t, {"Name"}, {{"a"}, {"b"}, {"a"}, {"c"}});
+    fillTable(t, {"Name"}, {{"a"}, {"b"}, {"a"}, {"c"}});
     t.view().setFilter("C1", {"a"});
     QCOMPARE(t.view().rowCount(), 2);
     t.CheckTicks();
@@ -267,7 +245,7 @@ void TestTableCore::ticksOnlyTouchShownRows()
 void TestTableCore::invertTicksNullAndRestoresRecord()
 {
     TableCore t;
-    Fill(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
+    fillTable(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
     DataTable* d = t.getDataTable();
     d->SetRecNo(2);
     d->Edit();
@@ -283,7 +261,7 @@ void TestTableCore::invertTicksNullAndRestoresRecord()
 void TestTableCore::toggleTickMarksChanged()
 {
     TableCore t;
-    Fill(t, {"Name"}, {{"a"}, {"b"}});
+    fillTable(t, {"Name"}, {{"a"}, {"b"}});
     const RecordId second = t.getDataTable()->recordId(2);
     t.toggleTick(second);
     QVERIFY(t.isTicked(second));
@@ -295,7 +273,7 @@ void TestTableCore::toggleTickMarksChanged()
 void TestTableCore::tickColumnStaysFirst()
 {
     TableCore t;
-    Fill(t, {"A", "B", "C"}, {});
+    fillTable(t, {"A", "B", "C"}, {});
     t.moveColumn(3, 0);
     QStringList order;
     for (const GridColumn& c : t.Columns())
@@ -325,7 +303,7 @@ void TestTableCore::searchFindsAcrossFieldsLatinCaseOnly()
     QFETCH(int, recNo);
     QFETCH(int, field);
     TableCore t;
-    Fill(t, {"Mobile", "Name"}, {{"1", "x"}, {"2", "ALI"}, {"09121", "Ali"}, {"علی", "É"}});
+    fillTable(t, {"Mobile", "Name"}, {{"1", "x"}, {"2", "ALI"}, {"09121", "Ali"}, {"علی", "É"}});
     t.getDataTable()->First();
     int found = -1;
     const bool hit = t.SearchText(text, SDown, &found);
@@ -364,7 +342,7 @@ void TestTableCore::searchTakesArabicAndPersianFormsAsOne()
     QFETCH(int, equivalentRecNo);
     QFETCH(QStringList, listed);
     TableCore t;
-    Fill(t, {"Name"}, {{"x"}, {"علي"}, {"مصطفی"}, {"کاظم"}, {"09121234567"}, {"۷۸۹"}, {""}});
+    fillTable(t, {"Name"}, {{"x"}, {"علي"}, {"مصطفی"}, {"کاظم"}, {"09121234567"}, {"۷۸۹"}, {""}});
     const QString price = t.AddNewCol({}, "Price", ColumnKind::Float, false);
     DataTable* d = t.getDataTable();
     d->SetRecNo(7);
@@ -390,7 +368,7 @@ void TestTableCore::searchTakesArabicAndPersianFormsAsOne()
 void TestTableCore::searchEdgesExamineOnlyEndRecord()
 {
     TableCore t;
-    Fill(t, {"Name"}, {{"x"}, {"y"}, {"x"}});
+    fillTable(t, {"Name"}, {{"x"}, {"y"}, {"x"}});
     DataTable* d = t.getDataTable();
     d->Last();
     QVERIFY(t.SearchText("x", SDown));   // from the last record: the last record itself
@@ -409,7 +387,7 @@ void TestTableCore::searchEdgesExamineOnlyEndRecord()
 void TestTableCore::failedSearchRestoresRecord()
 {
     TableCore t;
-    Fill(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
+    fillTable(t, {"Name"}, {{"a"}, {"b"}, {"c"}});
     DataTable* d = t.getDataTable();
     d->SetRecNo(2);
     d->Edit();
@@ -423,7 +401,7 @@ void TestTableCore::failedSearchRestoresRecord()
 void TestTableCore::searchUsesStoredTextOfFormulaColumns()
 {
     TableCore t;
-    Fill(t, {"Name"}, {{"a"}, {"b"}});
+    fillTable(t, {"Name"}, {{"a"}, {"b"}});
     t.getDataTable()->AddField("F", DataFieldType::AutoInc);
     std::vector<GridColumn> cols = t.Columns();
     cols.push_back({"F", "Calc", ColumnKind::AutoInc, "\"zzz\"", 100, true});
@@ -436,7 +414,7 @@ void TestTableCore::searchUsesStoredTextOfFormulaColumns()
 void TestTableCore::sortAndFilterGiveViewRows()
 {
     TableCore t;
-    Fill(t, {"Name", "N"}, {{"گل", "10"}, {"کاج", "9"}, {"بید", "100"}, {"apple", "2"}, {"Banana", "1"}, {"پسته", "3"}});
+    fillTable(t, {"Name", "N"}, {{"گل", "10"}, {"کاج", "9"}, {"بید", "100"}, {"apple", "2"}, {"Banana", "1"}, {"پسته", "3"}});
     t.view().setSort("C1", Qt::AscendingOrder);
     QCOMPARE(ViewColumn(t, "C1"), QStringList({"apple", "Banana", "بید", "پسته", "کاج", "گل"}));
     t.view().setSort("C1", Qt::DescendingOrder);
@@ -455,7 +433,7 @@ void TestTableCore::sortAndFilterGiveViewRows()
 void TestTableCore::viewFollowsInsertAndDelete()
 {
     TableCore t;
-    Fill(t, {"Name"}, {{"b"}, {"a"}, {"c"}});
+    fillTable(t, {"Name"}, {{"b"}, {"a"}, {"c"}});
     t.view().setSort("C1", Qt::AscendingOrder);
     DataTable* d = t.getDataTable();
     d->Append();
@@ -472,7 +450,7 @@ void TestTableCore::viewFollowsInsertAndDelete()
 void TestTableCore::progressRepaintsOnlyOnPercentChange()
 {
     TableCore t;
-    Fill(t, {"Name"}, {});
+    fillTable(t, {"Name"}, {});
     DataTable* d = t.getDataTable();
     for (int i = 0; i < 999; ++i)
         d->AppendRecordDirect();
@@ -488,7 +466,7 @@ void TestTableCore::progressRepaintsOnlyOnPercentChange()
 void TestTableCore::titlesMadeUnique()
 {
     TableCore t;
-    Fill(t, {"نام", "نام خانوادگی"}, {});
+    fillTable(t, {"نام", "نام خانوادگی"}, {});
     QCOMPARE(t.uniqueTitle("نام خانوادگی"), QString("نام خانوادگی1"));
     QCOMPARE(t.uniqueTitle("نام"), QString("نام1"));
     QCOMPARE(t.uniqueTitle("نام2"), QString("نام2"));
@@ -502,7 +480,7 @@ void TestTableCore::titlesMadeUnique()
 void TestTableCore::filterHidesOnlyWhatWasUnticked()
 {
     TableCore t;
-    Fill(t, {"Mobile"}, {});
+    fillTable(t, {"Mobile"}, {});
     DataTable* d = t.getDataTable();
     DataField* mobile = d->FieldByName("C1");
     d->DisableControls();
@@ -593,7 +571,7 @@ void TestTableCore::numbersAsTheGridShowsThem()
 void TestTableCore::formulaSortReportsProgress()
 {
     TableCore t;
-    Fill(t, {"Name"}, {});
+    fillTable(t, {"Name"}, {});
     DataTable* d = t.getDataTable();
     d->First();
     d->Delete();   // the new table's empty row

@@ -1,5 +1,6 @@
 #include "tables/core/TableCore.h"
 #include "tables/core/TableOps.h"
+#include "tests/common/TableFixture.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -12,30 +13,6 @@
 Q_DECLARE_METATYPE(CellSelection)
 
 namespace {
-
-// A table with SelCol + text columns titled as given, and its rows.
-QStringList Fill(TableCore& t, const QStringList& titles, const QList<QStringList>& rows)
-{
-    t.InitTable(false);
-    QStringList names;
-    for (const QString& title : titles)
-        names << t.AddNewCol({}, title, ColumnKind::String, true);
-    DataTable* d = t.getDataTable();
-    d->First();
-    bool first = true;
-    for (const QStringList& row : rows) {
-        if (first)
-            d->Edit();
-        else
-            d->Append();
-        first = false;
-        for (int i = 0; i < row.size(); ++i)
-            d->FieldByName(names[i])->SetAsString(row[i]);
-        d->Post();
-    }
-    t.setDataSaved(true);
-    return names;
-}
 
 QStringList Column(TableCore& t, const QString& field)
 {
@@ -93,7 +70,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, title);
         TableCore t;
-        const QStringList names = Fill(t, {QStringLiteral("نام"), QStringLiteral("نام خانوادگی")}, {});
+        const QStringList names = fillTable(t, {QStringLiteral("نام"), QStringLiteral("نام خانوادگی")}, {});
         QString offered;
         QVERIFY(RenameCol(t, names[0], [&](const QString& def) {
             offered = def;
@@ -108,7 +85,7 @@ private slots:
     void renameCancelledChangesNothing()
     {
         TableCore t;
-        const QStringList names = Fill(t, {QStringLiteral("نام")}, {});
+        const QStringList names = fillTable(t, {QStringLiteral("نام")}, {});
         QVERIFY(!RenameCol(t, names[0], [](const QString&) { return QStringLiteral("-1"); }));
         QCOMPARE(t.columnTitle(names[0]), QStringLiteral("نام"));
         QVERIFY(t.DataSaved());
@@ -117,7 +94,7 @@ private slots:
     void deleteColumnAsksAndKeepsMark()
     {
         TableCore t;
-        const QStringList names = Fill(t, {QStringLiteral("a"), QStringLiteral("b")}, {{"1", "2"}});
+        const QStringList names = fillTable(t, {QStringLiteral("a"), QStringLiteral("b")}, {{"1", "2"}});
         QVERIFY(!DelCol(t, names[0], [] { return false; }));
         QVERIFY(t.getDataTable()->FindField(names[0]));
         QVERIFY(DelCol(t, names[0], [] { return true; }));
@@ -132,14 +109,14 @@ private slots:
     {
         const QList<QStringList> rows = {{"0912"}, {"0912 "}, {"0913"}, {"0912"}};
         TableCore t;
-        QStringList names = Fill(t, {QStringLiteral("موبایل")}, rows);
+        QStringList names = fillTable(t, {QStringLiteral("موبایل")}, rows);
         QCOMPARE(SelectDuplicatedRows(t, names, {}), 2);
         QCOMPARE(Ticks(t), (QList<int>{-1, 1, -1, 1}));
         QVERIFY(!t.DataSaved());
         QCOMPARE(SelectDuplicatedRows(t, names, {}), 0); // a second run finds nothing
 
         TableCore d;
-        names = Fill(d, {QStringLiteral("موبایل")}, rows);
+        names = fillTable(d, {QStringLiteral("موبایل")}, rows);
         QCOMPARE(DelDuplicatedRows(d, names, {}), 2);
         QCOMPARE(Column(d, names[0]), (QStringList{"0912", "0913"}));
         QVERIFY(!d.DataSaved());
@@ -148,7 +125,7 @@ private slots:
     void duplicatesUseComputedFormulaValues()
     {
         TableCore t;
-        const QStringList names = Fill(t, {QStringLiteral("A")}, {{"=1+1"}, {"2"}, {"3"}});
+        const QStringList names = fillTable(t, {QStringLiteral("A")}, {{"=1+1"}, {"2"}, {"3"}});
         // A formula column [A] & "" gives the computed text: "=1+1" counts as 2.
         const QString f = t.AddNewCol({}, QStringLiteral("F"), ColumnKind::AutoInc, true);
         DataTable* s = t.getSettingTable();
@@ -164,7 +141,7 @@ private slots:
     void duplicatesUnderFilterAndSelection()
     {
         TableCore t;
-        const QStringList names = Fill(t, {QStringLiteral("k"), QStringLiteral("g")},
+        const QStringList names = fillTable(t, {QStringLiteral("k"), QStringLiteral("g")},
                                        {{"x", "a"}, {"x", "b"}, {"x", "a"}, {"y", "a"}, {"y", "a"}});
         // Only rows with g = a are shown: the range is rows 1, 3, 4, 5 and repeats up to record 5.
         t.view().setFilter(names[1], {QStringLiteral("a")});
@@ -189,7 +166,7 @@ private slots:
                 rows << QStringList{pool[int(rng.bounded(pool.size()))], pool[int(rng.bounded(pool.size()))]};
             for (bool deleting : {false, true}) {
                 TableCore t;
-                const QStringList names = Fill(t, {QStringLiteral("a"), QStringLiteral("b")}, rows);
+                const QStringList names = fillTable(t, {QStringLiteral("a"), QStringLiteral("b")}, rows);
                 QList<int> ticks;
                 for (int i = 0; i < n; ++i)
                     ticks << int(rng.bounded(3)) - 1; // null, false, true
@@ -246,7 +223,7 @@ private slots:
     void copyCells()
     {
         TableCore t;
-        Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
+        fillTable(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
         QCOMPARE(copyCellsText(t, {{0, 1, 1, 2}}), QStringLiteral("a\tb\rc\td"));
         QCOMPARE(copyCellsText(t, {{0, 0, 2, 2}, {1, 1, 2, 2}}), QStringLiteral("b\rd"));
         QCOMPARE(copyCellsText(t, {}), std::nullopt);
@@ -290,7 +267,7 @@ private slots:
         QFETCH(bool, hideY);
         QFETCH(QString, copied);
         TableCore t;
-        const QStringList names = Fill(t, {"x", "y", "z"}, {{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3"}});
+        const QStringList names = fillTable(t, {"x", "y", "z"}, {{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3"}});
         if (hideY)
             t.setColumnVisible(2, false);
         const std::optional<QString> text = copyCellsText(t, cells);
@@ -306,7 +283,7 @@ private slots:
     void copyAndCutTickedRows()
     {
         TableCore t;
-        Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
+        fillTable(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}, {"e", "f"}});
         SetTicks(t, {1, 0, 1});
         QCOMPARE(copyCheckedRowsText(t), QStringLiteral("a\tb\re\tf\r"));
         QCOMPARE(deleteCheckedRows(t), 2);
@@ -327,7 +304,7 @@ private slots:
         QFETCH(int, focusColumn);
         QFETCH(int, fieldsAfter);
         TableCore t;
-        Fill(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}});
+        fillTable(t, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}});
         pasteText(t, QStringLiteral("1\t2\t3"), 0, focusColumn);
         QCOMPARE(t.getDataTable()->FieldCount(), fieldsAfter);
         QCOMPARE(t.columnCount(), fieldsAfter);
@@ -348,7 +325,7 @@ private slots:
     {
         QFETCH(QString, text);
         TableCore t;
-        const QStringList names = Fill(t, {QStringLiteral("x")}, {{"a"}, {"b"}});
+        const QStringList names = fillTable(t, {QStringLiteral("x")}, {{"a"}, {"b"}});
         pasteText(t, text, 1, 1);
         QCOMPARE(Column(t, names[0]), (QStringList{"a", "1", "2", "3", "4", "5"}));
     }
@@ -378,7 +355,7 @@ private slots:
     void cutOverSortedGrid()
     {
         TableCore t;
-        const QStringList names = Fill(t, {QStringLiteral("x"), QStringLiteral("y")},
+        const QStringList names = fillTable(t, {QStringLiteral("x"), QStringLiteral("y")},
                                        {{"3", "c"}, {"1", "a"}, {"2", "b"}});
         t.view().setSort(names[0], Qt::AscendingOrder); // view rows: 1, 2, 3
         const CellSelection rows{{0, 0, 1, 2}, {2, 2, 1, 2}};

@@ -4,6 +4,7 @@
 #include "tables/ui/untSelCol.h"
 #include "tables/ui/untStringInput.h"
 #include "tables/ui/untTable.h"
+#include "tests/common/TableFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -49,22 +50,7 @@ struct FrameFixture
     explicit FrameFixture(std::initializer_list<QStringList> rowList, int columns = 2)
     {
         F.resize(800, 500);
-        F.InitTable(false);
-        for (int c = 0; c < columns; ++c)
-            Names << F.AddNewCol({}, {}, ColumnKind::String, true);
-        const QList<QStringList> rows(rowList);
-        DataTable* d = F.getDataTable();
-        d->First();
-        for (int r = 0; r < rows.size(); ++r) {
-            if (r == 0)
-                d->Edit();
-            else
-                d->Append();
-            for (int c = 0; c < rows[r].size(); ++c)
-                d->FieldByName(Names[c])->SetAsString(rows[r][c]);
-            d->Post();
-        }
-        F.setDataSaved(true);
+        Names = fillTable(F, QStringList(columns), QList<QStringList>(rowList));
         F.show();
     }
     QString Cell(int row, int column) const { return F.model()->index(row, column).data().toString(); }

@@ -5,6 +5,7 @@
 #include "tables/ui/untSelCol.h"
 #include "tables/ui/untStringInput.h"
 #include "tables/ui/untTable.h"
+#include "tests/common/TableFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,29 +17,6 @@
 #include <QTest>
 
 namespace {
-
-QStringList Fill(TframeTable& f, const QStringList& titles, const QList<QStringList>& rows)
-{
-    f.InitTable(false);
-    QStringList names;
-    for (const QString& title : titles)
-        names << f.AddNewCol({}, title, ColumnKind::String, true);
-    DataTable* d = f.getDataTable();
-    d->First();
-    bool first = true;
-    for (const QStringList& row : rows) {
-        if (first)
-            d->Edit();
-        else
-            d->Append();
-        first = false;
-        for (int i = 0; i < row.size(); ++i)
-            d->FieldByName(names[i])->SetAsString(row[i]);
-        d->Post();
-    }
-    f.setDataSaved(true);
-    return names;
-}
 
 QStringList Column(TframeTable& f, const QString& field)
 {
@@ -87,7 +65,7 @@ private slots:
     {
         TframeTable f;
         connectFrameCommands(&f);
-        const QStringList names = Fill(f, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
+        const QStringList names = fillTable(f, {QStringLiteral("x"), QStringLiteral("y")}, {{"a", "b"}, {"c", "d"}});
         Select(f, 0, 1, 1, 2);
         f.meCopy->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("a\tb\rc\td"));
@@ -112,7 +90,7 @@ private slots:
     {
         TframeTable f;
         connectFrameCommands(&f);
-        Fill(f, {QStringLiteral("x")}, {{"a"}});
+        fillTable(f, {QStringLiteral("x")}, {{"a"}});
         QGuiApplication::clipboard()->setText(QStringLiteral("p") + QString(MaxTableColumns, QLatin1Char('\t')));
         Select(f, 0, 0, 1, 1);
         f.mePast->trigger();
@@ -137,7 +115,7 @@ private slots:
     {
         TframeTable f;
         connectFrameCommands(&f);
-        const QStringList names = Fill(f, {QStringLiteral("x"), QStringLiteral("y")},
+        const QStringList names = fillTable(f, {QStringLiteral("x"), QStringLiteral("y")},
                                        {{"a", "b"}, {"c", "d"}, {"e", "f"}});
         Select(f, 0, 0, 2, 2);
         f.meCut->trigger();
@@ -157,7 +135,7 @@ private slots:
     {
         TframeTable f;
         connectFrameCommands(&f);
-        const QStringList names = Fill(f, {QStringLiteral("x"), QStringLiteral("y")},
+        const QStringList names = fillTable(f, {QStringLiteral("x"), QStringLiteral("y")},
                                        {{"a", "b"}, {"c", "d"}, {"e", "g"}});
         f.resize(500, 300);
         f.show();
@@ -200,7 +178,7 @@ private slots:
         const QString found = QStringLiteral("2 عدد مورد تکراری یافت شد .|2|4");
         {
             TframeTable f;
-            Fill(f, {QStringLiteral("موبایل")}, rows);
+            fillTable(f, {QStringLiteral("موبایل")}, rows);
             SelectDuplicatedRows(&f);
             QCOMPARE(FMessages, (QStringList{QStringLiteral("آیا مطمئن هستید ؟|2|3"), found}));
             QCOMPARE(f.core()->tickedCount(), 2);
@@ -208,7 +186,7 @@ private slots:
         FMessages.clear();
         {
             TframeTable f;
-            const QStringList names = Fill(f, {QStringLiteral("موبایل")}, rows);
+            const QStringList names = fillTable(f, {QStringLiteral("موبایل")}, rows);
             DelDuplicatedRows(&f);
             QCOMPARE(FMessages.last(), found);
             QCOMPARE(Column(f, names[0]), (QStringList{"0912", "0913"}));
@@ -218,7 +196,7 @@ private slots:
     void duplicatesCancelledOrDeclined()
     {
         TframeTable f;
-        Fill(f, {QStringLiteral("k")}, {{"a"}, {"a"}});
+        fillTable(f, {QStringLiteral("k")}, {{"a"}, {"a"}});
         setSelColResponder([](TfrmSelCol& dialog) { dialog.btnCancel->click(); });
         SelectDuplicatedRows(&f);
         QVERIFY(FMessages.isEmpty());
@@ -240,7 +218,7 @@ private slots:
     void renameAndDeleteFocusedColumn()
     {
         TframeTable f;
-        const QStringList names = Fill(f, {QStringLiteral("نام"), QStringLiteral("نام خانوادگی")}, {{"a", "b"}});
+        const QStringList names = fillTable(f, {QStringLiteral("نام"), QStringLiteral("نام خانوادگی")}, {{"a", "b"}});
         Select(f, 0, 0, 1, 1);
         setStringInputResponder([](TfrmStringInput& dialog) {
             dialog.edtText->setText(QStringLiteral("نام خانوادگی"));
