@@ -180,7 +180,9 @@ private slots:
         QVERIFY(p.waitForStarted());
         QTest::qWait(1000);
         dying.kill();
-        QVERIFY(p.waitForFinished(30000));
+        // Under Wine the kill goes through the operator launcher, whose call may already have
+        // seen the client end.
+        QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 2);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("was closed before an answer came")), qPrintable(err));

@@ -223,6 +223,8 @@ private Q_SLOTS:
         log.append(3);
         log.close();
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        if (QFile probe(path); probe.open(QIODevice::ReadWrite))
+            QSKIP("a read-only file stays writable here (Wine run by the superuser)");
         log.open(path);
         QCOMPARE(log.chartStartValues(), Counts{3});
         QVERIFY_THROWS_EXCEPTION(SentLogError, log.append(4));
