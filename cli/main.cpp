@@ -56,7 +56,7 @@ const QList<CliOption>& globalOptions()
 
 void printLine(const QString& line, bool toErr)
 {
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), toErr ? stderr : stdout);
+    writeText(toErr ? StdStream::Err : StdStream::Out, line + QLatin1Char('\n'));
 }
 
 // "  --name VALUE   text", the text's further lines under its first.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -70,6 +71,14 @@ void useUtf8Console()
 {
     ::SetConsoleOutputCP(CP_UTF8);
     ::SetConsoleCP(CP_UTF8);
+    // To a file or a pipe go the UTF-8 bytes as they are, lines ending in "\n" as on Linux: the
+    // C runtime's text mode would write "\r\n".
+    for (const StdStream stream : {StdStream::Out, StdStream::Err}) {
+        DWORD mode = 0;
+        const HANDLE handle = ::GetStdHandle(stream == StdStream::Err ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+        if (handle != INVALID_HANDLE_VALUE && handle != nullptr && !::GetConsoleMode(handle, &mode))
+            ::_setmode(fileno(stream), _O_BINARY);
+    }
 }
 
 bool isTerminal(StdStream stream)

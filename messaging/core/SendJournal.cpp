@@ -9,14 +9,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
 #include <QLockFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QUuid>
 #include <QVariant>
 
@@ -131,6 +135,80 @@ QString SendJournal::defaultPath()
     return AppDir() + QStringLiteral("SendJournal.sqlite");
 }
 
+// The lock file that claims a run. Only a living holder keeps a run (a run may be sent for
+// hours), which QLockFile judges by the process id and program name the file names. A process
+// id is handed out again, on Windows at once: a lock file that names this very process but is
+// not one this process holds (by any journal object) is left by a process that is gone. On
+// Windows a held lock file is open and cannot be removed, so one that can be is stale whatever
+// it names.
+class SendJournal::RunLock
+{
+public:
+    explicit RunLock(const QString& path)
+        : FLock(path)
+        , FPath(QFileInfo(path).absoluteFilePath())
+    {
+        FLock.setStaleLockTime(0);
+    }
+    ~RunLock()
+    {
+        if (!FHeld)
+            return;
+        const QMutexLocker guard(&heldMutex());
+        FLock.unlock();
+        held().remove(FPath);
+    }
+    Q_DISABLE_COPY_MOVE(RunLock)
+
+    bool tryLock()
+    {
+        const QMutexLocker guard(&heldMutex());
+        if (held().contains(FPath))
+            return false;
+        if (!FLock.tryLock(0)) {
+            if (FLock.error() != QLockFile::LockFailedError || !leftBehind() || !FLock.tryLock(0))
+                return false;
+        }
+        held().insert(FPath);
+        FHeld = true;
+        return true;
+    }
+
+private:
+    static QMutex& heldMutex()
+    {
+        static QMutex mutex;
+        return mutex;
+    }
+    static QSet<QString>& held()   // the lock files this process holds
+    {
+        static QSet<QString> paths;
+        return paths;
+    }
+
+    // The lock file is not held by anyone (removed when so).
+    bool leftBehind()
+    {
+#ifdef Q_OS_WIN
+        if (QFile::remove(FPath))
+            return true;
+        const QString machine = qEnvironmentVariable("COMPUTERNAME");
+#else
+        const QString machine = QSysInfo::machineHostName();
+#endif
+        qint64 pid = 0;
+        QString host, app;
+        if (!FLock.getLockInfo(&pid, &host, &app) || pid != QCoreApplication::applicationPid()
+            || !(host.isEmpty() || host == machine))
+            return false;
+        return FLock.removeStaleLockFile();
+    }
+
+    QLockFile FLock;
+    const QString FPath;
+    bool FHeld = false;
+};
+
 SendJournal::SendJournal()
     : FConnectionName(QStringLiteral("sendjournal-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
@@ -155,7 +233,7 @@ void SendJournal::close()
     FPendingEnds.clear();
     FPrepared.clear();
     FBatches.clear();
-    FClaims.clear();   // each QLockFile removes its file
+    FClaims.clear();   // each lock removes its file
     if (!QSqlDatabase::contains(FConnectionName))
         return;
     {
@@ -552,10 +630,8 @@ bool SendJournal::claimRun(qint64 run)
 {
     if (holdsRun(run))
         return true;
-    auto lock = std::make_unique<QLockFile>(lockPath(run));
-    // Only a living holder keeps a run; a run may be sent for hours.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0))
+    auto lock = std::make_unique<RunLock>(lockPath(run));
+    if (!lock->tryLock())
         return false;
     FClaims[run] = std::move(lock);
     return true;
@@ -570,12 +646,8 @@ bool SendJournal::interrupted(qint64 run) const
 {
     if (holdsRun(run))
         return false;
-    QLockFile probe(lockPath(run));
-    probe.setStaleLockTime(0);
-    if (!probe.tryLock(0))
-        return false;
-    probe.unlock();
-    return true;
+    RunLock probe(lockPath(run));
+    return probe.tryLock();   // and gone again with the probe
 }
 
 qint64 SendJournal::beginRun(const JournalRunStart& start, const SMSQueue& rows)

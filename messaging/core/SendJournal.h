@@ -15,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-class QLockFile;
 class QSqlQuery;
 
 // A failure of the send journal; the detail is the database's own text.
@@ -278,7 +277,8 @@ private:
     std::map<qint64, JournalRunState> FPendingEnds;
     QString FRescueFile;
     bool FSyncAll = false;          // while a rescue file goes in: it is removed once it is on the disk
-    std::map<qint64, std::unique_ptr<QLockFile>> FClaims;
+    class RunLock;
+    std::map<qint64, std::unique_ptr<RunLock>> FClaims;
     std::map<qint64, Batch> FBatches;   // batches in flight in this process
     std::map<int, std::unique_ptr<QSqlQuery>> FPrepared;
 };

@@ -425,6 +425,8 @@ private slots:
     // sign-in goes on without any message, and the new key seals it for the next start.
     void damagedKeyFile()
     {
+        if (!secretsUseKeyFile())
+            QSKIP("sealing uses no key file here");
         rememberPassword();
         const QString key = FDir->filePath("secret.key");
         QVERIFY(QFile::remove(key));
@@ -442,6 +444,8 @@ private slots:
 
     void keyFileReadableByOthers()
     {
+        if (!secretsUseKeyFile())
+            QSKIP("sealing uses no key file here");
         rememberPassword();
         const QString key = FDir->filePath("secret.key");
         QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));

@@ -122,11 +122,19 @@ private slots:
 
     void passwordSources()
     {
-        // Readable by others: refused without reading it.
+        Run r;
+#ifndef Q_OS_WIN
+        // Readable by others: refused without reading it. (A Windows file's access comes from its
+        // folder, which the program does not judge.)
         const QString open = passwordFile("open.txt", "cli pass 123\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-        Run r = cli({"credit", "--user", "cli.user", "--password-file", open});
+        r = cli({"credit", "--user", "cli.user", "--password-file", open});
         QCOMPARE(r.exitCode, 4);
         QVERIFY(r.err.contains("chmod 600"));
+#endif
+        // Not a file: refused on every system.
+        r = cli({"credit", "--user", "cli.user", "--password-file", FDir.path()});
+        QCOMPARE(r.exitCode, 4);
+        QVERIFY2(r.err.contains("is not a regular file"), qPrintable(r.err));
         const QString mine = passwordFile("mine.txt", "cli pass 123\r\n", QFile::ReadOwner | QFile::WriteOwner);
         r = cli({"credit", "--user", "cli.user", "--password-file", mine});
         QCOMPARE(r.exitCode, 0);
@@ -172,7 +180,9 @@ private slots:
         QVERIFY(p.waitForStarted());
         QTest::qWait(1000);
         dying.kill();
-        QVERIFY(p.waitForFinished(30000));
+        // Under Wine the kill goes through the operator launcher, whose call may already have
+        // seen the client end.
+        QVERIFY(p.state() == QProcess::NotRunning || p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 2);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(err.contains(QStringLiteral("was closed before an answer came")), qPrintable(err));

@@ -14,8 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -177,6 +179,9 @@ private slots:
     void optOutImportFromAPipe()
     {
         QFETCH(bool, fifo);
+#ifdef Q_OS_WIN
+        QSKIP("Windows has neither /dev/stdin nor named pipes in the file system");
+#else
         const QByteArray numbers = "09121111111;09122222222\n09123333333\n";
         QProcess writer;
         QProcess p;
@@ -200,11 +205,15 @@ private slots:
         QVERIFY2(r.out.contains(QStringLiteral("added: 3\n")), qPrintable(r.out + r.err));
         if (fifo)
             QVERIFY(writer.waitForFinished(10000));
+#endif
     }
 
     // A file too large for the memory left gives the message table convert gives, not an abort.
     void optOutImportOutOfMemory()
     {
+#ifdef Q_OS_WIN
+        QSKIP("the address space of a child process is limited only on Unix");
+#else
         const QString path = FDir.filePath(QStringLiteral("huge.csv"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -224,6 +233,7 @@ private slots:
         const Run r = finishCli(p);
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("not enough memory for this file")), qPrintable(r.err));
+#endif
     }
 
     // The same figures as the queue step, and not one call to send.

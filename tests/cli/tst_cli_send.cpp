@@ -197,12 +197,18 @@ private slots:
     {
         QTest::addColumn<int>("signal");
         QTest::addRow("SIGTERM") << int(SIGTERM);
+#ifdef SIGHUP
         QTest::addRow("SIGHUP") << int(SIGHUP);
+#endif
         QTest::addRow("SIGINT") << int(SIGINT);
     }
     void stopSignals()
     {
         QFETCH(int, signal);
+#ifdef Q_OS_WIN
+        Q_UNUSED(signal)
+        QSKIP("a Windows console program is asked to stop by console events, raised only from its own console");
+#else
         QVERIFY(!FOp.setSwitches({{"latency_ms", 300}, {"latency_op", "SendBulkSMS"}}).isEmpty());
         const QString unsent = FDir.filePath(QStringLiteral("signal-unsent.csv"));
         QFile::remove(unsent);
@@ -215,6 +221,7 @@ private slots:
         QCOMPARE(took.size() % 80, 0);   // whole batches: the call under way was let finish
         QVERIFY2(r.out.contains(QStringLiteral("sent %1 of 400").arg(took.size())), qPrintable(r.out));
         QCOMPARE(took + unsentCsvNumbers(unsent), rangeNumbers(1, 400));
+#endif
     }
 
     // A stop during the sign-in before the first batch: the call under way ends, nothing is sent,
@@ -223,6 +230,10 @@ private slots:
     void stopDuringSignIn()
     {
         QFETCH(int, signal);
+#ifdef Q_OS_WIN
+        Q_UNUSED(signal)
+        QSKIP("a Windows console program is asked to stop by console events, raised only from its own console");
+#else
         QVERIFY(!FOp.setSwitches({{"latency_ms", 1500}, {"latency_op", "UserLogIn"}}).isEmpty());
         auto p = startCli({"send", "range", "9120000001", "9120000100", "--text", "stop"});
         auto signingIn = [this] {
@@ -237,6 +248,7 @@ private slots:
         QCOMPARE(r.exitCode, 6);
         QVERIFY2(r.err.contains(QStringLiteral("stopped during the sign-in: nothing was sent")), qPrintable(r.err));
         QVERIFY(accepted().isEmpty());
+#endif
     }
 
     // --text-file: UTF-8 with or without its mark and UTF-16 with one are sent as written; bytes

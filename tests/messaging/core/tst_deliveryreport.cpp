@@ -163,10 +163,17 @@ private Q_SLOTS:
     {
         DeliveryReport report(FJournal, FRun);
         report.load();
-        FOp.setSwitches({{"status_settle", false}});
+        // Still on the way: forced, as a slow machine may take longer than the first message does.
+        QJsonObject onTheWay, released;
+        for (const QString& n : FNumbers)
+            if (!FFailed.contains(n) && !FExpired.contains(n)) {
+                onTheWay.insert(n, "Sent");
+                released.insert(n, QJsonValue::Null);
+            }
+        FOp.setSwitches({{"status_force", onTheWay}});
         QVERIFY(!report.refresh(*FMain, User, Password).Failed);
-        QVERIFY(report.pendingCount() >= RunSize - FFailed.size() - FExpired.size());
-        FOp.setSwitches({{"status_settle", true}});
+        QCOMPARE(report.pendingCount(), RunSize - FFailed.size() - FExpired.size());
+        FOp.setSwitches({{"status_force", released}, {"status_settle", true}});
         const DeliveryReport::Outcome second = report.refresh(*FMain, User, Password, {}, true);
         QCOMPARE(second.Total, report.rows().size() - FFailed.size() - FExpired.size());
         QCOMPARE(report.pendingCount(), 0);

@@ -147,7 +147,7 @@ private slots:
 
         // The sender's process ends without a word: its lock names a process that is gone.
         QProcess gone;
-        gone.start(QStringLiteral("true"));
+        gone.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
         QVERIFY(gone.waitForFinished());
         const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
         sender.releaseRun(run);
@@ -168,6 +168,38 @@ private slots:
         other.endRun(run, JournalRunState::Left);
         QCOMPARE(other.run(run)->Counts.Exported, 80);
         QVERIFY(!QFile::exists(other.lockPath(run)));
+    }
+
+    // The sender was killed and its process id handed to this process (Windows does so at
+    // once): its lock names us, yet nobody holds it. While one of our journals holds the run,
+    // the same lock keeps it.
+    void lockNamingThisProcess()
+    {
+        const QString path = fresh(QStringLiteral("own-id.sqlite"));
+        SendJournal sender;
+        sender.open(path);
+        const qint64 run = sender.beginRun(Start(1), Queue(10, false));
+        SendJournal other;
+        other.open(path);
+        QVERIFY(!other.run(run)->Interrupted);
+        QVERIFY(!other.claimRun(run));
+
+        QFile lock(sender.lockPath(run));
+        QVERIFY(lock.open(QIODevice::ReadOnly));
+        const QByteArray left = lock.readAll();
+        lock.close();
+        QVERIFY(left.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        sender.releaseRun(run);
+        QVERIFY(!QFile::exists(sender.lockPath(run)));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(left);
+        lock.close();
+
+        QVERIFY(other.run(run)->Interrupted);
+        QVERIFY(other.claimRun(run));
+        QCOMPARE(other.takeUp(run).Unsent.size(), 10);
+        QVERIFY(!sender.claimRun(run));
+        QVERIFY(!sender.run(run)->Interrupted);
     }
 
     void clearFinished()

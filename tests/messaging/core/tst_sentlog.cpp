@@ -1,4 +1,5 @@
 #include "foundation/AppDir.h"
+#include "foundation/PlatformFiles.h"
 #include "messaging/core/SMSTexts.h"
 #include "messaging/core/SentLog.h"
 
@@ -9,7 +10,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 using Counts = QList<qint64>;
 
@@ -204,15 +204,18 @@ private Q_SLOTS:
 
     void unwritableFolderAndReadOnlyFile()
     {
-        if (::geteuid() == 0)
+        if (runningAsSuperUser())
             QSKIP("file permissions do not bind the superuser");
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("ro"));
         QVERIFY(QDir().mkdir(folder));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         SentLog log;
+#ifndef Q_OS_WIN
+        // Windows keeps no write bit on a folder (its read-only attribute does not stop new files).
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
         QVERIFY_THROWS_EXCEPTION(SentLogError, log.open(folder + QStringLiteral("/SMSDB.sqlite")));
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
 
         // A read-only log opens for the chart but refuses the write.
         const QString path = folder + QStringLiteral("/SMSDB.sqlite");
@@ -220,6 +223,8 @@ private Q_SLOTS:
         log.append(3);
         log.close();
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        if (QFile probe(path); probe.open(QIODevice::ReadWrite))
+            QSKIP("a read-only file stays writable here (Wine run by the superuser)");
         log.open(path);
         QCOMPARE(log.chartStartValues(), Counts{3});
         QVERIFY_THROWS_EXCEPTION(SentLogError, log.append(4));

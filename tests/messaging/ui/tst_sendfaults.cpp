@@ -6,6 +6,7 @@
 #include "HesitatingUser.h"
 #include "StepRig.h"
 
+#include "foundation/PlatformFiles.h"
 #include "messaging/core/SMSTexts.h"
 #include "messaging/core/SendServiceSoap.h"
 #include "shell/Seams.h"
@@ -26,8 +27,6 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -307,8 +306,12 @@ private slots:
     // has every number once.
     void journalDiskFull()
     {
-        if (::geteuid() != 0)
+#ifdef Q_OS_WIN
+        QSKIP("mounts a small tmpfs as the program folder, which only Linux has");
+#else
+        if (!runningAsSuperUser())
             QSKIP("needs root: mounts a small tmpfs as the program folder");
+#endif
         ScratchDisk disk;
         QVERIFY(disk.mountTmpfs(8 << 20));
         setAppDir(disk.path());

@@ -318,6 +318,10 @@ private slots:
         QFETCH(uint, mask);
         QFETCH(uint, chosen);
         QFETCH(uint, expected);
+#ifdef Q_OS_WIN
+        Q_UNUSED(mask) Q_UNUSED(chosen) Q_UNUSED(expected)
+        QSKIP("Windows keeps no Unix modes: a file's access comes from its folder");
+#else
         const mode_t saved = ::umask(mode_t(mask));
         const auto restore = qScopeGuard([saved] { ::umask(saved); });
         const QString path = Path("shared.vdc");
@@ -328,6 +332,7 @@ private slots:
             QCOMPARE(ModeOf(TableDocument::backupName(path)), chosen);
         }
         QCOMPARE(ModeOf(path), expected);
+#endif
     }
 
     void failedSaveKeepsDocumentAndBackup_data()
