@@ -371,6 +371,11 @@ FormulaEngine::FieldReader FormulaEngine::fieldReader(const QString& fieldName, 
     return reader;
 }
 
+DataField* FormulaEngine::FieldReader::storedTextField() const
+{
+    return !FColumn && !FNoColumn && FField->DataType() == DataFieldType::String ? FField : nullptr;
+}
+
 QString FormulaEngine::FieldReader::textAt(RecordId record)
 {
     if (!FColumn)

@@ -86,6 +86,8 @@ public:
     {
     public:
         QString textAt(RecordId record);
+        // The text field whose stored text textAt gives; nullptr for other fields and formula columns.
+        DataField* storedTextField() const;
 
     private:
         friend class FormulaEngine;

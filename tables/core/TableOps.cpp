@@ -72,6 +72,14 @@ DuplicateKeys keysOf(TableCore& table, const QStringList& fieldNames)
         readers.push_back(formula.fieldReader(name, true));
     if (readers.size() == 1) {
         FormulaEngine::FieldReader& reader = readers.front();
+        // The stored texts are read in place: nothing writes to the table until the search ends.
+        if (const DataField* stored = reader.storedTextField()) {
+            for (RecordId id : data->Order()) {
+                keys.AddView(stored->TextAt(id));
+                table.Progress().setPosition(++i);
+            }
+            return keys;
+        }
         for (RecordId id : data->Order()) {
             keys.Add(reader.textAt(id));
             table.Progress().setPosition(++i);
