@@ -135,6 +135,22 @@ int DocumentToSheet(const QString& in, SheetFormat format, const QString& out)
             cells[i] = text.isEmpty() ? QVariant() : QVariant(text);
         }
     };
+    // The stored texts read in place, the others computed into texts that last to the next row.
+    std::vector<DataField*> stored;
+    for (const FormulaEngine::FieldReader& r : readers)
+        stored.push_back(r.storedTextField());
+    std::vector<QString> computed(columns.size());
+    source.ReadTexts = [&](std::int64_t row, std::vector<QStringView>& texts) {
+        const RecordId id = order[std::size_t(row)];
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (stored[i]) {
+                texts[i] = stored[i]->TextAt(id);
+            } else {
+                computed[i] = readers[i].textAt(id);
+                texts[i] = computed[i];
+            }
+        }
+    };
     WriteRows(format, out, source);
     cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(order.size()).arg(columns.size()).arg(out));
     return ExitOk;
