@@ -125,11 +125,30 @@ int DocumentToSheet(const QString& in, SheetFormat format, const QString& out)
         source.Headings.append(c.Caption);
     const std::vector<RecordId>& order = table.getDataTable()->Order();
     source.rowCount = std::int64_t(order.size());
+    std::vector<FormulaEngine::FieldReader> readers;
+    for (const GridColumn& c : columns)
+        readers.push_back(table.Formula().fieldReader(c.FieldName, true));
     source.ReadRow = [&](std::int64_t row, std::vector<QVariant>& cells) {
         const RecordId id = order[std::size_t(row)];
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            const QString text = table.Formula().fieldTextAt(columns[i].FieldName, id, true);
+            const QString text = readers[i].textAt(id);
             cells[i] = text.isEmpty() ? QVariant() : QVariant(text);
+        }
+    };
+    // The stored texts read in place, the others computed into texts that last to the next row.
+    std::vector<DataField*> stored;
+    for (const FormulaEngine::FieldReader& r : readers)
+        stored.push_back(r.storedTextField());
+    std::vector<QString> computed(columns.size());
+    source.ReadTexts = [&](std::int64_t row, std::vector<QStringView>& texts) {
+        const RecordId id = order[std::size_t(row)];
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (stored[i]) {
+                texts[i] = stored[i]->TextAt(id);
+            } else {
+                computed[i] = readers[i].textAt(id);
+                texts[i] = computed[i];
+            }
         }
     };
     WriteRows(format, out, source);

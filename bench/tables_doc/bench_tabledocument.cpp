@@ -1,5 +1,6 @@
 // Saving and loading a table document of 1,000,000 rows x 6 columns, against zlib alone
-// deflating and inflating the same bytes in the same run.
+// deflating and inflating the same bytes in the same run; then velmora-cli converting the document
+// to CSV and back, against gunzip and gzip -6 of the same table bytes (child processes, CPU and wall).
 
 #include "foundation/AppDir.h"
 #include "tables/core/DataTable.h"
@@ -10,7 +11,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <zlib.h>
 
@@ -52,6 +56,49 @@ QByteArray Inflate(const QByteArray& in, qsizetype size)
     return out;
 }
 
+struct Run
+{
+    double Wall = 0;   // ms
+    double Cpu = 0;    // ms, user + system of the child
+};
+
+double ChildrenCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3
+           + (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
+}
+
+// One child process, its standard output to a file when given.
+Run Timed(const QString& program, const QStringList& args, const QString& stdoutFile = QString())
+{
+    QProcess p;
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile);
+    else
+        p.setStandardOutputFile(QProcess::nullDevice());
+    const double cpu0 = ChildrenCpuMs();
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    p.waitForFinished(-1);
+    Run r;
+    r.Wall = Ms(t);
+    r.Cpu = ChildrenCpuMs() - cpu0;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        std::printf("%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+    return r;
+}
+
+void PrintAgainst(const char* what, const Run& ours, const char* anchor, const Run& their, double target)
+{
+    std::printf("%-18s wall %8.1f ms  cpu %8.1f ms   %-8s wall %8.1f ms  cpu %8.1f ms   ratio wall %.2f  cpu %.2f"
+                "   (target <= %.1fx)\n",
+                what, ours.Wall, ours.Cpu, anchor, their.Wall, their.Cpu, ours.Wall / their.Wall, ours.Cpu / their.Cpu,
+                target);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -66,14 +113,12 @@ int main(int argc, char* argv[])
     const QString mobile = table.AddNewCol(QString(), QStringLiteral("شماره همراه"), ColumnKind::String, true);
     const QString name = table.AddNewCol(QString(), QStringLiteral("نام"), ColumnKind::String, true);
     const QString family = table.AddNewCol(QString(), QStringLiteral("نام خانوادگی"), ColumnKind::String, true);
-    const QString amount = table.AddNewCol(QString(), QStringLiteral("مبلغ"), ColumnKind::String, true);
+    // An amount column of numbers and a formula column (no formula given) beside the three texts.
+    const QString amount = table.AddNewCol(QString(), QStringLiteral("مبلغ"), ColumnKind::Float, true);
+    table.AddNewCol(QString(), QStringLiteral("محاسبه"), ColumnKind::AutoInc, true);
     DataTable* data = table.getDataTable();
     data->Last();
     data->Delete();
-    // An amount column of numbers and a formula column instead of the fourth text column.
-    data->RemoveField(amount);
-    data->AddField(QStringLiteral("N1"), DataFieldType::Float);
-    data->AddField(QStringLiteral("F1"), DataFieldType::AutoInc);
     const QStringList names = {QStringLiteral("علی"), QStringLiteral("محمد"), QStringLiteral("زهرا"),
                                QStringLiteral("فاطمه"), QStringLiteral("حسین"), QStringLiteral("Sara")};
     const QStringList families = {QStringLiteral("احمدی"), QStringLiteral("رضایی"), QStringLiteral("کریمی"),
@@ -82,7 +127,7 @@ int main(int argc, char* argv[])
     DataField* fm = data->FieldByName(mobile);
     DataField* fn = data->FieldByName(name);
     DataField* ff = data->FieldByName(family);
-    DataField* fa = data->FieldByName(QStringLiteral("N1"));
+    DataField* fa = data->FieldByName(amount);
     for (int i = 0; i < rows; ++i) {
         const RecordId id = data->AppendRecordDirect();
         tick->SetBoolAt(id, i % 3 == 0);
@@ -147,5 +192,25 @@ int main(int argc, char* argv[])
     std::printf("load  %8.1f ms   zlib inflate %8.1f ms   ratio %.2f   (target < 3000 ms, < 3x)\n", load, inflateMs,
                 load / inflateMs);
     std::printf("rows loaded: %d\n", loadedData.RecordCount());
+
+    // The command line's conversions beside gzip on the same table bytes.
+    const QString cli = QStringLiteral(VELMORA_BIN_DIR "/velmora-cli");
+    const QString raw = dir.filePath(QStringLiteral("table.bin"));
+    {
+        QFile f(raw);
+        f.open(QIODevice::WriteOnly);
+        f.write(dataBytes);
+    }
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    const QString back = dir.filePath(QStringLiteral("back.vdc"));
+    const Run gz = Timed(QStringLiteral("gzip"), {QStringLiteral("-6"), QStringLiteral("-c"), raw},
+                         dir.filePath(QStringLiteral("table.bin.gz")));
+    const Run gunzip = Timed(QStringLiteral("gunzip"), {QStringLiteral("-c"), dir.filePath(QStringLiteral("table.bin.gz"))},
+                             dir.filePath(QStringLiteral("table.out")));
+    const Run toCsv = Timed(cli, {QStringLiteral("table"), QStringLiteral("convert"), path, csv});
+    const Run toDoc = Timed(cli, {QStringLiteral("table"), QStringLiteral("convert"), csv, back});
+    std::printf("csv: %.1f MB\n", double(QFileInfo(csv).size()) / 1e6);
+    PrintAgainst(".VDC -> CSV", toCsv, "gunzip", gunzip, 1.5);
+    PrintAgainst("CSV -> .VDC", toDoc, "gzip -6", gz, 1.0);
     return 0;
 }

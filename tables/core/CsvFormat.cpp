@@ -214,7 +214,7 @@ QByteArray ReadWhole(const QString& path)
     return data;
 }
 
-bool NeedsQuotes(const QString& value, QChar delimiter, QChar quote)
+bool NeedsQuotes(QStringView value, QChar delimiter, QChar quote)
 {
     if (value.isEmpty())
         return false;
@@ -340,8 +340,9 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
         buffer.clear();
     };
     // row: the table's row number from 1, 0 for the headings; column: its index.
-    auto appendField = [&](const QString& text, std::int64_t row, int column) {
-        QString value = text;
+    QString replaced;
+    auto appendField = [&](QStringView text, std::int64_t row, int column) {
+        QStringView value = text;
         if (codePage && !Cp1256::canEncode(value)) {
             Cp1256Nearest nearest = nearestCp1256(value);
             if (nearest.Unmappable >= 0) {
@@ -351,7 +352,8 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
                                           where, source.Headings.value(column, QString::number(column + 1))));
             }
             result.Replaced += nearest.Replaced;
-            value = std::move(nearest.Text);
+            replaced = std::move(nearest.Text);
+            value = replaced;
         }
         if (column > 0)
             buffer += delimiter;
@@ -376,10 +378,17 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
         buffer += QLatin1String("\r\n");
     }
     std::vector<QVariant> cells(std::size_t(source.Headings.size()));
+    std::vector<QStringView> texts(std::size_t(source.Headings.size()));
     for (std::int64_t r = 0; r < source.rowCount; ++r) {
-        source.ReadRow(r, cells);
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            appendField(sheetCellText(cells[c]), r + 1, int(c));
+        if (source.ReadTexts) {
+            source.ReadTexts(r, texts);
+            for (std::size_t c = 0; c < texts.size(); ++c)
+                appendField(texts[c], r + 1, int(c));
+        } else {
+            source.ReadRow(r, cells);
+            for (std::size_t c = 0; c < cells.size(); ++c)
+                appendField(sheetCellText(cells[c]), r + 1, int(c));
+        }
         buffer += QLatin1String("\r\n");
         flush(false);
         if (progress && (r & 1023) == 1023 && !progress(r + 1, source.rowCount))

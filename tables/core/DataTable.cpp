@@ -2,7 +2,9 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -42,9 +44,52 @@ int ParseBool(const QString& text)
     throw ConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
 }
 
+// QString::number(v, 'g', 15), without its slow path for the numbers a table mostly holds: when
+// the shortest digits that read back as v are 15 or fewer, they are the 15-digit rounding too, so
+// only the layout remains (plain notation for exponents -4 to 14, as 'g' does).
 QString FloatText(double v)
 {
-    return QString::number(v, 'g', 15);
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
+    if (ec != std::errc() || !std::isfinite(v) || v == 0)
+        return QString::number(v, 'g', 15);
+    *end = '\0';
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[20];
+    int n = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.') {
+            if (n == 15)
+                return QString::number(v, 'g', 15);
+            digits[n++] = *p;
+        }
+    const int exponent = std::atoi(p + 1);
+    if (exponent < -4 || exponent > 14)
+        return QString::number(v, 'g', 15);
+    char out[40];
+    int o = 0;
+    if (negative)
+        out[o++] = '-';
+    if (exponent < 0) {
+        out[o++] = '0';
+        out[o++] = '.';
+        for (int i = -1; i > exponent; --i)
+            out[o++] = '0';
+        for (int i = 0; i < n; ++i)
+            out[o++] = digits[i];
+    } else {
+        for (int i = 0; i <= exponent; ++i)
+            out[o++] = i < n ? digits[i] : '0';
+        if (n > exponent + 1) {
+            out[o++] = '.';
+            for (int i = exponent + 1; i < n; ++i)
+                out[o++] = digits[i];
+        }
+    }
+    return QString::fromLatin1(out, o);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -72,12 +73,47 @@ void DuplicateKeys::Reserve(int records)
 {
     FKeyIds.reserve(size_t(records));
     FHasKey.reserve(size_t(records));
-    FIndex.reserve(records);
+    std::size_t capacity = 16;
+    while (capacity < std::size_t(records) * 2)
+        capacity *= 2;
+    if (capacity > FSlots.size()) {
+        const std::vector<Slot> old = std::exchange(FSlots, std::vector<Slot>(capacity));
+        for (const Slot& s : old)
+            if (s.Id >= 0) {
+                std::size_t i = s.Hash & (FSlots.size() - 1);
+                while (FSlots[i].Id >= 0)
+                    i = (i + 1) & (FSlots.size() - 1);
+                FSlots[i] = s;
+            }
+    }
+}
+
+void DuplicateKeys::grow()
+{
+    Reserve(std::max(FGroupCount, 8) * 2);
 }
 
 void DuplicateKeys::Add(const QString& value)
 {
-    addKey(normalizeKeyValue(value), !value.isEmpty());
+    const QString key = normalizeKeyValue(value);
+    addKey(key, !value.isEmpty(), &key);
+}
+
+void DuplicateKeys::AddView(QStringView value)
+{
+    qsizetype b = 0, e = value.size();
+    while (b < e && value.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && value.at(e - 1).unicode() <= 32)
+        --e;
+    const QStringView trimmed = value.sliced(b, e - b);
+    for (QChar c : trimmed)
+        if (c.unicode() >= u'a' && c.unicode() <= u'z') {
+            const QString key = normalizeKeyValue(trimmed.toString());
+            addKey(key, !value.isEmpty(), &key);
+            return;
+        }
+    addKey(trimmed, !value.isEmpty(), nullptr);
 }
 
 void DuplicateKeys::Add(const QStringList& values)
@@ -97,21 +133,30 @@ void DuplicateKeys::Add(const QStringList& values)
             key += n;
         }
     }
-    addKey(key, hasKey);
+    addKey(key, hasKey, &key);
 }
 
-void DuplicateKeys::addKey(const QString& key, bool hasKey)
+// owner: the string the key views when it is only the caller's for the call; kept when the key is new.
+void DuplicateKeys::addKey(QStringView key, bool hasKey, const QString* owner)
 {
-    auto& index = FIndex;
-    auto it = index.constFind(key);
-    int id;
-    if (it == index.constEnd()) {
-        id = int(index.size());
-        index.insert(key, id);
-    } else {
-        id = it.value();
+    if (std::size_t(FGroupCount) * 2 >= FSlots.size())
+        grow();
+    const std::size_t hash = qHash(key);
+    const std::size_t mask = FSlots.size() - 1;
+    std::size_t i = hash & mask;
+    while (FSlots[i].Id >= 0 && (FSlots[i].Hash != hash || FSlots[i].Key != key))
+        i = (i + 1) & mask;
+    Slot& slot = FSlots[i];
+    if (slot.Id < 0) {
+        if (owner) {
+            FOwned.push_back(*owner);
+            key = FOwned.back();
+        }
+        slot.Hash = hash;
+        slot.Key = key;
+        slot.Id = FGroupCount++;
     }
-    FKeyIds.push_back(id);
+    FKeyIds.push_back(slot.Id);
     FHasKey.push_back(hasKey);
 }
 
@@ -119,7 +164,7 @@ std::vector<int> findDuplicatesToTick(const DuplicateKeys& keys, const std::vect
                                       const std::vector<int>& range, int lastRecNo)
 {
     const int n = keys.Count();
-    Groups groups(keys.FKeyIds, int(keys.FIndex.size()));
+    Groups groups(keys.FKeyIds, keys.FGroupCount);
     std::vector<bool> nowTicked(size_t(n), false);
     for (size_t i = 0; i < ticked.size() && i < size_t(n); ++i)
         nowTicked[i] = ticked[i];
@@ -140,7 +185,7 @@ std::vector<int> findDuplicatesToTick(const DuplicateKeys& keys, const std::vect
 std::vector<int> findDuplicatesToDelete(const DuplicateKeys& keys, const std::vector<int>& range, int lastRecNo)
 {
     const int n = keys.Count();
-    Groups groups(keys.FKeyIds, int(keys.FIndex.size()));
+    Groups groups(keys.FKeyIds, keys.FGroupCount);
     std::vector<bool> deleted(size_t(n), false);
     std::vector<int> found;
     for (int r : range) {

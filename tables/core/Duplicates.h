@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <vector>
 
 // Finding repeated rows over chosen columns, in O(n log n).
@@ -25,6 +26,8 @@ public:
     // values: the chosen columns' values of one record, in column order.
     void Add(const QStringList& values);
     void Add(const QString& value);   // one chosen column
+    // One chosen column, its text read in place: the text must outlive the keys.
+    void AddView(QStringView value);
     void Reserve(int records);
     int Count() const { return int(FKeyIds.size()); }
 
@@ -34,8 +37,18 @@ private:
     friend std::vector<int> findDuplicatesToDelete(const DuplicateKeys&, const std::vector<int>&, int);
     std::vector<int> FKeyIds;      // per record: the id of its normalised key
     std::vector<bool> FHasKey;     // per record: not all values empty
-    void addKey(const QString& key, bool hasKey);
-    QHash<QString, int> FIndex;    // normalised key -> id
+    void addKey(QStringView key, bool hasKey, const QString* owner);
+    void grow();
+    // Normalised key -> id, open addressing; each key is a view of the caller's text or of FOwned.
+    struct Slot
+    {
+        std::size_t Hash = 0;
+        QStringView Key;
+        int Id = -1;
+    };
+    std::vector<Slot> FSlots;
+    std::vector<QString> FOwned;   // the keys made here; moving a QString keeps its characters in place
+    int FGroupCount = 0;
 };
 
 // Select: ticked[recNo-1] is the record's tick before the run (null counts as not ticked).

@@ -337,7 +337,12 @@ QString FormulaEngine::fieldTextAt(const QString& fieldName, RecordId record, bo
     const GridColumn* column = columnOfField(fieldName);
     if (!column)
         return {};
-    if (const FormulaProgram* p = program(*column, FormulaProgram::Mode::Value)) {
+    return computedText(*column, record);
+}
+
+QString FormulaEngine::computedText(const GridColumn& column, RecordId record)
+{
+    if (const FormulaProgram* p = program(column, FormulaProgram::Mode::Value)) {
         formulStack().ClearStack();
         QString result;
         if (p->run(record, QString(), result))
@@ -345,10 +350,41 @@ QString FormulaEngine::fieldTextAt(const QString& fieldName, RecordId record, bo
     }
     try {
         QString result;
-        return topLevelValue(*column, record, result) ? result : QString();
+        return topLevelValue(column, record, result) ? result : QString();
     } catch (const std::exception&) {
         return {};
     }
+}
+
+FormulaEngine::FieldReader FormulaEngine::fieldReader(const QString& fieldName, bool calcFormul)
+{
+    FieldReader reader;
+    reader.FEngine = this;
+    reader.FField = FData->FieldByName(fieldName);
+    if (reader.FField->DataType() == DataFieldType::AutoInc && calcFormul) {
+        reader.FColumn = columnOfField(fieldName);
+        reader.FNoColumn = !reader.FColumn;
+        // Nothing of the record reaches the evaluator: the text is worked out once.
+        reader.FConstant = reader.FColumn && reader.FColumn->Formula.isEmpty()
+                           && FEvaluator == &defaultFormulaEvaluator();
+    }
+    return reader;
+}
+
+DataField* FormulaEngine::FieldReader::storedTextField() const
+{
+    return !FColumn && !FNoColumn && FField->DataType() == DataFieldType::String ? FField : nullptr;
+}
+
+QString FormulaEngine::FieldReader::textAt(RecordId record)
+{
+    if (!FColumn)
+        return FNoColumn ? QString() : FField->StringAt(record);
+    if (!FConstant)
+        return FEngine->computedText(*FColumn, record);
+    if (!FConstantText)
+        FConstantText = FEngine->computedText(*FColumn, record);
+    return *FConstantText;
 }
 
 QString FormulaEngine::GetFieldAsString(const QString& fieldName, bool calcFormul)

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DataTable;
@@ -79,6 +80,26 @@ public:
     // Same, for any record (no cursor move).
     QString fieldTextAt(const QString& fieldName, RecordId record, bool calcFormul);
 
+    // One field read for many records: the field and its column are looked up once. Valid while
+    // the table's fields and columns stay as they are. Throws DatabaseError for an unknown field.
+    class FieldReader
+    {
+    public:
+        QString textAt(RecordId record);
+        // The text field whose stored text textAt gives; nullptr for other fields and formula columns.
+        DataField* storedTextField() const;
+
+    private:
+        friend class FormulaEngine;
+        FormulaEngine* FEngine = nullptr;
+        DataField* FField = nullptr;
+        const GridColumn* FColumn = nullptr;   // formula columns when computed; nullptr: the stored text
+        bool FNoColumn = false;                // a formula column without a grid column reads ""
+        bool FConstant = false;                // an empty formula gives the same text for every record
+        std::optional<QString> FConstantText;
+    };
+    FieldReader fieldReader(const QString& fieldName, bool calcFormul);
+
     // What the grid shows in a column for a record: formula columns computed, others stored text.
     QString displayText(const GridColumn& column, RecordId record);
 
@@ -105,6 +126,7 @@ private:
     void checkCycle(const GridColumn& column, RecordId record) const;
     bool substitute(QString& formula, const GridColumn& self, RecordId record, bool inCellFormula, int depth);
     bool topLevelValue(const GridColumn& column, RecordId record, QString& result);
+    QString computedText(const GridColumn& column, RecordId record);
     int maxDepth() const;
 
     DataTable* FData;

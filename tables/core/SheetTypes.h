@@ -34,6 +34,9 @@ struct SheetSource
     std::int64_t rowCount = 0;
     // Fills cells (sized to Headings.size()) with row `row`; called for 0 .. rowCount-1 in order.
     std::function<void(std::int64_t row, std::vector<QVariant>& cells)> ReadRow;
+    // Optional, for a source whose cells are all texts: the texts sheetCellText gives of ReadRow's
+    // cells, valid until the next call. The CSV writer takes it over ReadRow.
+    std::function<void(std::int64_t row, std::vector<QStringView>& texts)> ReadTexts;
 
     static SheetSource fromSheet(const Sheet& sheet);
 };

@@ -67,10 +67,21 @@ DuplicateKeys keysOf(TableCore& table, const QStringList& fieldNames)
     keys.Reserve(data->RecordCount());
     table.Progress().setMax(data->RecordCount());
     int i = 0;
-    if (fieldNames.size() == 1) {
-        const QString& name = fieldNames.front();
+    std::vector<FormulaEngine::FieldReader> readers;
+    for (const QString& name : fieldNames)
+        readers.push_back(formula.fieldReader(name, true));
+    if (readers.size() == 1) {
+        FormulaEngine::FieldReader& reader = readers.front();
+        // The stored texts are read in place: nothing writes to the table until the search ends.
+        if (const DataField* stored = reader.storedTextField()) {
+            for (RecordId id : data->Order()) {
+                keys.AddView(stored->TextAt(id));
+                table.Progress().setPosition(++i);
+            }
+            return keys;
+        }
         for (RecordId id : data->Order()) {
-            keys.Add(formula.fieldTextAt(name, id, true));
+            keys.Add(reader.textAt(id));
             table.Progress().setPosition(++i);
         }
         return keys;
@@ -78,8 +89,8 @@ DuplicateKeys keysOf(TableCore& table, const QStringList& fieldNames)
     QStringList values;
     for (RecordId id : data->Order()) {
         values.clear();
-        for (const QString& name : fieldNames)
-            values << formula.fieldTextAt(name, id, true);
+        for (FormulaEngine::FieldReader& reader : readers)
+            values << reader.textAt(id);
         keys.Add(values);
         table.Progress().setPosition(++i);
     }

@@ -1,5 +1,6 @@
 #include "tables/core/DataTable.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -12,6 +13,7 @@ private slots:
     void eventsOfEachOperation();
     void conversions_data();
     void conversions();
+    void numbersReadAsFifteenDigits();
     void nullsAndEmptyText();
     void textIsTruncatedToFieldSize();
     void cancelRestoresEditAndDropsInsert();
@@ -123,6 +125,29 @@ void TestDataTable::conversions()
     t.Post();
     QCOMPARE(ok, accepted);
     QCOMPARE(f->AsString(), stored);
+}
+
+// A number's text is what QString::number(v, 'g', 15) gives, across the layouts and the digits
+// counts on both sides of 15 and of the exponent limits.
+void TestDataTable::numbersReadAsFifteenDigits()
+{
+    std::vector<double> values = {0.0, -0.0, 1, -1, 0.5, 1250.5, 1e14, 1e15, 99999999999999.9, 123456789012345.0,
+                                  1234567890123456.0, 0.1, 0.0001, 0.00001, 0.000123456, 1.0 / 3, -2.0 / 3, 1e-300,
+                                  1.7976931348623157e308, 4.9e-324, 0.30000000000000004, 912000000001.0,
+                                  std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    QRandomGenerator rng(31);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back((rng.bounded(2000000) - 1000000) / std::pow(10.0, rng.bounded(8)));
+        values.push_back(std::ldexp(rng.generateDouble() - 0.5, rng.bounded(120) - 60));
+    }
+    DataTable t;
+    DataField* f = t.AddField("F", DataFieldType::Float);
+    for (double v : values) {
+        const RecordId id = t.AppendRecordDirect();
+        f->SetFloatAt(id, v);
+        QCOMPARE(f->StringAt(id), QString::number(v, 'g', 15));
+    }
 }
 
 void TestDataTable::nullsAndEmptyText()

@@ -7,6 +7,7 @@
 #include "RefScan.h"
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -119,6 +120,29 @@ private slots:
             if (fastDel != refDel)
                 QFAIL(qPrintable(QStringLiteral("delete differs in round %1").arg(round)));
         }
+    }
+
+    void textsReadInPlaceMatchCopies()
+    {
+        // Enough keys to grow the index several times, padded and lower-case ones among them.
+        QRandomGenerator rng(31);
+        std::vector<QString> texts;
+        for (int i = 0; i < 20000; ++i)
+            texts.push_back(rng.bounded(3) == 0 ? kPool[int(rng.bounded(qsizetype(kPool.size())))]
+                                                : QStringLiteral(" a%1").arg(rng.bounded(8000)).right(int(rng.bounded(2, 6))));
+        DuplicateKeys copies, views;
+        for (const QString& t : texts) {
+            copies.Add(t);
+            views.AddView(t);
+        }
+        std::vector<int> range(texts.size());
+        std::iota(range.begin(), range.end(), 1);
+        const std::vector<bool> ticks(texts.size(), false);
+        const int last = int(texts.size());
+        const std::vector<int> expected = findDuplicatesToTick(copies, ticks, range, last);
+        QVERIFY(expected.size() > 10000);
+        QCOMPARE(findDuplicatesToTick(views, ticks, range, last), expected);
+        QCOMPARE(findDuplicatesToDelete(views, range, last), findDuplicatesToDelete(copies, range, last));
     }
 
     void splitByDelimiter_data()

@@ -60,6 +60,7 @@ private slots:
     void results_data();
     void results();
     void selfReferenceGivesAutoNumber();
+    void columnReaderMatchesFieldLookups();
     void mutualReferencesTerminate();
     void cycleThroughPlainColumnIsBounded();
     void cellFormulaContributesItsValue();
@@ -143,6 +144,33 @@ void TestFormula::selfReferenceGivesAutoNumber()
     QCOMPARE(f.Shown(1), QString("200"));
     QCOMPARE(f.T.GetFieldAsString("F1", true), QString("200"));
     QCOMPARE(f.T.GetFieldAsString("F1", false), QString("2"));
+}
+
+// A column read for many records gives, record by record, what a lookup by name gives: computed,
+// empty, self-referring, unparsable and cyclic formulas, and the stored texts beside them.
+void TestFormula::columnReaderMatchesFieldLookups()
+{
+    const QStringList formulas = {"[A] & \"|\" & [B]", "", "[F3] * 100", "[A] +* 2", "[F6] + 1", "[F5] + 1", "[A] * 2"};
+    FormulaFixture f(ColumnKind::String, ColumnKind::Float, formulas);
+    DataTable* d = f.T.getDataTable();
+    const QStringList as = {"x", "=1+1", "", " 7 ", "=[B]"};
+    for (int i = 0; i < 12; ++i) {
+        d->Append();
+        d->FieldByName("A")->SetAsString(as[i % as.size()]);
+        if (i % 3)
+            d->FieldByName("B")->SetAsString(QString::number(i * 1.5));
+        d->Post();
+    }
+    QStringList fields = {"A", "B", "SelCol"};
+    for (int i = 1; i <= formulas.size(); ++i)
+        fields << QString("F%1").arg(i);
+    for (const bool calc : {true, false})
+        for (const QString& field : fields) {
+            FormulaEngine::FieldReader reader = f.T.Formula().fieldReader(field, calc);
+            for (const RecordId id : d->Order())
+                QCOMPARE(reader.textAt(id), f.T.Formula().fieldTextAt(field, id, calc));
+        }
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, f.T.Formula().fieldReader("nope", true));
 }
 
 void TestFormula::mutualReferencesTerminate()
