@@ -212,8 +212,14 @@ private:
                 const QString out = QString::fromUtf8(run->Again->readAllStandardOutput());
                 QVERIFY2(run->Again->exitStatus() == QProcess::NormalExit && run->Again->exitCode() == 0,
                          qPrintable(run->Text + u'\n' + out + QString::fromUtf8(run->Again->readAllStandardError())));
-                if (run->Journalled)
+                // A kill after the last answer was journalled but before the run was marked finished
+                // leaves nothing to send: the resume only marks it finished.
+                if (run->Journalled && run->Accepted.size() < Rows)
                     QVERIFY2(out.contains(QStringLiteral("sent %1 of %1").arg(Rows)), qPrintable(out));
+                else if (run->Journalled)
+                    QVERIFY2(out.contains(QStringLiteral("sent %1 of %1").arg(Rows))
+                                 || out.contains(QStringLiteral("is finished: nothing to send")),
+                             qPrintable(out));
             }
             const QHash<QString, int> after = acceptedSince(sentAfter, *run);
             QSet<QString> twice;
