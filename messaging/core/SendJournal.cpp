@@ -612,21 +612,7 @@ qint64 SendJournal::beginRun(const JournalRunStart& start, const SMSQueue& rows)
             if (!claimRun(run))
                 throw JournalError(QStringLiteral("دفتر ارسال قابل استفاده نیست ."),
                                    QStringLiteral("Cannot create %1").arg(lockPath(run)));
-            QSqlQuery row(db);
-            if (!row.prepare(QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES (?, ?, ?, ?)")))
-                fail(row.lastError());
-            const QVariant noText;
-            for (qsizetype i = 0; i < rows.count(); ++i) {
-                const SMSQueueRow& r = rows.at(i);
-                row.bindValue(0, run);
-                row.bindValue(1, r.Seq);
-                row.bindValue(2, r.Mobile.isNull() ? QStringLiteral("") : r.Mobile);
-                row.bindValue(3, start.SendType == 1 ? noText : QVariant(r.SMS));
-                if (!row.exec()) {
-                    releaseRun(run);
-                    fail(row.lastError());
-                }
-            }
+            insertRows(run, start.SendType, rows);
         });
     } catch (...) {
         if (run)
@@ -634,6 +620,43 @@ qint64 SendJournal::beginRun(const JournalRunStart& start, const SMSQueue& rows)
         throw;
     }
     return run;
+}
+
+void SendJournal::insertRows(qint64 run, int sendType, const SMSQueue& rows)
+{
+    // Many rows a statement: the statement's own work, not each row's, is what a long queue pays.
+    constexpr qsizetype PerStatement = 200;
+    const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    auto statement = [&](qsizetype n) {
+        QString sql = QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES ");
+        sql.reserve(sql.size() + n * 13);
+        for (qsizetype i = 0; i < n; ++i)
+            sql += i ? QStringLiteral(",(?,?,?,?)") : QStringLiteral("(?,?,?,?)");
+        auto q = std::make_unique<QSqlQuery>(db);
+        if (!q->prepare(sql))
+            fail(q->lastError());
+        return q;
+    };
+    std::unique_ptr<QSqlQuery> full;
+    const QVariant runValue(run);
+    const QVariant noText;
+    const QString empty = QStringLiteral("");
+    for (qsizetype at = 0; at < rows.count(); at += PerStatement) {
+        const qsizetype n = qMin(PerStatement, rows.count() - at);
+        std::unique_ptr<QSqlQuery> tail;
+        if (n == PerStatement && !full)
+            full = statement(n);
+        QSqlQuery& q = n == PerStatement ? *full : *(tail = statement(n));
+        int k = 0;
+        for (qsizetype i = at; i < at + n; ++i) {
+            const SMSQueueRow& r = rows.at(i);
+            q.bindValue(k++, runValue);
+            q.bindValue(k++, r.Seq);
+            q.bindValue(k++, r.Mobile.isNull() ? empty : r.Mobile);
+            q.bindValue(k++, sendType == 1 ? noText : QVariant(r.SMS));
+        }
+        exec(q);
+    }
 }
 
 qint64 SendJournal::batchInFlight(qint64 run, qint64 firstSeq, qint64 count)
@@ -691,12 +714,19 @@ void SendJournal::writeOutcome(const Pending& p)
         rows.bindValue(3, b.FirstSeq + b.Count);
         rows.bindValue(4, p.Batch);
         exec(rows);
-        QSqlQuery& id = prepared(5, "UPDATE rows SET message_id = ? WHERE run = ? AND seq = ? AND batch = ?");
+        // The operator's ids, one for each row from the first on, in one statement.
         const qsizetype n = qMin<qsizetype>(p.MessageIds.size(), b.Count);
-        for (qsizetype i = 0; i < n; ++i) {
-            id.bindValue(0, p.MessageIds.at(i));
+        if (n > 0) {
+            QJsonArray ids;
+            for (qsizetype i = 0; i < n; ++i) {
+                const QString& messageId = p.MessageIds.at(i);
+                ids.append(messageId.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(messageId));
+            }
+            QSqlQuery& id = prepared(5, "UPDATE rows SET message_id = j.value FROM json_each(?) AS j "
+                                        "WHERE rows.run = ? AND rows.seq = ? + j.key AND rows.batch = ?");
+            id.bindValue(0, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
             id.bindValue(1, b.Run);
-            id.bindValue(2, b.FirstSeq + i);
+            id.bindValue(2, b.FirstSeq);
             id.bindValue(3, p.Batch);
             exec(id);
         }
