@@ -722,12 +722,14 @@ void SendJournal::writeOutcome(const Pending& p)
                 const QString& messageId = p.MessageIds.at(i);
                 ids.append(messageId.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(messageId));
             }
-            QSqlQuery& id = prepared(5, "UPDATE rows SET message_id = j.value FROM json_each(?) AS j "
-                                        "WHERE rows.run = ? AND rows.seq = ? + j.key AND rows.batch = ?");
+            QSqlQuery& id = prepared(5, "UPDATE rows SET message_id = json_extract(?, '$[' || (seq - ?) || ']') "
+                                        "WHERE run = ? AND seq >= ? AND seq < ? AND batch = ?");
             id.bindValue(0, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
-            id.bindValue(1, b.Run);
-            id.bindValue(2, b.FirstSeq);
-            id.bindValue(3, p.Batch);
+            id.bindValue(1, b.FirstSeq);
+            id.bindValue(2, b.Run);
+            id.bindValue(3, b.FirstSeq);
+            id.bindValue(4, b.FirstSeq + n);
+            id.bindValue(5, p.Batch);
             exec(id);
         }
     });
