@@ -310,13 +310,16 @@ bool SendJournal::writeOnce(bool durable, const std::function<void()>& body)
     const bool sync = FSync == JournalSync::Every || (FSync != JournalSync::Off && (durable || troubled() || FSyncAll));
     const int level = sync ? 2 : 1;
     if (FSyncSet != level) {
-        QSqlQuery q(db);
-        exec(q, QStringLiteral("PRAGMA synchronous=%1").arg(level));
+        exec(level == 2 ? prepared(10, "PRAGMA synchronous=2") : prepared(11, "PRAGMA synchronous=1"));
         FSyncSet = level;
     }
-    WriteTransaction tx(db);
+    // Prepared once: a send writes two transactions for each call.
+    QSqlQuery& undo = prepared(14, "ROLLBACK");
+    exec(prepared(12, "BEGIN IMMEDIATE"));
+    auto rollback = qScopeGuard([&undo] { undo.exec(); });
     body();
-    tx.commit();
+    exec(prepared(13, "COMMIT"));
+    rollback.dismiss();
     if (sync)
         FUnsynced.clear();
     return sync;
@@ -704,34 +707,28 @@ void SendJournal::writeOutcome(const Pending& p)
         end.bindValue(2, now());
         end.bindValue(3, p.Batch);
         exec(end);
-        // Rows taken up as uncertain meanwhile (by a process that found the run interrupted)
-        // take the outcome too; rows sent again since then do not.
-        QSqlQuery& rows = prepared(4, "UPDATE rows SET state = ? WHERE run = ? AND seq >= ? AND seq < ? AND batch = ? "
-                                      "AND state IN (1, 3)");
-        rows.bindValue(0, int(p.RowState));
-        rows.bindValue(1, b.Run);
-        rows.bindValue(2, b.FirstSeq);
-        rows.bindValue(3, b.FirstSeq + b.Count);
-        rows.bindValue(4, p.Batch);
-        exec(rows);
-        // The operator's ids, one for each row from the first on, in one statement.
+        // One statement for the batch's rows: rows taken up as uncertain meanwhile (by a process
+        // that found the run interrupted) take the outcome too, rows sent again since then do not;
+        // the operator's ids go to the rows from the first on, however few it returned.
         const qsizetype n = qMin<qsizetype>(p.MessageIds.size(), b.Count);
-        if (n > 0) {
-            QJsonArray ids;
-            for (qsizetype i = 0; i < n; ++i) {
-                const QString& messageId = p.MessageIds.at(i);
-                ids.append(messageId.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(messageId));
-            }
-            QSqlQuery& id = prepared(5, "UPDATE rows SET message_id = json_extract(?, '$[' || (seq - ?) || ']') "
-                                        "WHERE run = ? AND seq >= ? AND seq < ? AND batch = ?");
-            id.bindValue(0, QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)));
-            id.bindValue(1, b.FirstSeq);
-            id.bindValue(2, b.Run);
-            id.bindValue(3, b.FirstSeq);
-            id.bindValue(4, b.FirstSeq + n);
-            id.bindValue(5, p.Batch);
-            exec(id);
+        QJsonArray ids;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QString& messageId = p.MessageIds.at(i);
+            ids.append(messageId.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(messageId));
         }
+        QSqlQuery& rows = prepared(4, "UPDATE rows SET state = CASE WHEN state IN (1, 3) THEN ? ELSE state END, "
+                                      "message_id = CASE WHEN seq < ? THEN json_extract(?, '$[' || (seq - ?) || ']') "
+                                      "ELSE message_id END "
+                                      "WHERE run = ? AND seq >= ? AND seq < ? AND batch = ?");
+        rows.bindValue(0, int(p.RowState));
+        rows.bindValue(1, b.FirstSeq + n);
+        rows.bindValue(2, n > 0 ? QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)) : QStringLiteral("[]"));
+        rows.bindValue(3, b.FirstSeq);
+        rows.bindValue(4, b.Run);
+        rows.bindValue(5, b.FirstSeq);
+        rows.bindValue(6, b.FirstSeq + b.Count);
+        rows.bindValue(7, p.Batch);
+        exec(rows);
     });
     if (!synced && FSync != JournalSync::Off)
         FUnsynced.push_back(p);
