@@ -630,19 +630,24 @@ void SendJournal::insertRows(qint64 run, int sendType, const SMSQueue& rows)
     // Many rows a statement: the statement's own work, not each row's, is what a long queue pays.
     constexpr qsizetype PerStatement = 200;
     const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    // The run's id (a number of our own) and a one-text run's empty per-row text are written
+    // into the statement: two values to bind for each row instead of four.
+    const bool oneText = sendType == 1;
+    const QString each = QStringLiteral("(%1,?,?,%2)").arg(run).arg(oneText ? QStringLiteral("NULL") : QStringLiteral("?"));
     auto statement = [&](qsizetype n) {
         QString sql = QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES ");
-        sql.reserve(sql.size() + n * 13);
-        for (qsizetype i = 0; i < n; ++i)
-            sql += i ? QStringLiteral(",(?,?,?,?)") : QStringLiteral("(?,?,?,?)");
+        sql.reserve(sql.size() + n * (each.size() + 1));
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i)
+                sql += u',';
+            sql += each;
+        }
         auto q = std::make_unique<QSqlQuery>(db);
         if (!q->prepare(sql))
             fail(q->lastError());
         return q;
     };
     std::unique_ptr<QSqlQuery> full;
-    const QVariant runValue(run);
-    const QVariant noText;
     const QString empty = QStringLiteral("");
     for (qsizetype at = 0; at < rows.count(); at += PerStatement) {
         const qsizetype n = qMin(PerStatement, rows.count() - at);
@@ -653,10 +658,10 @@ void SendJournal::insertRows(qint64 run, int sendType, const SMSQueue& rows)
         int k = 0;
         for (qsizetype i = at; i < at + n; ++i) {
             const SMSQueueRow& r = rows.at(i);
-            q.bindValue(k++, runValue);
             q.bindValue(k++, r.Seq);
             q.bindValue(k++, r.Mobile.isNull() ? empty : r.Mobile);
-            q.bindValue(k++, sendType == 1 ? noText : QVariant(r.SMS));
+            if (!oneText)
+                q.bindValue(k++, r.SMS);
         }
         exec(q);
     }
