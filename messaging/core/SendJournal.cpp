@@ -388,13 +388,16 @@ bool SendJournal::writeOnce(bool durable, const std::function<void()>& body)
     const bool sync = FSync == JournalSync::Every || (FSync != JournalSync::Off && (durable || troubled() || FSyncAll));
     const int level = sync ? 2 : 1;
     if (FSyncSet != level) {
-        QSqlQuery q(db);
-        exec(q, QStringLiteral("PRAGMA synchronous=%1").arg(level));
+        exec(level == 2 ? prepared(10, "PRAGMA synchronous=2") : prepared(11, "PRAGMA synchronous=1"));
         FSyncSet = level;
     }
-    WriteTransaction tx(db);
+    // Prepared once: a send writes two transactions for each call.
+    QSqlQuery& undo = prepared(14, "ROLLBACK");
+    exec(prepared(12, "BEGIN IMMEDIATE"));
+    auto rollback = qScopeGuard([&undo] { undo.exec(); });
     body();
-    tx.commit();
+    exec(prepared(13, "COMMIT"));
+    rollback.dismiss();
     if (sync)
         FUnsynced.clear();
     return sync;
@@ -684,21 +687,7 @@ qint64 SendJournal::beginRun(const JournalRunStart& start, const SMSQueue& rows)
             if (!claimRun(run))
                 throw JournalError(QStringLiteral("دفتر ارسال قابل استفاده نیست ."),
                                    QStringLiteral("Cannot create %1").arg(lockPath(run)));
-            QSqlQuery row(db);
-            if (!row.prepare(QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES (?, ?, ?, ?)")))
-                fail(row.lastError());
-            const QVariant noText;
-            for (qsizetype i = 0; i < rows.count(); ++i) {
-                const SMSQueueRow& r = rows.at(i);
-                row.bindValue(0, run);
-                row.bindValue(1, r.Seq);
-                row.bindValue(2, r.Mobile.isNull() ? QStringLiteral("") : r.Mobile);
-                row.bindValue(3, start.SendType == 1 ? noText : QVariant(r.SMS));
-                if (!row.exec()) {
-                    releaseRun(run);
-                    fail(row.lastError());
-                }
-            }
+            insertRows(run, start.SendType, rows);
         });
     } catch (...) {
         if (run)
@@ -706,6 +695,48 @@ qint64 SendJournal::beginRun(const JournalRunStart& start, const SMSQueue& rows)
         throw;
     }
     return run;
+}
+
+void SendJournal::insertRows(qint64 run, int sendType, const SMSQueue& rows)
+{
+    // Many rows a statement: the statement's own work, not each row's, is what a long queue pays.
+    constexpr qsizetype PerStatement = 200;
+    const QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    // The run's id (a number of our own) and a one-text run's empty per-row text are written
+    // into the statement: two values to bind for each row instead of four.
+    const bool oneText = sendType == 1;
+    const QString each = QStringLiteral("(%1,?,?,%2)").arg(run).arg(oneText ? QStringLiteral("NULL") : QStringLiteral("?"));
+    auto statement = [&](qsizetype n) {
+        QString sql = QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES ");
+        sql.reserve(sql.size() + n * (each.size() + 1));
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i)
+                sql += u',';
+            sql += each;
+        }
+        auto q = std::make_unique<QSqlQuery>(db);
+        if (!q->prepare(sql))
+            fail(q->lastError());
+        return q;
+    };
+    std::unique_ptr<QSqlQuery> full;
+    const QString empty = QStringLiteral("");
+    for (qsizetype at = 0; at < rows.count(); at += PerStatement) {
+        const qsizetype n = qMin(PerStatement, rows.count() - at);
+        std::unique_ptr<QSqlQuery> tail;
+        if (n == PerStatement && !full)
+            full = statement(n);
+        QSqlQuery& q = n == PerStatement ? *full : *(tail = statement(n));
+        int k = 0;
+        for (qsizetype i = at; i < at + n; ++i) {
+            const SMSQueueRow& r = rows.at(i);
+            q.bindValue(k++, r.Seq);
+            q.bindValue(k++, r.Mobile.isNull() ? empty : r.Mobile);
+            if (!oneText)
+                q.bindValue(k++, r.SMS);
+        }
+        exec(q);
+    }
 }
 
 qint64 SendJournal::batchInFlight(qint64 run, qint64 firstSeq, qint64 count)
@@ -753,25 +784,28 @@ void SendJournal::writeOutcome(const Pending& p)
         end.bindValue(2, now());
         end.bindValue(3, p.Batch);
         exec(end);
-        // Rows taken up as uncertain meanwhile (by a process that found the run interrupted)
-        // take the outcome too; rows sent again since then do not.
-        QSqlQuery& rows = prepared(4, "UPDATE rows SET state = ? WHERE run = ? AND seq >= ? AND seq < ? AND batch = ? "
-                                      "AND state IN (1, 3)");
-        rows.bindValue(0, int(p.RowState));
-        rows.bindValue(1, b.Run);
-        rows.bindValue(2, b.FirstSeq);
-        rows.bindValue(3, b.FirstSeq + b.Count);
-        rows.bindValue(4, p.Batch);
-        exec(rows);
-        QSqlQuery& id = prepared(5, "UPDATE rows SET message_id = ? WHERE run = ? AND seq = ? AND batch = ?");
+        // One statement for the batch's rows: rows taken up as uncertain meanwhile (by a process
+        // that found the run interrupted) take the outcome too, rows sent again since then do not;
+        // the operator's ids go to the rows from the first on, however few it returned.
         const qsizetype n = qMin<qsizetype>(p.MessageIds.size(), b.Count);
+        QJsonArray ids;
         for (qsizetype i = 0; i < n; ++i) {
-            id.bindValue(0, p.MessageIds.at(i));
-            id.bindValue(1, b.Run);
-            id.bindValue(2, b.FirstSeq + i);
-            id.bindValue(3, p.Batch);
-            exec(id);
+            const QString& messageId = p.MessageIds.at(i);
+            ids.append(messageId.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(messageId));
         }
+        QSqlQuery& rows = prepared(4, "UPDATE rows SET state = CASE WHEN state IN (1, 3) THEN ? ELSE state END, "
+                                      "message_id = CASE WHEN seq < ? THEN json_extract(?, '$[' || (seq - ?) || ']') "
+                                      "ELSE message_id END "
+                                      "WHERE run = ? AND seq >= ? AND seq < ? AND batch = ?");
+        rows.bindValue(0, int(p.RowState));
+        rows.bindValue(1, b.FirstSeq + n);
+        rows.bindValue(2, n > 0 ? QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)) : QStringLiteral("[]"));
+        rows.bindValue(3, b.FirstSeq);
+        rows.bindValue(4, b.Run);
+        rows.bindValue(5, b.FirstSeq);
+        rows.bindValue(6, b.FirstSeq + b.Count);
+        rows.bindValue(7, p.Batch);
+        exec(rows);
     });
     if (!synced && FSync != JournalSync::Off)
         FUnsynced.push_back(p);

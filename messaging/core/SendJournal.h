@@ -256,6 +256,7 @@ private:
     bool fileGone() const;
     bool restoreFile();
     void writeOutcome(const Pending& p);
+    void insertRows(qint64 run, int sendType, const SMSQueue& rows);
     bool flushPending();
     void writeRescue();
     void applyRescues();

@@ -71,6 +71,34 @@ private slots:
         QCOMPARE(j.messageIds(run).at(1).MessageId, QStringLiteral("72"));
     }
 
+    // A long queue goes in whole (several statements' worth and a remainder), and each id of a
+    // batch reaches its own row, quotes and all, however few the operator returned.
+    void longRunAndIds()
+    {
+        SendJournal j;
+        j.open(fresh(QStringLiteral("long.sqlite")));
+        const SMSQueue q = Queue(457, true);
+        const qint64 run = j.beginRun(Start(2), q);
+        const qint64 first = j.batchInFlight(run, 0, 80);
+        const QStringList ids{QStringLiteral("m0"), QStringLiteral("q\"\\'"), QString(), QStringLiteral("m3")};
+        j.batchAccepted(first, QString(), ids);
+        const qint64 second = j.batchInFlight(run, 80, 80);
+        j.batchAccepted(second, QString(), {QStringLiteral("n0")});
+        const QList<JournalMessageId> got = j.messageIds(run);
+        QCOMPARE(got.size(), 160);
+        QCOMPARE(got.at(1).MessageId, ids.at(1));
+        QCOMPARE(got.at(1).Mobile, q.at(1).Mobile);
+        QCOMPARE(got.at(2).MessageId, QString());
+        QCOMPARE(got.at(3).MessageId, QStringLiteral("m3"));
+        QCOMPARE(got.at(4).MessageId, QString());
+        QCOMPARE(got.at(80).MessageId, QStringLiteral("n0"));
+        QCOMPARE(got.at(81).MessageId, QString());
+        j.releaseRun(run);
+        QVERIFY(j.claimRun(run));
+        const SendJournal::RunRows rows = j.takeUp(run);
+        QCOMPARE(rows.Unsent, q.rows().mid(160));
+    }
+
     // A file that is not a sound journal is moved aside (kept as it was) and a new journal
     // started; a journal that cannot be created at all is reported and nothing is moved.
     void damagedIsSetAside_data()
