@@ -32,7 +32,7 @@ bool answeredFromCommandLine(int argc, char* argv[])
     return false;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char* argv[])
 {

@@ -1,15 +1,15 @@
 #include "app/untLogin.h"
 
-#include "foundation/IniFile.h"
-#include "foundation/SecretProtect.h"
-#include "foundation/Settings.h"
-#include "shell/ErrorDisplay.h"
-#include "shell/MessageDlgFa.h"
-#include "shell/Seams.h"
 #include "account/core/AccountFlows.h"
 #include "account/core/RememberedSignIn.h"
 #include "account/core/SignIn.h"
+#include "foundation/IniFile.h"
+#include "foundation/SecretProtect.h"
+#include "foundation/Settings.h"
 #include "services/ServiceFactory.h"
+#include "shell/ErrorDisplay.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,7 +28,8 @@
 namespace {
 
 const QString kCaption = QStringLiteral("ورود به سیستم");
-const QString kGroupCaption = QStringLiteral("                               اطلاعات خود را جهت ورود به سیستم ، وارد نمائید");
+const QString kGroupCaption = QStringLiteral(
+    "                               اطلاعات خود را جهت ورود به سیستم ، وارد نمائید");
 const QString kUserLabel = QStringLiteral("نام کاربری :");
 const QString kPassLabel = QStringLiteral("رمز عبور :");
 const QString kForgotLink = QStringLiteral("رمز عبور خود را فراموش کرده اید");
@@ -36,21 +37,27 @@ const QString kSaveParams = QStringLiteral("ذخیره رمز عبور و نام
 const QString kLoginButton = QStringLiteral("ورود");
 const QString kExitButton = QStringLiteral("خروج");
 const QString kRegisterButton = QStringLiteral("ثبت نام و دریافت رمز عبور");
-const QString kTerms1 = QStringLiteral("قبل از ثبت نام و استفاده از نرم افزار به این نکته توجه نمائیید که هر گونه استفاده غیر قانونی از این نرم افزار به هر نحو ممنوع بوده و مسئولیت استفاده غیر قانونی از این نرم افزار به عهده کاربر میباشد و شرکت مهندسی نرم افزار نورویک هیچ مسئولیتی در این باب ندارد .");
-const QString kTerms2 = QStringLiteral("1- مدت استفاده از نرم افزار از زمان ثبت نام نامحدود می باشد و هیچ گونه محدودیتی در زمان استفاده از شارژ خریداری شده وجود ندارد .");
-const QString kTerms3 = QStringLiteral("2- استفاده کننده متعهد می گردد در ارسال پیام ها بر اساس ضوابط و قوانین جمهوری اسلامی ایران از سیستم استفاده نماید .");
-const QString kTerms4 = QStringLiteral("3- تمامی مسولیت و خسارت ناشی از محتوای متن پیام های ارسالی به عهده کاربر می باشد .");
-const QString kTerms5 = QStringLiteral("4- مسؤليت آثار سوء ناشي از ارسال پيام\u200Cهاي کاربر براي مخاطبان و دریافت کننده گان پیامک و جبران خسارت در مقابل كليه دستگاه\u200Cهاي بازرسي و نظارتي، به عهده کاربر مي\u200Cباشد .");
-const QString kTerms7 = QStringLiteral("کاربر گرامی شما با کلیک بر روی دکمه \"بلی\" تماما موارد بالا را پذیرفته و به عنوان یک قرارداد فی مابین شرکت نورویک و کاربر در نظر گرفته میشود");
-const QString kConnError = QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید");
+const QString kTerms1 = QStringLiteral(
+    "قبل از ثبت نام و استفاده از نرم افزار به این نکته توجه نمائیید که هر گونه استفاده غیر قانونی از این نرم افزار به هر نحو ممنوع بوده و مسئولیت استفاده غیر قانونی از این نرم افزار به عهده کاربر میباشد و شرکت مهندسی نرم افزار نورویک هیچ مسئولیتی در این باب ندارد .");
+const QString kTerms2 = QStringLiteral(
+    "1- مدت استفاده از نرم افزار از زمان ثبت نام نامحدود می باشد و هیچ گونه محدودیتی در زمان استفاده از شارژ خریداری شده وجود ندارد .");
+const QString kTerms3 = QStringLiteral(
+    "2- استفاده کننده متعهد می گردد در ارسال پیام ها بر اساس ضوابط و قوانین جمهوری اسلامی ایران از سیستم استفاده نماید .");
+const QString kTerms4 = QStringLiteral(
+    "3- تمامی مسولیت و خسارت ناشی از محتوای متن پیام های ارسالی به عهده کاربر می باشد .");
+const QString kTerms5 = QStringLiteral(
+    "4- مسؤليت آثار سوء ناشي از ارسال پيام\u200Cهاي کاربر براي مخاطبان و دریافت کننده گان پیامک و جبران خسارت در مقابل كليه دستگاه\u200Cهاي بازرسي و نظارتي، به عهده کاربر مي\u200Cباشد .");
+const QString kTerms7 = QStringLiteral(
+    "کاربر گرامی شما با کلیک بر روی دکمه \"بلی\" تماما موارد بالا را پذیرفته و به عنوان یک قرارداد فی مابین شرکت نورویک و کاربر در نظر گرفته میشود");
+const QString kConnError = QStringLiteral(
+    "سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید");
 
 // Disables the window's buttons while a call is under way, so clicks queued meanwhile do not
 // start a second sign-in when the call returns.
 class BusyButtons
 {
 public:
-    explicit BusyButtons(const QList<QWidget*>& widgets)
-        : FWidgets(widgets)
+    explicit BusyButtons(const QList<QWidget*>& widgets) : FWidgets(widgets)
     {
         for (QWidget* w : FWidgets)
             w->setEnabled(false);
@@ -65,7 +72,7 @@ private:
     QList<QWidget*> FWidgets;
 };
 
-} // namespace
+}   // namespace
 
 QString termsText()
 {
@@ -77,9 +84,7 @@ QString loginConnectionErrorText()
     return kConnError;
 }
 
-Tfrmlogin::Tfrmlogin(const ServiceFactory& services, QWidget* parent)
-    : QDialog(parent)
-    , FServices(services)
+Tfrmlogin::Tfrmlogin(const ServiceFactory& services, QWidget* parent) : QDialog(parent), FServices(services)
 {
     setObjectName(QStringLiteral("frmlogin"));
     buildWindow();
@@ -154,7 +159,8 @@ void Tfrmlogin::buildWindow()
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setPlainText(QStringList{kTerms1, kTerms2, kTerms3, kTerms4, kTerms5, QString(), kTerms7}.join(QLatin1Char('\n')));
+    Memo1->setPlainText(
+        QStringList{kTerms1, kTerms2, kTerms3, kTerms4, kTerms5, QString(), kTerms7}.join(QLatin1Char('\n')));
     Memo1->setReadOnly(true);
     Memo1->hide();
 
@@ -269,39 +275,43 @@ void Tfrmlogin::cxButton1Click()
     const QString password = edtPassword->text().trimmed();
 
     // Service failures, and a Data.ini write at the end of a successful sign-in.
-    runServiceCall(this, [&] {
-        SignInOutcome outcome;
-        {
-            const BusyButtons busy({cxButton1, cxButton2, cxButton3, cbSaveParams});
-            outcome = signIn(*FServices.utilityService(), *FServices.mainService(&HTTPRIO), userName, password);
-            if (outcome.step == SignInOutcome::NewerVersion) {
-                MessageDlgFa(outcome.messages.first(), this);
-                shellOpen(downloadPageUrl(Settings().OperatorSiteUrl));
+    runServiceCall(
+        this,
+        [&] {
+            SignInOutcome outcome;
+            {
+                const BusyButtons busy({cxButton1, cxButton2, cxButton3, cbSaveParams});
+                outcome = signIn(*FServices.utilityService(), *FServices.mainService(&HTTPRIO), userName, password);
+                if (outcome.step == SignInOutcome::NewerVersion) {
+                    MessageDlgFa(outcome.messages.first(), this);
+                    shellOpen(downloadPageUrl(Settings().OperatorSiteUrl));
+                    quitNow(0);
+                }
+                if (outcome.lowCreditPrompt
+                    && MessageDlgFa(*outcome.lowCreditPrompt, mtInformation, mbYesNo, this) == mrYes)
+                    shellOpen(chargePageUrl(Settings().OperatorSiteUrl));
+            }
+            for (const auto& m : outcome.messages)
+                MessageDlgFa(m, this);
+            if (outcome.step == SignInOutcome::EndProgram)
                 quitNow(0);
-            }
-            if (outcome.lowCreditPrompt && MessageDlgFa(*outcome.lowCreditPrompt, mtInformation, mbYesNo, this) == mrYes)
-                shellOpen(chargePageUrl(Settings().OperatorSiteUrl));
-        }
-        for (const auto& m : outcome.messages)
-            MessageDlgFa(m, this);
-        if (outcome.step == SignInOutcome::EndProgram)
-            quitNow(0);
-        if (outcome.step != SignInOutcome::SignedIn)
-            return;
+            if (outcome.step != SignInOutcome::SignedIn)
+                return;
 
-        FSignedIn = true;
-        Q_EMIT signInSucceeded();
-        hide();
-        if (cbSaveParams->isChecked()) {
-            try {
-                writeRemembered();
-            } catch (const SecretProtectError& e) {
-                // Signed in; only remembering the password failed, and the user can act on why.
-                showError(e, this);
+            FSignedIn = true;
+            Q_EMIT signInSucceeded();
+            hide();
+            if (cbSaveParams->isChecked()) {
+                try {
+                    writeRemembered();
+                } catch (const SecretProtectError& e) {
+                    // Signed in; only remembering the password failed, and the user can act on why.
+                    showError(e, this);
+                }
+                showKeyWarning();
             }
-            showKeyWarning();
-        }
-    }, kConnError);
+        },
+        kConnError);
 }
 
 void Tfrmlogin::cxButton2Click()

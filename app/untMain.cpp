@@ -2,13 +2,13 @@
 
 #include "account/core/PersianDate.h"
 #include "account/ui/untNorvik.h"
-#include "foundation/AppDir.h"
 #include "account/ui/untReports.h"
+#include "foundation/AppDir.h"
 #include "messaging/core/SentLog.h"
 #include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/untSMSQueueStep.h"
-#include "shell/ErrorDisplay.h"
 #include "shell/ApplicationLook.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/FormCreation.h"
 #include "shell/MessageDlgFa.h"
 #include "tables/ui/TableWorkspace.h"
@@ -44,7 +44,7 @@ bool IsDocumentName(const QString& name)
     return QFileInfo(name).suffix().toUpper() == QStringLiteral("VDC") && name.contains(u'.');
 }
 
-} // namespace
+}   // namespace
 
 TfrmMain::TfrmMain(const QStringList& arguments, MainWindowSteps steps, SentLog& log, const Session& session,
                    TfrmChangePassword* changePassword, QWidget* parent)

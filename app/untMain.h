@@ -19,8 +19,8 @@ class TfrmSMSQueueStep;
 // What the start-up parameters ask for.
 struct CommandLinePlan
 {
-    bool NewTable = false;     // no parameters at all: one new table with three columns
-    QStringList Documents;     // the ".VDC" parameters, in order
+    bool NewTable = false;   // no parameters at all: one new table with three columns
+    QStringList Documents;   // the ".VDC" parameters, in order
 };
 
 // The three step frames the main window places on its panels.

@@ -2,8 +2,8 @@
 
 #include "account/core/AccountFlows.h"
 #include "account/core/SignIn.h"
-#include "foundation/Settings.h"
 #include "cli/CliCommands.h"
+#include "foundation/Settings.h"
 #include "services/Service.h"
 #include "services/UtilityService.h"
 
@@ -41,8 +41,9 @@ int serviceFailed(const ServiceError& e)
 int refused(int result)
 {
     const QString meaning = accountResultMeaning(result);
-    cliErr(meaning.isEmpty() ? QStringLiteral("the service refused the request (result %1)").arg(result)
-                             : QStringLiteral("the service refused the request: %1 (result %2)").arg(meaning).arg(result));
+    cliErr(meaning.isEmpty()
+               ? QStringLiteral("the service refused the request (result %1)").arg(result)
+               : QStringLiteral("the service refused the request: %1 (result %2)").arg(meaning).arg(result));
     return ExitRefused;
 }
 
@@ -54,7 +55,7 @@ bool noExtraArgs(const CliContext& ctx)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -65,20 +66,18 @@ int signInReporting(CliContext& ctx, const QString& user, const QString& passwor
         *outcome = signIn(*ctx.services().utilityService(&ut), *ctx.services().mainService(&mt), user, password);
         switch (outcome->step) {
         case SignInOutcome::NewerVersion:
-            cliErr(QStringLiteral("%1; download it from %2").arg(outcome->reason, downloadPageUrl(Settings().OperatorSiteUrl)));
+            cliErr(QStringLiteral("%1; download it from %2")
+                       .arg(outcome->reason, downloadPageUrl(Settings().OperatorSiteUrl)));
             return ExitOutdated;
-        case SignInOutcome::SignedIn:
-            return ExitOk;
-        default:
-            cliErr(outcome->reason);
-            return ExitRefused;
+        case SignInOutcome::SignedIn: return ExitOk;
+        default: cliErr(outcome->reason); return ExitRefused;
         }
     } catch (const ServiceError& e) {
         return serviceFailed(e);
     }
 }
 
-} // namespace
+}   // namespace
 
 int cliSignInCheck(CliContext& ctx, const QString& user, const QString& password)
 {
@@ -99,7 +98,8 @@ int cmdLogin(CliContext& ctx)
     cliOut(QStringLiteral("signed in as %1").arg(c->user));
     cliOut(QStringLiteral("credit: %1").arg(o.credit));
     if (o.lowCreditPrompt)
-        cliErr(QStringLiteral("the credit is running low; charge it at %1").arg(chargePageUrl(Settings().OperatorSiteUrl)));
+        cliErr(QStringLiteral("the credit is running low; charge it at %1")
+                   .arg(chargePageUrl(Settings().OperatorSiteUrl)));
     return ExitOk;
 }
 
@@ -193,7 +193,9 @@ int cmdNews(CliContext& ctx)
             QString title = semi < 0 ? QString() : entry.left(semi);
             QString text = semi < 0 ? entry : entry.mid(semi + 1);
             for (QString* s : {&title, &text})
-                s->replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+                s->replace(QLatin1String("\r\n"), QLatin1String(" "))
+                    .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                    .replace(QLatin1Char('\r'), QLatin1Char(' '));
             cliOut(title + QLatin1Char('\t') + text);
         }
         return ExitOk;
@@ -211,7 +213,8 @@ int cmdVersion(CliContext& ctx)
         SoapTransport t;
         const int version = ctx.services().utilityService(&t)->GetActiveProgrammVersion();
         cliOut(QStringLiteral("service version: %1").arg(version));
-        cliOut(version > ClientBuildNumber ? QStringLiteral("a newer version is available") : QStringLiteral("up to date"));
+        cliOut(version > ClientBuildNumber ? QStringLiteral("a newer version is available")
+                                           : QStringLiteral("up to date"));
         return ExitOk;
     } catch (const ServiceError& e) {
         return serviceFailed(e);

@@ -25,10 +25,10 @@ struct CliHelp
 struct CliCommand
 {
     const char* name;
-    const char* usage;     // arguments, after the name
+    const char* usage;   // arguments, after the name
     const char* summary;
     int (*run)(CliContext& ctx);
-    CliHelp (*help)();     // nullptr: a command without options, its usage and summary say it all
+    CliHelp (*help)();   // nullptr: a command without options, its usage and summary say it all
 };
 
 const QList<CliCommand>& cliCommandTable();

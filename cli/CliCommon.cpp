@@ -44,16 +44,13 @@ void cliErr(const QString& line)
 QString checkPasswordFile(const QString& path)
 {
     switch (filePrivacy(path)) {
-    case FilePrivacy::Private:
-        return {};
-    case FilePrivacy::Missing:
-        return QStringLiteral("cannot read the password file %1").arg(path);
-    case FilePrivacy::NotAFile:
-        return QStringLiteral("the password file %1 is not a regular file").arg(path);
-    case FilePrivacy::NotOwned:
-        return QStringLiteral("the password file %1 does not belong to you").arg(path);
+    case FilePrivacy::Private: return {};
+    case FilePrivacy::Missing: return QStringLiteral("cannot read the password file %1").arg(path);
+    case FilePrivacy::NotAFile: return QStringLiteral("the password file %1 is not a regular file").arg(path);
+    case FilePrivacy::NotOwned: return QStringLiteral("the password file %1 does not belong to you").arg(path);
     case FilePrivacy::OpenToOthers:
-        return QStringLiteral("the password file %1 is readable by others; make it readable only by you (chmod 600)").arg(path);
+        return QStringLiteral("the password file %1 is readable by others; make it readable only by you (chmod 600)")
+            .arg(path);
     }
     return {};
 }
@@ -73,7 +70,7 @@ std::optional<QString> promptPassword()
     return QString::fromUtf8(*line);
 }
 
-} // namespace
+}   // namespace
 
 namespace {
 
@@ -125,7 +122,7 @@ int utf8Sequence(const uchar* p, qsizetype left, char32_t* cp)
     return n;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<QString> cliTextFile(const QString& path)
 {
@@ -142,7 +139,9 @@ std::optional<QString> cliTextFile(const QString& path)
         return std::nullopt;
     }
     if (bytes.size() > MaxTextFileBytes) {
-        cliErr(QStringLiteral("%1 is too large for a message's text (more than %2 bytes)").arg(path).arg(MaxTextFileBytes));
+        cliErr(QStringLiteral("%1 is too large for a message's text (more than %2 bytes)")
+                   .arg(path)
+                   .arg(MaxTextFileBytes));
         return std::nullopt;
     }
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData());

@@ -9,25 +9,25 @@
 // Exit statuses of velmora-cli.
 enum CliExit : int {
     ExitOk = 0,
-    ExitUsage = 1,        // bad input: the command line, or a file it names that cannot be read
-    ExitService = 2,      // the service could not be reached or answered with a failure
-    ExitRefused = 3,      // the service refused (wrong credentials, inactive account, ...)
-    ExitInput = 4,        // no user name or password, unreadable password file
-    ExitOutdated = 5,     // the service asks for a newer program version
-    ExitStopped = 6,      // the user stopped a send (Ctrl+C, SIGTERM, SIGHUP)
-    ExitUncertain = 7,    // a send ended with rows whose call had no answer (see --uncertain, resume)
-    ExitPending = 8,      // status --wait: messages still pending when its limit came
-    ExitJournal = 9,      // a send stopped because the send journal could not be written
+    ExitUsage = 1,       // bad input: the command line, or a file it names that cannot be read
+    ExitService = 2,     // the service could not be reached or answered with a failure
+    ExitRefused = 3,     // the service refused (wrong credentials, inactive account, ...)
+    ExitInput = 4,       // no user name or password, unreadable password file
+    ExitOutdated = 5,    // the service asks for a newer program version
+    ExitStopped = 6,     // the user stopped a send (Ctrl+C, SIGTERM, SIGHUP)
+    ExitUncertain = 7,   // a send ended with rows whose call had no answer (see --uncertain, resume)
+    ExitPending = 8,     // status --wait: messages still pending when its limit came
+    ExitJournal = 9,     // a send stopped because the send journal could not be written
 };
 
 // The command line after the global options: the command's own arguments and options.
 struct CliContext
 {
     QString command;
-    QStringList args;           // the command's arguments, options included
-    QString userName;           // --user, else $VELMORA_USER
-    QString passwordFile;       // --password-file
-    int timeoutMs = 0;          // --timeout, 0: the settings' value
+    QStringList args;       // the command's arguments, options included
+    QString userName;       // --user, else $VELMORA_USER
+    QString passwordFile;   // --password-file
+    int timeoutMs = 0;      // --timeout, 0: the settings' value
 
     // The value of "--name VALUE" / "--name=VALUE" among args (removed from args when taken).
     std::optional<QString> takeOption(const QString& name);

@@ -24,7 +24,7 @@ void printCounts(const DoNotSendList::AddCounts& c)
     cliOut(QStringLiteral("not a mobile number: %1").arg(c.NotMobile));
 }
 
-} // namespace
+}   // namespace
 
 CliHelp optOutHelp()
 {
@@ -119,10 +119,11 @@ int printSendCost(CliContext& ctx, const SMSQueue& queue, int sendType, const QS
     if (!figures.Known) {
         // A wrong password comes back as the credit's result.
         const QString meaning = figures.Credit < -1000 ? accountResultMeaning(int(figures.Credit)) : QString();
-        cliOut(meaning.isEmpty() ? QStringLiteral("price per part: unknown (the service gave no account information)")
-                                 : QStringLiteral("price per part: unknown (the service refused the request: %1 (result %2))")
-                                       .arg(meaning)
-                                       .arg(figures.Credit));
+        cliOut(meaning.isEmpty()
+                   ? QStringLiteral("price per part: unknown (the service gave no account information)")
+                   : QStringLiteral("price per part: unknown (the service refused the request: %1 (result %2))")
+                         .arg(meaning)
+                         .arg(figures.Credit));
         cliOut(QStringLiteral("nothing sent (--dry-run)"));
         return ExitRefused;
     }

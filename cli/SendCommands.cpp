@@ -2,6 +2,8 @@
 // numbers, or per-row texts, through the same queue builders and send engine as the program.
 
 #include "cli/CliCommands.h"
+#include "foundation/Console.h"
+#include "foundation/Settings.h"
 #include "messaging/core/DoNotSendList.h"
 #include "messaging/core/QueueBuild.h"
 #include "messaging/core/QueueSheet.h"
@@ -12,8 +14,6 @@
 #include "messaging/core/SendServiceSoap.h"
 #include "messaging/core/SentLog.h"
 #include "messaging/core/TableQueueSource.h"
-#include "foundation/Console.h"
-#include "foundation/Settings.h"
 #include "services/ServiceError.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/SheetTypes.h"
@@ -160,7 +160,11 @@ bool loadOrReport(TableCore& table, const QString& path)
 class ReasonKeepingSender final : public ISendService
 {
 public:
-    ReasonKeepingSender(std::unique_ptr<ISendService> inner, QString* reason) : FInner(std::move(inner)), FReason(reason) {}
+    ReasonKeepingSender(std::unique_ptr<ISendService> inner, QString* reason)
+        : FInner(std::move(inner))
+        , FReason(reason)
+    {
+    }
     QStringList SendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
                             const QString& SMS, QString& Error) override
     {
@@ -211,7 +215,7 @@ bool writeRows(const QString& path, const QList<SMSQueueRow>& rows)
     }
 }
 
-} // namespace
+}   // namespace
 
 CliHelp sendHelp()
 {
@@ -219,21 +223,25 @@ CliHelp sendHelp()
              "send range FROM TO (--text TEXT | --text-file FILE) [--random N] [--plus98]",
              "send rows DOC.VDC NUMBER-COLUMN TEXT-COLUMN [--ticked]"},
             {{"--text", "TEXT", "the message's text"},
-             {"--text-file", "FILE", "the text from FILE instead: UTF-8 (with or without a byte-order mark) or\n"
-                                     "UTF-16 with one (Notepad's \"Unicode\"); a file that is not such text,\n"
-                                     "or holds a NUL or another control character, is refused with the\n"
-                                     "line and column of the first fault"},
+             {"--text-file", "FILE",
+              "the text from FILE instead: UTF-8 (with or without a byte-order mark) or\n"
+              "UTF-16 with one (Notepad's \"Unicode\"); a file that is not such text,\n"
+              "or holds a NUL or another control character, is refused with the\n"
+              "line and column of the first fault"},
              {"--ticked", "", "only the document's ticked rows (column and rows)"},
              {"--random", "N", "range: N numbers drawn at random from the range instead of all"},
              {"--plus98", "", "range: write the numbers as +98... instead of 0..."},
              {"--dry-run", "", "print the recipients, parts, prices, cost and credit; send nothing"},
-             {"--unsent", "FILE", "on a stop, a refusal or a failure, write the rows never handed over\n"
-                                  "(Mobile, SMS) to FILE: Excel 97-2003 when it ends in .xls, else\n"
-                                  "CSV (UTF-8, ';')"},
-             {"--uncertain", "FILE", "write the rows whose call ended without an answer (the operator\n"
-                                     "may or may not have taken them) to FILE, in the same formats"},
-             {"--in-flight", "N", "calls under way at once, 1 to 8 (default: the setting\n"
-                                  "SendCallsInFlight, else 1); batches still go out in queue order"},
+             {"--unsent", "FILE",
+              "on a stop, a refusal or a failure, write the rows never handed over\n"
+              "(Mobile, SMS) to FILE: Excel 97-2003 when it ends in .xls, else\n"
+              "CSV (UTF-8, ';')"},
+             {"--uncertain", "FILE",
+              "write the rows whose call ended without an answer (the operator\n"
+              "may or may not have taken them) to FILE, in the same formats"},
+             {"--in-flight", "N",
+              "calls under way at once, 1 to 8 (default: the setting\n"
+              "SendCallsInFlight, else 1); batches still go out in queue order"},
              {"--no-journal", "", "send even when the send journal cannot be opened"}},
             {"Numbers on the do-not-send list (velmora-cli optout) are left out.",
              "Every run is written to the send journal in the program folder: see 'runs' and 'resume'.",
@@ -284,11 +292,8 @@ bool openJournal(SendRecords& records, bool allowWithout)
         cliErr(QStringLiteral("the send journal was damaged (%1); it was moved to %2 and a new one started")
                    .arg(opened.Error, opened.SetAsideAs));
         [[fallthrough]];
-    case SendJournal::OpenResult::Opened:
-        records.Journalled = true;
-        return true;
-    case SendJournal::OpenResult::Failed:
-        break;
+    case SendJournal::OpenResult::Opened: records.Journalled = true; return true;
+    case SendJournal::OpenResult::Failed: break;
     }
     if (allowWithout) {
         cliErr(QStringLiteral("sending without the send journal (%1)").arg(opened.Error));
@@ -381,7 +386,7 @@ SendServiceFactory reasonKeeping(SendServiceFactory inner, QString& failure)
     };
 }
 
-} // namespace
+}   // namespace
 
 int cmdSend(CliContext& ctx)
 {
@@ -541,7 +546,7 @@ bool openExistingJournal(SendJournal& journal)
     }
 }
 
-} // namespace
+}   // namespace
 
 std::optional<JournalRun> cliJournalRun(SendJournal& journal, qint64 id)
 {

@@ -40,13 +40,14 @@ void printCounts(const DeliveryReport& report)
     cliOut(QStringLiteral("%1 %2").arg(QStringLiteral("pending"), -12).arg(report.pendingCount(), 7));
 }
 
-} // namespace
+}   // namespace
 
 CliHelp statusHelp()
 {
     return {{"status RUN [--export FILE] [--wait [--limit S] [--interval S]]"},
-            {{"--export", "FILE", "write number, status and last check to FILE: .xlsx, .xls, .csv,\n"
-                                  ".html, .xml, .json, .sql or .sqlite by its extension"},
+            {{"--export", "FILE",
+              "write number, status and last check to FILE: .xlsx, .xls, .csv,\n"
+              ".html, .xml, .json, .sql or .sqlite by its extension"},
              {"--wait", "", "ask again until no message is pending"},
              {"--limit", "S", "--wait: for at most S seconds (default 900)"},
              {"--interval", "S", "--wait: every S seconds (default 15)"}},
@@ -92,11 +93,12 @@ int cmdStatus(CliContext& ctx)
         report.load();
         bool onlyPending = false;
         for (;;) {
-            const DeliveryReport::Outcome outcome =
-                report.refresh(*service, run->UserName, password->trimmed(), {}, onlyPending);
+            const DeliveryReport::Outcome outcome = report.refresh(*service, run->UserName, password->trimmed(), {},
+                                                                   onlyPending);
             if (outcome.Failed) {
-                cliErr(QStringLiteral("the operator's answer could not be used (%1); the statuses known before are kept")
-                           .arg(outcome.Detail));
+                cliErr(
+                    QStringLiteral("the operator's answer could not be used (%1); the statuses known before are kept")
+                        .arg(outcome.Detail));
                 exit = outcome.Error.isEmpty() ? ExitService : ExitRefused;
                 break;
             }

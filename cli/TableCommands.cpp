@@ -3,11 +3,11 @@
 #include "cli/CliCommands.h"
 #include "tables/core/CsvFormat.h"
 #include "tables/core/CsvToDocument.h"
-#include "tables/core/ExportWriters.h"
-#include "tables/core/SheetTypes.h"
 #include "tables/core/DataTable.h"
+#include "tables/core/ExportWriters.h"
 #include "tables/core/MobileNumber.h"
 #include "tables/core/NumberCleanup.h"
+#include "tables/core/SheetTypes.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableDocument.h"
 
@@ -51,7 +51,7 @@ namespace {
 bool IsReadable(SheetFormat format)
 {
     return format == SheetFormat::Csv || format == SheetFormat::Xls || format == SheetFormat::Xlsx
-        || format == SheetFormat::Ods;
+           || format == SheetFormat::Ods;
 }
 
 // A file that is plainly not a document, said in words a user can act on before the document
@@ -71,7 +71,8 @@ void checkLooksLikeDocument(const QString& path)
                                              "velmora-cli table convert %1 %3.VDC")
                                   .arg(path, sheetFormatName(format), QFileInfo(path).completeBaseName()));
     throw FileFormatError(QStringLiteral("%1 is not a table document (.VDC): a document is a ZIP archive, and this "
-                                         "file is not one").arg(path));
+                                         "file is not one")
+                              .arg(path));
 }
 
 int Info(const QString& path)
@@ -169,7 +170,10 @@ int DocumentToDocument(const QString& in, const QString& out)
     int columns = 0;
     for (const RecordId id : setting->Order())
         columns += name->StringAt(id) != QLatin1String(TickFieldName);
-    cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(table.getDataTable()->RecordCount()).arg(columns).arg(target));
+    cliOut(QStringLiteral("%1 rows, %2 columns written to %3")
+               .arg(table.getDataTable()->RecordCount())
+               .arg(columns)
+               .arg(target));
     return ExitOk;
 }
 
@@ -228,7 +232,8 @@ int SheetToDocument(const Sheet& sheet, const QString& out)
 int SheetToSheet(const Sheet& sheet, SheetFormat format, const QString& out)
 {
     WriteRows(format, out, SheetSource::fromSheet(sheet));
-    cliOut(QStringLiteral("%1 rows, %2 columns written to %3").arg(sheet.Rows.size()).arg(sheet.columnCount()).arg(out));
+    cliOut(
+        QStringLiteral("%1 rows, %2 columns written to %3").arg(sheet.Rows.size()).arg(sheet.columnCount()).arg(out));
     return ExitOk;
 }
 
@@ -311,7 +316,7 @@ int CleanNumbers(const QString& in, const QString& columnName, const QString& ou
     return ExitOk;
 }
 
-} // namespace
+}   // namespace
 
 CliHelp tableHelp()
 {

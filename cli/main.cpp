@@ -1,9 +1,9 @@
 // velmora-cli: sign in, credit, account information, news and version from the command line.
 
+#include "cli/CliCommands.h"
 #include "foundation/AppDir.h"
 #include "foundation/Console.h"
 #include "foundation/Settings.h"
-#include "cli/CliCommands.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -20,13 +20,13 @@ const QList<CliCommand>& cliCommandTable()
         {"version", "", "show this build and the version the service offers", cmdVersion, nullptr},
         {"send", "column DOC COL | range FROM TO | rows DOC NUMCOL TEXTCOL",
          "send a text to a document's column or a range, or per-row texts", cmdSend, sendHelp},
-        {"runs", "[--clear]", "list the runs of the send journal with their counts; --clear removes finished ones", cmdRuns,
-         runsHelp},
-        {"resume", "RUN [--resend-uncertain]", "send what a journalled run has left; with --resend-uncertain also its uncertain rows",
-         cmdResume, resumeHelp},
+        {"runs", "[--clear]", "list the runs of the send journal with their counts; --clear removes finished ones",
+         cmdRuns, runsHelp},
+        {"resume", "RUN [--resend-uncertain]",
+         "send what a journalled run has left; with --resend-uncertain also its uncertain rows", cmdResume, resumeHelp},
         {"status", "RUN [--export FILE] [--wait]",
-         "what became of a run's messages: counts per status, the table exported, --wait until none is pending", cmdStatus,
-         statusHelp},
+         "what became of a run's messages: counts per status, the table exported, --wait until none is pending",
+         cmdStatus, statusHelp},
         {"table", "info FILE.VDC | convert IN OUT | clean-numbers DOC COL [--out DOC]",
          "a table document's columns and rows; converts between .VDC, CSV, xls, xlsx, ods and others; clean mobile numbers",
          cmdTable, tableHelp},
@@ -43,8 +43,9 @@ const QList<CliOption>& globalOptions()
 {
     static const QList<CliOption> options = {
         {"--user", "NAME", "the account's user name (or $VELMORA_USER)"},
-        {"--password-file", "FILE", "read the password from FILE, which must be readable only by you;\n"
-                                    "else $VELMORA_PASSWORD, else a prompt without echo"},
+        {"--password-file", "FILE",
+         "read the password from FILE, which must be readable only by you;\n"
+         "else $VELMORA_PASSWORD, else a prompt without echo"},
         {"--server", "URL", "the operator's address, e.g. http://127.0.0.1:8731/"},
         {"--appdir", "DIR", "read Settings.ini from DIR"},
         {"--timeout", "MS", "receive time-out of each call"},
@@ -85,12 +86,14 @@ void usage()
     cliOut(QString());
     cliOut(QStringLiteral("commands:"));
     for (const CliCommand& c : cliCommandTable()) {
-        const QString head = QStringLiteral("%1 %2").arg(QString::fromLatin1(c.name), QString::fromLatin1(c.usage)).trimmed();
+        const QString head =
+            QStringLiteral("%1 %2").arg(QString::fromLatin1(c.name), QString::fromLatin1(c.usage)).trimmed();
         // A long synopsis gets its own line, the summary the next one.
         if (head.size() < 24)
             cliOut(QStringLiteral("  %1%2").arg(head, -24).arg(QString::fromLatin1(c.summary)));
         else
-            cliOut(QStringLiteral("  %1\n  %2%3").arg(head, QString(24, QLatin1Char(' ')), QString::fromLatin1(c.summary)));
+            cliOut(QStringLiteral("  %1\n  %2%3")
+                       .arg(head, QString(24, QLatin1Char(' ')), QString::fromLatin1(c.summary)));
     }
     cliOut(QString());
     cliOut(QStringLiteral("velmora-cli COMMAND --help shows a command's own forms and options."));
@@ -98,8 +101,10 @@ void usage()
     cliOut(QStringLiteral("options:"));
     printOptions(globalOptions(), false);
     cliOut(QString());
-    cliOut(QStringLiteral("exit status: 0 done, 1 bad input (usage, or a file that cannot be read), 2 service failure,"));
-    cliOut(QStringLiteral("             3 refused by the service, 4 missing password or user, 5 a newer program version is required,"));
+    cliOut(
+        QStringLiteral("exit status: 0 done, 1 bad input (usage, or a file that cannot be read), 2 service failure,"));
+    cliOut(QStringLiteral(
+        "             3 refused by the service, 4 missing password or user, 5 a newer program version is required,"));
     cliOut(QStringLiteral("             6 a send stopped by the user, 7 a send left rows of unknown fate,"));
     cliOut(QStringLiteral("             8 status --wait ended with messages still pending,"));
     cliOut(QStringLiteral("             9 a send stopped because the send journal could not be written"));
@@ -159,7 +164,7 @@ std::optional<QString> passwordLikeOption(const QStringList& args)
     return std::nullopt;
 }
 
-} // namespace
+}   // namespace
 
 void printCommandHelp(const QString& command, bool asked)
 {
@@ -174,7 +179,8 @@ void printCommandHelp(const QString& command, bool asked)
     if (forms.isEmpty())
         forms << QStringLiteral("%1 %2").arg(QString::fromLatin1(c->name), QString::fromLatin1(c->usage)).trimmed();
     for (qsizetype i = 0; i < forms.size(); ++i)
-        printLine(QStringLiteral("%1velmora-cli [options] %2").arg(i == 0 ? QStringLiteral("usage: ") : QStringLiteral("       "), forms.at(i)),
+        printLine(QStringLiteral("%1velmora-cli [options] %2")
+                      .arg(i == 0 ? QStringLiteral("usage: ") : QStringLiteral("       "), forms.at(i)),
                   toErr);
     printLine(QString::fromLatin1(c->summary), toErr);
     if (!help.options.isEmpty()) {
@@ -187,7 +193,9 @@ void printCommandHelp(const QString& command, bool asked)
     for (const char* n : help.notes)
         printLine(QString::fromUtf8(n), toErr);
     printLine(QString(), toErr);
-    printLine(QStringLiteral("The options of every command (--user, --password-file, --server, ...): velmora-cli --help"), toErr);
+    printLine(
+        QStringLiteral("The options of every command (--user, --password-file, --server, ...): velmora-cli --help"),
+        toErr);
 }
 
 namespace {
@@ -207,7 +215,7 @@ void useServer(const QString& base)
     setSettings(s);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char* argv[])
 {
@@ -223,7 +231,9 @@ int main(int argc, char* argv[])
     }
     const bool help = ctx.takeFlag(QStringLiteral("help")) | (ctx.args.removeAll(QStringLiteral("-h")) > 0);
     if (!help && ctx.takeFlag(QStringLiteral("version"))) {
-        cliOut(QStringLiteral("velmora-cli %1 (client build %2)").arg(QStringLiteral(VELMORA_VERSION)).arg(ClientBuildNumber));
+        cliOut(QStringLiteral("velmora-cli %1 (client build %2)")
+                   .arg(QStringLiteral(VELMORA_VERSION))
+                   .arg(ClientBuildNumber));
         return ExitOk;
     }
     if (const std::optional<QString> option = passwordLikeOption(ctx.args)) {

@@ -30,7 +30,7 @@ bool isWritableFolder(const QString& dir)
     return probe.open();
 }
 
-} // namespace
+}   // namespace
 
 void setAppDir(const QString& dir)
 {
@@ -102,10 +102,11 @@ QString userDataFolder()
 #else
     QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #endif
-    return data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share/Velmora") : data + QStringLiteral("/Velmora");
+    return data.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share/Velmora")
+                          : data + QStringLiteral("/Velmora");
 }
 
-} // namespace
+}   // namespace
 
 QString defaultAppDir(const QString& exeDir)
 {
@@ -123,7 +124,7 @@ QString AppDir()
 {
     if (!overrideDir().isEmpty())
         return overrideDir();
-    static const QString resolved =
-        defaultAppDir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString());
+    static const QString resolved = defaultAppDir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                                               : QString());
     return resolved;
 }

@@ -6,8 +6,8 @@
 // The program folder, with a trailing "/". It is the folder of the executable when that
 // folder is writable (a portable install); otherwise, and always for a program installed under
 // /usr (on Windows under Program Files), the per-user data folder that the desktop program and
-// velmora-cli share: ~/.local/share/Velmora/ (on Windows %APPDATA%\Velmora\). The command line option --appdir DIR or the environment variable
-// VELMORA_APPDIR override both.
+// velmora-cli share: ~/.local/share/Velmora/ (on Windows %APPDATA%\Velmora\). The command line option --appdir DIR or
+// the environment variable VELMORA_APPDIR override both.
 QString AppDir();
 // The folder AppDir() chooses, without overrides, for an executable in exeDir.
 QString defaultAppDir(const QString& exeDir);

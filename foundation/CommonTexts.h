@@ -7,5 +7,6 @@
 // Shown by every handler whose service call failed.
 inline QString connectionErrorText()
 {
-    return QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و");
+    return QStringLiteral(
+        "سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و");
 }

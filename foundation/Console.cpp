@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
 #include <termios.h>
 #include <unistd.h>
@@ -26,8 +26,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     GStopRequested = 1;
     switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        return TRUE;
+    case CTRL_BREAK_EVENT: return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
@@ -35,8 +34,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
         if (GReleased)
             ::WaitForSingleObject(GReleased, 4500);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -47,8 +45,10 @@ int fileno(StdStream stream)
 
 #else
 
-struct sigaction GOld[3] {};
-struct sigaction GOldPipe {};
+struct sigaction GOld[3]{};
+struct sigaction GOldPipe
+{
+};
 constexpr int kStopSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 void onStopSignal(int)
@@ -63,7 +63,7 @@ int fileno(StdStream stream)
 
 #endif
 
-} // namespace
+}   // namespace
 
 #ifdef Q_OS_WIN
 
@@ -161,7 +161,7 @@ std::optional<QByteArray> readLineWithoutEcho(int maxBytes)
 {
     if (!::isatty(STDIN_FILENO))
         return std::nullopt;
-    termios old {};
+    termios old{};
     const bool haveTerm = ::tcgetattr(STDIN_FILENO, &old) == 0;
     if (haveTerm) {
         termios quiet = old;
@@ -185,12 +185,16 @@ StopRequests::StopRequests()
     if (GDepth++ > 0)
         return;
     GStopRequested = 0;
-    struct sigaction sa {};
+    struct sigaction sa
+    {
+    };
     sa.sa_handler = onStopSignal;
     sigemptyset(&sa.sa_mask);
     for (int i = 0; i < 3; ++i)
         sigaction(kStopSignals[i], &sa, &GOld[i]);
-    struct sigaction ignore {};
+    struct sigaction ignore
+    {
+    };
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &GOldPipe);

@@ -67,7 +67,7 @@ int findKey(const QStringList& lines, const QString& section, const QString& key
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 namespace Ini {
 
@@ -87,8 +87,9 @@ QString readString(const QString& path, const QString& section, const QString& k
     const QString t = lines.at(i).trimmed();
     QString v = t.mid(t.indexOf(QLatin1Char('=')) + 1).trimmed();
     // As the profile functions do: one pair of surrounding quotes is removed.
-    if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-                          || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+    if (v.size() >= 2
+        && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
         v = v.mid(1, v.size() - 2);
     return v;
 }
@@ -134,7 +135,7 @@ void writeBool(const QString& path, const QString& section, const QString& key, 
     writeString(path, section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-} // namespace Ini
+}   // namespace Ini
 
 QString dataIniPath()
 {

@@ -23,7 +23,7 @@ void writeString(const QString& path, const QString& section, const QString& key
 bool readBool(const QString& path, const QString& section, const QString& key, bool def = false);
 void writeBool(const QString& path, const QString& section, const QString& key, bool value);
 bool hasKey(const QString& path, const QString& section, const QString& key);
-} // namespace Ini
+}   // namespace Ini
 
 // The helpers over AppDir() + "Data.ini".
 QString dataIniPath();

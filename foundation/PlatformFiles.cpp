@@ -5,8 +5,8 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
-#include <io.h>
 #include <windows.h>
+#include <io.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +35,7 @@ mode_t CreationMask()
 }
 #endif
 
-} // namespace
+}   // namespace
 
 bool syncToDisk(QFileDevice& file)
 {
@@ -74,7 +74,9 @@ bool giveAccessOf(QFileDevice& file, const QString& replaced)
     Q_UNUSED(replaced);
     return true;
 #else
-    struct stat old {};
+    struct stat old
+    {
+    };
     const mode_t mode = ::stat(QFile::encodeName(replaced).constData(), &old) == 0 ? old.st_mode & 07777
                                                                                    : 0666 & ~CreationMask();
     return file.handle() >= 0 && ::fchmod(file.handle(), mode) == 0;
@@ -89,7 +91,9 @@ FilePrivacy filePrivacy(const QString& path)
         return FilePrivacy::Missing;
     return info.isFile() ? FilePrivacy::Private : FilePrivacy::NotAFile;
 #else
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return FilePrivacy::Missing;
     if (!S_ISREG(st.st_mode))

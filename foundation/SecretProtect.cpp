@@ -27,13 +27,14 @@ namespace {
 // cannot open (nor the other way round): such a value is treated as absent.
 constexpr const char* WindowsSecretMarker = "{VLMW1}";
 
-} // namespace
+}   // namespace
 
 SecretForm classifySecret(const QString& stored)
 {
     if (stored.isEmpty())
         return SecretForm::Empty;
-    return stored.startsWith(QLatin1String(ProtectedSecretMarker)) || stored.startsWith(QLatin1String(WindowsSecretMarker))
+    return stored.startsWith(QLatin1String(ProtectedSecretMarker))
+                   || stored.startsWith(QLatin1String(WindowsSecretMarker))
                ? SecretForm::Protected
                : SecretForm::Plain;
 }
@@ -50,14 +51,14 @@ DATA_BLOB Blob(const QByteArray& bytes)
     return DATA_BLOB{DWORD(bytes.size()), reinterpret_cast<BYTE*>(const_cast<char*>(bytes.constData()))};
 }
 
-} // namespace
+}   // namespace
 
 QString protectSecret(const QString& plain)
 {
     const QByteArray message = plain.toUtf8();
     DATA_BLOB in = Blob(message);
     DATA_BLOB entropy = Blob(Entropy);
-    DATA_BLOB out {};
+    DATA_BLOB out{};
     if (!::CryptProtectData(&in, L"Velmora", &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         throw SecretProtectError(QStringLiteral("رمز عبور ذخیره نشد ؛ ویندوز آن را رمزگذاری نکرد ."),
                                  QStringLiteral("CryptProtectData failed: error %1").arg(::GetLastError()));
@@ -69,12 +70,9 @@ QString protectSecret(const QString& plain)
 std::optional<QString> unprotectSecret(const QString& stored)
 {
     switch (classifySecret(stored)) {
-    case SecretForm::Empty:
-        return QString();
-    case SecretForm::Plain:
-        return stored;
-    case SecretForm::Protected:
-        break;
+    case SecretForm::Empty: return QString();
+    case SecretForm::Plain: return stored;
+    case SecretForm::Protected: break;
     }
     if (!stored.startsWith(QLatin1String(WindowsSecretMarker)))
         return std::nullopt;
@@ -84,7 +82,7 @@ std::optional<QString> unprotectSecret(const QString& stored)
         return std::nullopt;
     DATA_BLOB in = Blob(*decoded);
     DATA_BLOB entropy = Blob(Entropy);
-    DATA_BLOB out {};
+    DATA_BLOB out{};
     // Another user's value, or one from another machine, does not open.
     if (!::CryptUnprotectData(&in, nullptr, &entropy, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         return std::nullopt;
@@ -155,16 +153,20 @@ enum class KeyState { Missing, Good, Damaged };
 KeyState readKey(const QString& path, QByteArray* key)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(native.constData(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? KeyState::Missing : KeyState::Damaged;   // ENOTDIR: a file where its folder should be
+        return errno == ENOENT || errno == ENOTDIR ? KeyState::Missing
+                                                   : KeyState::Damaged;   // ENOTDIR: a file where its folder should be
     if (!S_ISREG(st.st_mode) || st.st_size != crypto_secretbox_KEYBYTES)
         return KeyState::Damaged;
     if (st.st_mode & (S_IRWXG | S_IRWXO)) {
         if (::chmod(native.constData(), S_IRUSR | S_IWUSR) == 0)
-            pendingWarning() = QStringLiteral("فایل کلید رمز عبور ذخیره شده (%1) برای دیگر کاربران این رایانه هم خواندنی بود ؛ "
-                                              "دسترسی آن به خود شما محدود شد . اگر دیگران به رایانه دسترسی داشته اند ، "
-                                              "بهتر است رمز عبور خود را تغییر دهید .")
+            pendingWarning() = QStringLiteral(
+                                   "فایل کلید رمز عبور ذخیره شده (%1) برای دیگر کاربران این رایانه هم خواندنی بود ؛ "
+                                   "دسترسی آن به خود شما محدود شد . اگر دیگران به رایانه دسترسی داشته اند ، "
+                                   "بهتر است رمز عبور خود را تغییر دهید .")
                                    .arg(ltrPath(path));
     }
     QFile f(path);
@@ -195,7 +197,8 @@ QByteArray loadOrCreateKey(bool create)
             keyFileError(path, QStringLiteral("خراب است و جایگزین نمی شود"), QString::fromLocal8Bit(strerror(errno)));
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        keyFileError(path, QStringLiteral("ساخته نمی شود چون پوشه آن ساخته نمی شود"), QStringLiteral("cannot create its folder"));
+        keyFileError(path, QStringLiteral("ساخته نمی شود چون پوشه آن ساخته نمی شود"),
+                     QStringLiteral("cannot create its folder"));
     key.resize(crypto_secretbox_KEYBYTES);
     randombytes_buf(key.data(), key.size());
     // O_EXCL: when another process created the file first, its key wins.
@@ -216,7 +219,7 @@ QByteArray loadOrCreateKey(bool create)
     return key;
 }
 
-} // namespace
+}   // namespace
 
 QString takeSecretKeyWarning()
 {
@@ -254,20 +257,17 @@ QString protectSecret(const QString& plain)
     auto* nonce = reinterpret_cast<unsigned char*>(out.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()),
-                          nonce, reinterpret_cast<const unsigned char*>(key.constData()));
+                          reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()), nonce,
+                          reinterpret_cast<const unsigned char*>(key.constData()));
     return QLatin1String(ProtectedSecretMarker) + QString::fromLatin1(out.toBase64());
 }
 
 std::optional<QString> unprotectSecret(const QString& stored)
 {
     switch (classifySecret(stored)) {
-    case SecretForm::Empty:
-        return QString();
-    case SecretForm::Plain:
-        return stored;
-    case SecretForm::Protected:
-        break;
+    case SecretForm::Empty: return QString();
+    case SecretForm::Plain: return stored;
+    case SecretForm::Protected: break;
     }
     if (!stored.startsWith(QLatin1String(ProtectedSecretMarker)))
         return std::nullopt;   // sealed by Windows
@@ -279,8 +279,8 @@ std::optional<QString> unprotectSecret(const QString& stored)
     }
     if (key.isEmpty())
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(
-        stored.mid(int(qstrlen(ProtectedSecretMarker))).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(int(qstrlen(ProtectedSecretMarker))).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     const QByteArray& box = *decoded;

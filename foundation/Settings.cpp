@@ -93,7 +93,7 @@ AppSettings load()
     return withSiteSlash(s);
 }
 
-} // namespace
+}   // namespace
 
 AppSettings AppSettings::defaults(int port)
 {
@@ -112,9 +112,8 @@ AppSettings AppSettings::defaults(int port)
     s.OperatorSiteText = QStringLiteral("www.velmora-sms.example");
     s.WebWindowCaption = QStringLiteral("Velmora SMS - www.velmora-sms.example");
     s.MakerStatement = QStringLiteral("نرم افزار ارسال پیامک ولمورا\nنسخه Small 2012\nتولید سال ۱۳۹۰");
-    s.OperatorContactText = QStringLiteral(
-        "نشانی : تهران\nتلفن : 021-00000000    فکس : 021-00000001\n"
-        "پست الکترونیک : info@velmora-sms.example\nwww.velmora-sms.example");
+    s.OperatorContactText = QStringLiteral("نشانی : تهران\nتلفن : 021-00000000    فکس : 021-00000001\n"
+                                           "پست الکترونیک : info@velmora-sms.example\nwww.velmora-sms.example");
     s.OperatorPhoneText = QStringLiteral("تلفن : 021-00000000");
     return s;
 }

@@ -19,17 +19,17 @@ struct AppSettings
     QString UtilityServiceWsdl;
     QString MainServiceNamespace;
     QString UtilityServiceNamespace;
-    QString OperatorSiteUrl;         // the operator's web site, ends with "/"
-    QString ClientPassPhrase;        // nine characters, sent as LogPass to ConnectToWebsite
+    QString OperatorSiteUrl;    // the operator's web site, ends with "/"
+    QString ClientPassPhrase;   // nine characters, sent as LogPass to ConnectToWebsite
     QString OperatorSocialPageUrl;
-    QString ActivationNumber;        // the number a new user texts the activation code to
-    QString OperatorSiteText;        // the web site address as shown to the user
-    QString WebWindowCaption;        // caption of the web page window
-    QString MakerStatement;          // the about window's statement (three lines)
-    QString OperatorContactText;     // address, telephone, fax, e-mail and web site
-    QString OperatorPhoneText;       // the telephone line under the registration window
-    int ServiceTimeoutMs = 60000;    // receive time-out of the windows' own transports
-    int SendCallsInFlight = 1;       // send engine calls under way at once (1 to 8)
+    QString ActivationNumber;       // the number a new user texts the activation code to
+    QString OperatorSiteText;       // the web site address as shown to the user
+    QString WebWindowCaption;       // caption of the web page window
+    QString MakerStatement;         // the about window's statement (three lines)
+    QString OperatorContactText;    // address, telephone, fax, e-mail and web site
+    QString OperatorPhoneText;      // the telephone line under the registration window
+    int ServiceTimeoutMs = 60000;   // receive time-out of the windows' own transports
+    int SendCallsInFlight = 1;      // send engine calls under way at once (1 to 8)
 
     static AppSettings defaults(int port = DefaultOperatorPort);
     static constexpr int DefaultOperatorPort = 8731;

@@ -7,7 +7,8 @@ namespace {
 
 [[noreturn]] void noResult(const QString& operation)
 {
-    throw ServiceError(ServiceError::Kind::BadReply, QStringLiteral("Unreadable reply: no result in %1Response").arg(operation));
+    throw ServiceError(ServiceError::Kind::BadReply,
+                       QStringLiteral("Unreadable reply: no result in %1Response").arg(operation));
 }
 
 // One child: it is the result whatever its name. Several: the first named as one of the
@@ -54,9 +55,9 @@ QString inOut(const SoapReply& reply, const QString& name, const QString& curren
 const QString kGetRemainingCredit = QStringLiteral("GetRemainingCredit");
 const QString kGetUserInfo = QStringLiteral("GetUserInfo");
 // GetUserInfo's in-out parameters, in order.
-const char* const kUserInfoParams[] = {"InternetLineNumber", "LastConnect",     "RegisterDate",
-                                       "AppChargeDate",      "Shared",          "FarsiSMSPrice",
-                                       "EnglishSMSPrice",    "SendedSMSCount",  "RecivedSMSCount"};
+const char* const kUserInfoParams[] = {"InternetLineNumber", "LastConnect",    "RegisterDate",
+                                       "AppChargeDate",      "Shared",         "FarsiSMSPrice",
+                                       "EnglishSMSPrice",    "SendedSMSCount", "RecivedSMSCount"};
 using UserInfoValues = QString* (&)[std::size(kUserInfoParams)];
 
 void writeCredentials(SoapRequestWriter& w, const QString& UserName, const QString& Password)
@@ -87,10 +88,7 @@ int readUserInfo(const SoapReply& reply, UserInfoValues values)
 class ServiceSoapProxy final : public ServiceSoap
 {
 public:
-    ServiceSoapProxy(SoapTransport* transport, const QString& ns)
-        : FClient(transport, ns)
-    {
-    }
+    ServiceSoapProxy(SoapTransport* transport, const QString& ns) : FClient(transport, ns) {}
 
     SoapClient& client() { return FClient; }
     SoapTransport& transport() override { return FClient.transport(); }
@@ -176,10 +174,9 @@ public:
         return intResult(FClient.call(kGetRemainingCredit, w), kGetRemainingCredit);
     }
 
-    int GetUserInfo(const QString& UserName, const QString& Password, QString& InternetLineNumber,
-                    QString& LastConnect, QString& RegisterDate, QString& AppChargeDate, QString& Shared,
-                    QString& FarsiSMSPrice, QString& EnglishSMSPrice, QString& SendedSMSCount,
-                    QString& RecivedSMSCount) override
+    int GetUserInfo(const QString& UserName, const QString& Password, QString& InternetLineNumber, QString& LastConnect,
+                    QString& RegisterDate, QString& AppChargeDate, QString& Shared, QString& FarsiSMSPrice,
+                    QString& EnglishSMSPrice, QString& SendedSMSCount, QString& RecivedSMSCount) override
     {
         QString* values[] = {&InternetLineNumber, &LastConnect,     &RegisterDate,   &AppChargeDate,  &Shared,
                              &FarsiSMSPrice,      &EnglishSMSPrice, &SendedSMSCount, &RecivedSMSCount};
@@ -251,15 +248,19 @@ private:
     SoapClient FClient;
 };
 
-} // namespace
+}   // namespace
 
 const QStringList& serviceSoapResultNames()
 {
     static const QStringList names = {
-        QStringLiteral("HagigiRegisterNewUserResult"), QStringLiteral("HogogiRegisterNewUserResult"),
-        QStringLiteral("UserLogInResult"),             QStringLiteral("GetRemainingCreditResult"),
-        QStringLiteral("GetUserInfoResult"),           QStringLiteral("SendBulkSMSResult"),
-        QStringLiteral("GetSMSStatusResult"),          QStringLiteral("GetOneSMSStatusResult"),
+        QStringLiteral("HagigiRegisterNewUserResult"),
+        QStringLiteral("HogogiRegisterNewUserResult"),
+        QStringLiteral("UserLogInResult"),
+        QStringLiteral("GetRemainingCreditResult"),
+        QStringLiteral("GetUserInfoResult"),
+        QStringLiteral("SendBulkSMSResult"),
+        QStringLiteral("GetSMSStatusResult"),
+        QStringLiteral("GetOneSMSStatusResult"),
     };
     return names;
 }

@@ -22,12 +22,11 @@ public:
                                       const QString& CodePosti, const QString& job, const QString& JobTitle,
                                       const QString& UserName, const QString& Password) = 0;
     virtual int HogogiRegisterNewUser(const QString& FName, const QString& LName, const QString& BDate,
-                                      const QString& EMail, const QString& Mobile, int Sex,
-                                      const QString& CompanyName, const QString& CompanyJob,
-                                      const QString& CompanyRegNumber, const QString& WebSite,
-                                      const QString& CityCode, const QString& Tel, const QString& Fax,
-                                      const QString& Ostan, const QString& City, const QString& Address,
-                                      const QString& CodePosti, const QString& UserName,
+                                      const QString& EMail, const QString& Mobile, int Sex, const QString& CompanyName,
+                                      const QString& CompanyJob, const QString& CompanyRegNumber,
+                                      const QString& WebSite, const QString& CityCode, const QString& Tel,
+                                      const QString& Fax, const QString& Ostan, const QString& City,
+                                      const QString& Address, const QString& CodePosti, const QString& UserName,
                                       const QString& Password) = 0;
     virtual int UserLogIn(const QString& UserName, const QString& Password, QString& Description) = 0;
     virtual int GetRemainingCredit(const QString& UserName, const QString& Password) = 0;
@@ -37,8 +36,8 @@ public:
                             QString& RecivedSMSCount) = 0;
     virtual ArrayOfString SendBulkSMS(const QString& UserName, const QString& Password, const ArrayOfString& MobNum,
                                       const QString& SMS, QString& Error) = 0;
-    virtual ArrayOfString GetSMSStatus(const QString& UserName, const QString& Password,
-                                       const ArrayOfString& SMSIDs, QString& Error) = 0;
+    virtual ArrayOfString GetSMSStatus(const QString& UserName, const QString& Password, const ArrayOfString& SMSIDs,
+                                       QString& Error) = 0;
     virtual QString GetOneSMSStatus(const QString& UserName, const QString& Password, const QString& SMSID) = 0;
 
     // GetRemainingCredit and GetUserInfo without waiting, for a window that answers meanwhile: the

@@ -18,12 +18,10 @@ bool ServiceError::mayHaveArrived() const
         // A gateway that got no answer from the service behind it.
         return FHttpStatus == 502 || FHttpStatus == 504;
     case Kind::Network:
-    case Kind::Timeout:
-        return FRequestSent;
+    case Kind::Timeout: return FRequestSent;
     case Kind::Tls:
     case Kind::Fault:
-    case Kind::Busy:
-        return false;
+    case Kind::Busy: return false;
     }
     return true;
 }

@@ -11,13 +11,13 @@ class ServiceError : public VelmoraError
 {
 public:
     enum class Kind {
-        Network,   // connection refused, dropped, DNS, proxy
-        Tls,       // certificate or handshake failure on HTTPS
-        Timeout,   // nothing received within the receive time-out
-        Http,      // a reply with an HTTP status other than 200 and no SOAP fault
-        Fault,     // a SOAP fault
-        BadReply,  // a reply that is not the expected SOAP message
-        Busy,      // a second call on a transport whose call is still under way
+        Network,    // connection refused, dropped, DNS, proxy
+        Tls,        // certificate or handshake failure on HTTPS
+        Timeout,    // nothing received within the receive time-out
+        Http,       // a reply with an HTTP status other than 200 and no SOAP fault
+        Fault,      // a SOAP fault
+        BadReply,   // a reply that is not the expected SOAP message
+        Busy,       // a second call on a transport whose call is still under way
     };
 
     ServiceError(Kind kind, const QString& message, int httpStatus = 0, const QString& faultCode = {});

@@ -87,9 +87,9 @@ WsdlBinding parseWsdlBinding(const QByteArray& wsdl, const QString& service, con
         throw ServiceError(ServiceError::Kind::BadReply,
                            QStringLiteral("Unreadable service description: ") + xml.errorString());
     if (b.endpoint.isEmpty())
-        throw ServiceError(ServiceError::Kind::BadReply,
-                           QStringLiteral("The service description has no SOAP 1.2 port %1 of service %2")
-                               .arg(port, service));
+        throw ServiceError(
+            ServiceError::Kind::BadReply,
+            QStringLiteral("The service description has no SOAP 1.2 port %1 of service %2").arg(port, service));
     return b;
 }
 

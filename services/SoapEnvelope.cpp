@@ -2,8 +2,8 @@
 
 #include "services/ServiceError.h"
 
-#include <memory>
 #include <QXmlStreamReader>
+#include <memory>
 
 namespace {
 
@@ -26,20 +26,14 @@ QString readText(QXmlStreamReader& xml)
     while (depth > 0 && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            text += xml.text();
-            break;
+        case QXmlStreamReader::EntityReference: text += xml.text(); break;
         case QXmlStreamReader::StartElement:
             if (++depth + 4 > SoapMaxDepth)
                 badReply(QStringLiteral("elements nested deeper than %1").arg(SoapMaxDepth));
             break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::DTD:
-            badReply(QStringLiteral("document type declarations are not accepted"));
-        default:
-            break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::DTD: badReply(QStringLiteral("document type declarations are not accepted"));
+        default: break;
         }
     }
     return text;
@@ -87,10 +81,9 @@ bool declaresOtherEncoding(const QByteArray& body)
     return head.mid(at + 10, 5) != "utf-8";
 }
 
-} // namespace
+}   // namespace
 
-SoapRequestWriter::SoapRequestWriter(const QString& serviceNamespace, const QString& operation)
-    : FWriter(&FBuffer)
+SoapRequestWriter::SoapRequestWriter(const QString& serviceNamespace, const QString& operation) : FWriter(&FBuffer)
 {
     FBuffer.reserve(2048);
     FWriter.writeStartDocument(QStringLiteral("1.0"));
@@ -128,7 +121,7 @@ void writeText(QXmlStreamWriter& w, const QString& name, const QString& value)
     w.writeEndElement();
 }
 
-} // namespace
+}   // namespace
 
 void SoapRequestWriter::add(const QString& name, const QString& value)
 {

@@ -34,7 +34,7 @@ private:
 // One child of the reply element: its text, or its items when it holds child elements.
 struct SoapReplyPart
 {
-    QString name;          // local name
+    QString name;   // local name
     QString text;
     QStringList items;
     bool hasChildElements = false;

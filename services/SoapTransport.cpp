@@ -26,8 +26,8 @@ public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
     {
         const QString host = query.peerHostName();
-        if (host == QLatin1String("localhost") || host.startsWith(QLatin1String("127."))
-            || host == QLatin1String("::1") || host == QLatin1String("[::1]"))
+        if (host == QLatin1String("localhost") || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1")
+            || host == QLatin1String("[::1]"))
             return {QNetworkProxy(QNetworkProxy::NoProxy)};
         return systemProxyForQuery(query);
     }
@@ -46,12 +46,9 @@ private:
 ServiceError::Kind kindOf(QNetworkReply::NetworkError e)
 {
     switch (e) {
-    case QNetworkReply::SslHandshakeFailedError:
-        return ServiceError::Kind::Tls;
-    case QNetworkReply::TimeoutError:
-        return ServiceError::Kind::Timeout;
-    default:
-        return ServiceError::Kind::Network;
+    case QNetworkReply::SslHandshakeFailedError: return ServiceError::Kind::Tls;
+    case QNetworkReply::TimeoutError: return ServiceError::Kind::Timeout;
+    default: return ServiceError::Kind::Network;
     }
 }
 
@@ -59,7 +56,8 @@ ServiceError::Kind kindOf(QNetworkReply::NetworkError e)
 // for a connection closed under a request that cannot be sent twice is only "Unknown error".
 QString networkFailure(const QNetworkReply& reply, const QUrl& target)
 {
-    const QString peer = target.port() > 0 ? QStringLiteral("%1:%2").arg(target.host()).arg(target.port()) : target.host();
+    const QString peer = target.port() > 0 ? QStringLiteral("%1:%2").arg(target.host()).arg(target.port())
+                                           : target.host();
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
         return QStringLiteral("Connection refused by %1: no service is listening there").arg(peer);
@@ -67,15 +65,11 @@ QString networkFailure(const QNetworkReply& reply, const QUrl& target)
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::ContentReSendError:
         return QStringLiteral("The connection to %1 was closed before an answer came").arg(peer);
-    case QNetworkReply::HostNotFoundError:
-        return QStringLiteral("Host %1 not found").arg(target.host());
-    case QNetworkReply::TimeoutError:
-        return QStringLiteral("The connection to %1 timed out").arg(peer);
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("Host %1 not found").arg(target.host());
+    case QNetworkReply::TimeoutError: return QStringLiteral("The connection to %1 timed out").arg(peer);
     case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-        return QStringLiteral("The network is not available");
-    default:
-        break;
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("The network is not available");
+    default: break;
     }
     const QString qt = reply.errorString();
     if (qt.isEmpty() || qt == QLatin1String("Unknown error"))
@@ -83,7 +77,7 @@ QString networkFailure(const QNetworkReply& reply, const QUrl& target)
     return qt;
 }
 
-} // namespace
+}   // namespace
 
 // The request body as a device that cannot be read twice. Qt's HTTP layer resends a request
 // on its own when a connection closes before the reply; a SendBulkSMS must never go out twice
@@ -92,11 +86,7 @@ QString networkFailure(const QNetworkReply& reply, const QUrl& target)
 class SoapPendingCall::OnceDevice final : public QIODevice
 {
 public:
-    explicit OnceDevice(const QByteArray& data)
-        : FData(data)
-    {
-        open(QIODevice::ReadOnly);
-    }
+    explicit OnceDevice(const QByteArray& data) : FData(data) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
     bool reset() override { return FRead == 0; }
     qint64 bytesAvailable() const override { return FData.size() - FRead + QIODevice::bytesAvailable(); }
@@ -119,11 +109,7 @@ private:
     qint64 FRead = 0;
 };
 
-SoapTransport::SoapTransport(const QString& url)
-    : FUrl(url)
-    , FReceiveTimeout(Settings().ServiceTimeoutMs)
-{
-}
+SoapTransport::SoapTransport(const QString& url) : FUrl(url), FReceiveTimeout(Settings().ServiceTimeoutMs) {}
 
 void SoapTransport::setReceiveTimeout(int ms)
 {
@@ -168,7 +154,8 @@ QByteArray SoapTransport::get(const QString& url)
 
 std::unique_ptr<SoapPendingCall> SoapTransport::start(const QString& soapAction, const QByteArray& envelope)
 {
-    return std::unique_ptr<SoapPendingCall>(new SoapPendingCall(&manager(), FUrl, &envelope, soapAction, FReceiveTimeout));
+    return std::unique_ptr<SoapPendingCall>(
+        new SoapPendingCall(&manager(), FUrl, &envelope, soapAction, FReceiveTimeout));
 }
 
 SoapTransport::Reply SoapTransport::run(const QString& url, const QByteArray* body, const QString& soapAction)
@@ -282,9 +269,11 @@ void SoapPendingCall::replyFinished()
             throw e;
         }
         if (FTooLarge)
-            throw ServiceError(ServiceError::Kind::BadReply, QStringLiteral("The reply from %1 is too large").arg(FUrl));
+            throw ServiceError(ServiceError::Kind::BadReply,
+                               QStringLiteral("The reply from %1 is too large").arg(FUrl));
         if (!reply)
-            throw ServiceError(ServiceError::Kind::Network, QStringLiteral("The connection to %1 was closed").arg(FUrl));
+            throw ServiceError(ServiceError::Kind::Network,
+                               QStringLiteral("The connection to %1 was closed").arg(FUrl));
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         FResult.httpStatus = status.isValid() ? status.toInt() : 0;
         const QNetworkReply::NetworkError error = reply->error();

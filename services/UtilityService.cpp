@@ -9,18 +9,16 @@ namespace {
 const SoapReplyPart& onlyChild(const SoapReply& reply, const QString& operation)
 {
     if (reply.parts.size() != 1)
-        throw ServiceError(ServiceError::Kind::BadReply,
-                           QStringLiteral("Unreadable reply: %1Response holds %2 elements").arg(operation).arg(reply.parts.size()));
+        throw ServiceError(
+            ServiceError::Kind::BadReply,
+            QStringLiteral("Unreadable reply: %1Response holds %2 elements").arg(operation).arg(reply.parts.size()));
     return reply.parts.first();
 }
 
 class UtilityServiceSoapProxy final : public UtilityServiceSoap
 {
 public:
-    UtilityServiceSoapProxy(SoapTransport* transport, const QString& ns)
-        : FClient(transport, ns)
-    {
-    }
+    UtilityServiceSoapProxy(SoapTransport* transport, const QString& ns) : FClient(transport, ns) {}
 
     SoapClient& client() { return FClient; }
     SoapTransport& transport() override { return FClient.transport(); }
@@ -111,7 +109,7 @@ private:
     SoapClient FClient;
 };
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<UtilityServiceSoap> GetUtilityServiceSoap(bool useWsdl, const QString& addr, SoapTransport* transport)
 {

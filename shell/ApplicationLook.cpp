@@ -10,9 +10,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScreen>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QWidget>
 
@@ -31,7 +31,8 @@ public:
         // align such a text, and an empty box, to the left. Spin boxes and boxes set to another
         // alignment or direction keep theirs.
         auto* edit = qobject_cast<QLineEdit*>(widget);
-        if (edit && edit->layoutDirection() == Qt::RightToLeft && edit->alignment() == (Qt::AlignLeft | Qt::AlignVCenter)
+        if (edit && edit->layoutDirection() == Qt::RightToLeft
+            && edit->alignment() == (Qt::AlignLeft | Qt::AlignVCenter)
             && !qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
             edit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
@@ -72,7 +73,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 void setupApplicationLook(QApplication& app)
 {

@@ -17,9 +17,9 @@ void prepareEmbeddedBrowser();
 // What a window's title bar offers beside its caption. A program window that is not its main
 // window or its web page window has no minimise or maximise box.
 enum class TitleButtons {
-    None,        // caption only: the window closes through its own buttons
-    Close,       // system menu and close box
-    All          // system menu, minimise, maximise and close boxes
+    None,    // caption only: the window closes through its own buttons
+    Close,   // system menu and close box
+    All      // system menu, minimise, maximise and close boxes
 };
 // Call while the window is being built (it hides a shown window).
 void setTitleButtons(QWidget* window, TitleButtons buttons);

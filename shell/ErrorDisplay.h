@@ -24,4 +24,5 @@ void showError(const std::exception& error, QWidget* parent = nullptr, ErrorBox 
 
 // Runs a service call and what depends on it. When anything in it raises, failureText is shown
 // (error kind, OK) and the result is false; the window stays as it was.
-bool runServiceCall(QWidget* parent, const std::function<void()>& call, const QString& failureText = connectionErrorText());
+bool runServiceCall(QWidget* parent, const std::function<void()>& call,
+                    const QString& failureText = connectionErrorText());

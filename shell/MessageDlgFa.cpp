@@ -25,10 +25,18 @@ struct ButtonInfo
 
 // Arabic letter forms (ي, ئ) as the program has always shown them.
 const ButtonInfo kButtons[12] = {
-    {"بلي", mrYes},          {"خير", mrNo},           {"قبول", mrOk},
-    {"لغو", mrCancel},       {"صرف نظر", mrAbort},    {"دوباره", mrRetry},
-    {"چشم پوشي", mrIgnore},  {"همه", mrAll},          {"خير براي همه", mrNoToAll},
-    {"بلي براي همه", mrYesToAll}, {"تائيد", mrNone},  {"تائيد", mrClose},
+    {"بلي", mrYes},
+    {"خير", mrNo},
+    {"قبول", mrOk},
+    {"لغو", mrCancel},
+    {"صرف نظر", mrAbort},
+    {"دوباره", mrRetry},
+    {"چشم پوشي", mrIgnore},
+    {"همه", mrAll},
+    {"خير براي همه", mrNoToAll},
+    {"بلي براي همه", mrYesToAll},
+    {"تائيد", mrNone},
+    {"تائيد", mrClose},
 };
 
 int bitIndex(int bit)
@@ -39,7 +47,7 @@ int bitIndex(int bit)
     return -1;
 }
 
-} // namespace
+}   // namespace
 
 void setMessageDlgResponder(MessageDlgResponder r)
 {
@@ -49,12 +57,9 @@ void setMessageDlgResponder(MessageDlgResponder r)
 QString messageDlgTitle(MessageKind kind)
 {
     switch (kind) {
-    case mtWarning:
-        return QStringLiteral("هشدار");
-    case mtError:
-        return QStringLiteral("خطا");
-    default:
-        return QStringLiteral("پيغام");
+    case mtWarning: return QStringLiteral("هشدار");
+    case mtError: return QStringLiteral("خطا");
+    default: return QStringLiteral("پيغام");
     }
 }
 
@@ -93,10 +98,7 @@ namespace {
 class MessageForm final : public QMessageBox
 {
 public:
-    explicit MessageForm(QWidget* parent)
-        : QMessageBox(parent)
-    {
-    }
+    explicit MessageForm(QWidget* parent) : QMessageBox(parent) {}
     int FCancelResult = mrCancel;
     bool FHasCancel = false;
 
@@ -122,7 +124,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, MessageKind kind, int buttons, QWidget* parent)
 {
@@ -136,21 +138,11 @@ std::unique_ptr<QMessageBox> createMessageDlgFa(const QString& text, MessageKind
     setTitleButtons(&dlg, TitleButtons::Close);
     dlg.setText(text);
     switch (kind) {
-    case mtWarning:
-        dlg.setIcon(QMessageBox::Warning);
-        break;
-    case mtError:
-        dlg.setIcon(QMessageBox::Critical);
-        break;
-    case mtInformation:
-        dlg.setIcon(QMessageBox::Information);
-        break;
-    case mtConfirmation:
-        dlg.setIcon(QMessageBox::Question);
-        break;
-    default:
-        dlg.setIcon(QMessageBox::NoIcon);
-        break;
+    case mtWarning: dlg.setIcon(QMessageBox::Warning); break;
+    case mtError: dlg.setIcon(QMessageBox::Critical); break;
+    case mtInformation: dlg.setIcon(QMessageBox::Information); break;
+    case mtConfirmation: dlg.setIcon(QMessageBox::Question); break;
+    default: dlg.setIcon(QMessageBox::NoIcon); break;
     }
 
     const int defBit = messageDlgDefaultButton(buttons);

@@ -6,17 +6,15 @@
 
 #include <QThread>
 
-ProgramApplication::ProgramApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
-{
-}
+ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 ProgramApplication::~ProgramApplication() = default;
 
 QString unexpectedErrorText(const std::exception* error)
 {
     const QString reason = errorText(error);
-    return reason.isEmpty() ? ShellTexts::unexpectedError() : ShellTexts::unexpectedError() + QStringLiteral("\n\n") + reason;
+    return reason.isEmpty() ? ShellTexts::unexpectedError()
+                            : ShellTexts::unexpectedError() + QStringLiteral("\n\n") + reason;
 }
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event)
@@ -35,6 +33,7 @@ bool ProgramApplication::notify(QObject* receiver, QEvent* event)
     if (QThread::currentThread() == thread())
         showError(text);
     else
-        QMetaObject::invokeMethod(this, [text] { showError(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [text] { showError(text); }, Qt::QueuedConnection);
     return true;
 }

@@ -76,7 +76,7 @@ QFileIconProvider* persianFileTypes()
     return &provider;
 }
 
-} // namespace
+}   // namespace
 
 void setFileDialogResponder(FileDialogResponder responder)
 {
@@ -89,8 +89,8 @@ void setFileFilterChooser(FileFilterChooser chooser)
 }
 
 std::unique_ptr<QFileDialog> createFileDialogFa(QWidget* parent, FileDialogKind kind, const QString& caption,
-                                                const QString& dir, const QString& filter,
-                                                const QString& defaultSuffix, OverwriteQuestion overwrite)
+                                                const QString& dir, const QString& filter, const QString& defaultSuffix,
+                                                OverwriteQuestion overwrite)
 {
     auto dlg = std::make_unique<QFileDialog>(parent, caption, dir, filter);
     dlg->setOption(QFileDialog::DontUseNativeDialog);
@@ -133,8 +133,8 @@ QString getSaveFileNameFa(QWidget* parent, const QString& caption, const QString
             *selectedFilter = filterChooser()(filter, *selectedFilter);
         return path;
     }
-    const std::unique_ptr<QFileDialog> dlg =
-        createFileDialogFa(parent, FileDialogKind::Save, caption, dir, filter, defaultSuffix, overwrite);
+    const std::unique_ptr<QFileDialog> dlg = createFileDialogFa(parent, FileDialogKind::Save, caption, dir, filter,
+                                                                defaultSuffix, overwrite);
     if (selectedFilter && !selectedFilter->isEmpty())
         dlg->selectNameFilter(*selectedFilter);
     if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())

@@ -14,7 +14,8 @@ inline QString noBrowser(const QString& url)
 // An error no handler expected; the operation stopped, the window stays as it was.
 inline QString unexpectedError()
 {
-    return QStringLiteral("در اجرای این عملیات خطای پیش بینی نشده ای رخ داد و عملیات انجام نشد ؛ برنامه همچنان در دسترس است .");
+    return QStringLiteral(
+        "در اجرای این عملیات خطای پیش بینی نشده ای رخ داد و عملیات انجام نشد ؛ برنامه همچنان در دسترس است .");
 }
 
-} // namespace ShellTexts
+}   // namespace ShellTexts

@@ -10,10 +10,9 @@
 namespace {
 const QColor kUsed(0x2e, 0x86, 0xde);
 const QColor kFree(0xd5, 0xdb, 0xe1);
-} // namespace
+}   // namespace
 
-CapacityBar::CapacityBar(QWidget* parent)
-    : QWidget(parent)
+CapacityBar::CapacityBar(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -30,13 +29,40 @@ void CapacityBar::setItemValue(double value)
     update();
 }
 
-void CapacityBar::setItemDescription(const QString& text) { FItemDescription = text; update(); }
-void CapacityBar::setItemHint(const QString& text) { FItemHint = text; }
-void CapacityBar::setCapacityTextFormat(const QString& format) { FCapacityFormat = format; update(); }
-void CapacityBar::setFreeFormat(const QString& format) { FFreeFormat = format; update(); }
-void CapacityBar::setLegendFormat(const QString& format) { FLegendFormat = format; update(); }
-void CapacityBar::setCapacityDescription(const QString& text) { FCapacityDescription = text; update(); }
-void CapacityBar::setFreeDescription(const QString& text) { FFreeDescription = text; update(); }
+void CapacityBar::setItemDescription(const QString& text)
+{
+    FItemDescription = text;
+    update();
+}
+void CapacityBar::setItemHint(const QString& text)
+{
+    FItemHint = text;
+}
+void CapacityBar::setCapacityTextFormat(const QString& format)
+{
+    FCapacityFormat = format;
+    update();
+}
+void CapacityBar::setFreeFormat(const QString& format)
+{
+    FFreeFormat = format;
+    update();
+}
+void CapacityBar::setLegendFormat(const QString& format)
+{
+    FLegendFormat = format;
+    update();
+}
+void CapacityBar::setCapacityDescription(const QString& text)
+{
+    FCapacityDescription = text;
+    update();
+}
+void CapacityBar::setFreeDescription(const QString& text)
+{
+    FFreeDescription = text;
+    update();
+}
 
 QString CapacityBar::capacityText() const
 {

@@ -11,7 +11,7 @@ constexpr int kMargin = 4;
 const QColor kGrid(0xdd, 0xdd, 0xdd);
 const QColor kAxis(0x88, 0x88, 0x88);
 
-} // namespace
+}   // namespace
 
 ValueAxisScale ValueAxisScale::forHighest(qint64 highest)
 {
@@ -44,8 +44,7 @@ QStringList ValueAxisScale::labels() const
 
 // ---- AreaChart ----------------------------------------------------------------------------
 
-AreaChart::AreaChart(QWidget* parent)
-    : QWidget(parent)
+AreaChart::AreaChart(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -125,8 +124,7 @@ void AreaChart::paintEvent(QPaintEvent*)
 
 // ---- PieChart -----------------------------------------------------------------------------
 
-PieChart::PieChart(QWidget* parent)
-    : QWidget(parent)
+PieChart::PieChart(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

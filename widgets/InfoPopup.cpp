@@ -53,17 +53,32 @@ InfoPopup::InfoPopup(QWidget* parent)
     });
 }
 
-QString InfoPopup::headerCaption() const { return FHeader->text(); }
+QString InfoPopup::headerCaption() const
+{
+    return FHeader->text();
+}
 void InfoPopup::setHeaderCaption(const QString& caption)
 {
     FHeader->setText(caption);
     // What a task bar that lists the panel shows, in place of the program's name.
     setWindowTitle(caption);
 }
-QString InfoPopup::text() const { return FInfo->text(); }
-void InfoPopup::setText(const QString& text) { FInfo->setText(text); }
-QString InfoPopup::buttonCaption() const { return FButton->text(); }
-void InfoPopup::setButtonCaption(const QString& caption) { FButton->setText(caption); }
+QString InfoPopup::text() const
+{
+    return FInfo->text();
+}
+void InfoPopup::setText(const QString& text)
+{
+    FInfo->setText(text);
+}
+QString InfoPopup::buttonCaption() const
+{
+    return FButton->text();
+}
+void InfoPopup::setButtonCaption(const QString& caption)
+{
+    FButton->setText(caption);
+}
 
 void InfoPopup::fitToText(const QRect& available)
 {

@@ -45,11 +45,18 @@ QString formatPrintf(const QString& format, double value)
         if (precision >= 0)
             spec += '.' + QByteArray::number(precision);
         switch (conv) {
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
             spec += conv;
             out += QString::asprintf(spec.constData(), value);
             break;
-        case 'd': case 'i': case 'u': {
+        case 'd':
+        case 'i':
+        case 'u': {
             spec += "lld";
             const double r = std::isfinite(value) ? std::round(value) : 0.0;
             out += QString::asprintf(spec.constData(), qint64(qBound(-9.0e18, r, 9.0e18)));

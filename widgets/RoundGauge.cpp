@@ -12,10 +12,9 @@
 namespace {
 constexpr double kStartAngle = 225;   // lower left
 constexpr double kSweep = 270;        // clockwise to lower right
-} // namespace
+}   // namespace
 
-RoundGauge::RoundGauge(QWidget* parent)
-    : QWidget(parent)
+RoundGauge::RoundGauge(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setMinimumSize(80, 80);
@@ -111,7 +110,7 @@ QStringList RoundGauge::scaleLabels() const
     for (int i = 0; i <= majors; ++i) {
         const double v = FMinimum + i * step;
         labels << (v == std::round(v) && std::fabs(v) < 1e15 ? QString::number(qint64(std::round(v)))
-                                                              : QString::number(v, 'g', 6));
+                                                             : QString::number(v, 'g', 6));
     }
     return labels;
 }

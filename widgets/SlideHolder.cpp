@@ -11,9 +11,7 @@ namespace {
 class WipeCover final : public QWidget
 {
 public:
-    WipeCover(const QPixmap& picture, QWidget* parent)
-        : QWidget(parent)
-        , FPicture(picture)
+    WipeCover(const QPixmap& picture, QWidget* parent) : QWidget(parent), FPicture(picture)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -45,7 +43,7 @@ private:
     double FProgress = 0;
 };
 
-} // namespace
+}   // namespace
 
 SlideHolder::SlideHolder(QWidget* parent)
     : QWidget(parent)

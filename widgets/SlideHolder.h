@@ -44,7 +44,7 @@ private:
     void finishWipe();
 
     QStackedLayout* FLayout;
-    QPointer<QWidget> FCover;          // the old slide's picture, shrinking towards the bottom
+    QPointer<QWidget> FCover;   // the old slide's picture, shrinking towards the bottom
     QVariantAnimation* FAnimation;
     bool FAnimated = true;
     int FDuration = 250;

@@ -37,7 +37,8 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         const bool hover = option.state & QStyle::State_MouseOver;
         QLinearGradient g(r.topLeft(), r.bottomLeft());
-        const QColor base = selected ? QColor(0xcf, 0xe3, 0xfa) : (hover ? QColor(0xee, 0xf4, 0xfb) : QColor(0xfa, 0xfb, 0xfc));
+        const QColor base = selected ? QColor(0xcf, 0xe3, 0xfa)
+                                     : (hover ? QColor(0xee, 0xf4, 0xfb) : QColor(0xfa, 0xfb, 0xfc));
         g.setColorAt(0, base.lighter(104));
         g.setColorAt(1, base.darker(103));
         p->setPen(QPen(QColor(0xd0, 0xd7, 0xde), 1));
@@ -64,8 +65,7 @@ public:
             p->setFont(option.font);
             p->setPen(option.palette.color(QPalette::PlaceholderText));
             const QFontMetrics fm(option.font);
-            p->drawText(bottom, h | Qt::AlignVCenter,
-                        fm.elidedText(text.simplified(), Qt::ElideRight, inner.width()));
+            p->drawText(bottom, h | Qt::AlignVCenter, fm.elidedText(text.simplified(), Qt::ElideRight, inner.width()));
         }
         p->restore();
     }
@@ -74,7 +74,7 @@ private:
     const SmoothList* FList;
 };
 
-} // namespace
+}   // namespace
 
 SmoothList::SmoothList(QWidget* parent)
     : QWidget(parent)
@@ -117,7 +117,10 @@ SmoothList::SmoothList(QWidget* parent)
     });
 }
 
-QString SmoothList::headerCaption() const { return FHeaderCaption; }
+QString SmoothList::headerCaption() const
+{
+    return FHeaderCaption;
+}
 
 void SmoothList::setHeaderCaption(const QString& caption)
 {

@@ -13,10 +13,9 @@ namespace {
 const QColor kActive(0x1e, 0x6f, 0xc8);
 const QColor kDone(0x4f, 0x9d, 0x5a);
 const QColor kIdle(0xb8, 0xc2, 0xcc);
-} // namespace
+}   // namespace
 
-StepBar::StepBar(QWidget* parent)
-    : QWidget(parent)
+StepBar::StepBar(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -150,20 +149,11 @@ void StepBar::keyPressEvent(QKeyEvent* event)
     // "Forward" follows the reading direction: Left moves on in a right-to-left bar.
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     switch (event->key()) {
-    case Qt::Key_Left:
-        chooseStep(FActiveStep + (rtl ? 1 : -1));
-        return;
-    case Qt::Key_Right:
-        chooseStep(FActiveStep + (rtl ? -1 : 1));
-        return;
-    case Qt::Key_Home:
-        chooseStep(0);
-        return;
-    case Qt::Key_End:
-        chooseStep(int(FSteps.size()) - 1);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
+    case Qt::Key_Left: chooseStep(FActiveStep + (rtl ? 1 : -1)); return;
+    case Qt::Key_Right: chooseStep(FActiveStep + (rtl ? -1 : 1)); return;
+    case Qt::Key_Home: chooseStep(0); return;
+    case Qt::Key_End: chooseStep(int(FSteps.size()) - 1); return;
+    default: QWidget::keyPressEvent(event);
     }
 }
 
@@ -241,8 +231,7 @@ void StepBar::paintEvent(QPaintEvent*)
                          : pal.color(QPalette::Disabled, QPalette::WindowText));
         p.setFont(captionFont);
         const QFontMetrics cfm(captionFont);
-        p.drawText(QRect(textRect.left(), textRect.top(), textRect.width(), lineH),
-                   Qt::AlignHCenter | Qt::AlignVCenter,
+        p.drawText(QRect(textRect.left(), textRect.top(), textRect.width(), lineH), Qt::AlignHCenter | Qt::AlignVCenter,
                    cfm.elidedText(FSteps.at(i).Caption, Qt::ElideRight, textRect.width()));
         p.setFont(descFont);
         p.setPen(enabled ? pal.color(QPalette::PlaceholderText) : pal.color(QPalette::Disabled, QPalette::WindowText));

@@ -26,7 +26,7 @@ void applyDirection(QPlainTextEdit* box, const QRegularExpression& ignored)
     box->document()->setDefaultTextOption(option);
 }
 
-} // namespace
+}   // namespace
 
 Qt::LayoutDirection textDirectionOf(QStringView text, Qt::LayoutDirection neutral)
 {

@@ -4,8 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-ToggleSwitch::ToggleSwitch(QWidget* parent)
-    : QWidget(parent)
+ToggleSwitch::ToggleSwitch(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);

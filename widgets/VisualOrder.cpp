@@ -4,7 +4,7 @@ namespace {
 constexpr char16_t kLeftToRightIsolate = 0x2066;
 constexpr char16_t kPopDirectionalIsolate = 0x2069;
 constexpr char16_t kLeftToRightMark = 0x200E;
-} // namespace
+}   // namespace
 
 QString visualOrderText(const QString& storedText)
 {

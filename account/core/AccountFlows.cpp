@@ -12,7 +12,7 @@ QString fillRequest()
     return QStringLiteral("لطفا اطلاعات را به صورت کامل وارد نمائید .");
 }
 
-} // namespace
+}   // namespace
 
 std::optional<CheckFailure> checkRecovery(const RecoveryForm& f)
 {
@@ -26,7 +26,9 @@ std::optional<CheckFailure> checkRecovery(const RecoveryForm& f)
 MessageOutcome recoveryOutcome(bool result)
 {
     if (result)
-        return {{QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."), MessageKind::Information}, true};
+        return {{QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."),
+                 MessageKind::Information},
+                true};
     return {{QStringLiteral("اطلاعات وارد شده صحیح نمیباشد ."), MessageKind::Warning}, false};
 }
 
@@ -37,8 +39,8 @@ RecoveryFlow submitRecovery(UtilityServiceSoap& service, const RecoveryForm& f)
     if (flow.failure)
         return flow;
     const bool ok = f.hagigi
-        ? service.GetUserNamePasswordHagigi(f.Mob.trimmed(), f.CodeMelli.trimmed(), f.EMail.trimmed())
-        : service.GetUserNamePasswordHogogi(f.Mob.trimmed(), f.CompanyReg.trimmed(), f.EMail.trimmed());
+                        ? service.GetUserNamePasswordHagigi(f.Mob.trimmed(), f.CodeMelli.trimmed(), f.EMail.trimmed())
+                        : service.GetUserNamePasswordHogogi(f.Mob.trimmed(), f.CompanyReg.trimmed(), f.EMail.trimmed());
     flow.outcome = recoveryOutcome(ok);
     return flow;
 }
@@ -56,13 +58,18 @@ std::optional<CheckFailure> checkChangePassword(const ChangePasswordForm& f)
 
 QString changePasswordConfirmText()
 {
-    return QStringLiteral("بعد از تائید این پیغام و تغییر رمز عبور برنامه به صورت اتوماتیک بسته خواهد شد ف آیا مطمئن هستید ؟");
+    return QStringLiteral(
+        "بعد از تائید این پیغام و تغییر رمز عبور برنامه به صورت اتوماتیک بسته خواهد شد ف آیا مطمئن هستید ؟");
 }
 
 MessageOutcome changePasswordOutcome(bool result)
 {
     if (result)
-        return {{QStringLiteral("اطلاعات با موفقیت به سرور ارسال شد ، در صورت صحت اطلاعات وارد شده ، رمز عبور شما تغییر خواهد کرد ."), MessageKind::Information}, true};
+        return {
+            {QStringLiteral(
+                 "اطلاعات با موفقیت به سرور ارسال شد ، در صورت صحت اطلاعات وارد شده ، رمز عبور شما تغییر خواهد کرد ."),
+             MessageKind::Information},
+            true};
     return {{QStringLiteral("عملیات با خطا مواجه شد ."), MessageKind::Error}, false};
 }
 
@@ -93,8 +100,8 @@ UserInfoTexts userInfoLabels(int result, const QString& InternetLineNumber, cons
         return {e, e, e, e, e, e, e, e};
     }
     const QString count = QStringLiteral(" عدد");
-    return {SendedSMSCount + count, RecivedSMSCount + count, InternetLineNumber, LastConnect, RegisterDate,
-            amountText(FarsiSMSPrice), amountText(EnglishSMSPrice), Shared};
+    return {SendedSMSCount + count, RecivedSMSCount + count,   InternetLineNumber,          LastConnect,
+            RegisterDate,           amountText(FarsiSMSPrice), amountText(EnglishSMSPrice), Shared};
 }
 
 QString loadCreditText(ServiceSoap& service, const QString& userName, const QString& password)
@@ -119,8 +126,8 @@ std::optional<QString> controlCentreUrl(const QString& siteUrl, int code, const 
 }
 
 std::optional<QString> connectControlCentre(UtilityServiceSoap& service, const QString& userName,
-                                            const QString& password, const QString& passPhrase,
-                                            const QString& siteUrl, const QString& rtype)
+                                            const QString& password, const QString& passPhrase, const QString& siteUrl,
+                                            const QString& rtype)
 {
     const int code = service.ConnectToWebsite(userName.trimmed(), password.trimmed(), passPhrase);
     return controlCentreUrl(siteUrl, code, rtype);
@@ -153,7 +160,9 @@ QList<NewsItem> buildNewsItems(const ArrayOfString& news)
 MessageOutcome feedbackOutcome(bool result)
 {
     if (result)
-        return {{QStringLiteral("با تشکر از ارسال نظرات خود به ما ، عملیات با موفقیت انجام شد ."), MessageKind::Information}, true};
+        return {{QStringLiteral("با تشکر از ارسال نظرات خود به ما ، عملیات با موفقیت انجام شد ."),
+                 MessageKind::Information},
+                true};
     return {{QStringLiteral("عملیات با خطا مواجه شد لطفا دوباره تلاش کنید ."), MessageKind::Error}, false};
 }
 

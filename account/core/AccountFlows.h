@@ -66,8 +66,8 @@ UserInfoTexts loadUserInfoTexts(ServiceSoap& service, const QString& userName, c
 std::optional<QString> controlCentreUrl(const QString& siteUrl, int code, const QString& rtype);
 // Asks ConnectToWebsite for a code (trimmed credentials) and builds the address.
 std::optional<QString> connectControlCentre(UtilityServiceSoap& service, const QString& userName,
-                                            const QString& password, const QString& passPhrase,
-                                            const QString& siteUrl, const QString& rtype);
+                                            const QString& password, const QString& passPhrase, const QString& siteUrl,
+                                            const QString& rtype);
 QString chargePageUrl(const QString& siteUrl);
 
 // News: "title;text" entries.

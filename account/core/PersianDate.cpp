@@ -17,7 +17,7 @@ const QDate kSerialEpoch(1899, 12, 30);
 constexpr int kCycleYears = 128;
 constexpr qint64 kCycleDays = 128 * 365 + 31;
 
-int leapYearsBefore(int year) // leap years among 1 .. year-1
+int leapYearsBefore(int year)   // leap years among 1 .. year-1
 {
     int count = 0;
     int from = 1;
@@ -51,7 +51,7 @@ bool isDigits(const QString& s)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 bool PersianIsLeapYear(quint16 year)
 {

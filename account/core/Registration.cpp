@@ -47,7 +47,7 @@ QString duplicate(const char* head)
     return QString::fromUtf8(head) + QString::fromUtf8(DuplicateTail);
 }
 
-} // namespace
+}   // namespace
 
 const QStringList& registerProvinces()
 {
@@ -198,9 +198,8 @@ QString activationMessage(int code, const QString& activationNumber)
 {
     const QString breakLfCr = QStringLiteral("\n\r");
     return QStringLiteral("کاربر گرامی ثبت نام شما انجام شد ، لطفا برای فعال سازی حساب کاربری خود کد ") + breakLfCr
-           + QString::number(code) + breakLfCr
-           + QStringLiteral(" را با شماره موبایل وارد شده در بخش قبل ، به شماره ") + activationNumber
-           + QStringLiteral(" ارسال کنید ، با تشکر .");
+           + QString::number(code) + breakLfCr + QStringLiteral(" را با شماره موبایل وارد شده در بخش قبل ، به شماره ")
+           + activationNumber + QStringLiteral(" ارسال کنید ، با تشکر .");
 }
 
 RegisterOutcome registerResultOutcome(int result, bool legal, const QString& activationNumber)
@@ -214,31 +213,19 @@ RegisterOutcome registerResultOutcome(int result, bool legal, const QString& act
     case 1:
         if (legal) {
             o.show = true;
-            o.message = {QStringLiteral("ثبت نام با موفقیت انجام شد ، میتوانید با نام کاربری و رمز عبور خود وارد سیستم شوید ."),
-                         MessageKind::Information};
+            o.message = {
+                QStringLiteral("ثبت نام با موفقیت انجام شد ، میتوانید با نام کاربری و رمز عبور خود وارد سیستم شوید ."),
+                MessageKind::Information};
             o.closeOk = true;
         }
         return o;
-    case 2:
-        error(duplicate("شماره موبایل "));
-        return o;
-    case 3:
-        error(duplicate("آدرس ایمیل  "));
-        return o;
-    case 4:
-        error(legal ? duplicate("شماره ثبت شرکت   ") : duplicate("کد ملی   "));
-        return o;
-    case 5:
-        error(duplicate("نام کاربری  "));
-        return o;
-    case 10:
-        error(QStringLiteral("اطلاعات به صورت نادرست وارد شده است ."));
-        return o;
-    case -1:
-        error(QStringLiteral("در انجام عملیات خطای رخ داده است ، لطفا دوباره تلاش کنید ."));
-        return o;
-    default:
-        break;
+    case 2: error(duplicate("شماره موبایل ")); return o;
+    case 3: error(duplicate("آدرس ایمیل  ")); return o;
+    case 4: error(legal ? duplicate("شماره ثبت شرکت   ") : duplicate("کد ملی   ")); return o;
+    case 5: error(duplicate("نام کاربری  ")); return o;
+    case 10: error(QStringLiteral("اطلاعات به صورت نادرست وارد شده است .")); return o;
+    case -1: error(QStringLiteral("در انجام عملیات خطای رخ داده است ، لطفا دوباره تلاش کنید .")); return o;
+    default: break;
     }
     if (result >= 10000) {
         o.show = true;
@@ -257,7 +244,7 @@ RegisterFlow dateFailure(const char* focus)
     return flow;
 }
 
-} // namespace
+}   // namespace
 
 RegisterFlow submitHagigi(ServiceSoap& service, const HagigiForm& f, const QString& activationNumber)
 {

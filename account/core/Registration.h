@@ -66,7 +66,7 @@ std::optional<QString> birthDateToBDate(const QString& year, const QString& mon,
 // What the window does with a registration result.
 struct RegisterOutcome
 {
-    bool show = false;      // show message
+    bool show = false;   // show message
     UserMessage message;
     bool closeOk = false;   // close the window with the OK modal result
 };

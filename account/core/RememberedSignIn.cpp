@@ -10,7 +10,7 @@ const QString kKeyUsername = QStringLiteral("Username");
 const QString kKeyPassword = QStringLiteral("Password");
 const QString kKeySaveParams = QStringLiteral("SaveParams");
 
-} // namespace
+}   // namespace
 
 bool rememberedSignInWanted()
 {
@@ -23,15 +23,12 @@ RememberedSignIn readRememberedSignIn()
     r.UserName = IniReadString(kSection, kKeyUsername);
     const QString stored = IniReadString(kSection, kKeyPassword);
     switch (classifySecret(stored)) {
-    case SecretForm::Empty:
-        break;
+    case SecretForm::Empty: break;
     case SecretForm::Plain:
         r.Password = stored;
         r.StoredInClear = true;
         break;
-    case SecretForm::Protected:
-        r.Password = unprotectSecret(stored).value_or(QString());
-        break;
+    case SecretForm::Protected: r.Password = unprotectSecret(stored).value_or(QString()); break;
     }
     return r;
 }

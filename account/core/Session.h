@@ -21,7 +21,8 @@ class Session final
 {
 public:
     Session(const CredentialSource& credentials, const ServiceFactory& services)
-        : fCredentials(credentials), FServices(services)
+        : fCredentials(credentials)
+        , FServices(services)
     {
     }
 

@@ -1,7 +1,7 @@
 #include "account/core/SignIn.h"
 
-#include "foundation/UserMessage.h"
 #include "foundation/Settings.h"
+#include "foundation/UserMessage.h"
 #include "services/Service.h"
 #include "services/UtilityService.h"
 
@@ -12,20 +12,25 @@ const QString kNoPass = QStringLiteral("لطفا رمز عبور خود را و�
 const QString kInactive = QStringLiteral("کاربر گرامی در حال حاضر حساب شما غیر فعال میباشد .");
 const QString kWrongCreds = QStringLiteral("نام کاربری یا رمز عبور وارد شده اشتباه است .");
 const QString kBadData = QStringLiteral("اطلاعات وارد شده صحیح نمیباشد .");
-const QString kOpError = QStringLiteral("در اجرای عملیات خطایی رخ داده است ، لطفا اتصال اینترنت خود را چک کنید و دوباره تلاش نمائید .");
-const QString kNewVersion = QStringLiteral("نسخه جدیدی از نرم افزار ارائه شده است ، لطفا آن را دانلود و از آن استفاده کنید .");
-const QString kLowCredit = QStringLiteral("کاربر گرامی موجودی شارژ شما در حال اتمام است آیا میخواهید موجودی خود را افزایش دهید ؟");
+const QString kOpError = QStringLiteral(
+    "در اجرای عملیات خطایی رخ داده است ، لطفا اتصال اینترنت خود را چک کنید و دوباره تلاش نمائید .");
+const QString kNewVersion = QStringLiteral(
+    "نسخه جدیدی از نرم افزار ارائه شده است ، لطفا آن را دانلود و از آن استفاده کنید .");
+const QString kLowCredit = QStringLiteral(
+    "کاربر گرامی موجودی شارژ شما در حال اتمام است آیا میخواهید موجودی خود را افزایش دهید ؟");
 const QString kRemaining = QStringLiteral("موجودی باقیمانده شما : ");
 const QString kToman = QStringLiteral(" تومان");
 
-} // namespace
+}   // namespace
 
 std::optional<SignInCheckFailure> checkSignIn(const QString& userName, const QString& password)
 {
     if (userName.trimmed().isEmpty())
-        return SignInCheckFailure{{kNoUser, MessageKind::Warning}, QStringLiteral("edtUserName"), QStringLiteral("no user name")};
+        return SignInCheckFailure{
+            {kNoUser, MessageKind::Warning}, QStringLiteral("edtUserName"), QStringLiteral("no user name")};
     if (password.trimmed().isEmpty())
-        return SignInCheckFailure{{kNoPass, MessageKind::Warning}, QStringLiteral("edtPassword"), QStringLiteral("the password is empty")};
+        return SignInCheckFailure{
+            {kNoPass, MessageKind::Warning}, QStringLiteral("edtPassword"), QStringLiteral("the password is empty")};
     return std::nullopt;
 }
 
@@ -34,9 +39,7 @@ SignInOutcome signInResult(int result, const QString& description)
     SignInOutcome o;
     o.result = result;
     switch (result) {
-    case 1:
-        o.step = SignInOutcome::SignedIn;
-        break;
+    case 1: o.step = SignInOutcome::SignedIn; break;
     case 0:
         o.messages.append({kInactive, mtWarning});
         if (!description.trimmed().isEmpty())

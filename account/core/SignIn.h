@@ -20,11 +20,11 @@ struct SignInOutcome
         NewerVersion,   // a newer program is out: tell, open the download page, end
     };
     Step step = Stay;
-    int result = 0;             // UserLogIn's result (0 for NewerVersion)
-    int serviceVersion = 0;     // GetActiveProgrammVersion's answer
-    int credit = 0;             // GetRemainingCredit's answer, read only after result 1
+    int result = 0;           // UserLogIn's result (0 for NewerVersion)
+    int serviceVersion = 0;   // GetActiveProgrammVersion's answer
+    int credit = 0;           // GetRemainingCredit's answer, read only after result 1
     QList<UserMessage> messages;
-    QString reason;             // empty for SignedIn
+    QString reason;   // empty for SignedIn
     // The low-credit question, when signed in with a credit below LowCreditLimit.
     std::optional<QString> lowCreditPrompt;
 };

@@ -2,9 +2,9 @@
 
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
+#include "services/ServiceFactory.h"
 #include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
-#include "services/ServiceFactory.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -2,9 +2,9 @@
 
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
+#include "services/ServiceFactory.h"
 #include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
-#include "services/ServiceFactory.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -14,9 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-TfrmGetUsername::TfrmGetUsername(const ServiceFactory& services, QWidget* parent)
-    : QDialog(parent)
-    , FServices(services)
+TfrmGetUsername::TfrmGetUsername(const ServiceFactory& services, QWidget* parent) : QDialog(parent), FServices(services)
 {
     setObjectName(QStringLiteral("frmGetUsername"));
     makeFixedNoButtons(this);

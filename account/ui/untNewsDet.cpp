@@ -9,8 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TfrmNewsDet::TfrmNewsDet(QWidget* parent)
-    : QDialog(parent)
+TfrmNewsDet::TfrmNewsDet(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmNewsDet"));
     makeFixedCloseOnly(this);
@@ -19,8 +18,8 @@ TfrmNewsDet::TfrmNewsDet(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("newsPanel"));
-    panel->setStyleSheet(QStringLiteral(
-        "#newsPanel { border: 1px solid #9bb3cc; border-radius: 6px; background: #f4f8fc; }"));
+    panel->setStyleSheet(
+        QStringLiteral("#newsPanel { border: 1px solid #9bb3cc; border-radius: 6px; background: #f4f8fc; }"));
     auto* pv = new QVBoxLayout(panel);
     auto* title = new QLabel(QStringLiteral("اطلاعیه و اخبار"), panel);
     title->setAlignment(Qt::AlignHCenter);

@@ -5,9 +5,9 @@
 #include "account/ui/AccountUi.h"
 #include "foundation/AppDir.h"
 #include "foundation/Settings.h"
+#include "services/ServiceFactory.h"
 #include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
-#include "services/ServiceFactory.h"
 #include "widgets/PlainText.h"
 #include "widgets/TextDirection.h"
 
@@ -54,16 +54,14 @@ QPixmap makerLogo()
     return pm;
 }
 
-} // namespace
+}   // namespace
 
 QString TfrmNorvik::videoPath()
 {
     return AppDir() + QStringLiteral("Norvik.mpg");
 }
 
-TfrmNorvik::TfrmNorvik(const Session& session, QWidget* parent)
-    : QDialog(parent)
-    , FSession(session)
+TfrmNorvik::TfrmNorvik(const Session& session, QWidget* parent) : QDialog(parent), FSession(session)
 {
     setObjectName(QStringLiteral("frmNorvik"));
     setAttribute(Qt::WA_DeleteOnClose, false);

@@ -2,11 +2,11 @@
 
 #include "account/ui/AccountUi.h"
 #include "foundation/Settings.h"
-#include "shell/ErrorDisplay.h"
+#include "services/ServiceFactory.h"
 #include "shell/ApplicationLook.h"
+#include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
-#include "services/ServiceFactory.h"
 #include "widgets/TextDirection.h"
 #include "widgets/VisualOrder.h"
 
@@ -119,14 +119,13 @@ QLabel* note(QWidget* parent, const QString& text)
 
 QString userNameNote()
 {
-    return QStringLiteral("توجه : با نام کاربری و رمز عبوری که در این قسمت وارد میکنید از این پس وارد سیستم خواهید شد لذا خواهشمندیم با نهایت دقت نام کاربری و رمز عبور خود را انتخاب و به خاطر بسپارید .");
+    return QStringLiteral(
+        "توجه : با نام کاربری و رمز عبوری که در این قسمت وارد میکنید از این پس وارد سیستم خواهید شد لذا خواهشمندیم با نهایت دقت نام کاربری و رمز عبور خود را انتخاب و به خاطر بسپارید .");
 }
 
-} // namespace
+}   // namespace
 
-TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
-    : QDialog(parent)
-    , FServices(services)
+TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent) : QDialog(parent), FServices(services)
 {
     setObjectName(QStringLiteral("frmRegister"));
     makeFixedNoButtons(this);
@@ -138,8 +137,12 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
     QGroupBox* attention = titledFrame(this, visualOrderText(QStringLiteral("! توجه")));
     attention->setObjectName(QStringLiteral("attentionFrame"));
     auto* av = new QVBoxLayout(attention);
-    av->addWidget(note(attention, QStringLiteral("کاربر گرامی لطفا اطلاعات زیر را به دقت و به صورت کامل و به زبان فارسی وارد نمائید تا بتوانید از امکانات نرم افزار به صورت کامل استفاده نمائید .")));
-    QLabel* red = note(attention, QStringLiteral("توجه کنید که در صورت وارد کردن اطلاعات نادرست حساب شما غیر فعال خواهد شد ."));
+    av->addWidget(note(
+        attention,
+        QStringLiteral(
+            "کاربر گرامی لطفا اطلاعات زیر را به دقت و به صورت کامل و به زبان فارسی وارد نمائید تا بتوانید از امکانات نرم افزار به صورت کامل استفاده نمائید .")));
+    QLabel* red = note(attention,
+                       QStringLiteral("توجه کنید که در صورت وارد کردن اطلاعات نادرست حساب شما غیر فعال خواهد شد ."));
     red->setStyleSheet(QStringLiteral("color: red;"));
     av->addWidget(red);
     root->addWidget(attention);
@@ -156,7 +159,8 @@ TfrmRegister::TfrmRegister(const ServiceFactory& services, QWidget* parent)
     B->setObjectName(QStringLiteral("B"));
     cxButton2 = new QPushButton(QStringLiteral("لغو"), this);
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    Label3 = newLinkLabel(this, "Label3", numbersInOrder(Settings().OperatorPhoneText + u'\n' + Settings().OperatorSiteText));
+    Label3 = newLinkLabel(this, "Label3",
+                          numbersInOrder(Settings().OperatorPhoneText + u'\n' + Settings().OperatorSiteText));
     bottom->addWidget(B);
     bottom->addWidget(cxButton2);
     bottom->addStretch();
@@ -256,7 +260,10 @@ QWidget* TfrmRegister::buildHagigiPage()
     put(ag, 0, 0, QStringLiteral("نام کاربری شما :"), edtHagigiUserName);
     put(ag, 0, 1, QStringLiteral("رمز عبور شما :"), edtHagigiPassword);
     av->addWidget(note(account, userNameNote()));
-    av->addWidget(note(account, QStringLiteral("لطفا اطلاعات خواسته شده را با نهایت دقت تکمیل نمایید زیرا در صورت فراموش کردن نام کاربری و رمز عبور ، اطلاعات فوق را نیاز خواهید داشت .")));
+    av->addWidget(note(
+        account,
+        QStringLiteral(
+            "لطفا اطلاعات خواسته شده را با نهایت دقت تکمیل نمایید زیرا در صورت فراموش کردن نام کاربری و رمز عبور ، اطلاعات فوق را نیاز خواهید داشت .")));
     v->addWidget(account);
     return page;
 }
@@ -274,7 +281,8 @@ QWidget* TfrmRegister::buildHogogiPage()
     dg->setVerticalSpacing(kRowSpacing);
     edtHogogiName = newEdit(director, "edtHogogiName", 20);
     edtHogogiLastName = newEdit(director, "edtHogogiLastName", 20);
-    QWidget* date = dateRow(director, cbHogogiYear, cbHogogiMon, cbHogogiDay, "cbHogogiYear", "cbHogogiMon", "cbHogogiDay");
+    QWidget* date = dateRow(director, cbHogogiYear, cbHogogiMon, cbHogogiDay, "cbHogogiYear", "cbHogogiMon",
+                            "cbHogogiDay");
     edtHogogiEMail = newEdit(director, "edtHogogiEMail", 40);
     edtHogogiMob = newEdit(director, "edtHogogiMob", 12);
     QWidget* sex = sexRow(director, rbHogogiMale, rbHogogiFMale, "rbHogogiMale", "rbHogogiFMale");

@@ -7,10 +7,10 @@
 #include "account/ui/untChangePassword.h"
 #include "foundation/Amounts.h"
 #include "foundation/Settings.h"
+#include "services/ServiceFactory.h"
 #include "shell/ErrorDisplay.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
-#include "services/ServiceFactory.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -37,7 +37,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
     return b;
 }
 
-} // namespace
+}   // namespace
 
 TfrmReports::TfrmReports(const Session& session, TfrmChangePassword* changePassword, QWidget* parent)
     : QDialog(parent)

@@ -99,15 +99,14 @@ private:
 };
 #endif
 
-} // namespace
+}   // namespace
 
 bool TfrmWebsite::hasEmbeddedBrowser()
 {
     return VELMORA_WITH_WEBENGINE;
 }
 
-TfrmWebsite::TfrmWebsite(QWidget* parent, bool embedded)
-    : QWidget(parent, Qt::Window)
+TfrmWebsite::TfrmWebsite(QWidget* parent, bool embedded) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmWebsite"));
     setLayoutDirection(Qt::LeftToRight);
@@ -249,7 +248,8 @@ void TfrmWebsite::buildAddressPanel(QVBoxLayout* root)
     lblAddress->setObjectName(QStringLiteral("lblAddress"));
     lblAddress->setTextFormat(Qt::PlainText);
     lblAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblAddress->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);   // a long address does not widen the window
+    lblAddress->setSizePolicy(QSizePolicy::Ignored,
+                              QSizePolicy::Preferred);   // a long address does not widen the window
     btnOpenInBrowser = new QPushButton(openInBrowserText(), panel);
     btnOpenInBrowser->setObjectName(QStringLiteral("btnOpenInBrowser"));
     btnOpenInBrowser->setEnabled(false);

@@ -46,8 +46,8 @@ public:
     // a new web page window, freed when it closes or with this one.
     QList<TfrmWebsite*> popupWindows() const;
 
-    QWebEngineView* Chromium1 = nullptr;      // nullptr without an embedded browser
-    QLabel* lblAddress = nullptr;             // these two only without one
+    QWebEngineView* Chromium1 = nullptr;   // nullptr without an embedded browser
+    QLabel* lblAddress = nullptr;          // these two only without one
     QPushButton* btnOpenInBrowser = nullptr;
     // Navigation as in any browser: the first three only with an embedded browser, where they follow
     // the page's history.

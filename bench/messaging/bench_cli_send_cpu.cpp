@@ -61,11 +61,11 @@ Cost runChild(const QStringList& args)
     c.WallMs = double(wall.elapsed());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         c.CpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+                  + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return c;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char* argv[])
 {
@@ -94,9 +94,16 @@ int main(int argc, char* argv[])
         {
             const QString appDir = dir.filePath(QStringLiteral("app-%1").arg(r));
             QDir().mkpath(appDir);
-            QStringList args{cli, QStringLiteral("--server"), op.baseUrl(), QStringLiteral("--appdir"), appDir,
-                             QStringLiteral("send"), QStringLiteral("range"), QString::number(first),
-                             QString::number(first + rows - 1), QStringLiteral("--text"),
+            QStringList args{cli,
+                             QStringLiteral("--server"),
+                             op.baseUrl(),
+                             QStringLiteral("--appdir"),
+                             appDir,
+                             QStringLiteral("send"),
+                             QStringLiteral("range"),
+                             QString::number(first),
+                             QString::number(first + rows - 1),
+                             QStringLiteral("--text"),
                              QStringLiteral("Velmora benchmark message")};
             first += rows;
             const Cost c = runChild(args);
@@ -113,7 +120,8 @@ int main(int argc, char* argv[])
         const QByteArray line = py.readAllStandardOutput().trimmed();
         double cpu = -1, wallMs = 0;
         int n = 0;
-        if (py.exitCode() != 0 || std::sscanf(line.constData(), "calls=%d cpu_ms=%lf wall_ms=%lf", &n, &cpu, &wallMs) != 3) {
+        if (py.exitCode() != 0
+            || std::sscanf(line.constData(), "calls=%d cpu_ms=%lf wall_ms=%lf", &n, &cpu, &wallMs) != 3) {
             std::fprintf(stderr, "anchor failed: %s\n", line.constData());
             return 2;
         }

@@ -44,7 +44,8 @@ int main(int argc, char* argv[])
             numbers << queue.at(i).Mobile;
         const qint64 batch = journal.batchInFlight(run, at, numbers.size());
         QString error;
-        journal.batchAccepted(batch, error, service->SendBulkSMS(user, password, numbers, QStringLiteral("bench"), error));
+        journal.batchAccepted(batch, error,
+                              service->SendBulkSMS(user, password, numbers, QStringLiteral("bench"), error));
     }
 
     DeliveryReport report(journal, run);

@@ -25,7 +25,7 @@ double CpuMs()
 }
 
 // Process CPU time, so that other work on a shared machine does not count; wall time beside it.
-template<typename F>
+template <typename F>
 double Millis(F&& f)
 {
     QElapsedTimer t;
@@ -39,9 +39,8 @@ double Millis(F&& f)
 
 void Report(const char* what, double ms, double baselineMs, const char* baseline, double targetMs)
 {
-    std::printf("%-52s %10.3f ms  (target < %.3f ms: %s)  baseline %-36s %10.3f ms  ratio %.2f\n", what, ms,
-                targetMs, ms < targetMs ? "met" : "MISSED", baseline, baselineMs,
-                baselineMs > 0 ? ms / baselineMs : 0.0);
+    std::printf("%-52s %10.3f ms  (target < %.3f ms: %s)  baseline %-36s %10.3f ms  ratio %.2f\n", what, ms, targetMs,
+                ms < targetMs ? "met" : "MISSED", baseline, baselineMs, baselineMs > 0 ? ms / baselineMs : 0.0);
 }
 
 // A columnar table like the data layer's: one vector of texts per field.
@@ -70,7 +69,7 @@ private:
     QList<QList<QString>> FColumns;
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char* argv[])
 {
@@ -96,8 +95,8 @@ int main(int argc, char* argv[])
     // 2. A random sample of 100,000 from a range of 10,000,000.
     {
         SMSQueue q;
-        Mode1Input in{text, QStringLiteral("9120000000"), QStringLiteral("9129999999"), true,
-                      QStringLiteral("100000"), true};
+        Mode1Input in{text, QStringLiteral("9120000000"), QStringLiteral("9129999999"),
+                      true, QStringLiteral("100000"),     true};
         const double ms = Millis([&] { buildQueueMode1(in, q); });
         if (q.count() != 100000)
             return 1;
@@ -116,8 +115,10 @@ int main(int argc, char* argv[])
 
     // 3. Mode 2 with a three-variable template over 100,000 rows.
     {
-        const QList<FieldInfo> fields{{"C1", "Mobile", "ftString"}, {"C2", "Name", "ftString"},
-                                      {"C3", "Amount", "ftFloat"}, {"C4", "Due", "ftString"}};
+        const QList<FieldInfo> fields{{"C1", "Mobile", "ftString"},
+                                      {"C2", "Name", "ftString"},
+                                      {"C3", "Amount", "ftFloat"},
+                                      {"C4", "Due", "ftString"}};
         ColumnTable table(fields, 100000);
         for (qsizetype r = 0; r < 100000; ++r) {
             table.set(r, 0, QStringLiteral("0912%1").arg(r, 7, 10, QLatin1Char('0')));
@@ -135,8 +136,8 @@ int main(int argc, char* argv[])
             plain.reserve(100000);
             const QString fmt = QStringLiteral("%1 عزیز ، حق بیمه شما %2 ریال است و تا تاریخ %3 باید پرداخت شود .");
             for (qsizetype r = 0; r < 100000; ++r)
-                plain.append(fmt.arg(table.fieldAsString(r, "C2"), table.fieldAsString(r, "C3"),
-                                     table.fieldAsString(r, "C4")));
+                plain.append(
+                    fmt.arg(table.fieldAsString(r, "C2"), table.fieldAsString(r, "C3"), table.fieldAsString(r, "C4")));
         });
         Report("mode 2: 3-variable template, 100,000 rows", ms, base, "(QString::arg of the same rows)", 1000);
     }
@@ -150,14 +151,14 @@ int main(int argc, char* argv[])
                               for (int i = 0; i < rounds; ++i)
                                   parts += countSMS(longText).Parts;
                           })
-            / rounds;
+                          / rounds;
         qint64 sum = 0;
         const double base = Millis([&] {
                                 for (int i = 0; i < rounds; ++i)
                                     sum += std::accumulate(longText.begin(), longText.end(), qint64(0),
                                                            [](qint64 s, QChar c) { return s + c.unicode(); });
                             })
-            / rounds;
+                            / rounds;
         std::printf("(parts %lld, checksum %lld)\n", parts / rounds, sum / rounds);
         Report("count: recount 10,000 characters", ms, base, "(one pass summing the code units)", 1);
     }

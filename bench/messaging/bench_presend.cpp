@@ -30,7 +30,7 @@ double CpuMs()
 }
 
 // Process CPU time, so that other work on a shared machine does not count; wall time beside it.
-template<typename F>
+template <typename F>
 double Millis(F&& f)
 {
     QElapsedTimer t;
@@ -44,9 +44,8 @@ double Millis(F&& f)
 
 void Report(const char* what, double ms, double baselineMs, const char* baseline, double targetMs)
 {
-    std::printf("%-52s %10.3f ms  (target < %.3f ms: %s)  baseline %-40s %10.3f ms  ratio %.2f\n", what, ms,
-                targetMs, ms < targetMs ? "met" : "MISSED", baseline, baselineMs,
-                baselineMs > 0 ? ms / baselineMs : 0.0);
+    std::printf("%-52s %10.3f ms  (target < %.3f ms: %s)  baseline %-40s %10.3f ms  ratio %.2f\n", what, ms, targetMs,
+                ms < targetMs ? "met" : "MISSED", baseline, baselineMs, baselineMs > 0 ? ms / baselineMs : 0.0);
 }
 
 // The forms users paste, in turn; one in ten is no mobile number at all.
@@ -92,7 +91,7 @@ void FillTable(TableCore& t)
     }
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -152,8 +151,7 @@ int main(int argc, char** argv)
     const double check = Millis([&] { built = build(); });
     std::printf("  queued %lld of %lld, left out %lld (%lld found by the probe)\n", qlonglong(queue.count()),
                 qlonglong(all), qlonglong(built.LeftOut), qlonglong(hits));
-    Report("read the 1,000,000-number list from its file", load, baseQueue, "build the queue without a list",
-           1000);
+    Report("read the 1,000,000-number list from its file", load, baseQueue, "build the queue without a list", 1000);
     Report("check 1,000,000 queued numbers against it", probe, baseQueue, "build the queue without a list", 1000);
     Report("  read + check", load + probe, baseQueue, "build the queue without a list", 1000);
     Report("build the queue leaving out listed numbers", check, baseQueue, "build the queue without a list",

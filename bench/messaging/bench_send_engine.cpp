@@ -26,7 +26,7 @@ double CpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char* argv[])
 {
@@ -81,8 +81,7 @@ int main(int argc, char* argv[])
                 " (target < 1 ms: %s), queue left %lld, accepted by the operator %lld, last message: %s\n",
                 rows, engine.callCount(), wallMs, wallMs < 30000 ? "met" : "MISSED", cpu,
                 cpu / qMax(1, engine.callCount()), cpu / qMax(1, engine.callCount()) < 1 ? "met" : "MISSED",
-                qlonglong(engine.queue().count()), qlonglong(accepted),
-                qPrintable(host.Messages.value(0)));
+                qlonglong(engine.queue().count()), qlonglong(accepted), qPrintable(host.Messages.value(0)));
     std::printf("baseline (proxy alone): %d calls, %.0f ms wall, client CPU %.0f ms = %.3f ms/call; engine/baseline "
                 "wall %.2f, CPU %.2f\n",
                 baseCalls, baseWall, baseCpu, baseCpu / qMax(1, baseCalls), wallMs / qMax(1.0, baseWall),

@@ -61,7 +61,7 @@ Outcome sendAll(OperatorProcess& op, int rows, int inFlight, int runIndex)
     return o;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char* argv[])
 {
@@ -99,8 +99,8 @@ int main(int argc, char* argv[])
         const double ratio = one.WallMs / qMax(1.0, o.WallMs);
         std::printf("%d in flight: %d calls, %.0f ms wall = %.0f numbers/s, accepted %lld, queue left %lld, %s;"
                     " %.2fx faster than 1 in flight%s\n",
-                    n, o.Calls, o.WallMs, rows * 1000.0 / qMax(1.0, o.WallMs), qlonglong(o.Accepted),
-                    qlonglong(o.Left), qPrintable(o.Message), ratio,
+                    n, o.Calls, o.WallMs, rows * 1000.0 / qMax(1.0, o.WallMs), qlonglong(o.Accepted), qlonglong(o.Left),
+                    qPrintable(o.Message), ratio,
                     n == 4 ? (ratio >= 3.5 ? " (target >= 3.5x: met)" : " (target >= 3.5x: MISSED)") : "");
         std::fflush(stdout);
     }

@@ -45,7 +45,7 @@ double run(int rows, qint64 first, SendJournal* journal)
     return engine.queue().isEmpty() && engine.uncertainRows().isEmpty() ? ms : -ms;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char* argv[])
 {

@@ -24,6 +24,7 @@
 #include "widgets/ToggleSwitch.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -35,7 +36,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QComboBox>
 #include <cstdio>
 
 namespace {
@@ -122,7 +122,7 @@ void Report(const char* what, const Figures& f, qint64 idlePause)
                 f.LongestPause < 100 ? "met" : "MISSED", f.LongestHeld, idlePause);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -147,8 +147,12 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString user = QStringLiteral("ali"), pass = QStringLiteral("secret1234");
-    op.setAccountFields({{"user", user}, {"password", pass}, {"credit", 1000000}, {"active", true},
-                         {"farsi_price", 120}, {"english_price", 100}});
+    op.setAccountFields({{"user", user},
+                         {"password", pass},
+                         {"credit", 1000000},
+                         {"active", true},
+                         {"farsi_price", 120},
+                         {"english_price", 100}});
     // The stop question after each review: Yes, and No to saving the rest; OK to anything else.
     QList<int> answers;
     setMessageDlgResponder([&](const QString&, int, int buttons) {
@@ -204,8 +208,8 @@ int main(int argc, char** argv)
     auto* cancel = queueStep.costPanel->btnCancelReview;
     const Figures cancelled = probe.review(QStringLiteral("cancelled"), {latency / 4}, cancel, latency / 3);
 
-    std::printf("cost review at %d ms of operator latency, main window %dx%d, platform %s\n", latency,
-                main->width(), main->height(), qPrintable(QGuiApplication::platformName()));
+    std::printf("cost review at %d ms of operator latency, main window %dx%d, platform %s\n", latency, main->width(),
+                main->height(), qPrintable(QGuiApplication::platformName()));
     Report("first review (credit and prices)", first, idlePause);
     Report("second review (prices kept)", again, idlePause);
     Report("cancelled while fetching", cancelled, idlePause);

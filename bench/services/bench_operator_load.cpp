@@ -32,7 +32,7 @@ int connectTo(int port)
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
-    sockaddr_in a {};
+    sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(quint16(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -42,7 +42,7 @@ int connectTo(int port)
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    timeval tv {10, 0};
+    timeval tv{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return fd;
 }
@@ -65,12 +65,12 @@ struct Phase
     std::atomic<long> slowestMs{0};
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    rlimit lim {};
+    rlimit lim{};
     ::getrlimit(RLIMIT_NOFILE, &lim);
     lim.rlim_cur = lim.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &lim);
@@ -82,11 +82,14 @@ int main(int argc, char** argv)
     }
     const int port = op.port();
     const qint64 pid = op.processId();
-    const QByteArray body = "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
-                            "<GetRemainingCredit xmlns=\"http://tempuri.org/\"><UserName>demo</UserName><Password>demo1234</Password>"
-                            "</GetRemainingCredit></soap:Body></soap:Envelope>";
-    const QByteArray request = "POST /Service.asmx HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
-                               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray body =
+        "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+        "<GetRemainingCredit xmlns=\"http://tempuri.org/\"><UserName>demo</UserName><Password>demo1234</Password>"
+        "</GetRemainingCredit></soap:Body></soap:Envelope>";
+    const QByteArray request =
+        "POST /Service.asmx HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+        "Content-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
 
     Phase quiet, attack;
     std::atomic<int> phase{0};   // 0 quiet, 1 attack, 2 stop
@@ -116,10 +119,10 @@ int main(int argc, char** argv)
                 }
                 if (ok && got.contains("GetRemainingCreditResult")) {
                     ++p.answered;
-                    const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+                    const long ms = long(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
                     long prev = p.slowestMs.load();
-                    while (ms > prev && !p.slowestMs.compare_exchange_weak(prev, ms)) {
-                    }
+                    while (ms > prev && !p.slowestMs.compare_exchange_weak(prev, ms)) {}
                 } else {
                     ++p.failed;
                     ::close(fd);
@@ -157,8 +160,10 @@ int main(int argc, char** argv)
         if (fd < 0)
             return;
         const long long size = 300ll * 1024 * 1024;
-        const QByteArray head = "POST /Service.asmx HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml\r\n"
-                                "Content-Length: " + QByteArray::number(size) + "\r\n\r\n";
+        const QByteArray head =
+            "POST /Service.asmx HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml\r\n"
+            "Content-Length: "
+            + QByteArray::number(size) + "\r\n\r\n";
         ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
         const QByteArray chunk(1 << 20, 'x');
         while (postSent < size) {
@@ -182,7 +187,7 @@ int main(int argc, char** argv)
     int idleClosed = 0;
     for (const int fd : idle) {
         char c;
-        timeval tv {0, 1000};
+        timeval tv{0, 1000};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         if (::recv(fd, &c, 1, 0) == 0)
             ++idleClosed;
@@ -190,10 +195,10 @@ int main(int argc, char** argv)
     }
     const long hwmKb = rssKb(pid, "VmHWM:");
 
-    std::printf("quiet 5 s (baseline): %ld calls answered (%.0f/s), %ld failed, slowest %ld ms\n", quiet.answered.load(),
-                quiet.answered.load() / 5.0, quiet.failed.load(), quiet.slowestMs.load());
-    std::printf("under attack 25 s:    %ld calls answered (%.0f/s), %ld failed, slowest %ld ms\n", attack.answered.load(),
-                attack.answered.load() / 25.0, attack.failed.load(), attack.slowestMs.load());
+    std::printf("quiet 5 s (baseline): %ld calls answered (%.0f/s), %ld failed, slowest %ld ms\n",
+                quiet.answered.load(), quiet.answered.load() / 5.0, quiet.failed.load(), quiet.slowestMs.load());
+    std::printf("under attack 25 s:    %ld calls answered (%.0f/s), %ld failed, slowest %ld ms\n",
+                attack.answered.load(), attack.answered.load() / 25.0, attack.failed.load(), attack.slowestMs.load());
     std::printf("idle connections: %zu opened, %d closed by the operator by the end\n", idle.size(), idleClosed);
     std::printf("300 MB post: %.1f MB sent before the operator answered \"%s\"\n", postSent.load() / 1048576.0,
                 postAnswer.constData());

@@ -20,7 +20,8 @@ QStringList numbers()
     return n;
 }
 
-const QString kText = QStringLiteral("مشتری گرامی ، حراج پایان فصل از فردا آغاز میشود . با ارائه این پیامک ۱۰ درصد تخفیف بگیرید .");
+const QString kText = QStringLiteral(
+    "مشتری گرامی ، حراج پایان فصل از فردا آغاز میشود . با ارائه این پیامک ۱۰ درصد تخفیف بگیرید .");
 
 QByteArray buildEnvelope(const QStringList& mobiles)
 {
@@ -37,7 +38,8 @@ QByteArray baselineEnvelope(const QStringList& mobiles)
 {
     QString s;
     s.reserve(4096);
-    s += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><SendBulkSMS xmlns=\"");
+    s += QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope xmlns:soap12=\"http://www.w3.org/2003/05/soap-envelope\"><soap12:Body><SendBulkSMS xmlns=\"");
     s += kNs;
     s += QStringLiteral("\"><UserName>demo</UserName><Password>demo1234</Password><MobNum>");
     for (const QString& m : mobiles) {
@@ -53,9 +55,10 @@ QByteArray baselineEnvelope(const QStringList& mobiles)
 
 QByteArray reply()
 {
-    QByteArray r = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
-                   "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
-                   "<soap:Body><SendBulkSMSResponse xmlns=\"http://tempuri.org/\"><SendBulkSMSResult>";
+    QByteArray r =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
+        "<soap:Body><SendBulkSMSResponse xmlns=\"http://tempuri.org/\"><SendBulkSMSResult>";
     for (int i = 0; i < 80; ++i)
         r += "<string>" + QByteArray::number(4000000 + i) + "</string>";
     r += "</SendBulkSMSResult><Error></Error></SendBulkSMSResponse></soap:Body></soap:Envelope>";
@@ -87,7 +90,7 @@ double microsPerCall(int iterations, F&& f)
     return double(t.nsecsElapsed()) / 1000.0 / iterations;
 }
 
-} // namespace
+}   // namespace
 
 int main()
 {

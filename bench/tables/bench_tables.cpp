@@ -102,7 +102,8 @@ double Ms(const WallTimer& t)
 void Report(const char* what, double ms, double targetMs, const char* baselineWhat = nullptr, double baselineMs = 0)
 {
     const double cpu = LastCpu;
-    std::printf("%-46s %9.1f ms (cpu %7.1f)  target < %6.0f ms  %s", what, ms, cpu, targetMs, ms < targetMs ? "OK  " : "SLOW");
+    std::printf("%-46s %9.1f ms (cpu %7.1f)  target < %6.0f ms  %s", what, ms, cpu, targetMs,
+                ms < targetMs ? "OK  " : "SLOW");
     if (baselineWhat)
         std::printf("   (%s %.1f ms, ratio %.2f)", baselineWhat, baselineMs, baselineMs > 0 ? ms / baselineMs : 0.0);
     std::printf("\n");
@@ -129,7 +130,8 @@ double BestOf(int n, Work work)
 
 void ReportRatio(const char* what, double ratio, double target)
 {
-    std::printf("%-46s %9.2f ×                    target < %6.2f ×  %s\n", what, ratio, target, ratio < target ? "OK" : "SLOW");
+    std::printf("%-46s %9.2f ×                    target < %6.2f ×  %s\n", what, ratio, target,
+                ratio < target ? "OK" : "SLOW");
 }
 
 // Hands every expression to the real evaluator as text: formulas read the way they did before
@@ -142,7 +144,7 @@ struct TextualFormulas : FormulaEvaluator
     }
 };
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -190,7 +192,8 @@ int main(int argc, char** argv)
     const double rawMb = double(rows) * columns * 12 * 2 / (1024.0 * 1024.0);
     const double residentMb = (rssAfter - rssBefore) / 1024.0;
     std::printf("%-46s %9.1f MB   raw UTF-16 %.1f MB, ratio %.2f (target < 2.50)  store's own count %.1f MB\n",
-                "resident memory of the table", residentMb, rawMb, residentMb / rawMb, data->MemoryBytes() / (1024.0 * 1024.0));
+                "resident memory of the table", residentMb, rawMb, residentMb / rawMb,
+                data->MemoryBytes() / (1024.0 * 1024.0));
 
     // Baseline: the same texts as one QString each (what a naive row store would hold).
     {
@@ -208,7 +211,8 @@ int main(int argc, char** argv)
             }
         const double ms = Ms(t);
         const long after = RssKb();
-        std::printf("baseline: vector<QString> of the texts: %.1f ms, %.1f MB resident\n\n", ms, (after - before) / 1024.0);
+        std::printf("baseline: vector<QString> of the texts: %.1f ms, %.1f MB resident\n\n", ms,
+                    (after - before) / 1024.0);
     }
 
     // Baseline for the loops: one pass reading every tick.
@@ -250,7 +254,8 @@ int main(int argc, char** argv)
     });
     const double plainCpu = LastCpu;
     LastCpu = searchCpu;
-    Report(found || hits ? "search (unexpected hit!)" : "search that finds nothing", searchMs, 500, "plain contains() scan", plainMs);
+    Report(found || hits ? "search (unexpected hit!)" : "search that finds nothing", searchMs, 500,
+           "plain contains() scan", plainMs);
     std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  plain contains() scan, case-sensitive", plainMs, plainCpu);
     std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  contains() scan, Qt::CaseInsensitive", baseMs, baseCpu);
     ReportRatio("  search / plain contains() scan (wall)", searchMs / plainMs, 3.0);
@@ -306,8 +311,8 @@ int main(int argc, char** argv)
             chars += smallModel.data(smallModel.index(999 - (i % 40), 1 + i % columns)).toString().size();
         const double bigCpu = bigCpuSaved;
         const double smallMs = Ms(t);
-        std::printf("%-46s %9.1f ms (cpu %7.1f)  1,000-row table %.1f ms (cpu %.1f)\n", "grid model: 10,000 cells of a 1M-row table",
-                    bigMs, bigCpu, smallMs, LastCpu);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)  1,000-row table %.1f ms (cpu %.1f)\n",
+                    "grid model: 10,000 cells of a 1M-row table", bigMs, bigCpu, smallMs, LastCpu);
         // With a sort and a filter the view is a vector: still per cell.
         table.view().setSort(names[3], Qt::AscendingOrder);
         t.restart();
@@ -333,7 +338,8 @@ int main(int argc, char** argv)
         std::vector<GridColumn> cols = f.Columns();
         cols.push_back({QStringLiteral("F"), QStringLiteral("Calc"), ColumnKind::AutoInc,
                         QStringLiteral("[Name] & \" - \" & [Mobile]"), 100, true});
-        cols.push_back({QStringLiteral("G"), QStringLiteral("Total"), ColumnKind::AutoInc, QStringLiteral("[Price] * [Count]"), 100, true});
+        cols.push_back({QStringLiteral("G"), QStringLiteral("Total"), ColumnKind::AutoInc,
+                        QStringLiteral("[Price] * [Count]"), 100, true});
         f.setColumns(cols);
         for (int i = 1; i < formulaRows; ++i)
             d->AppendRecordDirect();
@@ -383,14 +389,17 @@ int main(int argc, char** argv)
         LastCpu = textCpu;
         Report("GetFieldAsString, 2-reference text formula", textMs, 50, "plain text column", plainMs);
         std::printf("%-46s %9.1f ms (cpu %7.1f)\n", "  the plain text column", plainMs, plainCpu);
-        std::printf("%-46s %9.1f ms (cpu %7.1f)  %.1f× the compiled formula (cpu %.1f×)\n", "  the same formula read as text (before)",
-                    textOldMs, textOldCpu, textOldMs / textMs, textOldCpu / textCpu);
-        std::printf("%-46s %9.2f ×  (textual: %.1f ×)\n", "  formula / plain text column (cpu)", textCpu / plainCpu, textOldCpu / plainCpu);
+        std::printf("%-46s %9.1f ms (cpu %7.1f)  %.1f× the compiled formula (cpu %.1f×)\n",
+                    "  the same formula read as text (before)", textOldMs, textOldCpu, textOldMs / textMs,
+                    textOldCpu / textCpu);
+        std::printf("%-46s %9.2f ×  (textual: %.1f ×)\n", "  formula / plain text column (cpu)", textCpu / plainCpu,
+                    textOldCpu / plainCpu);
         std::printf("%-46s %9.1f ms (cpu %7.1f)  read as text before: %.1f ms (cpu %.1f), %.1f× (cpu %.1f×)\n",
-                    "GetFieldAsString, [Price] * [Count]", numberMs, numberCpu, numberOldMs, numberOldCpu, numberOldMs / numberMs,
-                    numberOldCpu / numberCpu);
+                    "GetFieldAsString, [Price] * [Count]", numberMs, numberCpu, numberOldMs, numberOldCpu,
+                    numberOldMs / numberMs, numberOldCpu / numberCpu);
         std::printf("%-46s %9.1f ms (cpu %7.1f)  read as text before: %.1f ms (cpu %.1f), %.1f× (cpu %.1f×)\n",
-                    "sort by the text formula column", sortMs, sortCpu, sortOldMs, sortOldCpu, sortOldMs / sortMs, sortOldCpu / sortCpu);
+                    "sort by the text formula column", sortMs, sortCpu, sortOldMs, sortOldCpu, sortOldMs / sortMs,
+                    sortOldCpu / sortCpu);
         if (total < qint64(formulaRows) * 27)
             std::printf("  (unexpected formula results: %lld characters)\n", total);
     }

@@ -99,7 +99,7 @@ void PrintAgainst(const char* what, const Run& ours, const char* anchor, const R
                 target);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char* argv[])
 {
@@ -119,7 +119,7 @@ int main(int argc, char* argv[])
     DataTable* data = table.getDataTable();
     data->Last();
     data->Delete();
-    const QStringList names = {QStringLiteral("علی"), QStringLiteral("محمد"), QStringLiteral("زهرا"),
+    const QStringList names = {QStringLiteral("علی"),   QStringLiteral("محمد"), QStringLiteral("زهرا"),
                                QStringLiteral("فاطمه"), QStringLiteral("حسین"), QStringLiteral("Sara")};
     const QStringList families = {QStringLiteral("احمدی"), QStringLiteral("رضایی"), QStringLiteral("کریمی"),
                                   QStringLiteral("Smith"), QStringLiteral("موسوی")};
@@ -205,7 +205,8 @@ int main(int argc, char* argv[])
     const QString back = dir.filePath(QStringLiteral("back.vdc"));
     const Run gz = Timed(QStringLiteral("gzip"), {QStringLiteral("-6"), QStringLiteral("-c"), raw},
                          dir.filePath(QStringLiteral("table.bin.gz")));
-    const Run gunzip = Timed(QStringLiteral("gunzip"), {QStringLiteral("-c"), dir.filePath(QStringLiteral("table.bin.gz"))},
+    const Run gunzip = Timed(QStringLiteral("gunzip"),
+                             {QStringLiteral("-c"), dir.filePath(QStringLiteral("table.bin.gz"))},
                              dir.filePath(QStringLiteral("table.out")));
     const Run toCsv = Timed(cli, {QStringLiteral("table"), QStringLiteral("convert"), path, csv});
     const Run toDoc = Timed(cli, {QStringLiteral("table"), QStringLiteral("convert"), csv, back});

@@ -58,7 +58,7 @@ Outcome inChild(const std::function<void()>& job)
         ::_exit(0);
     }
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     return {t.elapsed() / 1000.0, usage.ru_maxrss / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0};
 }
@@ -69,7 +69,7 @@ void report(const char* what, const Outcome& o, double sizeMb)
                 o.ok ? "" : "  FAILED");
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -202,8 +202,8 @@ int main(int argc, char** argv)
         freexlRows = freexlResult[1];
     }
     report(".xls read with FreeXL (the former reader)", freexl, xlsMb);
-    std::printf("%-44s %s (FreeXL code %d), %lld rows with captions\n", "", freexlCode == 0 ? "read" : "REFUSED", freexlCode,
-                qlonglong(freexlRows));
+    std::printf("%-44s %s (FreeXL code %d), %lld rows with captions\n", "", freexlCode == 0 ? "read" : "REFUSED",
+                freexlCode, qlonglong(freexlRows));
 
     // Columns.
     QElapsedTimer t;

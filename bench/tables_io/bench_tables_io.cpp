@@ -34,9 +34,10 @@ Sheet Sample(int rows)
     s.Headings = {"نام", "نام خانوادگی", "موبایل", "شهر", "توضیحات"};
     s.Rows.reserve(std::size_t(rows));
     for (int r = 0; r < rows; ++r) {
-        s.Rows.push_back({FirstNames[r % FirstNames.size()], LastNames[(r / 10) % LastNames.size()],
-                          QStringLiteral("0912%1").arg(r, 7, 10, QLatin1Char('0')), Cities[(r / 7) % Cities.size()],
-                          QStringLiteral("مشتری شماره %1 می‌خواهد پیامک دریافت کند").arg(r)});
+        s.Rows.push_back(
+            {FirstNames[r % FirstNames.size()], LastNames[(r / 10) % LastNames.size()],
+             QStringLiteral("0912%1").arg(r, 7, 10, QLatin1Char('0')), Cities[(r / 7) % Cities.size()],
+             QStringLiteral("مشتری شماره %1 می‌خواهد پیامک دریافت کند").arg(r)});
     }
     return s;
 }
@@ -79,14 +80,14 @@ void Report(const char* what, double ours, double target, double lo)
 {
     std::printf("%-28s %7.3f s  (target < %.1f s)", what, ours, target);
     if (lo > 0)
-        std::printf("   LibreOffice %7.3f s (%.3f s after its start-up)   ratio %5.1fx", lo, std::max(0.0, lo - LoStart),
-                    lo / ours);
+        std::printf("   LibreOffice %7.3f s (%.3f s after its start-up)   ratio %5.1fx", lo,
+                    std::max(0.0, lo - LoStart), lo / ours);
     else
         std::printf("   LibreOffice: not measured");
     std::printf("\n");
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -121,9 +122,10 @@ int main(int argc, char** argv)
         } else if (phase == QLatin1String("csv")) {
             importSheetAsNewColumns(table, sample, true);
             std::printf("csv export %.3f s\n", Time([&] {
-                exportTableToFile(table, SheetFormat::Csv, dir + "/out.csv", table.getDataTable()->FieldNames(),
-                                  table.getDataTable()->FieldNames(), {});
-            }));
+                            exportTableToFile(table, SheetFormat::Csv, dir + "/out.csv",
+                                              table.getDataTable()->FieldNames(), table.getDataTable()->FieldNames(),
+                                              {});
+                        }));
         }
         return 0;
     }
@@ -135,7 +137,8 @@ int main(int argc, char** argv)
         one.Headings = {"a"};
         writeCsvFile(dir + "/lo0/tiny.csv", SheetSource::fromSheet(one));
     }
-    const double loStart = LibreOffice(dir + "/lo0/tiny.csv", QStringLiteral("xls"), dir + "/lo0", QStringLiteral("CSV:59,34,76,1"));
+    const double loStart = LibreOffice(dir + "/lo0/tiny.csv", QStringLiteral("xls"), dir + "/lo0",
+                                       QStringLiteral("CSV:59,34,76,1"));
     if (loStart > 0) {
         LoStart = loStart;
         std::printf("LibreOffice start-up (a one-cell conversion): %.3f s\n", loStart);
@@ -175,15 +178,18 @@ int main(int argc, char** argv)
                 Time([&] { writeXlsFile(dir + "/plain.xls", SheetSource::fromSheet(sample)); }));
 
     SheetWriteOptions options;
-    ours = Time([&] { exportTableToFile(table, SheetFormat::Csv, dir + "/out.csv", table.getDataTable()->FieldNames(),
-                                        table.getDataTable()->FieldNames(), options); });
+    ours = Time([&] {
+        exportTableToFile(table, SheetFormat::Csv, dir + "/out.csv", table.getDataTable()->FieldNames(),
+                          table.getDataTable()->FieldNames(), options);
+    });
     QDir().mkpath(dir + "/lo4");
     Report("export CSV (from a table)", ours, 1.0, LibreOffice(xls, QStringLiteral("csv"), dir + "/lo4"));
     std::printf("%-28s %7.3f s\n", "  CSV writer alone",
                 Time([&] { writeCsvFile(dir + "/plain.csv", SheetSource::fromSheet(sample)); }));
-    std::printf("%-28s %7.3f s\n", "export .xlsx (from a table)",
-                Time([&] { exportTableToFile(table, SheetFormat::Xlsx, dir + "/out.xlsx", table.getDataTable()->FieldNames(),
-                                             table.getDataTable()->FieldNames(), options); }));
+    std::printf("%-28s %7.3f s\n", "export .xlsx (from a table)", Time([&] {
+                    exportTableToFile(table, SheetFormat::Xlsx, dir + "/out.xlsx", table.getDataTable()->FieldNames(),
+                                      table.getDataTable()->FieldNames(), options);
+                }));
     std::printf("LibreOffice figures include its start-up; its CSV export is measured from the .xls file.\n");
     return 0;
 }

@@ -29,7 +29,7 @@ qint64 cpuMs()
     return qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -49,18 +49,21 @@ int main(int argc, char** argv)
     for (int i = 0; i < n; ++i)
         perm[std::size_t(i)] = i;
     std::shuffle(perm.begin(), perm.end(), std::mt19937(21));
-    const QStringList names = {QStringLiteral("علی"), QStringLiteral("محمد"), QStringLiteral("زهرا"), QStringLiteral("Sara"),
-                               QStringLiteral("sara"), QStringLiteral("مریم")};
+    const QStringList names = {QStringLiteral("علی"),  QStringLiteral("محمد"), QStringLiteral("زهرا"),
+                               QStringLiteral("Sara"), QStringLiteral("sara"), QStringLiteral("مریم")};
     for (int r = 0; r < n; ++r) {
         const RecordId id = d->AppendRecordDirect();
-        d->FieldByName(mobile)->SetStringAt(id, QStringLiteral("09%1%2").arg(12 + r % 8).arg(r, 7, 10, QLatin1Char('0')));
-        d->FieldByName(shuffled)->SetStringAt(id, QStringLiteral("0912%1").arg(perm[std::size_t(r)], 7, 10, QLatin1Char('0')));
+        d->FieldByName(mobile)->SetStringAt(id,
+                                            QStringLiteral("09%1%2").arg(12 + r % 8).arg(r, 7, 10, QLatin1Char('0')));
+        d->FieldByName(shuffled)->SetStringAt(
+            id, QStringLiteral("0912%1").arg(perm[std::size_t(r)], 7, 10, QLatin1Char('0')));
         d->FieldByName(name)->SetStringAt(id, names[int(rng.bounded(quint32(names.size())))]);
         d->FieldByName(amount)->SetFloatAt(id, double(rng.bounded(200000)) * 1.5);
     }
     d->NotifyBulkChange();
 
-    const QString labels[] = {QStringLiteral("mobile"), QStringLiteral("shuffled"), QStringLiteral("name"), QStringLiteral("amount")};
+    const QString labels[] = {QStringLiteral("mobile"), QStringLiteral("shuffled"), QStringLiteral("name"),
+                              QStringLiteral("amount")};
     const QString fields[] = {mobile, shuffled, name, amount};
     for (int c = 0; c < 4; ++c) {
         const QString& field = fields[c];
@@ -84,8 +87,7 @@ int main(int argc, char** argv)
         std::sort(plain.begin(), plain.end());
         const double baseline = ms(timer);
         std::printf("%-9s %8lld values  first %7.1f ms (cpu %5lld)  again %7.1f ms  | QSet + sort %7.1f ms  (x%.2f)\n",
-                    qPrintable(labels[c]),
-                    qlonglong(values.size()), first, cpu1, second, baseline, first / baseline);
+                    qPrintable(labels[c]), qlonglong(values.size()), first, cpu1, second, baseline, first / baseline);
         if (again.keys() != values.keys())
             std::printf("  the second list differs!\n");
     }
@@ -105,8 +107,8 @@ int main(int argc, char** argv)
         timer.start();
         std::vector<quint8> unchecked;
         const QSet<QString> notListed = values.markHidden(hidden, unchecked);
-        std::printf("marking %lld hidden values of %d: %7.1f ms (%lld not listed)\n", qlonglong(hidden.size()), values.size(),
-                    ms(timer), qlonglong(notListed.size()));
+        std::printf("marking %lld hidden values of %d: %7.1f ms (%lld not listed)\n", qlonglong(hidden.size()),
+                    values.size(), ms(timer), qlonglong(notListed.size()));
     }
     return 0;
 }

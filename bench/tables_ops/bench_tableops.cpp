@@ -10,9 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace {
@@ -38,7 +38,7 @@ QStringList build(TableCore& t, int n, std::vector<QString>* keysOut = nullptr)
     keys.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
         const QString key = (i > 0 && rng.bounded(10) == 0) ? keys[rng.bounded(quint32(i))]
-                                                             : QStringLiteral("0912%1").arg(1000000 + i);
+                                                            : QStringLiteral("0912%1").arg(1000000 + i);
         keys.push_back(key);
         const RecordId id = d->AppendRecordDirect();
         mobile->SetStringAt(id, key);
@@ -81,7 +81,7 @@ QString pandasFigures(const std::vector<QString>& keys)
     return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -109,11 +109,12 @@ int main(int argc, char** argv)
         const int ticked = SelectDuplicatedRows(t, {names[0]}, {});
         const double select = ms(timer);
         std::printf("plain hash-set pass over the keys  %8.1f ms (%d repeats)\n", plain, repeats);
-        std::printf("select duplicates                  %8.1f ms (%.2fx plain, %d ticked)\n", select,
-                    select / plain, ticked);
+        std::printf("select duplicates                  %8.1f ms (%.2fx plain, %d ticked)\n", select, select / plain,
+                    ticked);
         if (pandas.size() == 6) {
-            std::printf("pandas, trimmed and upper-cased    %8.1f ms (cpu %.1f ms, %d repeats)  ours %.2fx  (target <= 0.8x)\n",
-                        pandas[0].toDouble(), pandas[1].toDouble(), pandas[2].toInt(), select / pandas[0].toDouble());
+            std::printf(
+                "pandas, trimmed and upper-cased    %8.1f ms (cpu %.1f ms, %d repeats)  ours %.2fx  (target <= 0.8x)\n",
+                pandas[0].toDouble(), pandas[1].toDouble(), pandas[2].toInt(), select / pandas[0].toDouble());
             std::printf("pandas, bare duplicated()          %8.1f ms (cpu %.1f ms, %d repeats)  ours %.2fx\n",
                         pandas[3].toDouble(), pandas[4].toDouble(), pandas[5].toInt(), select / pandas[3].toDouble());
         } else {

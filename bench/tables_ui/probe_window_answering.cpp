@@ -26,9 +26,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -116,7 +116,8 @@ public:
             return;
         QPixmap picture = QGuiApplication::primaryScreen()->grabWindow(0);
         if (picture.isNull() || QGuiApplication::platformName() == QLatin1String("offscreen"))
-            if (QWidget* w = QApplication::activeWindow() ? QApplication::activeWindow() : QApplication::topLevelWidgets().value(0))
+            if (QWidget* w = QApplication::activeWindow() ? QApplication::activeWindow()
+                                                          : QApplication::topLevelWidgets().value(0))
                 picture = w->grab();
         picture.save(ShotDir + QLatin1Char('/') + FName + suffix + QStringLiteral(".png"));
     }
@@ -158,9 +159,10 @@ private:
 
 void Print(const char* what, const Monitor::Figures& f, const char* baselineName = nullptr, double baselineMs = -1)
 {
-    std::printf("%-38s %6lld ms (cpu %6lld)  longest pause %4lld ms  bar moves %4d  bar still max %4lld ms  RSS %5ld -> peak %5ld MB (x%.2f)",
-                what, f.Total, f.Cpu, f.LongestPause, f.BarMoves, f.LongestStill, f.RssBefore, f.RssPeak,
-                f.RssBefore > 0 ? double(f.RssPeak) / double(f.RssBefore) : 0.0);
+    std::printf(
+        "%-38s %6lld ms (cpu %6lld)  longest pause %4lld ms  bar moves %4d  bar still max %4lld ms  RSS %5ld -> peak %5ld MB (x%.2f)",
+        what, f.Total, f.Cpu, f.LongestPause, f.BarMoves, f.LongestStill, f.RssBefore, f.RssPeak,
+        f.RssBefore > 0 ? double(f.RssPeak) / double(f.RssBefore) : 0.0);
     if (baselineName)
         std::printf("  | %s %.0f ms", baselineName, baselineMs);
     std::printf("\n");
@@ -215,7 +217,7 @@ void FillTable(TframeTable* frame, int rows)
     frame->setDataSaved(true);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -283,8 +285,8 @@ int main(int argc, char** argv)
         FillTable(frame, rows);
         QTest::qWait(300);
         const long rssTable = RssMb();
-        std::printf("rows %d: RSS at start %ld MB, with the table %ld MB\n", frame->getDataTable()->RecordCount(), rssStart,
-                    rssTable);
+        std::printf("rows %d: RSS at start %ld MB, with the table %ld MB\n", frame->getDataTable()->RecordCount(),
+                    rssStart, rssTable);
         TableCore* core = frame->core();
         auto* header = static_cast<FilterHeader*>(frame->TableView()->horizontalHeader());
         const int mobileColumn = core->columnIndex(QStringLiteral("C3"));
@@ -329,10 +331,12 @@ int main(int argc, char** argv)
                 monitor.start(QStringLiteral("filter-untick-all"));
                 popup->OkButton()->click();
                 Print("filter applied (untick all)", monitor.stop());
-                std::printf("  rows shown %d of %d\n", frame->model()->rowCount(), frame->getDataTable()->RecordCount());
+                std::printf("  rows shown %d of %d\n", frame->model()->rowCount(),
+                            frame->getDataTable()->RecordCount());
                 QTest::qWait(200);
                 monitor.start(QStringLiteral("filter-reopen-all-hidden"));
-                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->filterButtonRect(mobileColumn).center());
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  header->filterButtonRect(mobileColumn).center());
                 popup = frame->findChild<FilterPopup*>();
                 Print("filter pop-up opens again (all hidden)", monitor.stop());
             }
@@ -365,7 +369,8 @@ int main(int argc, char** argv)
             const QString path = temp.filePath(xlsx ? QStringLiteral("out") : QStringLiteral("out2"));
             core->Progress().setSink(nullptr);
             const double alone = TimeMs([&] {
-                exportTableToFile(*core, xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, path + QStringLiteral("-alone"), {}, {});
+                exportTableToFile(*core, xlsx ? SheetFormat::Xlsx : SheetFormat::Xls, path + QStringLiteral("-alone"),
+                                  {}, {});
             });
             frame->setProgressBar(step->ProgressBar);
             QFile::remove(path + QStringLiteral("-alone"));
@@ -375,7 +380,8 @@ int main(int argc, char** argv)
             messages.clear();
             monitor.start(xlsx ? QStringLiteral("export-xlsx") : QStringLiteral("export-xls"));
             step->dxBarButton18->trigger();
-            Print(xlsx ? "export .xlsx (to Excel)" : "export .xls (to Excel)", monitor.stop(), "core export alone", alone);
+            Print(xlsx ? "export .xlsx (to Excel)" : "export .xls (to Excel)", monitor.stop(), "core export alone",
+                  alone);
             const QString file = path + (xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".xls"));
             std::printf("  file %lld MB, told: %s\n", QFileInfo(file).size() >> 20,
                         messages.isEmpty() ? "-" : qPrintable(messages.join(QStringLiteral(" / "))));

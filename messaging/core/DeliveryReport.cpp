@@ -56,11 +56,7 @@ QString deliveryCheckedText(const QDateTime& checked)
            + local.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
-DeliveryReport::DeliveryReport(SendJournal& journal, qint64 run)
-    : FJournal(journal)
-    , FRun(run)
-{
-}
+DeliveryReport::DeliveryReport(SendJournal& journal, qint64 run) : FJournal(journal), FRun(run) {}
 
 void DeliveryReport::load()
 {
@@ -126,8 +122,8 @@ SheetSource DeliveryReport::exportSource() const
     return source;
 }
 
-DeliveryReport::Outcome DeliveryReport::refresh(ServiceSoap& service, const QString& userName,
-                                                const QString& password, const Progress& progress, bool onlyPending)
+DeliveryReport::Outcome DeliveryReport::refresh(ServiceSoap& service, const QString& userName, const QString& password,
+                                                const Progress& progress, bool onlyPending)
 {
     // Rows without a message id (the operator returned none) cannot be asked about.
     QList<qsizetype> toAsk;

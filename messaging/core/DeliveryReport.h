@@ -22,7 +22,7 @@ inline const QString Expired = QStringLiteral("Expired");
 inline const QString NotFound = QStringLiteral("NotFound");
 // The known values in the order the report shows them.
 const QStringList& known();
-} // namespace DeliveryStatuses
+}   // namespace DeliveryStatuses
 
 // The Persian label of a status; "" (never asked) is "بررسی نشده"; a value the program does not
 // know is shown as it came.
@@ -67,12 +67,12 @@ public:
     using Progress = std::function<bool(qint64 done, qint64 total)>;
     struct Outcome
     {
-        qint64 Asked = 0;      // ids whose status came back
-        qint64 Total = 0;      // ids to ask
-        bool Stopped = false;  // the user stopped it
-        bool Failed = false;   // a call failed or its answer did not fit the ids asked
-        QString Detail;        // why, for logs and the command line
-        QString Error;         // the operator's Error text of the failed call, if any
+        qint64 Asked = 0;       // ids whose status came back
+        qint64 Total = 0;       // ids to ask
+        bool Stopped = false;   // the user stopped it
+        bool Failed = false;    // a call failed or its answer did not fit the ids asked
+        QString Detail;         // why, for logs and the command line
+        QString Error;          // the operator's Error text of the failed call, if any
     };
     // Asks the operator for the statuses in calls of up to CallSize ids, keeping each call's
     // answer in the journal as it comes. A failed call or an answer that does not fit (fewer or

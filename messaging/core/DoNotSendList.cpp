@@ -50,7 +50,7 @@ QByteArray queryDigits(QStringView query)
     return digits;
 }
 
-} // namespace
+}   // namespace
 
 DoNotSendList::DoNotSendList(const QString& path)
     : FPath(path)
@@ -81,8 +81,8 @@ void DoNotSendList::openDatabase(bool create)
     if (!create && !QFileInfo::exists(FPath))
         return;
     QSqlDatabase db = QSqlDatabase::contains(FConnectionName)
-        ? QSqlDatabase::database(FConnectionName, false)
-        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
+                          ? QSqlDatabase::database(FConnectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
     db.setDatabaseName(FPath);
     if (!db.open())
         fail(db.lastError());

@@ -12,8 +12,7 @@
 class DoNotSendError : public VelmoraError
 {
 public:
-    explicit DoNotSendError(const QString& text, const QString& detail = {})
-        : VelmoraError(text, detail)
+    explicit DoNotSendError(const QString& text, const QString& detail = {}) : VelmoraError(text, detail)
     {
         showDetail();   // the database's reason, for whoever looks into it
     }
@@ -23,7 +22,7 @@ public:
 inline QString allLeftOutText(qint64 leftOut)
 {
     return QStringLiteral("همه گیرندگان ( ") + QString::number(leftOut)
-        + QStringLiteral(" شماره ) در فهرست عدم ارسال هستند ، پیامکی ارسال نمی شود .");
+           + QStringLiteral(" شماره ) در فهرست عدم ارسال هستند ، پیامکی ارسال نمی شود .");
 }
 
 // What the queue builders consult: a number it names is left out of the queue.

@@ -10,8 +10,7 @@
 
 bool isRecipientFieldKind(const QString& kind)
 {
-    return kind == QLatin1String("ftString") || kind == QLatin1String("ftFloat")
-        || kind == QLatin1String("ftAutoInc");
+    return kind == QLatin1String("ftString") || kind == QLatin1String("ftFloat") || kind == QLatin1String("ftAutoInc");
 }
 
 QList<FieldInfo> recipientFields(const QList<FieldInfo>& fields)
@@ -68,9 +67,8 @@ QueueBuildResult buildQueueMode0(const Mode0Input& input, const QueueSourceTable
     }
 
     if (input.NumberField.isEmpty()) {
-        return QueueBuildResult::refused(SMSTexts::msgChooseNumberColumn(), input.Recipient == R::Table
-                                                                                ? QueueFocus::cbNumCol
-                                                                                : QueueFocus::cbNumColTick);
+        return QueueBuildResult::refused(SMSTexts::msgChooseNumberColumn(),
+                                         input.Recipient == R::Table ? QueueFocus::cbNumCol : QueueFocus::cbNumColTick);
     }
     if (!table)
         return {};
@@ -181,8 +179,7 @@ QueueBuildResult buildQueueMode1(const Mode1Input& input, SMSQueue& queue, const
                                              QueueFocus::edtRandomNum);
         }
         if (n > MaxRangeCount) {
-            return QueueBuildResult::refused(SMSTexts::msgRandomCountTooLarge(MaxRangeCount),
-                                             QueueFocus::edtRandomNum);
+            return QueueBuildResult::refused(SMSTexts::msgRandomCountTooLarge(MaxRangeCount), QueueFocus::edtRandomNum);
         }
         count = qMax(n, 0);
     } else {
@@ -233,8 +230,7 @@ QueueBuildResult buildQueueMode1(const Mode1Input& input, SMSQueue& queue, const
 // ---------------------------------------------------------------------------------------------
 // Mode 2 and templates
 
-TemplateText::TemplateText(const QString& templateText, const QList<FieldInfo>& fields)
-    : FTemplate(templateText)
+TemplateText::TemplateText(const QString& templateText, const QList<FieldInfo>& fields) : FTemplate(templateText)
 {
     for (const FieldInfo& field : fields) {
         // An empty name would match between every two characters.
@@ -278,8 +274,8 @@ QueueBuildResult buildQueueMode2(const Mode2Input& input, const QueueSourceTable
         if (!isQueueableNumber(number))
             continue;
         const QString text = input.TextFromColumn
-            ? table->fieldAsString(row, input.TextField)
-            : templ.expand([&](const QString& name) { return table->fieldAsString(row, name); });
+                                 ? table->fieldAsString(row, input.TextField)
+                                 : templ.expand([&](const QString& name) { return table->fieldAsString(row, name); });
         if (text.isEmpty())
             continue;
         if (input.Blocked && input.Blocked->blocks(number))

@@ -16,9 +16,9 @@ class NumberBlockList;
 // One column of a table's schema, in schema order.
 struct FieldInfo
 {
-    QString name;   // FieldName, e.g. "C1"
-    QString Title;  // FieldTitle, shown in the column lists
-    QString Kind;   // "ftString", "ftBoolean", "ftFloat", "ftCurrency", "ftDate", "ftAutoInc"
+    QString name;    // FieldName, e.g. "C1"
+    QString Title;   // FieldTitle, shown in the column lists
+    QString Kind;    // "ftString", "ftBoolean", "ftFloat", "ftCurrency", "ftDate", "ftAutoInc"
 };
 
 // Read-only view of the active table that the builders read, rows in record order.
@@ -43,7 +43,7 @@ QList<FieldInfo> recipientFields(const QList<FieldInfo>& fields);
 // The control a failed check moves the focus to.
 enum class QueueFocus {
     None,
-    ActiveText,  // the text box of the current mode
+    ActiveText,   // the text box of the current mode
     cbNumber1,
     cbNumCol,
     cbNumColTick,
@@ -57,9 +57,9 @@ enum class QueueFocus {
 struct QueueBuildResult
 {
     enum class Outcome {
-        Built,    // the queue holds the new rows: hand over with SendType
-        Refused,  // a check failed: show Message, focus Focus; the queue is untouched
-        Nothing,  // no table to read: nothing happens
+        Built,     // the queue holds the new rows: hand over with SendType
+        Refused,   // a check failed: show Message, focus Focus; the queue is untouched
+        Nothing,   // no table to read: nothing happens
     };
     Outcome Result = Outcome::Nothing;
     QString Message;
@@ -92,12 +92,12 @@ quint64 systemRandom(quint64 upperInclusive);
 
 struct Mode1Input
 {
-    QString Text;                       // SMSText2
-    QString fromNum;                    // edtFromNum
-    QString toNum;                      // edtToNum
-    bool Random = false;                // cbRandom
-    QString RandomNum;                  // edtRandomNum
-    bool NotSendNotValidNums = true;    // cbNotSendNotValidNums: "0" prefix when ticked, "+98" when not
+    QString Text;                      // SMSText2
+    QString fromNum;                   // edtFromNum
+    QString toNum;                     // edtToNum
+    bool Random = false;               // cbRandom
+    QString RandomNum;                 // edtRandomNum
+    bool NotSendNotValidNums = true;   // cbNotSendNotValidNums: "0" prefix when ticked, "+98" when not
     // The do-not-send list, asked about each number as it is drawn (a range is never listed
     // whole); a random sample then holds fewer numbers than asked for.
     const NumberBlockList* Blocked = nullptr;
@@ -112,11 +112,11 @@ QList<quint64> sampleWithoutRepeats(quint64 upperInclusive, qsizetype count, con
 
 struct Mode2Input
 {
-    QString NumberField;        // field chosen in cbNumCol2; empty: no choice
-    bool TextFromColumn = false; // rbSMSTable (else rbStaticSMS: the template)
-    QString TextField;          // field chosen in cbSMSCol; empty: no choice
-    QString Template;           // SMSText3
-    bool TickedOnly = false;    // cbTickSend
+    QString NumberField;           // field chosen in cbNumCol2; empty: no choice
+    bool TextFromColumn = false;   // rbSMSTable (else rbStaticSMS: the template)
+    QString TextField;             // field chosen in cbSMSCol; empty: no choice
+    QString Template;              // SMSText3
+    bool TickedOnly = false;       // cbTickSend
     const NumberBlockList* Blocked = nullptr;
 };
 QueueBuildResult buildQueueMode2(const Mode2Input& input, const QueueSourceTable* table, SMSQueue& queue);

@@ -10,8 +10,8 @@
 struct PreviewRow
 {
     QString Mobile;
-    QString SMS;          // the text exactly as it goes out
-    qint64 Parts = 0;     // by the counting rule of the count labels
+    QString SMS;        // the text exactly as it goes out
+    qint64 Parts = 0;   // by the counting rule of the count labels
 };
 
 inline constexpr qsizetype PreviewRowCount = 5;

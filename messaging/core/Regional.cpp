@@ -39,7 +39,7 @@ std::optional<qint64> parseCount(const QString& s, int line)
 // A data file larger than this is not a SIM table.
 constexpr qint64 MaxBankFileSize = 16 * 1024 * 1024;
 
-} // namespace
+}   // namespace
 
 SMSBank SMSBank::parse(const QByteArray& text)
 {
@@ -218,7 +218,10 @@ QString composeRegionalOstan(const QString& simType, const QString& sendDate)
 UserMessage regionalResultOutcome(bool result)
 {
     if (result)
-        return {QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."), MessageKind::Information};
+        return {
+            QStringLiteral(
+                "کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."),
+            MessageKind::Information};
     return {QStringLiteral("در انجام عملیات خطایی رخ داده است ، لطفا دوباره تلاش کنید ."), MessageKind::Warning};
 }
 
@@ -240,6 +243,5 @@ std::optional<QString> regionalRequestsUrl(const QString& siteUrl, int code)
 {
     if (code <= 1000)
         return std::nullopt;
-    return siteUrl + QStringLiteral("ESCtrlCenter.aspx?RCode=") + QString::number(code)
-           + QStringLiteral("&RType=Post");
+    return siteUrl + QStringLiteral("ESCtrlCenter.aspx?RCode=") + QString::number(code) + QStringLiteral("&RType=Post");
 }

@@ -17,24 +17,22 @@ namespace {
 // Larger than any SIM table; a reply beyond it is abandoned.
 constexpr qint64 MaxTableBytes = 16 * 1024 * 1024;
 
-} // namespace
+}   // namespace
 
 void installSMSBank(const QByteArray& data, const QString& targetPath, const QDateTime& lastModified)
 {
     SMSBank::parseComplete(data);
     QSaveFile file(targetPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(targetPath, file.errorString()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot write %1: %2").arg(targetPath, file.errorString()).toStdString());
     // The copy's time is the operator's, so the next If-Modified-Since asks for anything newer.
     QFile written(targetPath);
     if (lastModified.isValid() && written.open(QIODevice::ReadWrite))
         written.setFileTime(lastModified, QFileDevice::FileModificationTime);
 }
 
-SMSBankDownload::SMSBankDownload(QObject* parent)
-    : QObject(parent)
-{
-}
+SMSBankDownload::SMSBankDownload(QObject* parent) : QObject(parent) {}
 
 SMSBankDownload::~SMSBankDownload()
 {
@@ -89,7 +87,8 @@ void SMSBankDownload::replyFinished()
     const QByteArray data = reply->readAll();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() != data.size())
-        return finish(Outcome::Failed, QStringLiteral("%1 of %2 bytes arrived").arg(data.size()).arg(length.toLongLong()));
+        return finish(Outcome::Failed,
+                      QStringLiteral("%1 of %2 bytes arrived").arg(data.size()).arg(length.toLongLong()));
     QDateTime time = reply->header(QNetworkRequest::LastModifiedHeader).toDateTime();
     if (!time.isValid())
         time = QDateTime::currentDateTimeUtc();

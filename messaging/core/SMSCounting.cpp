@@ -31,7 +31,7 @@ SMSLength countSMS(const QString& text)
 QString smsCountCaption(const SMSLength& length)
 {
     return SMSTexts::countCaptionChars() + QString::number(length.Chars) + SMSTexts::countCaptionParts()
-        + QString::number(length.Parts) + SMSTexts::countCaptionEnd();
+           + QString::number(length.Parts) + SMSTexts::countCaptionEnd();
 }
 
 namespace {
@@ -44,7 +44,7 @@ qint64 partsOf(qint64 chars, qint64 partSize)
     return parts;
 }
 
-} // namespace
+}   // namespace
 
 PartsHint partsHint(const QString& text)
 {

@@ -12,7 +12,7 @@ qint64 DivRoundUp(qint64 a, qint64 b);
 
 struct SMSLength
 {
-    qint64 Chars = 0;  // UTF-16 code units, a line break counting 2
+    qint64 Chars = 0;   // UTF-16 code units, a line break counting 2
     qint64 Parts = 0;
 };
 

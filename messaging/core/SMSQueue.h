@@ -8,7 +8,7 @@
 // One row of the send queue.
 struct SMSQueueRow
 {
-    QString Mobile;  // at most MobileSize characters
+    QString Mobile;   // at most MobileSize characters
     QString SMS;
     // The row's place in the queue as it was built (0, 1, 2, ...): the send journal's row number.
     // Kept when rows are taken and put back; not part of a row's value.

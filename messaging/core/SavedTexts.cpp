@@ -20,17 +20,18 @@ const QString SMSField = QStringLiteral("SMS");
     throw std::runtime_error(QStringLiteral("Cannot write %1: %2").arg(path, reason).toStdString());
 }
 
-} // namespace
+}   // namespace
 
 UnreadableListError::UnreadableListError(const QString& keptAs, const QString& detail)
-    : VelmoraError(keptAs.isEmpty()
-                       ? QStringLiteral("فایل متن های ذخیره شده (SMSList.dat) خراب است و خوانده نشد ؛ این فایل جابجا هم "
-                                        "نشد ، پس تا آن را از پوشه برنامه بیرون نبرید متن تازه ای در آن ذخیره نمیشود .")
-                       : QStringLiteral("فایل متن های ذخیره شده (SMSList.dat) خراب است و خوانده نشد ؛ این فایل با نام "
-                                        "«%1» کنار گذاشته شد و متن هایی که از این پس ذخیره کنید در فایل تازه ای نوشته "
-                                        "میشوند .")
-                             .arg(QFileInfo(keptAs).fileName()),
-                   detail)
+    : VelmoraError(
+        keptAs.isEmpty()
+            ? QStringLiteral("فایل متن های ذخیره شده (SMSList.dat) خراب است و خوانده نشد ؛ این فایل جابجا هم "
+                             "نشد ، پس تا آن را از پوشه برنامه بیرون نبرید متن تازه ای در آن ذخیره نمیشود .")
+            : QStringLiteral("فایل متن های ذخیره شده (SMSList.dat) خراب است و خوانده نشد ؛ این فایل با نام "
+                             "«%1» کنار گذاشته شد و متن هایی که از این پس ذخیره کنید در فایل تازه ای نوشته "
+                             "میشوند .")
+                  .arg(QFileInfo(keptAs).fileName()),
+        detail)
     , FKeptAs(keptAs)
 {
 }

@@ -61,4 +61,4 @@ QStringList added(const QStringList& list, const QString& text);
 // Rewrites the file with one item a line. Raises std::runtime_error on failure.
 void write(const QString& path, const QStringList& list);
 
-} // namespace NumberHistory
+}   // namespace NumberHistory

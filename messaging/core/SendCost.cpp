@@ -27,7 +27,7 @@ double priceOf(const RowCharge& c, const AccountFigures& f)
     return double(c.Parts) * (c.Wide ? f.FarsiPrice : f.EnglishPrice);
 }
 
-} // namespace
+}   // namespace
 
 CostPreview previewCost(const SMSQueue& queue, int sendType)
 {
@@ -70,7 +70,7 @@ std::optional<AccountPrices> pricesOf(int result, const QString& farsi, const QS
     return p;
 }
 
-} // namespace
+}   // namespace
 
 AccountFigures fetchAccountFigures(ServiceSoap& service, const QString& userName, const QString& password)
 {
@@ -139,8 +139,8 @@ void AccountFiguresFetch::pricesCallDone()
 {
     try {
         QString line, last, registered, charged, shared, farsi, english, sent, received;
-        const int result = readGetUserInfo(*FPricesCall, line, last, registered, charged, shared, farsi, english,
-                                           sent, received);
+        const int result = readGetUserInfo(*FPricesCall, line, last, registered, charged, shared, farsi, english, sent,
+                                           received);
         FPrices = pricesOf(result, farsi, english);
     } catch (const ServiceError&) {
     }
@@ -195,8 +195,8 @@ double costOf(const CostPreview& preview, const AccountPrices& prices)
 QString creditQuestionText(const CostCheck& check, qint64 recipients, qint64 credit)
 {
     return QStringLiteral("هزینه ارسال این صف ( ") + groupedNumber(check.TotalCost)
-        + QStringLiteral(" تومان ) از اعتبار شما ( ") + groupedNumber(double(credit))
-        + QStringLiteral(" تومان ) بیشتر است و اعتبار شما فقط برای ارسال به ") + groupedNumber(double(check.Covered))
-        + QStringLiteral(" گیرنده از ") + groupedNumber(double(recipients))
-        + QStringLiteral(" گیرنده کافی است ، آیا ارسال آغاز شود ؟");
+           + QStringLiteral(" تومان ) از اعتبار شما ( ") + groupedNumber(double(credit))
+           + QStringLiteral(" تومان ) بیشتر است و اعتبار شما فقط برای ارسال به ") + groupedNumber(double(check.Covered))
+           + QStringLiteral(" گیرنده از ") + groupedNumber(double(recipients))
+           + QStringLiteral(" گیرنده کافی است ، آیا ارسال آغاز شود ؟");
 }

@@ -29,7 +29,7 @@ qint64 SteadyMs()
     return timer.elapsed();
 }
 
-} // namespace
+}   // namespace
 
 void ISendService::startSendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
                                     const QString& SMS, const QString& Error, SendCallDone done)
@@ -114,9 +114,7 @@ void SendEngine::switchOn()
         setState(State::StartRequested);
         FTimer.start();
         break;
-    case State::StartRequested:
-        FStopeSend = false;
-        break;
+    case State::StartRequested: FStopeSend = false; break;
     case State::Running:
     case State::Stopping:
         // A queue handed over meanwhile waits for this run to end; otherwise the run under way
@@ -237,8 +235,7 @@ void SendEngine::showSwitch(bool on)
     Q_EMIT stateChanged(FState);
 }
 
-void SendEngine::adoptRun(const JournalRun& run, const QList<SMSQueueRow>& unsent,
-                          const QList<SMSQueueRow>& uncertain)
+void SendEngine::adoptRun(const JournalRun& run, const QList<SMSQueueRow>& unsent, const QList<SMSQueueRow>& uncertain)
 {
     if (FState != State::Idle)
         return;
@@ -263,19 +260,14 @@ bool SendEngine::settleUncertain(UncertainChoice choice)
         return true;
     JournalRowState to = JournalRowState::Unsent;
     switch (choice) {
-    case UncertainChoice::Keep:
-        return true;
-    case UncertainChoice::Resend:
-        to = JournalRowState::Unsent;
-        break;
+    case UncertainChoice::Keep: return true;
+    case UncertainChoice::Resend: to = JournalRowState::Unsent; break;
     case UncertainChoice::Export:
         if (!FHost.exportUncertain(FUncertain))
             return false;
         to = JournalRowState::Exported;
         break;
-    case UncertainChoice::Drop:
-        to = JournalRowState::Dropped;
-        break;
+    case UncertainChoice::Drop: to = JournalRowState::Dropped; break;
     }
     if (FJournal && FRun) {
         try {
@@ -378,16 +370,16 @@ struct SendEngine::Sending
     std::vector<std::unique_ptr<ISendService>> Services;
     std::vector<std::optional<Flight>> Slots;   // one per service: its call under way
     int Running = 0;
-    qsizetype NextIndex = 0;                    // the queue's first row not yet handed over
+    qsizetype NextIndex = 0;   // the queue's first row not yet handed over
     qint64 Total = 0;
-    QString Text;                               // the one text of SendType 1
-    QString Error;                              // the in-out Error handed from call to call
+    QString Text;    // the one text of SendType 1
+    QString Error;   // the in-out Error handed from call to call
     bool Halted = false;
-    std::optional<Outcome> Failure;             // the first call that ended the run
+    std::optional<Outcome> Failure;   // the first call that ended the run
     QString FailureError;
     QString JournalError;
     qsizetype UncertainRows = 0;
-    std::deque<Completion> Completions;         // accepted calls, for the speed
+    std::deque<Completion> Completions;   // accepted calls, for the speed
     // The call made on this thread (one call at a time) once it has returned, with its slot;
     // the loop settles it. Calls on sender threads are settled as their outcome arrives, also
     // while a question is open, so that the journal holds every answer at once.
@@ -603,11 +595,10 @@ void SendEngine::endOfRun(Sending& run)
             break;
         case Outcome::Refused:
             FHost.showMessage(run.FailureError == ErrorNoCredit ? SMSTexts::msgNoCredit()
-                                                                 : SMSTexts::msgAccountDisabled(),
+                                                                : SMSTexts::msgAccountDisabled(),
                               ISendEngineHost::MessageKind::Warning);
             break;
-        case Outcome::Accepted:
-            break;
+        case Outcome::Accepted: break;
         }
         ResetEngine();
         return;

@@ -25,8 +25,8 @@ enum class JournalRunState : int;
 struct SendCallResult
 {
     QStringList Ids;
-    QString Error;                   // the operator's Error (when the call did not raise)
-    std::exception_ptr Failure;      // what the call raised, if it did
+    QString Error;                // the operator's Error (when the call did not raise)
+    std::exception_ptr Failure;   // what the call raised, if it did
 };
 using SendCallDone = std::function<void(SendCallResult)>;
 
@@ -66,7 +66,7 @@ enum class UncertainChoice {
 // What a question about an unfinished run shows.
 struct RunSummary
 {
-    qint64 Run = 0;         // the journal's run id, 0 without a journal
+    qint64 Run = 0;   // the journal's run id, 0 without a journal
     qint64 Accepted = 0;
     qint64 Unsent = 0;
     qint64 Uncertain = 0;
@@ -126,8 +126,8 @@ public:
 // flight before its call and with its outcome after it; a run that a crash interrupted can be
 // taken up again (adoptRun). At the journal's first failed write no further call starts; the
 // calls under way are waited for and their outcomes written (the journal keeps room for them),
-// and the run stays this engine's, to go on once the journal is well again. With a sent-message log, a run writes its log row when it really
-// starts.
+// and the run stays this engine's, to go on once the journal is well again. With a sent-message log, a run writes its
+// log row when it really starts.
 //
 // States: Idle → StartRequested (switch on, timer running) → Running (inside SendSMS) → Idle, or
 // → Stopping (stop confirmed while calls are under way) → Idle once they have returned.

@@ -2,6 +2,7 @@
 
 #include "foundation/AppDir.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,16 +10,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCoreApplication>
 #include <QLockFile>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUuid>
@@ -96,11 +96,7 @@ QString now()
 class WriteTransaction
 {
 public:
-    explicit WriteTransaction(const QSqlDatabase& db)
-        : FQuery(db)
-    {
-        exec(FQuery, QStringLiteral("BEGIN IMMEDIATE"));
-    }
+    explicit WriteTransaction(const QSqlDatabase& db) : FQuery(db) { exec(FQuery, QStringLiteral("BEGIN IMMEDIATE")); }
     ~WriteTransaction()
     {
         if (!FDone)
@@ -128,7 +124,7 @@ auto guarded(F&& f)
     }
 }
 
-} // namespace
+}   // namespace
 
 QString SendJournal::defaultPath()
 {
@@ -144,9 +140,7 @@ QString SendJournal::defaultPath()
 class SendJournal::RunLock
 {
 public:
-    explicit RunLock(const QString& path)
-        : FLock(path)
-        , FPath(QFileInfo(path).absoluteFilePath())
+    explicit RunLock(const QString& path) : FLock(path), FPath(QFileInfo(path).absoluteFilePath())
     {
         FLock.setStaleLockTime(0);
     }
@@ -344,7 +338,7 @@ SendJournal::OpenOutcome SendJournal::openOrSetAside(const QString& path)
     }
     // Kept for whoever wants to look into it; the program starts a new journal.
     const QString aside = path + QStringLiteral(".damaged-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     if (!QFile::rename(path, aside)) {
         outcome.Result = OpenResult::Failed;
         return outcome;
@@ -517,9 +511,8 @@ QStringList SendJournal::rescueFolders()
 {
     // Away from AppDir where possible: it may be the folder that cannot be written.
     QStringList folders;
-    for (const QStandardPaths::StandardLocation where : {QStandardPaths::GenericDataLocation,
-                                                          QStandardPaths::GenericCacheLocation,
-                                                          QStandardPaths::TempLocation}) {
+    for (const QStandardPaths::StandardLocation where :
+         {QStandardPaths::GenericDataLocation, QStandardPaths::GenericCacheLocation, QStandardPaths::TempLocation}) {
         const QString folder = QStandardPaths::writableLocation(where);
         if (!folder.isEmpty())
             folders << (where == QStandardPaths::TempLocation ? folder : folder + QStringLiteral("/velmora-rescue"));
@@ -554,7 +547,7 @@ void SendJournal::writeRescue()
                                                       {QStringLiteral("ends"), ends}})
                                 .toJson();
     const QString name = rescuePrefix(FPath) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-'
-        + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".json");
+                         + QUuid::createUuid().toString(QUuid::Id128).left(8) + QStringLiteral(".json");
     for (const QString& folder : rescueFolders()) {
         if (!QDir().mkpath(folder))
             continue;
@@ -605,7 +598,8 @@ void SendJournal::applyRescues()
                     const QJsonObject o = v.toObject();
                     write(false, false, [&] {
                         QSqlQuery q(QSqlDatabase::database(FConnectionName, false));
-                        if (!q.prepare(QStringLiteral("UPDATE runs SET state = ?, ended = ? WHERE id = ? AND state = 0")))
+                        if (!q.prepare(
+                                QStringLiteral("UPDATE runs SET state = ?, ended = ? WHERE id = ? AND state = 0")))
                             fail(q.lastError());
                         q.addBindValue(o.value(QStringLiteral("state")).toInt());
                         q.addBindValue(now());
@@ -705,7 +699,8 @@ void SendJournal::insertRows(qint64 run, int sendType, const SMSQueue& rows)
     // The run's id (a number of our own) and a one-text run's empty per-row text are written
     // into the statement: two values to bind for each row instead of four.
     const bool oneText = sendType == 1;
-    const QString each = QStringLiteral("(%1,?,?,%2)").arg(run).arg(oneText ? QStringLiteral("NULL") : QStringLiteral("?"));
+    const QString each =
+        QStringLiteral("(%1,?,?,%2)").arg(run).arg(oneText ? QStringLiteral("NULL") : QStringLiteral("?"));
     auto statement = [&](qsizetype n) {
         QString sql = QStringLiteral("INSERT INTO rows (run, seq, mobile, sms) VALUES ");
         sql.reserve(sql.size() + n * (each.size() + 1));
@@ -778,7 +773,8 @@ void SendJournal::writeOutcome(const Pending& p)
 {
     const Pending& b = p;
     const bool synced = write(false, true, [&] {
-        QSqlQuery& end = prepared(3, "UPDATE batches SET state = ?, error = ?, ended = ? WHERE id = ? AND state IN (1, 3)");
+        QSqlQuery& end = prepared(
+            3, "UPDATE batches SET state = ?, error = ?, ended = ? WHERE id = ? AND state IN (1, 3)");
         end.bindValue(0, int(p.BatchState));
         end.bindValue(1, p.Text);
         end.bindValue(2, now());
@@ -799,7 +795,8 @@ void SendJournal::writeOutcome(const Pending& p)
                                       "WHERE run = ? AND seq >= ? AND seq < ? AND batch = ?");
         rows.bindValue(0, int(p.RowState));
         rows.bindValue(1, b.FirstSeq + n);
-        rows.bindValue(2, n > 0 ? QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)) : QStringLiteral("[]"));
+        rows.bindValue(2, n > 0 ? QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))
+                                : QStringLiteral("[]"));
         rows.bindValue(3, b.FirstSeq);
         rows.bindValue(4, b.Run);
         rows.bindValue(5, b.FirstSeq);
@@ -819,8 +816,14 @@ void SendJournal::endBatch(qint64 batch, JournalBatchState batchState, JournalRo
     if (found == FBatches.end())
         throw JournalError(QStringLiteral("دفتر ارسال قابل استفاده نیست ."),
                            QStringLiteral("No batch %1 in flight").arg(batch));
-    const Pending p{batch, found->second.Run, found->second.FirstSeq, found->second.Count, batchState, rowState,
-                    text, messageIds ? *messageIds : QStringList()};
+    const Pending p{batch,
+                    found->second.Run,
+                    found->second.FirstSeq,
+                    found->second.Count,
+                    batchState,
+                    rowState,
+                    text,
+                    messageIds ? *messageIds : QStringList()};
     // In the order they came: an outcome still waiting goes in first.
     if (!flushPending()) {
         FPending.push_back(p);

@@ -39,8 +39,8 @@ enum class JournalBatchState : int {
     InFlight = 1,
     Accepted = 2,
     Uncertain = 3,
-    Refused = 6,     // the operator answered "No credit" or "User account is disabled"
-    NotSent = 7,     // the call failed before its request went out, or the operator answered with a fault
+    Refused = 6,   // the operator answered "No credit" or "User account is disabled"
+    NotSent = 7,   // the call failed before its request went out, or the operator answered with a fault
 };
 
 // Which commits wait for the disk. InFlight: every in-flight mark and every run's end, so that
@@ -50,17 +50,17 @@ enum class JournalBatchState : int {
 enum class JournalSync { InFlight, Every, Off };
 
 enum class JournalRunState : int {
-    Active = 0,      // a process is sending it (or was, until it ended without closing the run)
-    Left = 1,        // the process ended with rows left; the user can still resume it
-    Finished = 2,    // nothing left to send
+    Active = 0,     // a process is sending it (or was, until it ended without closing the run)
+    Left = 1,       // the process ended with rows left; the user can still resume it
+    Finished = 2,   // nothing left to send
 };
 
 struct JournalRunStart
 {
     QString UserName;
     int SendType = 1;
-    QString Text;      // the one text of SendType 1; per-row texts are kept with the rows
-    QString Origin;    // "window" or "cli"
+    QString Text;     // the one text of SendType 1; per-row texts are kept with the rows
+    QString Origin;   // "window" or "cli"
 };
 
 struct JournalCounts
@@ -83,7 +83,7 @@ struct JournalRun
     QDateTime Started;   // UTC
     QString UserName;
     int SendType = 1;
-    QString Text;        // SendType 1: the text; SendType 2: the first row's text
+    QString Text;   // SendType 1: the text; SendType 2: the first row's text
     qint64 RowCount = 0;
     QString Origin;
     JournalRunState State = JournalRunState::Active;
@@ -270,14 +270,14 @@ private:
     QString FConnectionName;
     QString FPath;
     JournalSync FSync = JournalSync::InFlight;
-    int FSyncSet = -1;              // the connection's synchronous setting
+    int FSyncSet = -1;   // the connection's synchronous setting
     QString FTrouble;
     bool FHaveReserve = false;
-    std::vector<Pending> FPending;  // outcomes not yet written, in the order they came
-    std::vector<Pending> FUnsynced; // outcomes written since the last commit that reached the disk
+    std::vector<Pending> FPending;    // outcomes not yet written, in the order they came
+    std::vector<Pending> FUnsynced;   // outcomes written since the last commit that reached the disk
     std::map<qint64, JournalRunState> FPendingEnds;
     QString FRescueFile;
-    bool FSyncAll = false;          // while a rescue file goes in: it is removed once it is on the disk
+    bool FSyncAll = false;   // while a rescue file goes in: it is removed once it is on the disk
     class RunLock;
     std::map<qint64, std::unique_ptr<RunLock>> FClaims;
     std::map<qint64, Batch> FBatches;   // batches in flight in this process

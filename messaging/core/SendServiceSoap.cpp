@@ -18,12 +18,9 @@ private:
     std::unique_ptr<ServiceSoap> FProxy;
 };
 
-} // namespace
+}   // namespace
 
-ServiceSoapSender::ServiceSoapSender(std::unique_ptr<ServiceSoap> proxy)
-    : FProxy(std::move(proxy))
-{
-}
+ServiceSoapSender::ServiceSoapSender(std::unique_ptr<ServiceSoap> proxy) : FProxy(std::move(proxy)) {}
 
 ServiceSoapSender::~ServiceSoapSender()
 {
@@ -34,8 +31,8 @@ ServiceSoapSender::~ServiceSoapSender()
     }
 }
 
-QStringList ServiceSoapSender::SendBulkSMS(const QString& UserName, const QString& Password,
-                                            const QStringList& MobNum, const QString& SMS, QString& Error)
+QStringList ServiceSoapSender::SendBulkSMS(const QString& UserName, const QString& Password, const QStringList& MobNum,
+                                           const QString& SMS, QString& Error)
 {
     // Once its proxy has moved to the sender's thread, the proxy is used there only.
     if (!FProxy)
@@ -71,7 +68,8 @@ void ServiceSoapSender::startSendBulkSMS(const QString& UserName, const QString&
             }
             // The receiver lives until this thread has ended; an outcome still queued for it then
             // is dropped with it.
-            QMetaObject::invokeMethod(receiver, [done, result] { done(result); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                receiver, [done, result] { done(result); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

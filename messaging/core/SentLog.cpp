@@ -37,7 +37,7 @@ void exec(QSqlQuery& query, const QString& sql, const QString& path)
         throw failure(path, errorText(query.lastError()));
 }
 
-} // namespace
+}   // namespace
 
 QList<qint64> chartStartValues(const QList<qint64>& queryCounts)
 {
@@ -112,16 +112,16 @@ void SentLog::open(const QString& path)
         while (q.next())
             present.append(q.value(0).toString());
         if (!present.contains(QStringLiteral("SMSSended")))
-            exec(q, QStringLiteral(
-                        "CREATE TABLE \"SMSSended\" ("
-                        "ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                        "SMSCount INTEGER NOT NULL DEFAULT 0, "
-                        "SendedAt TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))"),
+            exec(q,
+                 QStringLiteral("CREATE TABLE \"SMSSended\" ("
+                                "ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                "SMSCount INTEGER NOT NULL DEFAULT 0, "
+                                "SendedAt TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ', 'now')))"),
                  path);
         if (!present.contains(QStringLiteral("SMSSended Query")))
-            exec(q, QStringLiteral(
-                        "CREATE VIEW \"SMSSended Query\" AS "
-                        "SELECT ID, SMSCount, SendedAt FROM \"SMSSended\" ORDER BY ID DESC"),
+            exec(q,
+                 QStringLiteral("CREATE VIEW \"SMSSended Query\" AS "
+                                "SELECT ID, SMSCount, SendedAt FROM \"SMSSended\" ORDER BY ID DESC"),
                  path);
     } catch (...) {
         close();

@@ -3,8 +3,7 @@
 #include "tables/core/DataTable.h"
 #include "tables/core/TableCore.h"
 
-TableQueueSource::TableQueueSource(TableCore& table)
-    : FTable(table)
+TableQueueSource::TableQueueSource(TableCore& table) : FTable(table)
 {
     FTable.getDataTable()->DisableControls();
 }

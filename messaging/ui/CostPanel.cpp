@@ -52,7 +52,7 @@ QString priceText(const CostPreview& p, const AccountPrices& f)
     return farsi + QStringLiteral(" ، ") + english;
 }
 
-} // namespace
+}   // namespace
 
 CostPanel::CostPanel(const Session& session, QWidget* parent)
     : QGroupBox(QStringLiteral("هزینه ارسال این صف"), parent)
@@ -250,7 +250,8 @@ void CostPanel::decideWhenFree()
     }
     const quint64 asked = FReviewNo;
     const bool yes = MessageDlgFa(creditQuestionText(check, FPreview.Recipients, figures.Credit), mtWarning, mbYesNo,
-                                  this) == mrYes;
+                                  this)
+                     == mrYes;
     if (asked != FReviewNo || !FDecided)
         return;
     if (!yes)
@@ -315,7 +316,8 @@ void CostPanel::showPreview(const QList<PreviewRow>& rows)
     tblPreview->setRowCount(int(rows.size()));
     // Room for its rows (one at the least) without a scroll bar.
     tblPreview->setFixedHeight(tblPreview->horizontalHeader()->sizeHint().height()
-                               + int(std::max<qsizetype>(rows.size(), 1)) * tblPreview->verticalHeader()->defaultSectionSize()
+                               + int(std::max<qsizetype>(rows.size(), 1))
+                                     * tblPreview->verticalHeader()->defaultSectionSize()
                                + 2 * tblPreview->frameWidth());
     for (int i = 0; i < rows.size(); ++i) {
         const PreviewRow& r = rows[i];

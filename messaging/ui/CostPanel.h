@@ -72,8 +72,8 @@ Q_SIGNALS:
 private:
     void figureArrived();
     // The labels from what is known; a figure still awaited reads as such.
-    void showLabels(const std::optional<qint64>& credit, bool creditAwaited,
-                    const std::optional<AccountPrices>& prices, bool pricesAwaited);
+    void showLabels(const std::optional<qint64>& credit, bool creditAwaited, const std::optional<AccountPrices>& prices,
+                    bool pricesAwaited);
     void dropFetch();
     void decideWhenFree();
     void endReview(bool send);

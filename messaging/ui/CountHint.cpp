@@ -21,11 +21,9 @@ QString shownChar(const QString& text, qsizetype at)
     return QString::fromUcs4(&code, 1).toHtmlEscaped();
 }
 
-} // namespace
+}   // namespace
 
-CountHint::CountHint(QPlainTextEdit* box, QWidget* parent)
-    : QLabel(parent)
-    , FBox(box)
+CountHint::CountHint(QPlainTextEdit* box, QWidget* parent) : QLabel(parent), FBox(box)
 {
     setObjectName(box->objectName() + QStringLiteral("Hint"));
     setTextFormat(Qt::RichText);

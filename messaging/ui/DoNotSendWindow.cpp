@@ -31,7 +31,7 @@ const QString TxtSaved = QStringLiteral("اطلاعات با موفقیت ذخی
 const QString TxtFileFilter = QStringLiteral("Text, Excel (*.txt *.csv *.xls *.xlsx *.ods);;All (*)");
 const QString TxtExportFilter = QStringLiteral("Text (*.txt);;Excel (*.xls *.xlsx);;CSV (*.csv)");
 
-} // namespace
+}   // namespace
 
 // The listed numbers that match the search, in ascending order, as their clean form.
 class DoNotSendModel final : public QAbstractListModel
@@ -47,10 +47,7 @@ public:
     }
     qint64 keyAt(int row) const { return FKeys[size_t(row)]; }
 
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(FKeys.size());
-    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(FKeys.size()); }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= int(FKeys.size()))
@@ -211,12 +208,8 @@ void DoNotSendWindow::addClick()
     if (!guarded([&] { outcome = FList.add(number); }))
         return;
     switch (outcome) {
-    case DoNotSendList::AddOutcome::NotMobile:
-        MessageDlgFa(TxtNotMobile, mtWarning, mbOKOnly, this);
-        break;
-    case DoNotSendList::AddOutcome::AlreadyListed:
-        MessageDlgFa(TxtAlreadyListed, mtInformation, mbOKOnly, this);
-        break;
+    case DoNotSendList::AddOutcome::NotMobile: MessageDlgFa(TxtNotMobile, mtWarning, mbOKOnly, this); break;
+    case DoNotSendList::AddOutcome::AlreadyListed: MessageDlgFa(TxtAlreadyListed, mtInformation, mbOKOnly, this); break;
     case DoNotSendList::AddOutcome::Added:
         edtNumber->clear();
         showMatching();

@@ -2,14 +2,14 @@
 
 #include "account/core/Session.h"
 #include "foundation/Settings.h"
-#include "shell/ErrorDisplay.h"
-#include "shell/MessageDlgFa.h"
-#include "shell/Seams.h"
 #include "messaging/core/SMSCounting.h"
 #include "messaging/ui/CountHint.h"
 #include "messaging/ui/SMSStepTexts.h"
 #include "messaging/ui/SMSTextBox.h"
 #include "services/ServiceFactory.h"
+#include "shell/ErrorDisplay.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -31,11 +31,9 @@ W* named(W* w, const char* name)
     return w;
 }
 
-} // namespace
+}   // namespace
 
-RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent)
-    : QWidget(parent)
-    , FSession(session)
+RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent) : QWidget(parent), FSession(session)
 {
     setObjectName(QStringLiteral("RegionalPage"));
     FBank = SMSBank::load();
@@ -63,13 +61,18 @@ RegionalRequestPage::RegionalRequestPage(const Session& session, QWidget* parent
 
     auto* way = new QGroupBox(this);
     auto* g = new QGridLayout(way);
-    rbCodePosti = named(new QRadioButton(QStringLiteral("بر اساس کد پستی ( لطفا 5 رقم ابتدایی کد پستی مورد نظر را وارد نمائید ) : "), way), "rbCodePosti");
+    rbCodePosti = named(
+        new QRadioButton(QStringLiteral("بر اساس کد پستی ( لطفا 5 رقم ابتدایی کد پستی مورد نظر را وارد نمائید ) : "),
+                         way),
+        "rbCodePosti");
     edtCodePosti = named(new QLineEdit(way), "edtCodePosti");
     edtCodePosti->setMaxLength(12);
     edtCodePosti->setMaximumWidth(120);
     g->addWidget(rbCodePosti, 0, 0, 1, 5);
     g->addWidget(edtCodePosti, 0, 5);
-    rbCity = named(new QRadioButton(QStringLiteral("بر اساس شهر و استان ( لطفا شهر و استان مورد نظر را وارد نمائید ) :"), way), "rbCity");
+    rbCity = named(
+        new QRadioButton(QStringLiteral("بر اساس شهر و استان ( لطفا شهر و استان مورد نظر را وارد نمائید ) :"), way),
+        "rbCity");
     g->addWidget(rbCity, 1, 0, 1, 6);
     CBOstan = named(new QComboBox(way), "CBOstan");
     CBOstan->addItems(regionalProvinces());

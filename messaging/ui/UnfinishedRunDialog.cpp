@@ -20,7 +20,7 @@ QLabel* countLabel(const QString& caption, qint64 n, const char* name, QWidget* 
     return label;
 }
 
-} // namespace
+}   // namespace
 
 UnfinishedRunDialog::UnfinishedRunDialog(const RunSummary& summary, const QDateTime& started, bool interrupted,
                                          QWidget* parent)

@@ -47,13 +47,20 @@ const QString CsvFilter = QStringLiteral("CSV (*.csv)");
 QColor statusColor(const QString& status)
 {
     using namespace DeliveryStatuses;
-    if (status == Delivered) return QColor(0x2e, 0x9d, 0x4f);
-    if (status == Sent) return QColor(0x1e, 0x5f, 0xa8);
-    if (status == Queued) return QColor(0x8f, 0xb8, 0xe6);
-    if (status == Failed) return QColor(0xd0, 0x36, 0x36);
-    if (status == Expired) return QColor(0xf0, 0x9a, 0x2a);
-    if (status == NotFound) return QColor(0x6b, 0x6b, 0x6b);
-    if (status.isEmpty()) return QColor(0xc8, 0xc8, 0xc8);
+    if (status == Delivered)
+        return QColor(0x2e, 0x9d, 0x4f);
+    if (status == Sent)
+        return QColor(0x1e, 0x5f, 0xa8);
+    if (status == Queued)
+        return QColor(0x8f, 0xb8, 0xe6);
+    if (status == Failed)
+        return QColor(0xd0, 0x36, 0x36);
+    if (status == Expired)
+        return QColor(0xf0, 0x9a, 0x2a);
+    if (status == NotFound)
+        return QColor(0x6b, 0x6b, 0x6b);
+    if (status.isEmpty())
+        return QColor(0xc8, 0xc8, 0xc8);
     return QColor(0x9b, 0x59, 0xb6);
 }
 
@@ -63,7 +70,7 @@ QString startOfText(QString text)
     return text.size() > 40 ? text.left(40) + QStringLiteral(" ...") : text;
 }
 
-} // namespace
+}   // namespace
 
 // The report's rows for the grid: number, status label, last check.
 class DeliveryTableModel final : public QAbstractTableModel

@@ -3,10 +3,6 @@
 #include "account/core/Session.h"
 #include "foundation/IniFile.h"
 #include "foundation/Settings.h"
-#include "shell/ErrorDisplay.h"
-#include "shell/MessageDlgFa.h"
-#include "shell/LongWork.h"
-#include "shell/Seams.h"
 #include "messaging/core/QueueSheet.h"
 #include "messaging/core/RunTakeUp.h"
 #include "messaging/core/SendServiceSoap.h"
@@ -15,8 +11,12 @@
 #include "messaging/ui/SMSStepTexts.h"
 #include "messaging/ui/SendJournalTexts.h"
 #include "messaging/ui/UnfinishedRunDialog.h"
-#include "tables/core/SheetTypes.h"
+#include "shell/ErrorDisplay.h"
+#include "shell/LongWork.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 #include "tables/core/ExportTable.h"
+#include "tables/core/SheetTypes.h"
 #include "tables/core/XlsWriter.h"
 #include "tables/core/XlsxWriter.h"
 #include "widgets/CapacityBar.h"
@@ -51,7 +51,7 @@ public:
     bool hasHeightForWidth() const override { return false; }
 };
 
-} // namespace
+}   // namespace
 
 TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendServiceFactory sender, QWidget* parent)
     : QWidget(parent)
@@ -165,9 +165,9 @@ TfrmSMSQueueStep::TfrmSMSQueueStep(const Session& session, SentLog& log, SendSer
     costScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     costScroller->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     // At the least its summary line shows.
-    costScroller->setMinimumHeight(std::max(costPanel->lblCostSummary->sizeHint().height(),
-                                            costPanel->btnCostDetails->sizeHint().height())
-                                   + fontMetrics().height() + 8);
+    costScroller->setMinimumHeight(
+        std::max(costPanel->lblCostSummary->sizeHint().height(), costPanel->btnCostDetails->sizeHint().height())
+        + fontMetrics().height() + 8);
     root->addWidget(costScroller);
 
     SMSProgress = new CapacityBar(this);
@@ -378,8 +378,8 @@ bool TfrmSMSQueueStep::exportRows(const QList<SMSQueueRow>& queueRows)
 {
     // The .xls of the queue step, or an .xlsx (offered first when the rows need several .xls sheets).
     QString filter = queueRows.size() > XlsMaxSheetRows - 1 ? ExcelXlsxFilter : ExcelSaveFilter;
-    const QString chosen = getSaveFileNameFa(this, QString(), QString(), ExcelSaveFilter + QStringLiteral(";;") + ExcelXlsxFilter,
-                                             QString(), &filter);
+    const QString chosen = getSaveFileNameFa(
+        this, QString(), QString(), ExcelSaveFilter + QStringLiteral(";;") + ExcelXlsxFilter, QString(), &filter);
     if (chosen.isEmpty())
         return false;
     const SheetSource source = queueRowsSheet(queueRows);

@@ -69,7 +69,7 @@ public:
     RoundGauge* SMSSpeed = nullptr;
     QLabel* lblMobile = nullptr;
     QPlainTextEdit* moSMS = nullptr;
-    QLabel* lblUncertain = nullptr;   // rows held apart after a call without an answer
+    QLabel* lblUncertain = nullptr;        // rows held apart after a call without an answer
     QSpinBox* seCallsInFlight = nullptr;   // calls under way at once, a setting kept between runs
     QTimer* Timer = nullptr;               // the engine's start timer
     // What a handed-over queue will cost, shown before its first call.

@@ -1,18 +1,18 @@
 #include "messaging/ui/untSMSStep.h"
 
 #include "foundation/AppDir.h"
-#include "shell/ErrorDisplay.h"
-#include "shell/MessageDlgFa.h"
 #include "messaging/core/SMSCounting.h"
 #include "messaging/core/TableQueueSource.h"
 #include "messaging/ui/CountHint.h"
 #include "messaging/ui/DoNotSendWindow.h"
 #include "messaging/ui/QueueHandOver.h"
 #include "messaging/ui/RegionalPage.h"
-#include "messaging/ui/SMSTextBox.h"
 #include "messaging/ui/SMSStepTexts.h"
-#include "tables/core/TableCore.h"
+#include "messaging/ui/SMSTextBox.h"
+#include "shell/ErrorDisplay.h"
+#include "shell/MessageDlgFa.h"
 #include "tables/core/ActiveTable.h"
+#include "tables/core/TableCore.h"
 #include "widgets/InfoPopup.h"
 #include "widgets/PlainText.h"
 #include "widgets/StepBar.h"
@@ -113,7 +113,7 @@ QWidget* Scrolled(QWidget* page)
     return holder;
 }
 
-} // namespace
+}   // namespace
 
 TfrmSMSStep::TfrmSMSStep(const Session& session, const ActiveTableSource& tables, QueueHandOver& queueStep,
                          QWidget* parent)
@@ -220,8 +220,8 @@ QWidget* TfrmSMSStep::buildPage0()
     lblCharNum1 = named(new QLabel(countCaptionMode0(), page), "lblCharNum1");
     v->addWidget(SMSText1);
     v->addLayout(CountRow(page, lblCharNum1, SMSText1));
-    v->addWidget(savedTextButtons(page, SMSSaveBtn1, LoadSavedSMSBtn1, DelSavedSMS1, "SMSSaveBtn1",
-                                  "LoadSavedSMSBtn1", "DelSavedSMS1"));
+    v->addWidget(savedTextButtons(page, SMSSaveBtn1, LoadSavedSMSBtn1, DelSavedSMS1, "SMSSaveBtn1", "LoadSavedSMSBtn1",
+                                  "DelSavedSMS1"));
 
     auto* grid = new QGridLayout;
     rbSendSMSOne = named(new QRadioButton(RbSendSMSOne(), page), "rbSendSMSOne");
@@ -371,7 +371,8 @@ QWidget* TfrmSMSStep::buildPage3(const Session& session)
         layout->addWidget(send);
     }
     layout->addStretch();
-    layout->addWidget(savedTextButtons(row, cxButton10, cxButton11, cxButton13, "cxButton10", "cxButton11", "cxButton13"));
+    layout->addWidget(
+        savedTextButtons(row, cxButton10, cxButton11, cxButton13, "cxButton10", "cxButton11", "cxButton13"));
     return page;
 }
 
@@ -681,7 +682,7 @@ void TfrmSMSStep::cxButton1Click()
 {
     Mode0Input input;
     input.Text = smsBoxText(getActiveSMSMemo());
-    input.Recipient = rbSendSMSOne->isChecked()        ? Mode0Input::Recipients::One
+    input.Recipient = rbSendSMSOne->isChecked()         ? Mode0Input::Recipients::One
                       : rbSendSMSFromTable->isChecked() ? Mode0Input::Recipients::Table
                                                         : Mode0Input::Recipients::Ticked;
     input.Number = cbNumber1->currentText();

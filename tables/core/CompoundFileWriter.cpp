@@ -8,8 +8,8 @@
 namespace {
 
 constexpr qint64 Sector = 512;
-constexpr qint64 PerFat = Sector / 4;           // FAT entries in one sector
-constexpr qint64 PerDifat = PerFat - 1;         // FAT sector numbers in one DIFAT sector (+ next)
+constexpr qint64 PerFat = Sector / 4;     // FAT entries in one sector
+constexpr qint64 PerDifat = PerFat - 1;   // FAT sector numbers in one DIFAT sector (+ next)
 constexpr int HeaderFatSlots = 109;
 constexpr quint32 DifSect = 0xFFFFFFFC;
 constexpr quint32 FatSect = 0xFFFFFFFD;
@@ -17,8 +17,14 @@ constexpr quint32 EndOfChain = 0xFFFFFFFE;
 constexpr quint32 FreeSect = 0xFFFFFFFF;
 constexpr quint32 NoStream = 0xFFFFFFFF;
 
-void put16(char* p, quint16 v) { qToLittleEndian(v, p); }
-void put32(char* p, quint32 v) { qToLittleEndian(v, p); }
+void put16(char* p, quint16 v)
+{
+    qToLittleEndian(v, p);
+}
+void put32(char* p, quint32 v)
+{
+    qToLittleEndian(v, p);
+}
 
 // A 128-byte directory entry: name, type (5 root, 2 stream), the red-black tree's links.
 QByteArray DirEntry(const QString& name, int type, quint32 child, quint32 start, quint32 size)
@@ -30,20 +36,22 @@ QByteArray DirEntry(const QString& name, int type, quint32 child, quint32 start,
             put16(e.data() + 2 * i, n.at(i).unicode());
         put16(e.data() + 64, quint16((n.size() + 1) * 2));
         e[66] = char(type);
-        e[67] = 1;                              // black
+        e[67] = 1;   // black
     }
-    put32(e.data() + 68, NoStream);             // left sibling
-    put32(e.data() + 72, NoStream);             // right sibling
+    put32(e.data() + 68, NoStream);   // left sibling
+    put32(e.data() + 72, NoStream);   // right sibling
     put32(e.data() + 76, child);
     put32(e.data() + 116, start);
     put32(e.data() + 120, size);
     return e;
 }
 
-} // namespace
+}   // namespace
 
 CompoundFileWriter::CompoundFileWriter(QIODevice& out, const QString& streamName, qint64 streamSize)
-    : FOut(out), FName(streamName), FSize(streamSize)
+    : FOut(out)
+    , FName(streamName)
+    , FSize(streamSize)
 {
     if (FSize < MinStreamSize || FSize > MaxStreamSize) {
         FOk = false;
@@ -68,15 +76,15 @@ CompoundFileWriter::CompoundFileWriter(QIODevice& out, const QString& streamName
     const quint32 firstFat = dirSector + 1;
     QByteArray h(Sector, '\0');
     std::memcpy(h.data(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    put16(h.data() + 24, 0x003E);               // minor version
-    put16(h.data() + 26, 0x0003);               // major version 3
-    put16(h.data() + 28, 0xFFFE);               // little-endian
-    put16(h.data() + 30, 9);                    // 512-byte sectors
-    put16(h.data() + 32, 6);                    // 64-byte mini sectors
+    put16(h.data() + 24, 0x003E);   // minor version
+    put16(h.data() + 26, 0x0003);   // major version 3
+    put16(h.data() + 28, 0xFFFE);   // little-endian
+    put16(h.data() + 30, 9);        // 512-byte sectors
+    put16(h.data() + 32, 6);        // 64-byte mini sectors
     put32(h.data() + 44, quint32(fat));
     put32(h.data() + 48, dirSector);
     put32(h.data() + 56, quint32(MinStreamSize));   // mini stream cut-off
-    put32(h.data() + 60, EndOfChain);           // no mini FAT
+    put32(h.data() + 60, EndOfChain);               // no mini FAT
     put32(h.data() + 68, difat ? firstFat + quint32(fat) : EndOfChain);
     put32(h.data() + 72, quint32(difat));
     for (int i = 0; i < HeaderFatSlots; ++i)

@@ -43,7 +43,7 @@ QString Decomposed(QStringView c)
     return kept;
 }
 
-} // namespace
+}   // namespace
 
 Cp1256Nearest nearestCp1256(QStringView text)
 {

@@ -76,7 +76,8 @@ QString DecodeText(const QByteArray& data, TextEncoding encoding, const QString&
         else if (bomBE)
             text = decode(bytes.sliced(2), QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
         else if (LooksUtf16(bytes, &le))
-            text = decode(bytes, le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
+            text = decode(bytes, le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE, what,
+                          QStringLiteral("UTF-16"));
         else {
             QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
             text = utf8.decode(bytes);
@@ -95,9 +96,7 @@ QString DecodeText(const QByteArray& data, TextEncoding encoding, const QString&
     case TextEncoding::Utf16BE:
         text = decode(bomBE ? bytes.sliced(2) : bytes, QStringConverter::Utf16BE, what, QStringLiteral("UTF-16"));
         break;
-    case TextEncoding::Windows1256:
-        text = DecodeWindows1256(bytes);
-        break;
+    case TextEncoding::Windows1256: text = DecodeWindows1256(bytes); break;
     }
     if (text.contains(QChar(0)))
         Damaged(what, QStringLiteral("the file holds binary data, not text"));
@@ -227,7 +226,7 @@ bool NeedsQuotes(QStringView value, QChar delimiter, QChar quote)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 Sheet readCsvData(const QByteArray& data, const CsvOptions& options, const SheetProgress& progress)
 {
@@ -305,9 +304,7 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
         encoder = QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         bom = "\xEF\xBB\xBF";
         break;
-    case TextEncoding::Utf8:
-        encoder = QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        break;
+    case TextEncoding::Utf8: encoder = QStringEncoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless); break;
     case TextEncoding::Utf16LE:
         encoder = QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
         bom = "\xFF\xFE";
@@ -316,8 +313,7 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
         encoder = QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
         bom = "\xFE\xFF";
         break;
-    case TextEncoding::Windows1256:
-        break;   // the program's own table of the code page, after the nearest form
+    case TextEncoding::Windows1256: break;   // the program's own table of the code page, after the nearest form
     }
 
     QSaveFile file(path);
@@ -334,7 +330,8 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
             return;
         const QByteArray bytes = codePage ? Cp1256::encode(buffer) : encoder.encode(buffer);
         if (!codePage && encoder.hasError())
-            throw SheetError(QStringLiteral("متن جدول در کدگذاری %1 نوشته نمی شود.").arg(textEncodingName(options.Encoding)));
+            throw SheetError(
+                QStringLiteral("متن جدول در کدگذاری %1 نوشته نمی شود.").arg(textEncodingName(options.Encoding)));
         if (file.write(bytes) != bytes.size())
             throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path), file.errorString());
         buffer.clear();
@@ -347,9 +344,10 @@ CsvWriteResult writeCsvFile(const QString& path, const SheetSource& source, cons
             Cp1256Nearest nearest = nearestCp1256(value);
             if (nearest.Unmappable >= 0) {
                 const QString where = row == 0 ? QStringLiteral("سطر عنوانها") : QStringLiteral("سطر %1").arg(row);
-                throw SheetError(QStringLiteral("نویسه «%1» در %2 ، ستون «%3» در کدگذاری Windows-1256 نوشته نمی شود .")
-                                     .arg(value.mid(nearest.Unmappable, value.at(nearest.Unmappable).isHighSurrogate() ? 2 : 1),
-                                          where, source.Headings.value(column, QString::number(column + 1))));
+                throw SheetError(
+                    QStringLiteral("نویسه «%1» در %2 ، ستون «%3» در کدگذاری Windows-1256 نوشته نمی شود .")
+                        .arg(value.mid(nearest.Unmappable, value.at(nearest.Unmappable).isHighSurrogate() ? 2 : 1),
+                             where, source.Headings.value(column, QString::number(column + 1))));
             }
             result.Replaced += nearest.Replaced;
             replaced = std::move(nearest.Text);

@@ -173,7 +173,8 @@ public:
     void flush()
     {
         if (!FBuf.isEmpty() && FFile.write(FBuf) != FBuf.size())
-            throw TableDocument::SaveError(QStringLiteral("Cannot write %1: %2").arg(FFile.fileName(), FFile.errorString()));
+            throw TableDocument::SaveError(
+                QStringLiteral("Cannot write %1: %2").arg(FFile.fileName(), FFile.errorString()));
         FBuf.clear();
     }
 
@@ -195,7 +196,7 @@ QByteArray wideBytes(QStringView text)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 CsvConversion convertCsvToDocument(const QString& csvPath, const QString& documentPath, const CsvOptions& options,
                                    const SheetProgress& progress)
@@ -267,7 +268,8 @@ CsvConversion convertCsvToDocument(const QString& csvPath, const QString& docume
         throw TableDocument::SaveError(QStringLiteral("Cannot create a temporary folder"));
     QFile rowsFile(temp.filePath(TableDocument::DataEntry));
     if (!rowsFile.open(QIODevice::WriteOnly))
-        throw TableDocument::SaveError(QStringLiteral("Cannot write %1: %2").arg(rowsFile.fileName(), rowsFile.errorString()));
+        throw TableDocument::SaveError(
+            QStringLiteral("Cannot write %1: %2").arg(rowsFile.fileName(), rowsFile.errorString()));
     RowsFileWriter w(rowsFile);
     w.u16(quint16(TableFile::CurrentVersion));
     w.u16(quint16(data->FieldCount()));

@@ -92,12 +92,15 @@ QString FloatText(double v)
     return QString::fromLatin1(out, o);
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------------------- DataField
 
 DataField::DataField(DataTable* table, const QString& name, DataFieldType type, int size)
-    : FTable(table), FName(name), FType(type), FSize(type == DataFieldType::String ? (size > 0 ? size : StringFieldSize) : 0)
+    : FTable(table)
+    , FName(name)
+    , FType(type)
+    , FSize(type == DataFieldType::String ? (size > 0 ? size : StringFieldSize) : 0)
 {
 }
 
@@ -181,8 +184,14 @@ RecordId DataField::Cur() const
     return id;
 }
 
-bool DataField::IsNull() const { return IsNullAt(Cur()); }
-QString DataField::AsString() const { return StringAt(Cur()); }
+bool DataField::IsNull() const
+{
+    return IsNullAt(Cur());
+}
+QString DataField::AsString() const
+{
+    return StringAt(Cur());
+}
 bool DataField::AsBoolean() const
 {
     const RecordId id = Cur();
@@ -202,8 +211,14 @@ double DataField::AsFloat() const
         return IsNullAt(id) ? 0.0 : ParseFloat(StringAt(id));
     return FloatAt(id);
 }
-int DataField::AsInteger() const { return int(std::lround(AsFloat())); }
-QVariant DataField::Value() const { return ValueAt(Cur()); }
+int DataField::AsInteger() const
+{
+    return int(std::lround(AsFloat()));
+}
+QVariant DataField::Value() const
+{
+    return ValueAt(Cur());
+}
 
 void DataField::SetAsString(const QString& value)
 {
@@ -230,7 +245,10 @@ void DataField::SetAsFloat(double value)
     else
         SetFromStringAt(Cur(), FloatText(value));
 }
-void DataField::SetAsInteger(int value) { SetAsFloat(value); }
+void DataField::SetAsInteger(int value)
+{
+    SetAsFloat(value);
+}
 void DataField::SetValue(const QVariant& value)
 {
     CheckEditable();
@@ -249,7 +267,8 @@ void DataField::SetValue(const QVariant& value)
         break;
     case DataFieldType::Float:
     case DataFieldType::Currency:
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int
+            || value.typeId() == QMetaType::LongLong)
             SetFloatAt(id, value.toDouble());
         else
             SetFromStringAt(id, value.toString());
@@ -688,7 +707,7 @@ bool DataTable::Locate(const QString& fieldName, const QString& value, bool case
     for (std::size_t i = 0; i < FOrder.size(); ++i) {
         const RecordId id = FOrder[i];
         const bool match = f->DataType() == DataFieldType::String ? f->TextAt(id).compare(value, cs) == 0
-                                                               : f->StringAt(id).compare(value, cs) == 0;
+                                                                  : f->StringAt(id).compare(value, cs) == 0;
         if (match) {
             SetRecNo(int(i) + 1);
             return true;

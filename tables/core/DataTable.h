@@ -31,12 +31,12 @@ public:
     bool AsBoolean() const;     // null false
     double AsFloat() const;
     int AsInteger() const;
-    QVariant Value() const;     // invalid QVariant for null
+    QVariant Value() const;                   // invalid QVariant for null
     void SetAsString(const QString& value);   // "" is null; ConvertError when the text does not fit
     void SetAsBoolean(bool value);
     void SetAsFloat(double value);
     void SetAsInteger(int value);
-    void SetValue(const QVariant& value);     // invalid/null QVariant clears
+    void SetValue(const QVariant& value);   // invalid/null QVariant clears
     void Clear();
 
     // Direct access by record id.
@@ -44,8 +44,8 @@ public:
     QString StringAt(RecordId id) const;
     // Text of a String field without a copy; valid until the table is next changed.
     QStringView TextAt(RecordId id) const;
-    int BoolAt(RecordId id) const;     // -1 null, 0 false, 1 true
-    double FloatAt(RecordId id) const; // 0 for null
+    int BoolAt(RecordId id) const;       // -1 null, 0 false, 1 true
+    double FloatAt(RecordId id) const;   // 0 for null
     std::int32_t IntAt(RecordId id) const;
     QVariant ValueAt(RecordId id) const;
     void SetStringAt(RecordId id, QStringView value);   // String fields only; truncated to Size()
@@ -82,14 +82,14 @@ private:
     QString FName;
     DataFieldType FType;
     int FSize;
-    std::vector<std::int8_t> FBool;           // Boolean: -1 null
-    std::vector<double> FNum;                 // Float, Currency
+    std::vector<std::int8_t> FBool;   // Boolean: -1 null
+    std::vector<double> FNum;         // Float, Currency
     std::vector<std::uint8_t> FNumNull;
-    std::vector<std::int32_t> FInt;           // AutoInc
+    std::vector<std::int32_t> FInt;   // AutoInc
     // String: one character pool per field; each record holds an offset and a length.
     std::vector<char16_t> FChars;
     std::vector<std::uint32_t> FOff;
-    std::vector<std::uint32_t> FLen;          // NullLen marks null
+    std::vector<std::uint32_t> FLen;   // NullLen marks null
     std::size_t FGarbage = 0;
     static constexpr std::uint32_t NullLen = NullLength;
 };
@@ -108,10 +108,10 @@ public:
 
     // Fields.
     DataField* AddField(const QString& name, DataFieldType type, int size = 0);   // DatabaseError on a duplicate name
-    void RemoveField(const QString& name);                                  // no-op when missing
-    void MoveField(const QString& name, int index);                         // reorders the fields
-    DataField* FindField(const QString& name) const;                           // case-insensitive; nullptr when missing
-    DataField* FieldByName(const QString& name) const;                         // DatabaseError when missing
+    void RemoveField(const QString& name);                                        // no-op when missing
+    void MoveField(const QString& name, int index);                               // reorders the fields
+    DataField* FindField(const QString& name) const;     // case-insensitive; nullptr when missing
+    DataField* FieldByName(const QString& name) const;   // DatabaseError when missing
     DataField* Field(int index) const { return FFields[std::size_t(index)].get(); }
     int FieldCount() const { return int(FFields.size()); }
     // Grows each time a field goes away (removed, or all cleared): a name once taken may be free.
@@ -126,29 +126,29 @@ public:
     // Records and cursor.
     int RecordCount() const { return int(FOrder.size()); }
     bool IsEmpty() const { return FOrder.empty(); }
-    int RecNo() const { return FCur + 1; }        // 0 when empty
-    void SetRecNo(int recNo);                     // clamped; posts a pending edit
+    int RecNo() const { return FCur + 1; }   // 0 when empty
+    void SetRecNo(int recNo);                // clamped; posts a pending edit
     void First();
     void Last();
-    void Next();                                  // sets Eof at the last record
-    void Prior();                                 // sets Bof at the first record
+    void Next();    // sets Eof at the last record
+    void Prior();   // sets Bof at the first record
     bool Eof() const { return FEof; }
     bool Bof() const { return FBof; }
-    RecordId CurrentId() const;                  // NoRecord when empty
-    RecordId recordId(int recNo) const;          // 1-based
-    int RecNoOf(RecordId id) const;              // 0 when the record is gone
+    RecordId CurrentId() const;           // NoRecord when empty
+    RecordId recordId(int recNo) const;   // 1-based
+    int RecNoOf(RecordId id) const;       // 0 when the record is gone
     bool IsLive(RecordId id) const;
-    void GotoRecord(RecordId id);                // posts a pending edit
+    void GotoRecord(RecordId id);   // posts a pending edit
     bool Locate(const QString& fieldName, const QString& value, bool caseInsensitive = false);
 
     DataSetState State() const { return FState; }
     bool Editing() const { return FState != DataSetState::dsBrowse; }
     void Edit();
-    void Append();          // new record at the end, becomes current, state dsInsert
-    void Insert();          // new record before the current one
-    void Post();            // no-op in browse state
-    void Cancel();          // an appended/inserted record is removed again
-    void Delete();          // the current record; the next one (or the new last) becomes current
+    void Append();   // new record at the end, becomes current, state dsInsert
+    void Insert();   // new record before the current one
+    void Post();     // no-op in browse state
+    void Cancel();   // an appended/inserted record is removed again
+    void Delete();   // the current record; the next one (or the new last) becomes current
     void DeleteRecords(const std::vector<RecordId>& ids);   // bulk, one AfterDelete, keeps the cursor if it survives
     RecordId AppendRecordDirect();   // bulk building: a new record at the end, no events, cursor unchanged
     // Room for this many records in all (and about charsPerText characters per text value), so
@@ -213,6 +213,10 @@ private:
     std::int32_t FAutoIncNext = 1;
     int FDisabled = 0;
     bool FHeldChange = false;
-    struct Undo { DataField* Field; QVariant Old; };
+    struct Undo
+    {
+        DataField* Field;
+        QVariant Old;
+    };
     std::vector<Undo> FUndo;
 };

@@ -24,7 +24,7 @@ DocumentOutcome Unreadable(const QString& reason)
     return o;
 }
 
-} // namespace
+}   // namespace
 
 DocumentSaveCheck checkDocumentSave(const QString& path, bool autoSave)
 {

@@ -11,8 +11,8 @@ namespace {
 // members after that anchor up to the bound are already marked, so each member is marked once.
 struct Groups
 {
-    std::vector<int> start;   // group g's members are members[start[g] .. start[g+1])
-    std::vector<int> members; // record numbers, 1-based
+    std::vector<int> start;     // group g's members are members[start[g] .. start[g+1])
+    std::vector<int> members;   // record numbers, 1-based
     std::vector<int> lowestAnchor;
 
     explicit Groups(const std::vector<int>& keyIds, int groupCount)
@@ -47,7 +47,7 @@ struct Groups
     }
 };
 
-} // namespace
+}   // namespace
 
 QString normalizeKeyValue(const QString& value)
 {
@@ -60,7 +60,7 @@ QString normalizeKeyValue(const QString& value)
     for (qsizetype i = b; i < e && !lower; ++i)
         lower = value.at(i).unicode() >= u'a' && value.at(i).unicode() <= u'z';
     if (!lower)
-        return (b == 0 && e == value.size()) ? value : value.mid(b, e - b); // shares when untouched
+        return (b == 0 && e == value.size()) ? value : value.mid(b, e - b);   // shares when untouched
     QString out = value.mid(b, e - b);
     char16_t* p = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0; i < out.size(); ++i)

@@ -35,8 +35,8 @@ private:
     friend std::vector<int> findDuplicatesToTick(const DuplicateKeys&, const std::vector<bool>&,
                                                  const std::vector<int>&, int);
     friend std::vector<int> findDuplicatesToDelete(const DuplicateKeys&, const std::vector<int>&, int);
-    std::vector<int> FKeyIds;      // per record: the id of its normalised key
-    std::vector<bool> FHasKey;     // per record: not all values empty
+    std::vector<int> FKeyIds;    // per record: the id of its normalised key
+    std::vector<bool> FHasKey;   // per record: not all values empty
     void addKey(QStringView key, bool hasKey, const QString* owner);
     void grow();
     // Normalised key -> id, open addressing; each key is a view of the caller's text or of FOwned.

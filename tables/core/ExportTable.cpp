@@ -26,7 +26,7 @@ struct CursorGuard
     }
 };
 
-} // namespace
+}   // namespace
 
 QString excelExportFileName(const QString& chosen)
 {
@@ -47,10 +47,12 @@ QString severalSheetsNotice(SheetFormat format, int sheets)
     if (sheets <= 1)
         return {};
     if (format == SheetFormat::Xls)
-        return QStringLiteral("اطلاعات در %1 برگه فایل اکسل ذخیره شد ، چون هر برگه فایل اکسل 97-2003 حداکثر 65,535 سطر دارد . "
-                              "برای ذخیره در یک برگه ، قالب xlsx را انتخاب کنید .")
+        return QStringLiteral(
+                   "اطلاعات در %1 برگه فایل اکسل ذخیره شد ، چون هر برگه فایل اکسل 97-2003 حداکثر 65,535 سطر دارد . "
+                   "برای ذخیره در یک برگه ، قالب xlsx را انتخاب کنید .")
             .arg(sheets);
-    return QStringLiteral("اطلاعات در %1 برگه فایل اکسل ذخیره شد ، چون هر برگه فایل اکسل حداکثر 1,048,575 سطر دارد .").arg(sheets);
+    return QStringLiteral("اطلاعات در %1 برگه فایل اکسل ذخیره شد ، چون هر برگه فایل اکسل حداکثر 1,048,575 سطر دارد .")
+        .arg(sheets);
 }
 
 QString exportDoneNotice(const QString& path, std::int64_t rows, SheetFormat format, int sheets)
@@ -101,7 +103,7 @@ SheetProgress TableBarProgress(TableCore& table, const SheetProgress& outer)
     };
 }
 
-} // namespace
+}   // namespace
 
 XlsWriteResult exportTableToXls(TableCore& table, const QString& fileName, const SheetProgress& progress)
 {

@@ -34,9 +34,9 @@ XlsWriteResult exportTableToXls(TableCore& table, const QString& fileName, const
 
 // The export wizard's writer: the chosen fields and captions in the chosen format. Says
 // how many sheets were written (spreadsheets, else 1) and what was written in a nearer form.
-SheetWriteResult exportTableToFile(TableCore& table, SheetFormat format, const QString& fileName, const QStringList& fieldNames,
-                                   const QStringList& captions, const SheetWriteOptions& options = {},
-                                   const SheetProgress& progress = {});
+SheetWriteResult exportTableToFile(TableCore& table, SheetFormat format, const QString& fileName,
+                                   const QStringList& fieldNames, const QStringList& captions,
+                                   const SheetWriteOptions& options = {}, const SheetProgress& progress = {});
 
 // Rows one sheet of the format holds below its caption row (0: no limit).
 std::int64_t sheetRowLimit(SheetFormat format);

@@ -66,13 +66,20 @@ QString XmlEscaped(const QString& text)
     out.reserve(text.size() + 8);
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u == '<') out += QLatin1String("&lt;");
-        else if (u == '>') out += QLatin1String("&gt;");
-        else if (u == '&') out += QLatin1String("&amp;");
-        else if (u == '"') out += QLatin1String("&quot;");
-        else if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') continue;
-        else if (u == 0xFFFE || u == 0xFFFF) continue;
-        else out += ch;
+        if (u == '<')
+            out += QLatin1String("&lt;");
+        else if (u == '>')
+            out += QLatin1String("&gt;");
+        else if (u == '&')
+            out += QLatin1String("&amp;");
+        else if (u == '"')
+            out += QLatin1String("&quot;");
+        else if (u < 0x20 && u != '\t' && u != '\n' && u != '\r')
+            continue;
+        else if (u == 0xFFFE || u == 0xFFFF)
+            continue;
+        else
+            out += ch;
     }
     return out;
 }
@@ -149,7 +156,7 @@ void ForEachRow(const SheetSource& source, const SheetProgress& progress, RowFn 
         progress(source.rowCount, source.rowCount);
 }
 
-} // namespace
+}   // namespace
 
 QStringList uniqueColumnNames(const QStringList& headings)
 {
@@ -171,10 +178,11 @@ QStringList uniqueColumnNames(const QStringList& headings)
 void writeHtmlFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
     TextOut out(path);
-    out << QLatin1String("<!DOCTYPE html>\n<html dir=\"rtl\" lang=\"fa\">\n<head>\n<meta charset=\"utf-8\">\n"
-                         "<title>EXPORT_TABLE</title>\n<style>table{border-collapse:collapse;font-family:Tahoma,sans-serif}"
-                         "th,td{border:1px solid #999;padding:2px 6px}th{font-weight:bold}</style>\n</head>\n<body>\n"
-                         "<table>\n<thead><tr>");
+    out << QLatin1String(
+        "<!DOCTYPE html>\n<html dir=\"rtl\" lang=\"fa\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>EXPORT_TABLE</title>\n<style>table{border-collapse:collapse;font-family:Tahoma,sans-serif}"
+        "th,td{border:1px solid #999;padding:2px 6px}th{font-weight:bold}</style>\n</head>\n<body>\n"
+        "<table>\n<thead><tr>");
     for (const QString& h : source.Headings)
         out << QLatin1String("<th>") << XmlEscaped(h) << QLatin1String("</th>");
     out << QLatin1String("</tr></thead>\n<tbody>\n");
@@ -235,7 +243,8 @@ void writeJsonFile(const QString& path, const SheetSource& source, const SheetPr
     out.Commit();
 }
 
-void writeSqlFile(const QString& path, const SheetSource& source, const QString& tableName, const SheetProgress& progress)
+void writeSqlFile(const QString& path, const SheetSource& source, const QString& tableName,
+                  const SheetProgress& progress)
 {
     TextOut out(path);
     QStringList columns;
@@ -344,7 +353,7 @@ SheetWriteResult writeSheetFile(SheetFormat format, const QString& path, const S
 }
 
 Sheet readSheetFile(SheetFormat format, const QString& path, const SheetReadOptions& options, const CsvOptions& csv,
-                     const SheetProgress& progress)
+                    const SheetProgress& progress)
 {
     switch (format) {
     case SheetFormat::Xls: return readXlsFile(path, options, progress);

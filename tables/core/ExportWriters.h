@@ -13,8 +13,8 @@ void writeXmlFile(const QString& path, const SheetSource& source, const SheetPro
 // An array of objects, one per row, keyed by the headings (made unique); null cells are null.
 void writeJsonFile(const QString& path, const SheetSource& source, const SheetProgress& progress = {});
 // CREATE TABLE and one INSERT statement per row, every column TEXT (UTF-8).
-void writeSqlFile(const QString& path, const SheetSource& source, const QString& tableName = QLatin1String(ExportTableName),
-                  const SheetProgress& progress = {});
+void writeSqlFile(const QString& path, const SheetSource& source,
+                  const QString& tableName = QLatin1String(ExportTableName), const SheetProgress& progress = {});
 // A new SQLite database holding the table (replaces the file whole).
 void writeSqliteFile(const QString& path, const SheetSource& source,
                      const QString& tableName = QLatin1String(ExportTableName), const SheetProgress& progress = {});
@@ -39,7 +39,7 @@ struct SheetWriteResult
 bool canWriteSheetFormat(SheetFormat format);
 // Writes source in format (the export wizard's one entry point). Throws SheetError.
 SheetWriteResult writeSheetFile(SheetFormat format, const QString& path, const SheetSource& source,
-                   const SheetWriteOptions& options = {}, const SheetProgress& progress = {});
+                                const SheetWriteOptions& options = {}, const SheetProgress& progress = {});
 // Reads the first sheet of path in format (the import wizard's one entry point).
 Sheet readSheetFile(SheetFormat format, const QString& path, const SheetReadOptions& options = {},
-                     const CsvOptions& csv = {}, const SheetProgress& progress = {});
+                    const CsvOptions& csv = {}, const SheetProgress& progress = {});

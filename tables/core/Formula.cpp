@@ -30,7 +30,7 @@ std::unique_ptr<TFormulStack>& StackHolder()
     static std::unique_ptr<TFormulStack> stack = std::make_unique<TFormulStack>();
     return stack;
 }
-} // namespace
+}   // namespace
 
 TFormulStack& formulStack()
 {
@@ -81,7 +81,7 @@ QString Tag(const QString& name)
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
-} // namespace
+}   // namespace
 
 FormulaEvaluator& defaultFormulaEvaluator()
 {
@@ -105,7 +105,7 @@ bool SameField(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
+}   // namespace
 
 // The columns being computed, outermost first, for the length of one frame.
 class FormulaEngine::PathEntry
@@ -125,7 +125,9 @@ private:
 };
 
 FormulaEngine::FormulaEngine(DataTable* data, ColumnsFn columns)
-    : FData(data), FColumns(std::move(columns)), FEvaluator(&defaultFormulaEvaluator())
+    : FData(data)
+    , FColumns(std::move(columns))
+    , FEvaluator(&defaultFormulaEvaluator())
 {
     FFieldsChanged = QObject::connect(FData, &DataTable::FieldsChanged, [this]() { columnsChanged(); });
 }
@@ -249,8 +251,9 @@ void FormulaEngine::checkCycle(const GridColumn& column, RecordId record) const
     if (!FPath.contains(column.FieldName, Qt::CaseInsensitive))
         return;
     DataField* field = FData->FindField(column.FieldName);
-    if (field && (field->DataType() == DataFieldType::AutoInc
-                  || (field->DataType() == DataFieldType::String && field->TextAt(record).startsWith(u'='))))
+    if (field
+        && (field->DataType() == DataFieldType::AutoInc
+            || (field->DataType() == DataFieldType::String && field->TextAt(record).startsWith(u'='))))
         throw Cycle{column.FieldName};
 }
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 // ------------------------------------------------------------------------------- parser settings
 
@@ -58,7 +58,7 @@ private:
     static mup::string_type Text(const mup::IValue& v) { return formulaValueText(v); }
 };
 
-} // namespace
+}   // namespace
 
 void configureFormulaParser(mup::ParserX& parser)
 {
@@ -258,7 +258,7 @@ struct Template
     }
 };
 
-} // namespace
+}   // namespace
 
 // ------------------------------------------------------------------------------------------ nodes
 
@@ -297,7 +297,10 @@ class FormulaCompiler
 {
 public:
     FormulaCompiler(DataTable* data, const std::vector<GridColumn>& columns, int maxDepth, FormulaProgram& program)
-        : FData(data), FColumns(columns), FMaxDepth(maxDepth), FProgram(program)
+        : FData(data)
+        , FColumns(columns)
+        , FMaxDepth(maxDepth)
+        , FProgram(program)
     {
     }
 
@@ -319,7 +322,9 @@ public:
 
 private:
     using Node = FormulaProgram::Node;
-    struct GiveUp {};
+    struct GiveUp
+    {
+    };
 
     Node* newNode(int& index)
     {

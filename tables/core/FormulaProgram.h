@@ -12,7 +12,7 @@ class DataTable;
 namespace mup {
 class IValue;
 class ParserX;
-}
+}   // namespace mup
 
 // The settings every formula parser shares: double-quoted strings, "&" joining texts, True and
 // False, no variables of the user's own.

@@ -56,7 +56,7 @@ int ToInt(const QByteArray& text, int fallback)
     return ok ? v : fallback;
 }
 
-} // namespace
+}   // namespace
 
 namespace GridLayoutIni {
 
@@ -136,7 +136,7 @@ GridLayout Read(const QByteArray& ini)
     return layout;
 }
 
-} // namespace GridLayoutIni
+}   // namespace GridLayoutIni
 
 GridLayout gridLayoutOf(TableCore& table)
 {

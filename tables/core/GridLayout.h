@@ -22,10 +22,10 @@ struct GridLayoutColumn
 struct GridLayout
 {
     std::vector<GridLayoutColumn> Columns;   // grid order
-    QString sortField;                        // "" when unsorted
+    QString sortField;                       // "" when unsorted
     Qt::SortOrder sortOrder = Qt::AscendingOrder;
-    QMap<QString, QStringList> hiddenValues;  // field name -> the texts its filter hides
-    QMap<QString, QStringList> filters;       // older documents: the texts a filter let through
+    QMap<QString, QStringList> hiddenValues;   // field name -> the texts its filter hides
+    QMap<QString, QStringList> filters;        // older documents: the texts a filter let through
     bool operator==(const GridLayout&) const = default;
 };
 
@@ -41,7 +41,7 @@ QByteArray Write(const GridLayout& layout);
 // gives what could be read (never throws); sizes are bounded by the text itself.
 GridLayout Read(const QByteArray& ini);
 
-} // namespace GridLayoutIni
+}   // namespace GridLayoutIni
 
 // The layout the table's grid shows now, and back. Apply matches columns by field name; columns
 // the layout does not name keep their relative order after the named ones, names the table does

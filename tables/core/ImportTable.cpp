@@ -58,15 +58,15 @@ Converted Convert(const DataField& field, const QVariant& cell)
         return out;
     out.Null = false;
     switch (field.DataType()) {
-    case DataFieldType::String:
-        out.Text = text;
-        break;
+    case DataFieldType::String: out.Text = text; break;
     case DataFieldType::Boolean:
         if (cell.typeId() == QMetaType::Bool)
             out.Bool = cell.toBool() ? 1 : 0;
-        else if (text.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || text.trimmed() == QLatin1String("1"))
+        else if (text.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
+                 || text.trimmed() == QLatin1String("1"))
             out.Bool = 1;
-        else if (text.trimmed().compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || text.trimmed() == QLatin1String("0"))
+        else if (text.trimmed().compare(QLatin1String("False"), Qt::CaseInsensitive) == 0
+                 || text.trimmed() == QLatin1String("0"))
             out.Bool = 0;
         else
             out.Error = QStringLiteral("مقدار «%1» بله/خیر (True/False) نیست").arg(text);
@@ -83,9 +83,7 @@ Converted Convert(const DataField& field, const QVariant& cell)
             out.Error = QStringLiteral("مقدار «%1» عدد نیست").arg(text);
         break;
     }
-    case DataFieldType::AutoInc:
-        out.Error = QStringLiteral("ستون فرمول مقدار نمی گیرد");
-        break;
+    case DataFieldType::AutoInc: out.Error = QStringLiteral("ستون فرمول مقدار نمی گیرد"); break;
     }
     return out;
 }
@@ -117,7 +115,7 @@ struct BulkGuard
     }
 };
 
-} // namespace
+}   // namespace
 
 SheetFormat excelImportFormat(const QString& path)
 {
@@ -145,8 +143,9 @@ ImportExcelResult importSheetAsNewColumns(TableCore& table, const Sheet& sheet, 
     if (columns == 0)
         return result;
     if (data->FieldCount() + columns > MaxTableColumns)
-        throw TableLimitError(TxtTooManyColumns.arg(MaxTableColumns),
-                              QStringLiteral("%1 columns in the file, %2 in the table").arg(columns).arg(data->FieldCount()));
+        throw TableLimitError(
+            TxtTooManyColumns.arg(MaxTableColumns),
+            QStringLiteral("%1 columns in the file, %2 in the table").arg(columns).arg(data->FieldCount()));
     BulkGuard guard(table);
     std::vector<DataField*> fields;
     for (int c = 0; c < columns; ++c) {
@@ -182,12 +181,17 @@ QStringList importTargetFields(const TableCore& table)
 }
 
 ImportResult importSheetMapped(TableCore& table, const Sheet& sheet, const std::vector<ImportMapping>& mapping,
-                                const QString& errorLogPath, int firstDataRow)
+                               const QString& errorLogPath, int firstDataRow)
 {
     ImportResult result;
     DataTable* data = table.getDataTable();
     data->Post();
-    struct MappedField { DataField* Field; int Source; QString Title; };
+    struct MappedField
+    {
+        DataField* Field;
+        int Source;
+        QString Title;
+    };
     std::vector<MappedField> targets;
     for (const ImportMapping& m : mapping) {
         if (m.SourceColumn < 0)

@@ -44,6 +44,6 @@ struct ImportResult
 // whole and written with the reason to errorLogPath ("error.log" in AppDir by default).
 // firstDataRow: the file's row number of the sheet's first data row (for the log).
 ImportResult importSheetMapped(TableCore& table, const Sheet& sheet, const std::vector<ImportMapping>& mapping,
-                                const QString& errorLogPath = {}, int firstDataRow = 2);
+                               const QString& errorLogPath = {}, int firstDataRow = 2);
 // The fields an import may fill (every one but formula columns), in field order.
 QStringList importTargetFields(const TableCore& table);

@@ -9,7 +9,7 @@ namespace {
 // Below this the ordinary heap serves (and often has the pages already).
 constexpr std::size_t LargeFrom = std::size_t(4) << 20;
 
-} // namespace
+}   // namespace
 
 void* allocateLargeBlock(std::size_t bytes)
 {

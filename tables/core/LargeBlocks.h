@@ -16,9 +16,14 @@ struct LargeBlockAllocator
     using value_type = T;
     LargeBlockAllocator() noexcept = default;
     template <class U>
-    LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+    LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept
+    {
+    }
     T* allocate(std::size_t n) { return static_cast<T*>(allocateLargeBlock(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { freeLargeBlock(p, n * sizeof(T)); }
     template <class U>
-    bool operator==(const LargeBlockAllocator<U>&) const noexcept { return true; }
+    bool operator==(const LargeBlockAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };

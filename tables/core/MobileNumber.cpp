@@ -8,8 +8,7 @@ namespace {
 // copied out of right-to-left text.
 bool isBlank(char16_t u)
 {
-    if ((u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2060 && u <= 0x2069)
-        || u == 0xFEFF)
+    if ((u >= 0x200B && u <= 0x200F) || (u >= 0x202A && u <= 0x202E) || (u >= 0x2060 && u <= 0x2069) || u == 0xFEFF)
         return true;
     return QChar::isSpace(char32_t(u));
 }
@@ -17,13 +16,24 @@ bool isBlank(char16_t u)
 bool isDashDotOrParenthesis(char16_t u)
 {
     switch (u) {
-    case u'-': case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212:
-    case 0xFE63: case 0xFF0D:
-    case u'.': case 0x066B: case 0x06D4:
-    case u'(': case u')': case 0xFF08: case 0xFF09:
-        return true;
-    default:
-        return false;
+    case u'-':
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212:
+    case 0xFE63:
+    case 0xFF0D:
+    case u'.':
+    case 0x066B:
+    case 0x06D4:
+    case u'(':
+    case u')':
+    case 0xFF08:
+    case 0xFF09: return true;
+    default: return false;
     }
 }
 
@@ -47,7 +57,7 @@ bool startsWith(const char16_t* digits, int n, const char16_t* prefix)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 MobileCleanKind cleanMobileNumber(QStringView value, char16_t (&out)[MobileLength])
 {

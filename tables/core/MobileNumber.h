@@ -10,10 +10,10 @@
 // form is 09 followed by nine digits.
 
 enum class MobileCleanKind {
-    AlreadyRight,  // the value is already the clean form, character for character
-    Changed,       // the value cleans to a mobile number that differs from it
-    NotMobile,     // something is there, but it does not clean to a mobile number
-    Empty,         // nothing but blanks (or nothing at all)
+    AlreadyRight,   // the value is already the clean form, character for character
+    Changed,        // the value cleans to a mobile number that differs from it
+    NotMobile,      // something is there, but it does not clean to a mobile number
+    Empty,          // nothing but blanks (or nothing at all)
 };
 
 inline constexpr int MobileLength = 11;   // "09" and nine digits

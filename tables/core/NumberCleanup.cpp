@@ -61,10 +61,9 @@ NumberCleanupResult cleanNumberColumn(TableCore& table, const QString& fieldName
 
 QString NumberCleanupTexts::summary(const NumberCleanupResult& r)
 {
-    QString text = QStringLiteral("پاکسازی شماره های موبایل انجام شد .")
-        + QStringLiteral("\nاصلاح شده : ") + QString::number(r.Changed)
-        + QStringLiteral("\nاز قبل درست : ") + QString::number(r.AlreadyRight)
-        + QStringLiteral("\nشماره موبایل نیست : ") + QString::number(r.NotMobile);
+    QString text = QStringLiteral("پاکسازی شماره های موبایل انجام شد .") + QStringLiteral("\nاصلاح شده : ")
+                   + QString::number(r.Changed) + QStringLiteral("\nاز قبل درست : ") + QString::number(r.AlreadyRight)
+                   + QStringLiteral("\nشماره موبایل نیست : ") + QString::number(r.NotMobile);
     if (r.NotMobile > 0)
         text += QStringLiteral(" ( این سطرها تیک خورده اند )");
     if (r.Empty > 0)

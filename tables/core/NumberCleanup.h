@@ -24,11 +24,14 @@ struct NumberCleanupResult
 NumberCleanupResult cleanNumberColumn(TableCore& table, const QString& fieldName);
 
 namespace NumberCleanupTexts {
-inline QString menuItem() { return QStringLiteral("پاکسازی شماره های موبایل ستون انتخاب شده"); }
+inline QString menuItem()
+{
+    return QStringLiteral("پاکسازی شماره های موبایل ستون انتخاب شده");
+}
 inline QString notTextColumn()
 {
     return QStringLiteral("پاکسازی شماره ها فقط برای ستونهای متنی امکان پذیر است .");
 }
 // The counts of a finished clean-up, one per line; the empty cells only when there are some.
 QString summary(const NumberCleanupResult& result);
-} // namespace NumberCleanupTexts
+}   // namespace NumberCleanupTexts

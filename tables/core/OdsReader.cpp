@@ -42,13 +42,18 @@ QString OdsTimeText(const QString& value)
         if (ch.isDigit() || ch == QLatin1Char('.')) {
             number += ch;
         } else {
-            if (ch == QLatin1Char('H')) h = number.toInt();
-            else if (ch == QLatin1Char('M')) m = number.toInt();
-            else if (ch == QLatin1Char('S')) s = number.toDouble();
+            if (ch == QLatin1Char('H'))
+                h = number.toInt();
+            else if (ch == QLatin1Char('M'))
+                m = number.toInt();
+            else if (ch == QLatin1Char('S'))
+                s = number.toDouble();
             number.clear();
         }
     }
-    return QStringLiteral("%1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0'))
+    return QStringLiteral("%1:%2:%3")
+        .arg(h, 2, 10, QLatin1Char('0'))
+        .arg(m, 2, 10, QLatin1Char('0'))
         .arg(int(s), 2, 10, QLatin1Char('0'));
 }
 
@@ -56,7 +61,9 @@ class OdsReader
 {
 public:
     OdsReader(SheetZip& zip, const SheetReadOptions& options, const SheetProgress& progress, const QString& what)
-        : FZip(zip), FBuilder(options, what), FProgress(progress)
+        : FZip(zip)
+        , FBuilder(options, what)
+        , FProgress(progress)
     {
     }
 
@@ -68,10 +75,10 @@ public:
         std::int64_t rowRepeat = 1;
         std::int64_t col = 0;
         std::int64_t colRepeat = 1;
-        int tableDepth = 0;          // nesting of table:table; only the first one is read
+        int tableDepth = 0;   // nesting of table:table; only the first one is read
         bool done = false;
         bool inCell = false;
-        int skipDepth = 0;           // inside an annotation
+        int skipDepth = 0;   // inside an annotation
         int paragraphs = 0;
         QVariant value;
         QString text;
@@ -134,7 +141,8 @@ public:
                         value = text;
                     if (value.isValid()) {
                         if (col + colRepeat > SheetMaxColumns)
-                            FZip.fail(QStringLiteral("column %1 is beyond the last column a sheet can have").arg(col + colRepeat));
+                            FZip.fail(QStringLiteral("column %1 is beyond the last column a sheet can have")
+                                          .arg(col + colRepeat));
                         for (std::int64_t i = 0; i < colRepeat; ++i)
                             rowCells.emplace_back(int(col + i), value);
                     }
@@ -192,7 +200,7 @@ private:
     const SheetProgress& FProgress;
 };
 
-} // namespace
+}   // namespace
 
 Sheet readOdsFile(const QString& path, const SheetReadOptions& options, const SheetProgress& progress)
 {

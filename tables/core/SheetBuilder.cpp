@@ -1,7 +1,9 @@
 #include "tables/core/SheetBuilder.h"
 
 SheetBuilder::SheetBuilder(const SheetReadOptions& options, const QString& what)
-    : FOptions(options), FWhat(what), FHeaderDone(!options.FirstRowIsHeader)
+    : FOptions(options)
+    , FWhat(what)
+    , FHeaderDone(!options.FirstRowIsHeader)
 {
 }
 

@@ -34,33 +34,31 @@ SheetSource SheetSource::fromSheet(const Sheet& sheet)
     return source;
 }
 
-SheetCancelled::SheetCancelled()
-    : SheetError(QStringLiteral("عملیات لغو شد (cancelled)"))
-{
-}
+SheetCancelled::SheetCancelled() : SheetError(QStringLiteral("عملیات لغو شد (cancelled)")) {}
 
 QString sheetCellText(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return {};
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::UnknownType: return {};
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double: {
         const double d = value.toDouble();
         if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
             return QString::number(std::int64_t(d));
         return QString::number(d, 'g', 15);
     }
-    default:
-        return value.toString();
+    default: return value.toString();
     }
 }
 
 bool sheetFormatFromPath(const QString& path, SheetFormat* format)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
-    static const struct { const char* Ext; SheetFormat Format; } known[] = {
+    static const struct
+    {
+        const char* Ext;
+        SheetFormat Format;
+    } known[] = {
         {"xls", SheetFormat::Xls},   {"xlsx", SheetFormat::Xlsx}, {"ods", SheetFormat::Ods},
         {"csv", SheetFormat::Csv},   {"txt", SheetFormat::Csv},   {"tsv", SheetFormat::Csv},
         {"html", SheetFormat::Html}, {"htm", SheetFormat::Html},  {"xml", SheetFormat::Xml},

@@ -58,11 +58,7 @@ struct SheetReadOptions
 class SheetError : public VelmoraError
 {
 public:
-    explicit SheetError(const QString& text, const QString& detail = {})
-        : VelmoraError(text, detail)
-    {
-        showDetail();
-    }
+    explicit SheetError(const QString& text, const QString& detail = {}) : VelmoraError(text, detail) { showDetail(); }
 };
 
 class SheetCancelled : public SheetError

@@ -36,10 +36,11 @@ void AppendUtf8(QByteArray& out, char32_t cp)
     }
 }
 
-} // namespace
+}   // namespace
 
 SheetXmlScanner::SheetXmlScanner(ReadFn read, std::function<void(const QString&)> fail)
-    : FRead(std::move(read)), FFail(std::move(fail))
+    : FRead(std::move(read))
+    , FFail(std::move(fail))
 {
 }
 
@@ -113,8 +114,7 @@ bool SheetXmlScanner::Next()
             return true;
         }
         // Markup: make sure the first few characters are there to tell its kind.
-        while (FBuf.size() - FPos < 9 && more()) {
-        }
+        while (FBuf.size() - FPos < 9 && more()) {}
         const QByteArrayView rest = QByteArrayView(FBuf).sliced(FPos);
         if (rest.startsWith("<?")) {
             const qsizetype end = Find("?>", 2);
@@ -248,11 +248,16 @@ QString SheetXmlScanner::decode(QByteArrayView raw) const
         if (semi < 0 || semi - i > 12)
             fail(QStringLiteral("a broken character reference"));
         const QByteArrayView ref = raw.sliced(i + 1, semi - i - 1);
-        if (ref == "amp") out.append('&');
-        else if (ref == "lt") out.append('<');
-        else if (ref == "gt") out.append('>');
-        else if (ref == "quot") out.append('"');
-        else if (ref == "apos") out.append('\'');
+        if (ref == "amp")
+            out.append('&');
+        else if (ref == "lt")
+            out.append('<');
+        else if (ref == "gt")
+            out.append('>');
+        else if (ref == "quot")
+            out.append('"');
+        else if (ref == "apos")
+            out.append('\'');
         else if (ref.startsWith('#')) {
             bool ok = false;
             const uint cp = ref.startsWith("#x") ? ref.sliced(2).toByteArray().toUInt(&ok, 16)

@@ -19,7 +19,7 @@ struct ZipFileCloser
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-} // namespace
+}   // namespace
 
 SheetZip::SheetZip(const QString& path, const QString& what) : FWhat(what)
 {
@@ -127,12 +127,12 @@ void SheetZip::streamXml(const QString& name, const std::function<bool(QXmlStrea
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::Invalid) {
             if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || atEnd) {
-                fail(QStringLiteral("part %1, line %2: %3")
-                         .arg(name).arg(xml.lineNumber()).arg(xml.errorString()));
+                fail(QStringLiteral("part %1, line %2: %3").arg(name).arg(xml.lineNumber()).arg(xml.errorString()));
             }
             const zip_int64_t n = zip_fread(file.get(), chunk.data(), zip_uint64_t(chunk.size()));
             if (n < 0)
-                fail(QStringLiteral("part %1 is damaged: %2").arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+                fail(QStringLiteral("part %1 is damaged: %2")
+                         .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
             total += n;
             if (total > MaxStreamedBytes)
                 fail(QStringLiteral("part %1 is too large").arg(name));
@@ -185,8 +185,7 @@ QString sheetZipResolve(const QString& baseFolder, const QString& target)
     QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : baseFolder + target;
     QStringList parts;
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".."))
-        {
+        if (part == QLatin1String("..")) {
             if (!parts.isEmpty())
                 parts.removeLast();
         } else if (part != QLatin1String(".")) {

@@ -12,13 +12,16 @@ const QString SetFieldTitle = QStringLiteral("FieldTitle");
 const QString SetFieldType = QStringLiteral("FieldType");
 const QString SetFormul = QStringLiteral("Formul");
 const QString Tick = QString::fromLatin1(TickFieldName);
-} // namespace
+}   // namespace
 
 TableCore::TableCore(QObject* parent)
-    : QObject(parent), FDataTable(new DataTable(this)), FSettingTable(new DataTable(this))
+    : QObject(parent)
+    , FDataTable(new DataTable(this))
+    , FSettingTable(new DataTable(this))
 {
     createSettingFields(FSettingTable);
-    FFormula = std::make_unique<FormulaEngine>(FDataTable, [this]() -> const std::vector<GridColumn>& { return FColumns; });
+    FFormula = std::make_unique<FormulaEngine>(FDataTable,
+                                               [this]() -> const std::vector<GridColumn>& { return FColumns; });
     FView = new ViewOrder(
         FDataTable,
         [this](const QString& fieldName, RecordId record) {
@@ -111,7 +114,8 @@ void TableCore::DataTableAfterDelete()
     }
 }
 
-GridColumn TableCore::columnFor(const QString& name, const QString& title, ColumnKind kind, const QString& formula) const
+GridColumn TableCore::columnFor(const QString& name, const QString& title, ColumnKind kind,
+                                const QString& formula) const
 {
     GridColumn c;
     c.FieldName = name;
@@ -134,7 +138,8 @@ void TableCore::placeColumn(GridColumn column)
 void TableCore::InitTable(bool vAddNewCol)
 {
     FInitializing = true;
-    struct Guard {
+    struct Guard
+    {
         TableCore* T;
         ~Guard() { T->FInitializing = false; }
     } guard{this};
@@ -482,7 +487,7 @@ qsizetype IntText(std::int32_t value, char16_t (&out)[12])
     return size;
 }
 
-} // namespace
+}   // namespace
 
 bool TableCore::matchesText(QStringView stored, const QString& upperNeedle)
 {
@@ -565,7 +570,8 @@ bool TableCore::SearchText(const QString& AText, TSearchDirection Direction, int
             switch (p.K) {
             case Probe::Kind::Text: {
                 const std::uint32_t size = p.Texts.Lengths[id];
-                hit = size != DataField::NullLength && matcher.matches(p.Texts.Chars + p.Texts.Offsets[id], qsizetype(size));
+                hit = size != DataField::NullLength
+                      && matcher.matches(p.Texts.Chars + p.Texts.Offsets[id], qsizetype(size));
                 break;
             }
             case Probe::Kind::Boolean: {

@@ -110,7 +110,7 @@ public:
     void InvertTicks();
     void toggleTick(RecordId record);   // a click on a tick cell
     bool isTicked(RecordId record) const;
-    int tickedCount() const;             // over every record
+    int tickedCount() const;   // over every record
 
     // Searches the rows the view shows, in view order, from the current record's row (see
     // SearchText of the grid). On a hit the record is current and foundField is its field's index;
@@ -123,10 +123,10 @@ public:
     static QString upperLatin(const QString& text);
 
 signals:
-    void columnsReset();                       // the grid columns changed as a whole
+    void columnsReset();   // the grid columns changed as a whole
     void captionChanged(const QString& caption);
     void dataSavedChanged(bool saved);
-    void formulaRefreshRequested();            // the grid's formula refresh timer
+    void formulaRefreshRequested();   // the grid's formula refresh timer
 
 private:
     enum class TickOp { Check, Uncheck, Invert };

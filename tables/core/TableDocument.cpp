@@ -136,8 +136,8 @@ QByteArray BuildOnce(const std::vector<EntrySource>& entries, const std::vector<
     ZipHandle za(zip_open_from_source(out, ZIP_TRUNCATE, &error));
     if (!za) {
         zip_source_free(out);   // the reference zip_open_from_source did not take
-        throw TableDocument::SaveError(QStringLiteral("Cannot create the archive: %1")
-                                           .arg(QString::fromUtf8(zip_error_strerror(&error))));
+        throw TableDocument::SaveError(
+            QStringLiteral("Cannot create the archive: %1").arg(QString::fromUtf8(zip_error_strerror(&error))));
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         zip_source_t* src = nullptr;
@@ -157,7 +157,8 @@ QByteArray BuildOnce(const std::vector<EntrySource>& entries, const std::vector<
         }
         // libzip's own default is the best (slowest) level; documents use the normal one.
         if (zip_set_file_compression(za.get(), zip_uint64_t(index), store[i] ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                     store[i] ? 0 : NormalDeflateLevel) < 0)
+                                     store[i] ? 0 : NormalDeflateLevel)
+            < 0)
             throw TableDocument::SaveError(ZipError(za.get()));
     }
     if (progress)
@@ -326,7 +327,7 @@ void ReadRowsEntry(zip_t* za, zip_uint64_t index, DataTable& data, ProgressRepor
     }
 }
 
-} // namespace
+}   // namespace
 
 namespace TableDocument {
 
@@ -413,7 +414,7 @@ std::vector<EntrySource> entriesOf(const QString& folder, const QByteArray* data
     return entries;
 }
 
-} // namespace
+}   // namespace
 
 QByteArray buildArchive(const DocumentParts& parts, const QString& folder, const ProgressFn& progress)
 {
@@ -489,7 +490,8 @@ void placeArchive(const QString& path, const QByteArray& archive)
         // The backup is a second name for the old document (a copy where links are not
         // possible), so the old document keeps its own name until the new one replaces it.
         const QString backup = backupName(finalPath);
-        const QString linkPath = ReserveName(dir + QStringLiteral("/.") + target.fileName() + QStringLiteral(".bak.XXXXXX"));
+        const QString linkPath = ReserveName(dir + QStringLiteral("/.") + target.fileName()
+                                             + QStringLiteral(".bak.XXXXXX"));
         RemoveUnlessKept linkLeft(linkPath);
         QFile::remove(linkPath);
         std::error_code ec;
@@ -504,10 +506,10 @@ void placeArchive(const QString& path, const QByteArray& archive)
     tempLeft.keep();
 }
 
-} // namespace
+}   // namespace
 
-void Save(const QString& path, const DataTable& data, const DataTable& setting,
-          const std::optional<GridLayout>& layout, const ProgressFn& progress, int rows)
+void Save(const QString& path, const DataTable& data, const DataTable& setting, const std::optional<GridLayout>& layout,
+          const ProgressFn& progress, int rows)
 {
     if (path.trimmed().isEmpty())
         throw SaveError(QStringLiteral("No file name"));
@@ -542,7 +544,8 @@ void saveWithRowsFile(const QString& path, const QString& rowsFile, const DataTa
     std::optional<QByteArray> layoutBytes;
     if (layout)
         layoutBytes = GridLayoutIni::Write(*layout);
-    const QByteArray archive = buildEntries(entriesOf(AppDir(), nullptr, rowsFile, settingBytes, layoutBytes), progress);
+    const QByteArray archive = buildEntries(entriesOf(AppDir(), nullptr, rowsFile, settingBytes, layoutBytes),
+                                            progress);
     Step("archive-built");
     placeArchive(path, archive);
 }
@@ -552,7 +555,8 @@ void checkSchema(DataTable& setting)
     for (const char* name : {"FieldName", "FieldTitle", "FieldType"}) {
         const DataField* f = setting.FindField(QLatin1String(name));
         if (!f || f->DataType() != DataFieldType::String)
-            Unreadable(QStringLiteral("its column schema (%1) has no text field %2").arg(SettingEntry, QLatin1String(name)));
+            Unreadable(
+                QStringLiteral("its column schema (%1) has no text field %2").arg(SettingEntry, QLatin1String(name)));
     }
     // Formulas came later than the other three; a schema without them has none.
     if (!setting.FindField(QStringLiteral("Formul")))
@@ -574,10 +578,10 @@ void checkColumnsHaveFields(const DataTable& data, const DataTable& setting)
     }
 }
 
-} // namespace
+}   // namespace
 
 std::optional<GridLayout> loadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
-                                     const ProgressFn& progress)
+                                    const ProgressFn& progress)
 {
     try {
         Archive a = OpenArchive(archive);
@@ -616,4 +620,4 @@ void setSaveStepHook(SaveStepHook hook)
     StepHook() = std::move(hook);
 }
 
-} // namespace TableDocument
+}   // namespace TableDocument

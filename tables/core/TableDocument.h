@@ -71,8 +71,8 @@ DocumentParts readArchive(QByteArrayView archive, const ProgressFn& progress = {
 // first; only then does the old document become the "~" backup and the new one take its name.
 // A failure at any step leaves the old document (and the old backup) in place. Throws SaveError.
 // rows, when not -1, writes only that many rows from the first in dataset order.
-void Save(const QString& path, const DataTable& data, const DataTable& setting,
-          const std::optional<GridLayout>& layout, const ProgressFn& progress = {}, int rows = -1);
+void Save(const QString& path, const DataTable& data, const DataTable& setting, const std::optional<GridLayout>& layout,
+          const ProgressFn& progress = {}, int rows = -1);
 
 // The same with the rows entry taken from a file in the table file format (written by a
 // streaming converter), deflated as it is read: the rows never have to be in memory.
@@ -82,9 +82,9 @@ void saveWithRowsFile(const QString& path, const QString& rowsFile, const DataTa
 // Reads a document into the two tables (their fields and rows are replaced). Returns the layout
 // entry, when the document has one. Throws FileFormatError (the tables are then empty).
 std::optional<GridLayout> Load(const QString& path, DataTable& data, DataTable& setting,
-                                const ProgressFn& progress = {});
+                               const ProgressFn& progress = {});
 std::optional<GridLayout> loadBytes(QByteArrayView archive, DataTable& data, DataTable& setting,
-                                     const ProgressFn& progress = {});
+                                    const ProgressFn& progress = {});
 
 // A column schema read from a document must have the text fields FieldName, FieldTitle and
 // FieldType (Formul is added when missing); throws FileFormatError otherwise.
@@ -95,4 +95,4 @@ void checkSchema(DataTable& setting);
 using SaveStepHook = std::function<void(const char* step)>;
 void setSaveStepHook(SaveStepHook hook);
 
-} // namespace TableDocument
+}   // namespace TableDocument

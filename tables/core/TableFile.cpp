@@ -22,16 +22,16 @@ namespace {
 
 // The upper half of the code page, used when the platform has no converter for it.
 constexpr std::array<char16_t, 128> Cp1256High = {
-    0x20ac, 0x067e, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0679, 0x2039, 0x0152, 0x0686,
-    0x0698, 0x0688, 0x06af, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x06a9, 0x2122, 0x0691, 0x203a,
-    0x0153, 0x200c, 0x200d, 0x06ba, 0x00a0, 0x060c, 0x00a2, 0x00a3, 0x00a4, 0x00a5, 0x00a6, 0x00a7, 0x00a8, 0x00a9,
-    0x06be, 0x00ab, 0x00ac, 0x00ad, 0x00ae, 0x00af, 0x00b0, 0x00b1, 0x00b2, 0x00b3, 0x00b4, 0x00b5, 0x00b6, 0x00b7,
-    0x00b8, 0x00b9, 0x061b, 0x00bb, 0x00bc, 0x00bd, 0x00be, 0x061f, 0x06c1, 0x0621, 0x0622, 0x0623, 0x0624, 0x0625,
-    0x0626, 0x0627, 0x0628, 0x0629, 0x062a, 0x062b, 0x062c, 0x062d, 0x062e, 0x062f, 0x0630, 0x0631, 0x0632, 0x0633,
-    0x0634, 0x0635, 0x0636, 0x00d7, 0x0637, 0x0638, 0x0639, 0x063a, 0x0640, 0x0641, 0x0642, 0x0643, 0x00e0, 0x0644,
-    0x00e2, 0x0645, 0x0646, 0x0647, 0x0648, 0x00e7, 0x00e8, 0x00e9, 0x00ea, 0x00eb, 0x0649, 0x064a, 0x00ee, 0x00ef,
-    0x064b, 0x064c, 0x064d, 0x064e, 0x00f4, 0x064f, 0x0650, 0x00f7, 0x0651, 0x00f9, 0x0652, 0x00fb, 0x00fc, 0x200e,
-    0x200f, 0x06d2};
+    0x20ac, 0x067e, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0679, 0x2039, 0x0152,
+    0x0686, 0x0698, 0x0688, 0x06af, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x06a9, 0x2122,
+    0x0691, 0x203a, 0x0153, 0x200c, 0x200d, 0x06ba, 0x00a0, 0x060c, 0x00a2, 0x00a3, 0x00a4, 0x00a5, 0x00a6,
+    0x00a7, 0x00a8, 0x00a9, 0x06be, 0x00ab, 0x00ac, 0x00ad, 0x00ae, 0x00af, 0x00b0, 0x00b1, 0x00b2, 0x00b3,
+    0x00b4, 0x00b5, 0x00b6, 0x00b7, 0x00b8, 0x00b9, 0x061b, 0x00bb, 0x00bc, 0x00bd, 0x00be, 0x061f, 0x06c1,
+    0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627, 0x0628, 0x0629, 0x062a, 0x062b, 0x062c, 0x062d,
+    0x062e, 0x062f, 0x0630, 0x0631, 0x0632, 0x0633, 0x0634, 0x0635, 0x0636, 0x00d7, 0x0637, 0x0638, 0x0639,
+    0x063a, 0x0640, 0x0641, 0x0642, 0x0643, 0x00e0, 0x0644, 0x00e2, 0x0645, 0x0646, 0x0647, 0x0648, 0x00e7,
+    0x00e8, 0x00e9, 0x00ea, 0x00eb, 0x0649, 0x064a, 0x00ee, 0x00ef, 0x064b, 0x064c, 0x064d, 0x064e, 0x00f4,
+    0x064f, 0x0650, 0x00f7, 0x0651, 0x00f9, 0x0652, 0x00fb, 0x00fc, 0x200e, 0x200f, 0x06d2};
 
 // Byte <-> character tables, built once. The converter of the platform decides the mapping; the
 // tables make the per-character work a lookup (tables of a million rows are read and written).
@@ -158,7 +158,7 @@ bool HasLongerValue(const DataTable& table, const DataField& field)
 bool IsText(int code)
 {
     return code == 1 || code == TableFile::WideStringTypeCode || code == TableFile::MemoTypeCode
-        || code == TableFile::WideMemoTypeCode;
+           || code == TableFile::WideMemoTypeCode;
 }
 
 bool IsMemo(int code)
@@ -168,7 +168,8 @@ bool IsMemo(int code)
 
 // One pass over the table. Returns the index of a text field that turned out to need wide
 // values, or -1 when the file is complete.
-int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, std::size_t rows, ProgressReporter* progress)
+int WritePass(Writer& w, const DataTable& table, std::vector<FieldPlan>& plan, std::size_t rows,
+              ProgressReporter* progress)
 {
     const CodePageTables& page = CodePage();
     w.U16(quint16(TableFile::CurrentVersion));
@@ -248,8 +249,11 @@ class Reader
 {
 public:
     explicit Reader(QByteArrayView data, const TableFile::IncomingBytes* incoming = nullptr)
-        : FBegin(reinterpret_cast<const unsigned char*>(data.data())), FP(FBegin), FEnd(FP + data.size()),
-          FIncoming(incoming), FKnown(incoming ? 0 : data.size())
+        : FBegin(reinterpret_cast<const unsigned char*>(data.data()))
+        , FP(FBegin)
+        , FEnd(FP + data.size())
+        , FIncoming(incoming)
+        , FKnown(incoming ? 0 : data.size())
     {
     }
 
@@ -296,8 +300,7 @@ QString DecodeNarrow(const unsigned char* p, qsizetype n)
     return s;
 }
 
-void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, int version,
-              ProgressReporter* progress)
+void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, int version, ProgressReporter* progress)
 {
     const bool shortLengths = version < 2;
     const qsizetype lengthWidth = shortLengths ? 2 : 4;
@@ -331,8 +334,9 @@ void ReadRows(DataTable& table, Reader& r, const std::vector<FieldDef>& defs, in
     std::size_t textFields = 0;
     for (const FieldDef& d : defs)
         textFields += IsText(d.Code) ? 1 : 0;
-    const std::size_t charsPerText =
-        rowCount && textFields ? std::size_t(r.Remaining()) / (std::size_t(rowCount) * defs.size()) : 0;
+    const std::size_t charsPerText = rowCount && textFields
+                                         ? std::size_t(r.Remaining()) / (std::size_t(rowCount) * defs.size())
+                                         : 0;
     table.Reserve(rowCount, charsPerText);
 
     std::vector<DataField*> fields;
@@ -496,7 +500,7 @@ void ReadInto(DataTable& table, QByteArrayView data, ProgressReporter* progress,
         Damaged("data beyond the table");
 }
 
-} // namespace
+}   // namespace
 
 namespace TableFile {
 
@@ -507,7 +511,7 @@ QByteArray Write(const DataTable& table, ProgressReporter* progress, int rows)
     for (int i = 0; i < table.FieldCount(); ++i) {
         const DataField* field = table.Field(i);
         const bool memo = field->DataType() == DataFieldType::String && field->Size() > MaxDeclaredSize
-            && HasLongerValue(table, *field);
+                          && HasLongerValue(table, *field);
         plan.push_back({field, false, memo});
     }
     if (plan.size() > 0xFFFF)
@@ -545,7 +549,7 @@ void ReadGuarded(DataTable& table, QByteArrayView data, ProgressReporter* progre
         progress->reset();
 }
 
-} // namespace
+}   // namespace
 
 void Read(DataTable& table, QByteArrayView data, ProgressReporter* progress)
 {
@@ -605,7 +609,7 @@ void Load(DataTable& table, const QString& path, ProgressReporter* progress)
     Read(table, bytes, progress);
 }
 
-} // namespace TableFile
+}   // namespace TableFile
 
 namespace Cp1256 {
 
@@ -639,4 +643,4 @@ char16_t toUnicode(unsigned char byte)
     return CodePage().toUnicode[byte];
 }
 
-} // namespace Cp1256
+}   // namespace Cp1256

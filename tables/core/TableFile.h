@@ -73,7 +73,7 @@ void Read(DataTable& table, const IncomingBytes& incoming, ProgressReporter* pro
 void Save(const DataTable& table, const QString& path, ProgressReporter* progress = nullptr);
 void Load(DataTable& table, const QString& path, ProgressReporter* progress = nullptr);
 
-} // namespace TableFile
+}   // namespace TableFile
 
 // The Windows-1256 code page, the single-byte code page of the table files' text.
 namespace Cp1256 {
@@ -86,4 +86,4 @@ QString decode(QByteArrayView bytes);
 // The character of a byte.
 char16_t toUnicode(unsigned char byte);
 
-} // namespace Cp1256
+}   // namespace Cp1256

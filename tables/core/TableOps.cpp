@@ -106,7 +106,7 @@ std::vector<int> recNosOf(DataTable* data, const std::vector<RecordId>& records)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 // ----------------------------------------------------------------------------------- columns
 
@@ -287,7 +287,7 @@ std::vector<SelectionBand> selectionBands(TableCore& table, const CellSelection&
     return bands;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<QString> copyCellsText(TableCore& table, const CellSelection& selection)
 {

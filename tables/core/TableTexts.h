@@ -51,31 +51,34 @@ inline const QString TxtSearchClose = QStringLiteral("خروج");
 // The switch between a search that takes ی and ي, ک and ك, and the digits of the three scripts
 // as the same letters (on) and one that matches letters exactly (off).
 inline const QString TxtSearchLetters = QStringLiteral("ی=ي");
-inline const QString TxtSearchLettersHint =
-    QStringLiteral("روشن : ی و ي ، ک و ك و ارقام فارسی ، عربی و انگلیسی یکسان دیده می شوند ؛ خاموش : جستجوی دقیق");
+inline const QString TxtSearchLettersHint = QStringLiteral(
+    "روشن : ی و ي ، ک و ك و ارقام فارسی ، عربی و انگلیسی یکسان دیده می شوند ؛ خاموش : جستجوی دقیق");
 inline const QString TxtFilterLetters = QStringLiteral("ی و ي ، ک و ك و ارقام یکسان");
 inline const QString TxtAreYouSure = QStringLiteral("آیا مطمئن هستید ؟");
 // Caption of a never-saved table is TxtNewTableChanged without its "* ".
 inline const QString TxtNavInfo = QStringLiteral("[RecordIndex] Of [RecordCount]");
 // The save and load windows' messages.
 inline const QString TxtNoSavePath = QStringLiteral("لطفا مسیر ذخیره سازی را مشخص نمائید .");
-inline const QString TxtOverwriteQuestion = QStringLiteral("قابلا فایلی با این نام ایجاد شده ، آیا میخواهید اطلاعات بر روی آن ذخیره شود ؟");
+inline const QString TxtOverwriteQuestion = QStringLiteral(
+    "قابلا فایلی با این نام ایجاد شده ، آیا میخواهید اطلاعات بر روی آن ذخیره شود ؟");
 inline const QString TxtSaved = QStringLiteral("اطلاعات با موفقیت ذخیره شد .");
 inline const QString TxtSaveFailed = QStringLiteral("خطا در عملیات ذخیره سازی فایل");
 inline const QString TxtFileMissing = QStringLiteral("فایل مورد نظر وجود ندارد .");
 inline const QString TxtFileUnreadable = QStringLiteral("فایل مورد نظر قابل خواندن نیست .");
-inline const QString DateMask = QStringLiteral("([123][0-9])? [0-9][0-9] / (0[1-9] | 1[012]) / ([012][1-9] | [123]0 |31)");
+inline const QString DateMask = QStringLiteral(
+    "([123][0-9])? [0-9][0-9] / (0[1-9] | 1[012]) / ([012][1-9] | [123]0 |31)");
 
 // Our own messages (not texts of the original program).
-inline const QString TxtTooManyColumns = QStringLiteral("جدول بیش از %1 ستون نمی‌تواند داشته باشد .");
-inline const QString TxtOutOfMemory =
-    QStringLiteral("حافظه کافی برای این کار نیست ؛ لطفا برنامه های دیگر را ببندید یا فایل کوچکتری را انتخاب کنید .");
+inline const QString TxtTooManyColumns = QStringLiteral(
+    "جدول بیش از %1 ستون نمی‌تواند داشته باشد .");
+inline const QString TxtOutOfMemory = QStringLiteral(
+    "حافظه کافی برای این کار نیست ؛ لطفا برنامه های دیگر را ببندید یا فایل کوچکتری را انتخاب کنید .");
 inline const QString TxtSheetsJoined = QStringLiteral("%1 سطر از %2 برگه فایل اکسل خوانده شد .");
 // Why a table document cannot be opened.
 inline const QString TxtDocNotATable = QStringLiteral("این فایل ، فایل جدول برنامه نیست .");
 inline const QString TxtDocDamaged = QStringLiteral("فایل جدول آسیب دیده است و خوانده نمی شود .");
 inline const QString TxtDocTooLarge = QStringLiteral("فایل جدول بزرگتر از آن است که برنامه بتواند آن را باز کند .");
 // %1: the name of a column the document's column list has and its rows do not.
-inline const QString TxtDocColumnMissing =
-    QStringLiteral("فهرست ستونهای جدول ستون «%1» را نام می برد که سطرهای جدول آن را ندارند .");
+inline const QString TxtDocColumnMissing = QStringLiteral(
+    "فهرست ستونهای جدول ستون «%1» را نام می برد که سطرهای جدول آن را ندارند .");
 inline const QString TxtDocCannotOpen = QStringLiteral("فایل جدول باز نمی شود ؛ لطفا دسترسی به آن را بررسی کنید .");

@@ -5,7 +5,8 @@
 #include <cmath>
 
 namespace {
-constexpr std::array<const char*, 6> KindNames = {"ftString", "ftBoolean", "ftFloat", "ftCurrency", "ftDate", "ftAutoInc"};
+constexpr std::array<const char*, 6> KindNames = {"ftString",   "ftBoolean", "ftFloat",
+                                                  "ftCurrency", "ftDate",    "ftAutoInc"};
 }
 
 QString columnKindName(ColumnKind kind)

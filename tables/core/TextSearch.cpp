@@ -19,7 +19,9 @@ QString searchFold(const QString& text, LetterMatch match, LetterCase letterCase
 }
 
 SearchNeedle::SearchNeedle(const QString& text, LetterMatch match, LetterCase letterCase)
-    : FFolded(searchFold(text, match, letterCase)), FMatch(match), FCase(letterCase)
+    : FFolded(searchFold(text, match, letterCase))
+    , FMatch(match)
+    , FCase(letterCase)
 {
     FNeedle = reinterpret_cast<const char16_t*>(FFolded.utf16());
     FSize = FFolded.size();
@@ -42,4 +44,3 @@ SearchNeedle::SearchNeedle(const QString& text, LetterMatch match, LetterCase le
     }
     std::copy(std::begin(forms), std::end(forms), std::begin(FFirst));
 }
-

@@ -73,7 +73,6 @@ inline char16_t foldChar(char16_t c, LetterMatch match, LetterCase letterCase)
     return c;
 }
 
-
 // The scan, with the fold fixed at compile time: the exact rule stays as cheap as a plain scan.
 template <LetterMatch Match, LetterCase Case, bool ScanByFold>
 bool scan(const char16_t* text, qsizetype size, const char16_t* needle, qsizetype n, const char16_t (&first)[3])
@@ -99,7 +98,7 @@ bool scan(const char16_t* text, qsizetype size, const char16_t* needle, qsizetyp
     return false;
 }
 
-} // namespace textsearch_detail
+}   // namespace textsearch_detail
 
 inline bool SearchNeedle::matches(const char16_t* text, qsizetype size) const
 {

@@ -5,10 +5,10 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
-#include <climits>
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <system_error>
@@ -33,12 +33,39 @@ struct LetterWeights
             W[std::size_t(0x0660 + d)] = char16_t('0' + d);
         }
         // Groups in alphabet order; the letters of a group sort together.
-        const std::u16string groups[] = {
-            u"\u0621", u"\u0627\u0622\u0623\u0625\u0671", u"\u0628", u"\u067E", u"\u062A\u0629", u"\u062B", u"\u062C",
-            u"\u0686", u"\u062D", u"\u062E", u"\u062F", u"\u0630", u"\u0631", u"\u0632", u"\u0698", u"\u0633",
-            u"\u0634", u"\u0635", u"\u0636", u"\u0637", u"\u0638", u"\u0639", u"\u063A", u"\u0641", u"\u0642",
-            u"\u06A9\u0643", u"\u06AF", u"\u0644", u"\u0645", u"\u0646", u"\u0648\u0624", u"\u0647\u06C0",
-            u"\u06CC\u064A\u0649\u0626"};
+        const std::u16string groups[] = {u"\u0621",
+                                         u"\u0627\u0622\u0623\u0625\u0671",
+                                         u"\u0628",
+                                         u"\u067E",
+                                         u"\u062A\u0629",
+                                         u"\u062B",
+                                         u"\u062C",
+                                         u"\u0686",
+                                         u"\u062D",
+                                         u"\u062E",
+                                         u"\u062F",
+                                         u"\u0630",
+                                         u"\u0631",
+                                         u"\u0632",
+                                         u"\u0698",
+                                         u"\u0633",
+                                         u"\u0634",
+                                         u"\u0635",
+                                         u"\u0636",
+                                         u"\u0637",
+                                         u"\u0638",
+                                         u"\u0639",
+                                         u"\u063A",
+                                         u"\u0641",
+                                         u"\u0642",
+                                         u"\u06A9\u0643",
+                                         u"\u06AF",
+                                         u"\u0644",
+                                         u"\u0645",
+                                         u"\u0646",
+                                         u"\u0648\u0624",
+                                         u"\u0647\u06C0",
+                                         u"\u06CC\u064A\u0649\u0626"};
         char16_t w = 0x0621;
         for (const std::u16string& g : groups) {
             for (char16_t c : g)
@@ -224,9 +251,11 @@ template <class Items>
 void SortTextItems(Items& items, bool desc, ProgressReporter* progress = nullptr)
 {
     if (desc)
-        SortTextItemsBy(items, [](const TextItem& a, const TextItem& b) { return TextItemGreater(a, b); }, progress);
+        SortTextItemsBy(
+            items, [](const TextItem& a, const TextItem& b) { return TextItemGreater(a, b); }, progress);
     else
-        SortTextItemsBy(items, [](const TextItem& a, const TextItem& b) { return TextItemLess(a, b); }, progress);
+        SortTextItemsBy(
+            items, [](const TextItem& a, const TextItem& b) { return TextItemLess(a, b); }, progress);
 }
 
 template <class Chars, class Offsets>
@@ -245,7 +274,7 @@ bool ParseNumber(const QString& text, double& value)
     return ok && std::isfinite(value);
 }
 
-} // namespace
+}   // namespace
 
 int ViewOrder::compareText(QStringView a, QStringView b)
 {
@@ -263,7 +292,9 @@ int ViewOrder::compareText(QStringView a, QStringView b)
 }
 
 ViewOrder::ViewOrder(DataTable* data, DisplayTextFn displayText, QObject* parent)
-    : QObject(parent), FData(data), FDisplayText(std::move(displayText))
+    : QObject(parent)
+    , FData(data)
+    , FDisplayText(std::move(displayText))
 {
     connect(data, &DataTable::RecordsAboutToBeInserted, this, &ViewOrder::onAboutToInsert);
     connect(data, &DataTable::RecordsInserted, this, &ViewOrder::onInserted);
@@ -291,7 +322,8 @@ int ViewOrder::rowOf(RecordId record) const
     if (!active())
         return FData->RecNoOf(record) - 1;
     if (!FRowOfValid) {
-        FRowOf.assign(FData->Order().empty() ? 0 : *std::max_element(FData->Order().begin(), FData->Order().end()) + 1, -1);
+        FRowOf.assign(FData->Order().empty() ? 0 : *std::max_element(FData->Order().begin(), FData->Order().end()) + 1,
+                      -1);
         for (std::size_t r = 0; r < FRows.size(); ++r)
             if (FRows[r] < FRowOf.size())
                 FRowOf[FRows[r]] = std::int32_t(r);
@@ -423,7 +455,8 @@ ViewOrder::ValueList ViewOrder::collectValues(const QString& fieldName, bool oth
     if (!field)
         return {};
     auto data = std::make_shared<ValueList::Data>();
-    const std::vector<CompiledFilter> others = otherFiltersApply ? compileFilters(fieldName) : std::vector<CompiledFilter>();
+    const std::vector<CompiledFilter> others = otherFiltersApply ? compileFilters(fieldName)
+                                                                 : std::vector<CompiledFilter>();
     const std::vector<RecordId>& order = FData->Order();
     ProgressReporter* progress = order.size() >= ProgressFrom ? FProgress : nullptr;
     switch (field->DataType()) {
@@ -437,11 +470,17 @@ ViewOrder::ValueList ViewOrder::collectValues(const QString& fieldName, bool oth
         std::size_t slotCount = 64;
         while (slotCount < order.size() * 2)
             slotCount <<= 1;
-        std::vector<quint64, LargeBlockAllocator<quint64>> table(slotCount, 0);   // hash's high half << 32 | item number + 1; 0 is free
+        std::vector<quint64, LargeBlockAllocator<quint64>> table(
+            slotCount, 0);   // hash's high half << 32 | item number + 1; 0 is free
         const std::size_t mask = slotCount - 1;
         // In batches: the slots of a batch are fetched from memory together, not one by one.
         constexpr std::size_t Batch = 16;
-        struct Pending { const char16_t* P; quint32 Len; quint64 Hash; };
+        struct Pending
+        {
+            const char16_t* P;
+            quint32 Len;
+            quint64 Hash;
+        };
         Pending pending[Batch];
         for (std::size_t from = 0; from < order.size(); from += Batch) {
             if (progress && (from & 0xFFFF) == 0)
@@ -629,7 +668,8 @@ std::vector<int> ViewOrder::ValueList::matching(const QString& text, const std::
     // Only Latin letters have case here; a needle without them is matched as it is, faster.
     const bool cased = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.toLower() != c.toUpper(); });
     const Qt::CaseSensitivity cs = cased ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    return collect([&](int i) { return shownView(i).contains(text, cs) || (differs && keyView(i).contains(text, cs)); });
+    return collect(
+        [&](int i) { return shownView(i).contains(text, cs) || (differs && keyView(i).contains(text, cs)); });
 }
 
 QSet<QString> ViewOrder::ValueList::markHidden(const QSet<QString>& hidden, std::vector<quint8>& unchecked,
@@ -709,7 +749,12 @@ void ViewOrder::sort(std::vector<RecordId>& ids) const
         const double perStep = std::max(1.0, std::log2(double(std::max<std::size_t>(n, 2))));
         if (progress)
             progress->setMax(int(std::min<std::size_t>(n * 2, INT_MAX)));
-        struct SortKey { QString Text; double Number; bool IsNumber; };
+        struct SortKey
+        {
+            QString Text;
+            double Number;
+            bool IsNumber;
+        };
         std::vector<SortKey> keys(n);
         std::vector<std::size_t> idx(n);
         for (std::size_t i = 0; i < n; ++i) {

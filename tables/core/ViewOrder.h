@@ -91,8 +91,9 @@ public:
         struct Data
         {
             std::vector<char16_t, LargeBlockAllocator<char16_t>> Chars;
-            std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> Off{0};   // value i: Chars[Off[i] .. Off[i + 1])
-            std::vector<char16_t> ShownChars;    // only when some shown text differs
+            std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> Off{
+                0};                             // value i: Chars[Off[i] .. Off[i + 1])
+            std::vector<char16_t> ShownChars;   // only when some shown text differs
             std::vector<std::uint32_t> ShownOff;
         };
         ValueList() = default;
@@ -148,7 +149,7 @@ private:
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     QHash<QString, QSet<QString>> FFilters;   // hidden texts; keys lower-cased field names
     ProgressReporter* FProgress = nullptr;
-    std::vector<RecordId> FRows;             // used when Active()
+    std::vector<RecordId> FRows;   // used when Active()
     mutable std::vector<std::int32_t> FRowOf;
     mutable bool FRowOfValid = false;
     std::size_t FSeenIds = 0;   // ids below this were known to the view

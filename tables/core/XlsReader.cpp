@@ -34,15 +34,23 @@ struct Damage
     throw Damage{detail};
 }
 
-quint16 u16(const unsigned char* p) { return qFromLittleEndian<quint16>(p); }
-quint32 u32(const unsigned char* p) { return qFromLittleEndian<quint32>(p); }
+quint16 u16(const unsigned char* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 u32(const unsigned char* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
 
 // ---- the compound file ------------------------------------------------------------------
 
 class CompoundFile
 {
 public:
-    explicit CompoundFile(QByteArrayView bytes) : FData(reinterpret_cast<const unsigned char*>(bytes.data())), FSize(bytes.size())
+    explicit CompoundFile(QByteArrayView bytes)
+        : FData(reinterpret_cast<const unsigned char*>(bytes.data()))
+        , FSize(bytes.size())
     {
         if (FSize < 512 || std::memcmp(FData, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
             damaged(QStringLiteral("not an OLE2 compound file"));
@@ -226,7 +234,9 @@ public:
         *type = u16(head);
         const quint16 length = u16(head + 2);
         if (length > MaxRecordBytes || FPos + length > FS.Size)
-            damaged(QStringLiteral("record 0x%1 of %2 bytes runs past the end").arg(*type, 4, 16, QLatin1Char('0')).arg(length));
+            damaged(QStringLiteral("record 0x%1 of %2 bytes runs past the end")
+                        .arg(*type, 4, 16, QLatin1Char('0'))
+                        .arg(length));
         body->resize(length);
         copy(reinterpret_cast<unsigned char*>(body->data()), length);
         return true;
@@ -528,7 +538,7 @@ public:
             case 0x0022:   // DATEMODE
                 FMode1904 = b.u16() == 1;
                 break;
-            case 0x0085: { // BOUNDSHEET
+            case 0x0085: {   // BOUNDSHEET
                 SheetEntry e;
                 e.Offset = b.u32();
                 b.u8();   // visibility
@@ -538,13 +548,13 @@ public:
                     FSheets.push_back(e);
                 break;
             }
-            case 0x041E: { // FORMAT
+            case 0x041E: {   // FORMAT
                 const quint16 index = b.u16();
                 FFormats.insert(index, FBiff5 ? byteString(b, b.u8()) : unicodeString(b, b.u16()));
                 break;
             }
-            case 0x00E0: { // XF
-                b.u16();   // font
+            case 0x00E0: {   // XF
+                b.u16();     // font
                 FXfFormat.push_back(b.u16());
                 break;
             }
@@ -556,8 +566,7 @@ public:
                 if (inSst)
                     sst.add(body);
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         damaged(QStringLiteral("the workbook globals have no end"));
@@ -594,7 +603,7 @@ public:
             if (pendingFormula && type != 0x0207)
                 pendingFormula = false;
             switch (type) {
-            case 0x0200: { // DIMENSIONS
+            case 0x0200: {   // DIMENSIONS
                 const qint64 firstRow = FBiff5 ? b.u16() : b.u32();
                 const qint64 lastRow = FBiff5 ? b.u16() : b.u32();
                 const qint64 firstCol = b.u16(), lastCol = b.u16();
@@ -602,7 +611,7 @@ public:
                     dimensions(lastRow - firstRow, lastCol - firstCol);
                 break;
             }
-            case 0x00FD: { // LABELSST
+            case 0x00FD: {   // LABELSST
                 const quint16 r = b.u16(), c = b.u16();
                 b.u16();
                 const quint32 index = b.u32();
@@ -611,25 +620,25 @@ public:
                 sink(r, c, QVariant(FStrings[index]));
                 break;
             }
-            case 0x0204:   // LABEL
-            case 0x00D6: { // RSTRING
+            case 0x0204:     // LABEL
+            case 0x00D6: {   // RSTRING
                 const quint16 r = b.u16(), c = b.u16();
                 b.u16();
                 const quint16 n = b.u16();
                 sink(r, c, QVariant(FBiff5 ? byteString(b, n) : unicodeStringAfterCount(b, n)));
                 break;
             }
-            case 0x0203: { // NUMBER
+            case 0x0203: {   // NUMBER
                 const quint16 r = b.u16(), c = b.u16(), xf = b.u16();
                 sink(r, c, number(b.f64(), xf));
                 break;
             }
-            case 0x027E: { // RK
+            case 0x027E: {   // RK
                 const quint16 r = b.u16(), c = b.u16(), xf = b.u16();
                 sink(r, c, number(rkValue(b.u32()), xf));
                 break;
             }
-            case 0x00BD: { // MULRK
+            case 0x00BD: {   // MULRK
                 const quint16 r = b.u16(), first = b.u16();
                 const qsizetype count = (b.remaining() - 2) / 6;
                 for (qsizetype i = 0; i < count; ++i) {
@@ -638,7 +647,7 @@ public:
                 }
                 break;
             }
-            case 0x0205: { // BOOLERR
+            case 0x0205: {   // BOOLERR
                 const quint16 r = b.u16(), c = b.u16();
                 b.u16();
                 const quint8 value = b.u8();
@@ -646,7 +655,7 @@ public:
                     sink(r, c, QVariant(value != 0));
                 break;
             }
-            case 0x0006: { // FORMULA: its cached result
+            case 0x0006: {   // FORMULA: its cached result
                 const quint16 r = b.u16(), c = b.u16(), xf = b.u16();
                 const unsigned char* v = b.take(8);
                 if (u16(v + 6) != 0xFFFF) {
@@ -670,8 +679,7 @@ public:
                     pendingFormula = false;
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
             if (enough())
                 return;
@@ -766,9 +774,10 @@ Sheet readWorkbook(QByteArrayView bytes, const QString& what, const SheetReadOpt
 {
     SheetBuilder builder(options, what);
     try {
-        if (bytes.size() >= 4 && (u16(reinterpret_cast<const unsigned char*>(bytes.data())) == 0x0809
-                                  || u16(reinterpret_cast<const unsigned char*>(bytes.data())) == 0x0409
-                                  || u16(reinterpret_cast<const unsigned char*>(bytes.data())) == 0x0209))
+        if (bytes.size() >= 4
+            && (u16(reinterpret_cast<const unsigned char*>(bytes.data())) == 0x0809
+                || u16(reinterpret_cast<const unsigned char*>(bytes.data())) == 0x0409
+                || u16(reinterpret_cast<const unsigned char*>(bytes.data())) == 0x0209))
             throw SheetError(QStringLiteral("فایل %1 از نسخه های قدیمی اکسل (4 یا پیش از آن) است و خوانده نمی شود ؛ "
                                             "لطفا آن را در اکسل با قالب Excel 97-2003 ذخیره کنید .")
                                  .arg(what),
@@ -785,8 +794,9 @@ Sheet readWorkbook(QByteArrayView bytes, const QString& what, const SheetReadOpt
         try {
             book.readGlobals();
         } catch (const Workbook::Protected&) {
-            throw SheetError(QStringLiteral("فایل %1 با رمز عبور محافظت شده است ؛ لطفا آن را بدون رمز ذخیره کنید .").arg(what),
-                             QStringLiteral("the workbook is password protected"));
+            throw SheetError(
+                QStringLiteral("فایل %1 با رمز عبور محافظت شده است ؛ لطفا آن را بدون رمز ذخیره کنید .").arg(what),
+                QStringLiteral("the workbook is password protected"));
         }
         const std::vector<SheetEntry>& sheets = book.sheets();
         Sheet result;
@@ -796,14 +806,14 @@ Sheet readWorkbook(QByteArrayView bytes, const QString& what, const SheetReadOpt
         // The first sheet, then every following sheet whose first row repeats the first sheet's
         // first row (the caption row): a long list continued past the 65,536 rows a sheet holds.
         QStringList caption;
-        std::int64_t base = 0;        // the builder's row index for the sheet's first data row
-        std::int64_t lastIndex = -1;  // the builder's last row index so far
+        std::int64_t base = 0;         // the builder's row index for the sheet's first data row
+        std::int64_t lastIndex = -1;   // the builder's last row index so far
         int sheetsRead = 0;
         const std::int64_t total = std::int64_t(stream.Size);
         std::vector<QVariant> row;
         for (std::size_t s = 0; s < sheets.size(); ++s) {
-            int current = -1;    // sheet row whose cells are being collected
-            int captionAt = -1;  // sheet row of this sheet's first row
+            int current = -1;     // sheet row whose cells are being collected
+            int captionAt = -1;   // sheet row of this sheet's first row
             bool refused = false;
             row.clear();
             auto rowDone = [&]() {
@@ -868,7 +878,7 @@ Sheet readWorkbook(QByteArrayView bytes, const QString& what, const SheetReadOpt
     }
 }
 
-} // namespace
+}   // namespace
 
 Sheet readXlsData(const QByteArray& data, const SheetReadOptions& options, const SheetProgress& progress)
 {

@@ -101,14 +101,14 @@ QByteArray LongString(const QString& s)   // 16-bit length (header and footer)
 QByteArray Font(bool bold)
 {
     Biff b;
-    b.U16(200);                 // 10 pt
-    b.U16(0);                   // no italic, strike-out ...
-    b.U16(0x7FFF);              // automatic colour
+    b.U16(200);      // 10 pt
+    b.U16(0);        // no italic, strike-out ...
+    b.U16(0x7FFF);   // automatic colour
     b.U16(bold ? 700 : 400);
-    b.U16(0);                   // no super/subscript
-    b.U8(0);                    // no underline
-    b.U8(0);                    // family
-    b.U8(0);                    // character set
+    b.U16(0);   // no super/subscript
+    b.U8(0);    // no underline
+    b.U8(0);    // family
+    b.U8(0);    // character set
     b.U8(0);
     b.Data.append(ShortString(QStringLiteral("Tahoma")));
     return b.Data;
@@ -118,15 +118,15 @@ QByteArray Xf(std::uint16_t font, bool style, std::uint8_t usedAttributes)
 {
     Biff b;
     b.U16(font);
-    b.U16(0);                           // General
-    b.U16(style ? 0xFFF5 : 0x0001);     // locked; a style XF has no parent
-    b.U8(0x20);                         // bottom aligned
+    b.U16(0);                         // General
+    b.U16(style ? 0xFFF5 : 0x0001);   // locked; a style XF has no parent
+    b.U8(0x20);                       // bottom aligned
     b.U8(0);
     b.U8(0);
     b.U8(usedAttributes);
     b.U32(0);
     b.U32(0);
-    b.U16(0x20C0);                      // default pattern colours
+    b.U16(0x20C0);   // default pattern colours
     return b.Data;
 }
 
@@ -257,11 +257,15 @@ private:
         FOut.Data.clear();
     }
 
-    struct Bucket { std::uint32_t Abs; std::uint16_t InRecord; };
+    struct Bucket
+    {
+        std::uint32_t Abs;
+        std::uint16_t InRecord;
+    };
     QTemporaryFile FFile;
-    Biff FOut;                   // finished records not yet written
-    Biff FRec;                   // the current record's body
-    qint64 FRecStart = 0;        // where the current record's header goes
+    Biff FOut;              // finished records not yet written
+    Biff FRec;              // the current record's body
+    qint64 FRecStart = 0;   // where the current record's header goes
     std::uint16_t FRecType = 0x00FC;
     std::uint32_t FCount = 0;
     std::uint32_t FRefs = 0;
@@ -282,19 +286,19 @@ QByteArray SheetPrologue(const CellBlock& cells, std::int64_t rowCount, const Xl
 {
     Biff s;
     s.Record(0x0809, Body({0x0600, 0x0010, 0x0DBB, 0x07CC, 0, 0, 6, 0}));   // BOF, worksheet
-    s.Record(0x000D, Body({1}));              // CALCMODE automatic
-    s.Record(0x000C, Body({100}));            // CALCCOUNT
-    s.Record(0x000F, Body({1}));              // REFMODE A1
-    s.Record(0x0011, Body({0}));              // ITERATION off
-    s.Record(0x002A, Body({0}));              // PRINTHEADERS
-    s.Record(0x002B, Body({0}));              // PRINTGRIDLINES
-    s.Record(0x0082, Body({1}));              // GRIDSET
-    s.Record(0x0080, Body({0, 0, 0, 0}));     // GUTS
-    s.Record(0x0225, Body({0, 0x00FF}));      // DEFAULTROWHEIGHT
-    s.Record(0x0081, Body({0x04C1}));         // WSBOOL
-    s.Record(0x0014, QByteArray());           // HEADER: none
+    s.Record(0x000D, Body({1}));                                            // CALCMODE automatic
+    s.Record(0x000C, Body({100}));                                          // CALCCOUNT
+    s.Record(0x000F, Body({1}));                                            // REFMODE A1
+    s.Record(0x0011, Body({0}));                                            // ITERATION off
+    s.Record(0x002A, Body({0}));                                            // PRINTHEADERS
+    s.Record(0x002B, Body({0}));                                            // PRINTGRIDLINES
+    s.Record(0x0082, Body({1}));                                            // GRIDSET
+    s.Record(0x0080, Body({0, 0, 0, 0}));                                   // GUTS
+    s.Record(0x0225, Body({0, 0x00FF}));                                    // DEFAULTROWHEIGHT
+    s.Record(0x0081, Body({0x04C1}));                                       // WSBOOL
+    s.Record(0x0014, QByteArray());                                         // HEADER: none
     s.Record(0x0015, options.PageFooter.isEmpty() ? QByteArray() : LongString(options.PageFooter));
-    s.Record(0x0055, Body({8}));              // DEFCOLWIDTH
+    s.Record(0x0055, Body({8}));   // DEFCOLWIDTH
     for (int c = 0; c < cells.Columns; ++c) {
         const std::uint16_t width = std::uint16_t(std::clamp(cells.Widths[std::size_t(c)] + 2, 8, 60) * 256);
         s.Record(0x007D, Body({std::uint16_t(c), std::uint16_t(c), width, XfCell, 0, 0}));   // COLINFO
@@ -305,7 +309,7 @@ QByteArray SheetPrologue(const CellBlock& cells, std::int64_t rowCount, const Xl
     dim.U16(0);
     dim.U16(std::uint16_t(cells.Columns));
     dim.U16(0);
-    s.Record(0x0200, dim.Data);               // DIMENSIONS
+    s.Record(0x0200, dim.Data);   // DIMENSIONS
     return s.Data;
 }
 
@@ -313,15 +317,15 @@ QByteArray SheetEpilogue(bool selected)
 {
     Biff s;
     Biff w;
-    w.U16(selected ? 0x06B6 : 0x00B6);        // grid, headers, zeros, outline; selected and active
+    w.U16(selected ? 0x06B6 : 0x00B6);   // grid, headers, zeros, outline; selected and active
     w.U16(0);
     w.U16(0);
     w.U32(0x40);
     w.U16(0);
     w.U16(0);
     w.U32(0);
-    s.Record(0x023E, w.Data);                 // WINDOW2
-    s.Record(0x000A, QByteArray());           // EOF
+    s.Record(0x023E, w.Data);         // WINDOW2
+    s.Record(0x000A, QByteArray());   // EOF
     return s.Data;
 }
 
@@ -329,7 +333,7 @@ constexpr qint64 LabelSstSize = 14;
 
 void AppendLabel(Biff& s, std::uint32_t row, int col, std::uint16_t xf, std::uint32_t isst)
 {
-    s.U16(0x00FD);                            // LABELSST
+    s.U16(0x00FD);   // LABELSST
     s.U16(10);
     s.U16(std::uint16_t(row));
     s.U16(std::uint16_t(col));
@@ -386,16 +390,17 @@ private:
     bool FCommitted = false;
 };
 
-} // namespace
+}   // namespace
 
 XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, const XlsWriteOptions& options,
-                             const SheetProgress& progress)
+                            const SheetProgress& progress)
 {
     CellBlock cells;
     cells.Columns = int(source.Headings.size());
     if (cells.Columns > XlsMaxColumns)
         throw SheetError(QStringLiteral("فایل اکسل 97-2003 بیشتر از %1 ستون ندارد؛ جدول %2 ستون دارد.")
-                              .arg(XlsMaxColumns).arg(cells.Columns));
+                             .arg(XlsMaxColumns)
+                             .arg(cells.Columns));
     cells.Rows = source.rowCount;
     const std::int64_t perSheet = XlsMaxSheetRows - 1;
     const int sheetCount = int(std::max<std::int64_t>(1, (cells.Rows + perSheet - 1) / perSheet));
@@ -446,55 +451,55 @@ XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, cons
     // Workbook globals up to the string table.
     Biff g;
     g.Record(0x0809, Body({0x0600, 0x0005, 0x0DBB, 0x07CC, 0, 0, 6, 0}));   // BOF, workbook globals
-    g.Record(0x00E1, Body({0x04B0}));          // INTERFACEHDR
-    g.Record(0x00C1, Body({0}));               // MMS
-    g.Record(0x00E2, QByteArray());            // INTERFACEEND
-    g.Record(0x0042, Body({0x04B0}));          // CODEPAGE: UTF-16
-    g.Record(0x0161, Body({0}));               // DSF
+    g.Record(0x00E1, Body({0x04B0}));                                       // INTERFACEHDR
+    g.Record(0x00C1, Body({0}));                                            // MMS
+    g.Record(0x00E2, QByteArray());                                         // INTERFACEEND
+    g.Record(0x0042, Body({0x04B0}));                                       // CODEPAGE: UTF-16
+    g.Record(0x0161, Body({0}));                                            // DSF
     {
         Biff tabs;
         for (int i = 0; i < sheetCount; ++i)
             tabs.U16(std::uint16_t(i + 1));
-        g.Record(0x013D, tabs.Data);           // TABID
+        g.Record(0x013D, tabs.Data);   // TABID
     }
-    g.Record(0x0019, Body({0}));               // WINDOWPROTECT
-    g.Record(0x0012, Body({0}));               // PROTECT
-    g.Record(0x0013, Body({0}));               // PASSWORD
-    g.Record(0x0040, Body({0}));               // BACKUP
-    g.Record(0x008D, Body({0}));               // HIDEOBJ
+    g.Record(0x0019, Body({0}));                                                         // WINDOWPROTECT
+    g.Record(0x0012, Body({0}));                                                         // PROTECT
+    g.Record(0x0013, Body({0}));                                                         // PASSWORD
+    g.Record(0x0040, Body({0}));                                                         // BACKUP
+    g.Record(0x008D, Body({0}));                                                         // HIDEOBJ
     g.Record(0x003D, Body({0x01E0, 0x005A, 0x3FCF, 0x2A4E, 0x0038, 0, 0, 1, 0x0258}));   // WINDOW1
-    g.Record(0x0022, Body({0}));               // DATEMODE 1900
-    g.Record(0x000E, Body({1}));               // PRECISION
-    g.Record(0x00DA, Body({0}));               // BOOKBOOL
+    g.Record(0x0022, Body({0}));                                                         // DATEMODE 1900
+    g.Record(0x000E, Body({1}));                                                         // PRECISION
+    g.Record(0x00DA, Body({0}));                                                         // BOOKBOOL
     for (int i = 0; i < 4; ++i)
-        g.Record(0x0031, Font(false));         // fonts 0-3 (index 4 does not exist)
-    g.Record(0x0031, Font(true));              // font 5: bold captions
+        g.Record(0x0031, Font(false));   // fonts 0-3 (index 4 does not exist)
+    g.Record(0x0031, Font(true));        // font 5: bold captions
     for (int i = 0; i < 15; ++i)
         g.Record(0x00E0, Xf(0, true, i == 0 ? 0x00 : 0xF4));
-    g.Record(0x00E0, Xf(0, false, 0x00));      // XF 15: cells
-    g.Record(0x00E0, Xf(5, false, 0x08));      // XF 16: bold captions
+    g.Record(0x00E0, Xf(0, false, 0x00));   // XF 15: cells
+    g.Record(0x00E0, Xf(5, false, 0x08));   // XF 16: bold captions
     {
         Biff st;
         st.U16(0x8000);
         st.U8(0);
         st.U8(0xFF);
-        g.Record(0x0293, st.Data);             // STYLE: Normal
+        g.Record(0x0293, st.Data);   // STYLE: Normal
     }
     std::vector<qsizetype> sheetPosFields;
     for (int i = 0; i < sheetCount; ++i) {
         Biff bs;
-        bs.U32(0);                             // patched below
+        bs.U32(0);   // patched below
         bs.U8(0);
         bs.U8(0);
         bs.Data.append(ShortString(SheetName(options, i)));
         sheetPosFields.push_back(g.Size() + 4);
-        g.Record(0x0085, bs.Data);             // BOUNDSHEET
+        g.Record(0x0085, bs.Data);   // BOUNDSHEET
     }
-    g.Record(0x008C, Body({1, 98}));           // COUNTRY
+    g.Record(0x008C, Body({1, 98}));   // COUNTRY
     const std::uint32_t sstAt = std::uint32_t(g.Size());
     Biff tail;
     tail.Data = sst.ExtSst(sstAt);
-    tail.Record(0x000A, QByteArray());         // EOF
+    tail.Record(0x000A, QByteArray());   // EOF
 
     // Every sheet's size is known before it is written: its fixed records and one LABELSST per
     // non-blank cell. So the sheets' positions go into the globals first.
@@ -549,7 +554,7 @@ XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, cons
 }
 
 XlsWriteResult writeXlsFile(const QString& path, const QStringList& headings, const std::vector<QStringList>& rows,
-                             const XlsWriteOptions& options)
+                            const XlsWriteOptions& options)
 {
     SheetSource source;
     source.Headings = headings;

@@ -4,7 +4,7 @@
 
 struct XlsWriteOptions
 {
-    QString SheetTitle = QStringLiteral("Sheet 1");          // further sheets: "Sheet 2", "Sheet 3", ...
+    QString SheetTitle = QStringLiteral("Sheet 1");   // further sheets: "Sheet 2", "Sheet 3", ...
     QString PageFooter = QStringLiteral("Page &P of &N");
     bool BoldCaptions = true;
 };
@@ -24,7 +24,7 @@ inline constexpr int XlsMaxColumns = 256;
 // the rest continue on further sheets, each with the caption row again. The file is replaced
 // whole. Throws SheetError (more than 256 columns, an unwritable file).
 XlsWriteResult writeXlsFile(const QString& path, const SheetSource& source, const XlsWriteOptions& options = {},
-                             const SheetProgress& progress = {});
+                            const SheetProgress& progress = {});
 // The same for plain values (the queue step's unsent rows: Mobile, SMS).
-XlsWriteResult writeXlsFile(const QString& path, const QStringList& headings,
-                             const std::vector<QStringList>& rows, const XlsWriteOptions& options = {});
+XlsWriteResult writeXlsFile(const QString& path, const QStringList& headings, const std::vector<QStringList>& rows,
+                            const XlsWriteOptions& options = {});

@@ -80,7 +80,9 @@ class XlsxReader
 {
 public:
     XlsxReader(SheetZip& zip, const SheetReadOptions& options, const SheetProgress& progress, const QString& what)
-        : FZip(zip), FBuilder(options, what), FProgress(progress)
+        : FZip(zip)
+        , FBuilder(options, what)
+        , FProgress(progress)
     {
     }
 
@@ -88,7 +90,8 @@ public:
     {
         const QString workbook = MainPart();
         const QString folder = workbook.left(workbook.lastIndexOf(QLatin1Char('/')) + 1);
-        const QString relsPath = folder + QStringLiteral("_rels/") + workbook.mid(folder.size()) + QStringLiteral(".rels");
+        const QString relsPath = folder + QStringLiteral("_rels/") + workbook.mid(folder.size())
+                                 + QStringLiteral(".rels");
 
         QString firstSheetRel;
         FZip.streamXml(workbook, [&](QXmlStreamReader& xml) {
@@ -157,8 +160,9 @@ private:
     void ReadSharedStrings(const QString& part)
     {
         SheetZip::Entry entry(FZip, part);
-        SheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
-                             [this, &part](const QString& why) { FZip.fail(QStringLiteral("part %1: %2").arg(part, why)); });
+        SheetXmlScanner xml(
+            [&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
+            [this, &part](const QString& why) { FZip.fail(QStringLiteral("part %1: %2").arg(part, why)); });
         QString text;
         bool inItem = false;
         bool inT = false;
@@ -200,7 +204,8 @@ private:
             if (xml.isStartElement()) {
                 const auto a = xml.attributes();
                 if (xml.name() == QLatin1String("numFmt")) {
-                    codes.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+                    codes.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                                 a.value(QLatin1String("formatCode")).toString());
                 } else if (xml.name() == QLatin1String("cellXfs")) {
                     inXfs = true;
                 } else if (inXfs && xml.name() == QLatin1String("xf")) {
@@ -220,8 +225,9 @@ private:
     void ReadSheet(const QString& part)
     {
         SheetZip::Entry entry(FZip, part);
-        SheetXmlScanner xml([&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
-                             [this, &part](const QString& why) { FZip.fail(QStringLiteral("part %1: %2").arg(part, why)); });
+        SheetXmlScanner xml(
+            [&entry](char* buffer, std::int64_t size) { return entry.Read(buffer, size); },
+            [this, &part](const QString& why) { FZip.fail(QStringLiteral("part %1: %2").arg(part, why)); });
         std::int64_t nextRow = 0;
         int nextCol = 0;
         int col = 0;
@@ -321,7 +327,8 @@ private:
                         return;
                     // Progress in bytes of the sheet part, whose row count is not known ahead.
                     if (FProgress && (++rowsSeen & 1023) == 0
-                        && !(entry.declaredSize() > 0 ? FProgress(std::min(entry.bytesRead(), entry.declaredSize() - 1), entry.declaredSize())
+                        && !(entry.declaredSize() > 0 ? FProgress(std::min(entry.bytesRead(), entry.declaredSize() - 1),
+                                                                  entry.declaredSize())
                                                       : FProgress(rowsSeen, -1)))
                         throw SheetCancelled();
                 }
@@ -365,7 +372,7 @@ private:
     bool F1904 = false;
 };
 
-} // namespace
+}   // namespace
 
 QString sheetDateText(double serial, bool date1904, bool hasDate, bool hasTime)
 {
@@ -384,7 +391,8 @@ QString sheetDateText(double serial, bool date1904, bool hasDate, bool hasTime)
     if (!hasDate && hasTime && days == 0)
         return time.toString(QStringLiteral("HH:mm:ss"));
     if (showTime)
-        return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+        return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+               + time.toString(QStringLiteral("HH:mm:ss"));
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 

@@ -62,7 +62,7 @@ void AppendCellXml(QByteArray& xml, const QByteArray& text, bool isString)
         xml += "<c r=\"AA1000000\"><v>" + text + "</v></c>";
 }
 
-} // namespace
+}   // namespace
 
 int writeXlsxFile(const QString& path, const SheetSource& source, const SheetProgress& progress)
 {
@@ -225,7 +225,8 @@ int writeXlsxFile(const QString& path, const SheetSource& source, const SheetPro
     while (!built.atEnd()) {
         const QByteArray chunk = built.read(CopyChunk);
         if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path), chunk.isEmpty() ? built.errorString() : out.errorString());
+            throw SheetError(QStringLiteral("فایل %1 نوشته نشد.").arg(path),
+                             chunk.isEmpty() ? built.errorString() : out.errorString());
         copied += chunk.size();
         report(copyAt + (total - 1 - copyAt) * copied / size);
     }

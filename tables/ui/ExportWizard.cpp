@@ -2,8 +2,8 @@
 
 #include "shell/ApplicationLook.h"
 #include "shell/ErrorDisplay.h"
-#include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
+#include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/CsvFormat.h"
 #include "tables/core/ExportTable.h"
@@ -52,7 +52,7 @@ const FormatInfo& InfoOf(SheetFormat format)
     return Formats[0];
 }
 
-} // namespace
+}   // namespace
 
 QComboBox* newDelimiterCombo(QWidget* parent)
 {
@@ -67,8 +67,8 @@ QComboBox* newDelimiterCombo(QWidget* parent)
 QComboBox* newEncodingCombo(QWidget* parent, bool withAuto)
 {
     auto* combo = new QComboBox(parent);
-    const TextEncoding encodings[] = {TextEncoding::Auto, TextEncoding::Utf8Bom, TextEncoding::Utf8,
-                                       TextEncoding::Utf16LE, TextEncoding::Utf16BE, TextEncoding::Windows1256};
+    const TextEncoding encodings[] = {TextEncoding::Auto,    TextEncoding::Utf8Bom, TextEncoding::Utf8,
+                                      TextEncoding::Utf16LE, TextEncoding::Utf16BE, TextEncoding::Windows1256};
     for (TextEncoding e : encodings) {
         if (e == TextEncoding::Auto && !withAuto)
             continue;
@@ -81,8 +81,8 @@ void ExportExcel(TframeTable* frame)
 {
     const bool large = frame->getDataTable()->RecordCount() > XlsMaxSheetRows - 1;
     QString filter = large ? ExcelXlsxFilter : ExcelSaveFilter;
-    const QString chosen = getSaveFileNameFa(frame, QString(), QString(), ExcelSaveFilter + QStringLiteral(";;") + ExcelXlsxFilter,
-                                             QString(), &filter);
+    const QString chosen = getSaveFileNameFa(
+        frame, QString(), QString(), ExcelSaveFilter + QStringLiteral(";;") + ExcelXlsxFilter, QString(), &filter);
     if (chosen.isEmpty())
         return;
     const SheetFormat format = filter == ExcelXlsxFilter ? SheetFormat::Xlsx : SheetFormat::Xls;

@@ -7,11 +7,11 @@
 #include "tables/ui/TableGridModel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
@@ -98,7 +98,8 @@ void FilterHeader::paintSection(QPainter* painter, const QRect& rect, int logica
 void FilterHeader::mousePressEvent(QMouseEvent* event)
 {
     const int section = logicalIndexAt(event->position().toPoint());
-    if (section >= 0 && Filterable && Filterable(section) && filterButtonRect(section).contains(event->position().toPoint())) {
+    if (section >= 0 && Filterable && Filterable(section)
+        && filterButtonRect(section).contains(event->position().toPoint())) {
         FPressedFilter = section;
         event->accept();
         return;
@@ -161,9 +162,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case ColumnKind::Boolean: return nullptr;
     case ColumnKind::Float: {
         auto* calc = new CalcEdit(parent);
-        connect(calc, &CalcEdit::done, this, [this, calc] {
-            emit const_cast<GridDelegate*>(this)->commitData(calc);
-        });
+        connect(calc, &CalcEdit::done, this, [this, calc] { emit const_cast<GridDelegate*>(this)->commitData(calc); });
         editor = calc;
         break;
     }
@@ -171,7 +170,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         auto* edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setLayoutDirection(Qt::LeftToRight);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?[0-9۰-۹,]*([.][0-9۰-۹]*)?")), edit));
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[-+]?[0-9۰-۹,]*([.][0-9۰-۹]*)?")), edit));
         editor = edit;
         break;
     }
@@ -267,7 +267,8 @@ void CalcEdit::showCalculator()
     auto* display = new QLineEdit(FEdit->text(), popup);
     display->setAlignment(Qt::AlignRight);
     grid->addWidget(display, 0, 0, 1, 4);
-    const char* keys[] = {"7", "8", "9", "/", "4", "5", "6", "*", "1", "2", "3", "-", "0", ".", "=", "+", "C", "(", ")", "<"};
+    const char* keys[] = {"7", "8", "9", "/", "4", "5", "6", "*", "1", "2",
+                          "3", "-", "0", ".", "=", "+", "C", "(", ")", "<"};
     for (int i = 0; i < 20; ++i) {
         auto* b = new QPushButton(QString::fromLatin1(keys[i]), popup);
         b->setFixedSize(32, 28);
@@ -334,7 +335,8 @@ void GridView::mousePressEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && event->button() == Qt::LeftButton) {
-        const bool tick = !(model()->flags(index) & Qt::ItemIsSelectable) && (model()->flags(index) & Qt::ItemIsUserCheckable);
+        const bool tick = !(model()->flags(index) & Qt::ItemIsSelectable)
+                          && (model()->flags(index) & Qt::ItemIsUserCheckable);
         if (tick) {
             closeActiveEditor();
             emit tickCellClicked(index.row());
@@ -403,12 +405,16 @@ GridNavigator::GridNavigator(QWidget* parent) : QWidget(parent), FInfo(new QLabe
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(1);
-    struct ButtonDef { const char* Glyph; QString Hint; };
+    struct ButtonDef
+    {
+        const char* Glyph;
+        QString Hint;
+    };
     const ButtonDef defs[nbCount] = {
-        {"⏮", TxtNavFirst}, {"«", TxtNavPriorPage}, {"‹", TxtNavPrior}, {"›", TxtNavNext}, {"»", TxtNavNextPage},
-        {"⏭", TxtNavLast}, {"⊕", TxtNavInsert}, {"+", TxtNavAppend}, {"−", TxtNavDelete}, {"✎", TxtNavEdit},
-        {"✓", TxtNavPost}, {"✗", TxtNavCancel}, {"↻", TxtNavRefresh}, {"☆", TxtNavSaveBookmark},
-        {"★", TxtNavGotoBookmark}, {"⧩", TxtNavFilter}};
+        {"⏮", TxtNavFirst},    {"«", TxtNavPriorPage},    {"‹", TxtNavPrior},        {"›", TxtNavNext},
+        {"»", TxtNavNextPage}, {"⏭", TxtNavLast},         {"⊕", TxtNavInsert},       {"+", TxtNavAppend},
+        {"−", TxtNavDelete},   {"✎", TxtNavEdit},         {"✓", TxtNavPost},         {"✗", TxtNavCancel},
+        {"↻", TxtNavRefresh},  {"☆", TxtNavSaveBookmark}, {"★", TxtNavGotoBookmark}, {"⧩", TxtNavFilter}};
     for (int i = 0; i < nbCount; ++i) {
         auto* b = new QToolButton(this);
         b->setText(QString::fromUtf8(defs[i].Glyph));
@@ -444,7 +450,8 @@ QString GridNavigator::infoText() const
 // ------------------------------------------------------------------------------ FilterValueModel
 
 FilterValueModel::FilterValueModel(ViewOrder::ValueList values, const QSet<QString>& hidden, QObject* parent)
-    : QAbstractListModel(parent), FValues(std::move(values))
+    : QAbstractListModel(parent)
+    , FValues(std::move(values))
 {
     FHiddenNotListed = FValues.markHidden(hidden, FUnchecked, [] { keepWindowsAnswering(); });
 }
@@ -551,10 +558,14 @@ QString FilterPopup::emptyLabel()
 }
 
 FilterPopup::FilterPopup(ViewOrder::ValueList values, const QSet<QString>& hidden, QWidget* parent, LetterMatch match)
-    : QFrame(parent, Qt::Popup), FSearch(new QLineEdit(this)), FLetters(new QCheckBox(TxtFilterLetters, this)),
-      FList(new QListView(this)),
-      FModel(new FilterValueModel(std::move(values), hidden, this)), FCheckAll(new QPushButton(TxtCheckTicks, this)),
-      FUncheckAll(new QPushButton(TxtUnCheckTicks, this)), FOk(new QPushButton(TxtOk, this))
+    : QFrame(parent, Qt::Popup)
+    , FSearch(new QLineEdit(this))
+    , FLetters(new QCheckBox(TxtFilterLetters, this))
+    , FList(new QListView(this))
+    , FModel(new FilterValueModel(std::move(values), hidden, this))
+    , FCheckAll(new QPushButton(TxtCheckTicks, this))
+    , FUncheckAll(new QPushButton(TxtUnCheckTicks, this))
+    , FOk(new QPushButton(TxtOk, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setLayoutDirection(Qt::RightToLeft);

@@ -134,8 +134,25 @@ class GridNavigator final : public QWidget
     Q_DISABLE_COPY_MOVE(GridNavigator)
 
 public:
-    enum NavButton { nbFirst, nbPriorPage, nbPrior, nbNext, nbNextPage, nbLast, nbInsert, nbAppend, nbDelete, nbEdit,
-                   nbPost, nbCancel, nbRefresh, nbSaveBookmark, nbGotoBookmark, nbFilter, nbCount };
+    enum NavButton {
+        nbFirst,
+        nbPriorPage,
+        nbPrior,
+        nbNext,
+        nbNextPage,
+        nbLast,
+        nbInsert,
+        nbAppend,
+        nbDelete,
+        nbEdit,
+        nbPost,
+        nbCancel,
+        nbRefresh,
+        nbSaveBookmark,
+        nbGotoBookmark,
+        nbFilter,
+        nbCount
+    };
     explicit GridNavigator(QWidget* parent = nullptr);
     QToolButton* Button(NavButton b) const { return FButtons[b]; }
     void setInfo(int recordIndex, int recordCount);
@@ -185,7 +202,7 @@ private:
     QString FSearch;
     LetterMatch FLetterMatch = LetterMatch::Equivalent;
     bool FAll = true;
-    std::vector<int> FRows;              // value indexes the search shows (when !FAll)
+    std::vector<int> FRows;   // value indexes the search shows (when !FAll)
 };
 
 // The value list of a column filter, as spreadsheet users know it.

@@ -2,8 +2,8 @@
 
 #include "shell/ApplicationLook.h"
 #include "shell/ErrorDisplay.h"
-#include "shell/MessageDlgFa.h"
 #include "shell/LongWork.h"
+#include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/ExportWriters.h"
 #include "tables/core/ImportTable.h"
@@ -17,11 +17,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,7 +45,7 @@ SheetProgress readingProgress(TableCore& table)
     };
 }
 
-} // namespace
+}   // namespace
 
 void ImportExcel(TframeTable* frame, bool FirstRowIsHeader)
 {
@@ -169,8 +169,9 @@ ImportWizardDialog::ImportWizardDialog(TframeTable* frame, QWidget* parent) : QD
     Mapping->setMinimumHeight(std::min(wanted, 440));
 
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
-        const QString path = getOpenFileNameFa(this, QString(), QString(),
-                                               QStringLiteral("Spreadsheets and text (*.xls *.xlsx *.ods *.csv *.txt *.tsv);;All files (*)"));
+        const QString path = getOpenFileNameFa(
+            this, QString(), QString(),
+            QStringLiteral("Spreadsheets and text (*.xls *.xlsx *.ods *.csv *.txt *.tsv);;All files (*)"));
         if (!path.isEmpty()) {
             edtFileName->setText(path);
             loadPreview();
@@ -254,8 +255,10 @@ void ImportWizardDialog::loadPreview()
             findDelimiter(path);
     }
     const QString key = QStringList({edtFileName->text().trimmed(), QString::number(cbFormat->currentIndex()),
-                                     QString::number(cbDelimiter->currentIndex()), QString::number(cbEncoding->currentIndex()),
-                                     QString::number(cbHeaderRow->isChecked())}).join(QChar(0));
+                                     QString::number(cbDelimiter->currentIndex()),
+                                     QString::number(cbEncoding->currentIndex()),
+                                     QString::number(cbHeaderRow->isChecked())})
+                            .join(QChar(0));
     if (key == FLoadedKey)
         return;
     FLoadedKey = key;
@@ -313,7 +316,8 @@ void ImportWizardDialog::loadPreview()
         // A source column whose heading is the field's title or name fills it at first.
         const QString title = core.columnTitle(FFields[i]);
         for (int c = 0; c < columns; ++c) {
-            if (sources[c].compare(title, Qt::CaseInsensitive) == 0 || sources[c].compare(FFields[i], Qt::CaseInsensitive) == 0) {
+            if (sources[c].compare(title, Qt::CaseInsensitive) == 0
+                || sources[c].compare(FFields[i], Qt::CaseInsensitive) == 0) {
                 combo->setCurrentIndex(c + 1);
                 break;
             }
@@ -337,7 +341,8 @@ bool ImportWizardDialog::runImport()
 {
     const std::vector<ImportMapping> mapping = chosenMapping();
     if (std::none_of(mapping.begin(), mapping.end(), [](const ImportMapping& m) { return m.SourceColumn >= 0; })) {
-        MessageDlgFa(QStringLiteral("لطفا دست کم یک ستون فایل را به ستونی از جدول نسبت دهید ."), mtWarning, mbOKOnly, this);
+        MessageDlgFa(QStringLiteral("لطفا دست کم یک ستون فایل را به ستونی از جدول نسبت دهید ."), mtWarning, mbOKOnly,
+                     this);
         return false;
     }
     bool known = false;
@@ -364,7 +369,9 @@ bool ImportWizardDialog::runImport()
     }
     QString text = QStringLiteral("%1 سطر وارد شد .").arg(result.Inserted);
     if (result.Rejected > 0)
-        text += QStringLiteral("\n%1 سطر وارد نشد ؛ علت آنها در فایل %2 نوشته شد .").arg(result.Rejected).arg(result.ErrorLogPath);
+        text += QStringLiteral("\n%1 سطر وارد نشد ؛ علت آنها در فایل %2 نوشته شد .")
+                    .arg(result.Rejected)
+                    .arg(result.ErrorLogPath);
     MessageDlgFa(text, result.Rejected > 0 ? mtWarning : mtInformation, mbOKOnly, this);
     return true;
 }

@@ -35,13 +35,13 @@ public:
 
     QLineEdit* edtFileName = nullptr;
     QPushButton* btnBrowse = nullptr;
-    QComboBox* cbFormat = nullptr;       // by extension, xls, xlsx, ods, csv
+    QComboBox* cbFormat = nullptr;      // by extension, xls, xlsx, ods, csv
     QComboBox* cbDelimiter = nullptr;   // found from a text file's first lines, shown, changeable
     QLabel* lblDelimiter = nullptr;     // says that the delimiter was found from the file
     QComboBox* cbEncoding = nullptr;
     QCheckBox* cbHeaderRow = nullptr;
     QTableWidget* Preview = nullptr;
-    QTableWidget* Mapping = nullptr;     // one row per field, a combo of source columns
+    QTableWidget* Mapping = nullptr;   // one row per field, a combo of source columns
     QLabel* lblStatus = nullptr;
     QPushButton* btnImport = nullptr;
 
@@ -63,6 +63,6 @@ private:
     TframeTable* FFrame;
     QStringList FFields;
     Sheet FPreview;
-    QString FLoadedKey;   // file and options of the preview shown
+    QString FLoadedKey;             // file and options of the preview shown
     bool FDelimiterFound = false;   // for the file named now
 };

@@ -49,7 +49,7 @@ void duplicates(TframeTable* frame, bool deleting)
     MessageDlgFa(QString::number(found) + QString::fromUtf8(DuplicatesFoundSuffix), mtInformation, mbOKOnly);
 }
 
-} // namespace
+}   // namespace
 
 void connectFrameCommands(TframeTable* frame)
 {
@@ -148,7 +148,8 @@ void RenameCol(TframeTable* frame)
     const QString field = focusedFieldName(frame);
     if (field.isEmpty())
         return;
-    RenameCol(*frame->core(), field, [frame](const QString& current) { return InputString(QString(), current, frame); });
+    RenameCol(*frame->core(), field,
+              [frame](const QString& current) { return InputString(QString(), current, frame); });
 }
 
 bool DelCol(TframeTable* frame, const QString& ColName, bool Confirm)

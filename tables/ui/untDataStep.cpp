@@ -37,7 +37,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 TfrmDataStep::TfrmDataStep(QWidget* parent) : QWidget(parent)
 {
@@ -241,7 +241,8 @@ bool TfrmDataStep::OpenTableFile(const QString& fileName, bool autoOpen)
 {
     TframeTable* frame = NewTable(true);
     QPointer<QWidget> sheet = sheetOf(frame);
-    const int result = LoadTableDialog(this, frame->getDataTable(), frame->getSettingTable(), frame->core(), autoOpen, fileName);
+    const int result = LoadTableDialog(this, frame->getDataTable(), frame->getSettingTable(), frame->core(), autoOpen,
+                                       fileName);
     if (result == 1)
         return true;
     delete frame;

@@ -51,11 +51,12 @@ inline const QString TxtTitleGender = QStringLiteral("جنسیت");
 inline const QString TxtTitleName = QStringLiteral("نام");
 inline const QString TxtTitleFamily = QStringLiteral("نام خانوادگی");
 inline const QString TxtTitleMobile = QStringLiteral("شماره همراه");
-inline const QString TxtUnsavedQuestion = QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟");
+inline const QString TxtUnsavedQuestion = QStringLiteral(
+    "تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟");
 inline const QString TxtSaving = QStringLiteral("درحال ذخیره ، لطفا کمی صبر کنید ...");
 inline const QString TxtLoadCaption = QStringLiteral("باز کردن جدول");
 inline const QString TxtLoading = QStringLiteral("درحال بارگذاری ، لطفا کمی صبر کنید ...");
-} // namespace DataStepTexts
+}   // namespace DataStepTexts
 
 // The data step: the workspace of open tables. Each tab holds one table frame; the toolbar
 // commands act on the active tab's table; one progress bar serves every table.
@@ -119,12 +120,12 @@ public:
     void setSheetCaption(QWidget* sheet, const QString& caption);
 
     // Toolbar handlers.
-    void newTableClick();                 // "جدول جدید": four text columns
-    void openTableClick();                // "انتخاب از فایل"
-    void saveTableClick();                // "ذخیره جدول"
-    void saveTableAsClick();              // "ذخیره دوباره"
-    void closeTableClick();               // "بستن جدول"
-    void addColumnClick();                // "ایجاد ستون جدید"
+    void newTableClick();      // "جدول جدید": four text columns
+    void openTableClick();     // "انتخاب از فایل"
+    void saveTableClick();     // "ذخیره جدول"
+    void saveTableAsClick();   // "ذخیره دوباره"
+    void closeTableClick();    // "بستن جدول"
+    void addColumnClick();     // "ایجاد ستون جدید"
     // The close button of a tab: asks about unsaved changes of the active tab's table and
     // closes it unless the user keeps it. True when the tab was closed.
     bool PageControlCanClose();
@@ -166,7 +167,7 @@ private:
 // The document windows, shown modally: 1 when the document was written / read, 2 otherwise.
 // gridView is the table whose grid layout is saved or restored (may be nullptr); workspace, when
 // given, is the data step whose tab shows the table.
-int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView, bool autoSave,
-                    const QString& fileName);
-int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView, bool autoOpen,
-                    const QString& fileName);
+int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView,
+                    bool autoSave, const QString& fileName);
+int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView,
+                    bool autoOpen, const QString& fileName);

@@ -110,7 +110,11 @@ void TfrmLoadTable::Load()
     struct Freeze
     {
         QWidget* W;
-        ~Freeze() { if (W) W->setUpdatesEnabled(true); }
+        ~Freeze()
+        {
+            if (W)
+                W->setUpdatesEnabled(true);
+        }
     } freeze{frame};
     if (frame)
         frame->setUpdatesEnabled(false);
@@ -145,8 +149,8 @@ void TfrmLoadTable::finish(int result)
     done(result);
 }
 
-int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView, bool autoOpen,
-                    const QString& fileName)
+int LoadTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView,
+                    bool autoOpen, const QString& fileName)
 {
     TfrmLoadTable window(workspace, workspace ? workspace->window() : nullptr);
     window.vDataTable = dataTable;

@@ -63,8 +63,8 @@ void TfrmSaveTable::AutoSaveTimer()
         return;
     }
     // Save() asks before an existing document is replaced; the dialog does not ask as well.
-    const QString picked = getSaveFileNameFa(this, TxtSaveTable, QString(), TableDocument::DialogFilter, QString(), nullptr,
-                                             OverwriteQuestion::Caller);
+    const QString picked = getSaveFileNameFa(this, TxtSaveTable, QString(), TableDocument::DialogFilter, QString(),
+                                             nullptr, OverwriteQuestion::Caller);
     if (picked.isEmpty()) {
         finish(2);
         return;
@@ -91,8 +91,9 @@ void TfrmSaveTable::Save()
         layout = gridLayoutOf(*vGridView);
     // Blank rows the table added at its end itself, never written to, are not the user's.
     const int rows = vGridView && vGridView->getDataTable() == vDataTable ? vGridView->rowsToSave() : -1;
-    const DocumentOutcome saved = saveDocument(path, vDataTable, vSettingTable, layout,
-                                               [this](int percent) { ZipperArchiveItemProgress(percent); }, rows, vAutoSave);
+    const DocumentOutcome saved = saveDocument(
+        path, vDataTable, vSettingTable, layout, [this](int percent) { ZipperArchiveItemProgress(percent); }, rows,
+        vAutoSave);
     if (saved.Message)
         MessageDlgFa(*saved.Message, this);
     if (!saved.Done) {
@@ -130,8 +131,8 @@ void TfrmSaveTable::finish(int result)
     done(result);
 }
 
-int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView, bool autoSave,
-                    const QString& fileName)
+int SaveTableDialog(TfrmDataStep* workspace, DataTable* dataTable, DataTable* settingTable, TableCore* gridView,
+                    bool autoSave, const QString& fileName)
 {
     TfrmSaveTable window(workspace, workspace ? workspace->window() : nullptr);
     window.vDataTable = dataTable;

@@ -16,7 +16,7 @@ SelColResponder& Responder()
     static SelColResponder responder;
     return responder;
 }
-} // namespace
+}   // namespace
 
 void setSelColResponder(SelColResponder responder)
 {
@@ -24,8 +24,11 @@ void setSelColResponder(SelColResponder responder)
 }
 
 TfrmSelCol::TfrmSelCol(QWidget* parent)
-    : QDialog(parent), lblText(new QLabel(TxtSelColLabel, this)), ColList(new QListWidget(this)),
-      btnOk(new QPushButton(TxtOk, this)), btnCancel(new QPushButton(TxtCancel, this))
+    : QDialog(parent)
+    , lblText(new QLabel(TxtSelColLabel, this))
+    , ColList(new QListWidget(this))
+    , btnOk(new QPushButton(TxtOk, this))
+    , btnCancel(new QPushButton(TxtCancel, this))
 {
     setWindowTitle(TxtSelColCaption);
     setTitleButtons(this, TitleButtons::Close);

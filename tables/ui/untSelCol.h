@@ -20,8 +20,8 @@ public:
     // Fills the lists from a table's SettingTable (nullptr: empty lists).
     void fillFrom(TframeTable* table);
     QLabel* lblText;
-    QListWidget* ColList;    // titles, checkable
-    QStringList ColName;     // the matching field names
+    QListWidget* ColList;   // titles, checkable
+    QStringList ColName;    // the matching field names
     QPushButton* btnOk;
     QPushButton* btnCancel;
     QStringList SelectedColList;

@@ -15,7 +15,7 @@ StringInputResponder& Responder()
     static StringInputResponder responder;
     return responder;
 }
-} // namespace
+}   // namespace
 
 void setStringInputResponder(StringInputResponder responder)
 {
@@ -23,8 +23,11 @@ void setStringInputResponder(StringInputResponder responder)
 }
 
 TfrmStringInput::TfrmStringInput(QWidget* parent)
-    : QDialog(parent), lblText(new QLabel(TxtInputLabel, this)), edtText(new QLineEdit(this)),
-      btnOk(new QPushButton(TxtOk, this)), btnCancel(new QPushButton(TxtCancel, this))
+    : QDialog(parent)
+    , lblText(new QLabel(TxtInputLabel, this))
+    , edtText(new QLineEdit(this))
+    , btnOk(new QPushButton(TxtOk, this))
+    , btnCancel(new QPushButton(TxtCancel, this))
 {
     setWindowTitle(TxtInputCaption);
     setTitleButtons(this, TitleButtons::Close);

@@ -22,9 +22,13 @@
 #include <set>
 
 TframeTable::TframeTable(QWidget* parent)
-    : QWidget(parent), FCore(new TableCore(this)), FModel(new TableGridModel(FCore, this)),
-      FTableView(new GridView(this)), FHeader(new FilterHeader(FTableView)), FDelegate(new GridDelegate(FCore, this)),
-      FNavigator(new GridNavigator(this))
+    : QWidget(parent)
+    , FCore(new TableCore(this))
+    , FModel(new TableGridModel(FCore, this))
+    , FTableView(new GridView(this))
+    , FHeader(new FilterHeader(FTableView))
+    , FDelegate(new GridDelegate(FCore, this))
+    , FNavigator(new GridNavigator(this))
 {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
@@ -60,11 +64,13 @@ TframeTable::TframeTable(QWidget* parent)
     FHeader->setTextElideMode(Qt::ElideRight);
     FHeader->setContextMenuPolicy(Qt::CustomContextMenu);
     FHeader->Filterable = [this](int section) {
-        return section > 0 && section < FCore->columnCount() && FCore->Columns()[std::size_t(section)].Kind != ColumnKind::AutoInc
+        return section > 0 && section < FCore->columnCount()
+               && FCore->Columns()[std::size_t(section)].Kind != ColumnKind::AutoInc
                && !FCore->Columns()[std::size_t(section)].isTick();
     };
     FHeader->Filtered = [this](int section) {
-        return section >= 0 && section < FCore->columnCount() && FCore->view().hasFilter(FCore->Columns()[std::size_t(section)].FieldName);
+        return section >= 0 && section < FCore->columnCount()
+               && FCore->view().hasFilter(FCore->Columns()[std::size_t(section)].FieldName);
     };
 
     GridRefreshTimer = new QTimer(this);
@@ -97,7 +103,8 @@ TframeTable::TframeTable(QWidget* parent)
     connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TframeTable::fitRowNumbers);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TframeTable::fitRowNumbers);
     // While the model answers nothing the grid keeps its last picture instead of an empty one.
-    connect(FModel, &TableGridModel::frozenChanged, this, [this](bool frozen) { FTableView->setUpdatesEnabled(!frozen); });
+    connect(FModel, &TableGridModel::frozenChanged, this,
+            [this](bool frozen) { FTableView->setUpdatesEnabled(!frozen); });
     connect(FTableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid() && current.column() == 0 && FModel->columnCount() > 1
@@ -125,8 +132,10 @@ TframeTable::TframeTable(QWidget* parent)
             FHeader->setSortIndicatorShown(false);
             return;
         }
-        const Qt::SortOrder order = view.sortField().compare(field, Qt::CaseInsensitive) == 0 && view.sortOrder() == Qt::AscendingOrder
-                                        ? Qt::DescendingOrder : Qt::AscendingOrder;
+        const Qt::SortOrder order = view.sortField().compare(field, Qt::CaseInsensitive) == 0
+                                            && view.sortOrder() == Qt::AscendingOrder
+                                        ? Qt::DescendingOrder
+                                        : Qt::AscendingOrder;
         BusyCursor wait;
         view.setSort(field, order);
         FHeader->setSortIndicatorShown(true);
@@ -313,7 +322,8 @@ void TframeTable::InitTable(bool vAddNewCol)
     GridRefreshTimer->start();
 }
 
-QString TframeTable::AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName)
+QString TframeTable::AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType,
+                               bool CanChangeColName)
 {
     return FCore->AddNewCol(ColName, Title, FieldType, CanChangeColName);
 }
@@ -425,7 +435,8 @@ void TframeTable::tableViewIndicatorClick(int row, Qt::KeyboardModifiers modifie
         selectCells(first, last, 1, FModel->columnCount() - 1);
         return;
     }
-    FTableView->selectionModel()->setCurrentIndex(FModel->index(row, std::max(focusedColumn(), 1)), QItemSelectionModel::NoUpdate);
+    FTableView->selectionModel()->setCurrentIndex(FModel->index(row, std::max(focusedColumn(), 1)),
+                                                  QItemSelectionModel::NoUpdate);
     meSelRowClick();
 }
 
@@ -553,7 +564,8 @@ void TframeTable::navigatorClicked(int button)
     const int rows = FModel->rowCount();
     const int row = focusedRow();
     const int column = std::max(focusedColumn(), 1);
-    const int page = std::max(1, FTableView->viewport()->height() / std::max(1, FTableView->verticalHeader()->defaultSectionSize()));
+    const int page = std::max(1, FTableView->viewport()->height()
+                                     / std::max(1, FTableView->verticalHeader()->defaultSectionSize()));
     auto go = [&](int target) {
         if (rows > 0)
             focusCell(std::clamp(target, 0, rows - 1), column);
@@ -642,7 +654,8 @@ void TframeTable::showFilterPopup(int column)
     });
     // Under the button, opening towards the reading direction, and always whole on the screen.
     const QRect r = FHeader->filterButtonRect(column);
-    QPoint at = FHeader->mapToGlobal(QPoint(isRightToLeft() ? r.right() + 1 - popup->width() : r.left(), FHeader->height()));
+    QPoint at = FHeader->mapToGlobal(
+        QPoint(isRightToLeft() ? r.right() + 1 - popup->width() : r.left(), FHeader->height()));
     if (const QScreen* screen = FHeader->screen()) {
         const QRect free = screen->availableGeometry();
         at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - popup->width())));

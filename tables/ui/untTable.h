@@ -46,13 +46,16 @@ public:
 
     void InitTable(bool vAddNewCol);
     QString AddNewCol(const QString& ColName, const QString& Title, ColumnKind FieldType, bool CanChangeColName);
-    QString GetFieldAsString(const QString& FieldName, bool CalcFormul) { return FCore->GetFieldAsString(FieldName, CalcFormul); }
+    QString GetFieldAsString(const QString& FieldName, bool CalcFormul)
+    {
+        return FCore->GetFieldAsString(FieldName, CalcFormul);
+    }
     // Searches from the current record; on a hit the record's cell in the matching column is focused.
     bool SearchText(const QString& AText, TSearchDirection Direction);
 
     // Grid state for the row and clipboard operations (view rows, grid column indexes).
-    int focusedRow() const;       // -1 when none
-    int focusedColumn() const;    // -1 when none
+    int focusedRow() const;                     // -1 when none
+    int focusedColumn() const;                  // -1 when none
     std::vector<int> selectedRows() const;      // ascending view rows with a selected cell
     std::vector<int> selectedColumns() const;   // ascending grid columns with a selected cell
     // The selected cells themselves, as the grid holds them (not always one rectangle).

@@ -132,7 +132,7 @@ int childResume(const QString& appDir, int port)
     return qApp->exec();
 }
 
-} // namespace
+}   // namespace
 
 class TestCrashResume final : public QObject
 {
@@ -200,7 +200,8 @@ private slots:
         QVERIFY(resumer->waitForFinished(120000));
         const QString out = QString::fromUtf8(resumer->readAllStandardOutput());
         QVERIFY2(resumer->exitCode() == 0, qPrintable(out + QString::fromUtf8(resumer->readAllStandardError())));
-        const auto m = QRegularExpression(QStringLiteral("offered accepted=(\\d+) unsent=(\\d+) uncertain=(\\d+)")).match(out);
+        const auto m =
+            QRegularExpression(QStringLiteral("offered accepted=(\\d+) unsent=(\\d+) uncertain=(\\d+)")).match(out);
         QVERIFY2(m.hasMatch(), qPrintable(out));
         QCOMPARE(m.captured(1).toLongLong(), run.Counts.Accepted);
         QCOMPARE(m.captured(2).toLongLong(), run.Counts.Unsent);

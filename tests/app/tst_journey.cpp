@@ -1,16 +1,16 @@
 #include "account/ui/untNews.h"
 #include "account/ui/untRegister.h"
 #include "account/ui/untReports.h"
-#include "foundation/AppDir.h"
-#include "shell/ApplicationLook.h"
-#include "shell/MessageDlgFa.h"
-#include "shell/Seams.h"
 #include "app/ProgramWindows.h"
 #include "app/untLogin.h"
 #include "app/untMain.h"
+#include "foundation/AppDir.h"
 #include "messaging/core/Regional.h"
 #include "messaging/core/SMSBankDownload.h"
 #include "messaging/ui/RegionalPage.h"
+#include "shell/ApplicationLook.h"
+#include "shell/MessageDlgFa.h"
+#include "shell/Seams.h"
 #include "tests/common/OperatorProcess.h"
 #include "widgets/SmoothList.h"
 
@@ -18,12 +18,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -39,7 +39,7 @@ void snap(QWidget* w, const QString& name)
     w->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
-} // namespace
+}   // namespace
 
 // A new customer: registers, activates, signs in, reads the report and the news, files a
 // regional request.
@@ -128,7 +128,10 @@ private slots:
         page.edtCodePosti->setText(QStringLiteral("81456"));
         page.edtSendDate->setText(QStringLiteral("1390/08/01 ساعت 10"));
         page.cxButton12Click();
-        QCOMPARE(FShown.last(), QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
+        QCOMPARE(
+            FShown.last(),
+            QStringLiteral(
+                "کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
         QCOMPARE(FOp.table(QStringLiteral("regional")).size(), 1);
         snap(&page, QStringLiteral("journey-5-regional"));
 
@@ -151,7 +154,10 @@ private slots:
         ownPage->SMSText4->setPlainText(QStringLiteral("افتتاح شعبه جدید در کاشان"));
         ownPage->edtNumOfSMS->setText(QString::number(count));
         ownPage->cxButton12Click();
-        QCOMPARE(FShown.last(), QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
+        QCOMPARE(
+            FShown.last(),
+            QStringLiteral(
+                "کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
         QCOMPARE(FOp.table(QStringLiteral("regional")).size(), 2);
     }
 };

@@ -1,26 +1,26 @@
 // The sign-in window against a real velmora-operator: remembered credentials in Data.ini,
 // the version check, every row of the result table, the credit prompt, failures.
 
+#include "app/untLogin.h"
 #include "foundation/AppDir.h"
 #include "foundation/IniFile.h"
 #include "foundation/SecretProtect.h"
+#include "services/ServiceFactory.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
-#include "app/untLogin.h"
-#include "services/ServiceFactory.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTemporaryDir>
-#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -35,7 +35,7 @@ struct Shown
 const QString kUser = QStringLiteral("login.user");
 const QString kPass = QStringLiteral("login-pass-1");
 
-} // namespace
+}   // namespace
 
 class TestLogin : public QObject
 {
@@ -45,7 +45,7 @@ private:
     OperatorProcess FOp;
     std::unique_ptr<QTemporaryDir> FDir;
     QList<Shown> FShown;
-    QList<int> FAnswers;        // answers to the next dialogs; OK / Yes when none left
+    QList<int> FAnswers;   // answers to the next dialogs; OK / Yes when none left
     QStringList FOpened;
     int FSignedIn = 0;
     ServiceFactory FServices;
@@ -161,7 +161,8 @@ private slots:
         QCOMPARE(f.edtUserName->maxLength(), 20);
         QCOMPARE(f.edtPassword->maxLength(), 20);
         QCOMPARE(f.edtPassword->echoMode(), QLineEdit::Password);
-        QCOMPARE(f.edtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, f.edtPassword), int('*'));
+        QCOMPARE(f.edtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, f.edtPassword),
+                 int('*'));
         QVERIFY(f.cxButton1->isDefault());
         QVERIFY(!(f.windowFlags() & Qt::WindowCloseButtonHint));
         QCOMPARE(f.cbSaveParams->text(), QStringLiteral("ذخیره رمز عبور و نام کاربری "));
@@ -221,9 +222,15 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("pass");
         QTest::addColumn<QString>("message");
-        QTest::addRow("empty-user") << "" << "x" << "لطفا نام کاربری خود را وارد نمائید .";
-        QTest::addRow("blank-user") << "   " << "x" << "لطفا نام کاربری خود را وارد نمائید .";
-        QTest::addRow("blank-password") << "u" << "  " << "لطفا رمز عبور خود را وارد نمائید .";
+        QTest::addRow("empty-user") << ""
+                                    << "x"
+                                    << "لطفا نام کاربری خود را وارد نمائید .";
+        QTest::addRow("blank-user") << "   "
+                                    << "x"
+                                    << "لطفا نام کاربری خود را وارد نمائید .";
+        QTest::addRow("blank-password") << "u"
+                                        << "  "
+                                        << "لطفا رمز عبور خود را وارد نمائید .";
     }
 
     void missingInput()
@@ -248,17 +255,27 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("signedIn");
         const QString inactive = QStringLiteral("کاربر گرامی در حال حاضر حساب شما غیر فعال میباشد .");
-        QTest::addRow("1") << "1" << "" << QStringList{} << -1 << true;
-        QTest::addRow("0-empty") << "0" << "" << QStringList{inactive} << -1 << false;
-        QTest::addRow("0-blank") << "0" << "   " << QStringList{inactive} << -1 << false;
-        QTest::addRow("0-text") << "0" << " حساب مسدود است " << QStringList{inactive, " حساب مسدود است "} << -1 << false;
-        QTest::addRow("-4000") << "-4000" << "" << QStringList{"نام کاربری یا رمز عبور وارد شده اشتباه است ."} << -1 << false;
-        QTest::addRow("-3000") << "-3000" << "" << QStringList{"اطلاعات وارد شده صحیح نمیباشد ."} << 0 << false;
-        QTest::addRow("-2000") << "-2000" << "" << QStringList{"اطلاعات وارد شده صحیح نمیباشد ."} << 0 << false;
-        QTest::addRow("-1000") << "-1000" << ""
-                               << QStringList{"در اجرای عملیات خطایی رخ داده است ، لطفا اتصال اینترنت خود را چک کنید و دوباره تلاش نمائید ."}
-                               << -1 << false;
-        QTest::addRow("other") << "7" << "text" << QStringList{} << -1 << false;
+        QTest::addRow("1") << "1"
+                           << "" << QStringList{} << -1 << true;
+        QTest::addRow("0-empty") << "0"
+                                 << "" << QStringList{inactive} << -1 << false;
+        QTest::addRow("0-blank") << "0"
+                                 << "   " << QStringList{inactive} << -1 << false;
+        QTest::addRow("0-text") << "0"
+                                << " حساب مسدود است " << QStringList{inactive, " حساب مسدود است "} << -1 << false;
+        QTest::addRow("-4000") << "-4000"
+                               << "" << QStringList{"نام کاربری یا رمز عبور وارد شده اشتباه است ."} << -1 << false;
+        QTest::addRow("-3000") << "-3000"
+                               << "" << QStringList{"اطلاعات وارد شده صحیح نمیباشد ."} << 0 << false;
+        QTest::addRow("-2000") << "-2000"
+                               << "" << QStringList{"اطلاعات وارد شده صحیح نمیباشد ."} << 0 << false;
+        QTest::addRow("-1000")
+            << "-1000"
+            << ""
+            << QStringList{"در اجرای عملیات خطایی رخ داده است ، لطفا اتصال اینترنت خود را چک کنید و دوباره تلاش نمائید ."}
+            << -1 << false;
+        QTest::addRow("other") << "7"
+                               << "text" << QStringList{} << -1 << false;
     }
 
     void results()
@@ -302,7 +319,8 @@ private slots:
         const int code = signIn(kUser, kPass);
         if (ends) {
             QCOMPARE(code, 0);
-            QCOMPARE(shownTexts(), QStringList{"نسخه جدیدی از نرم افزار ارائه شده است ، لطفا آن را دانلود و از آن استفاده کنید ."});
+            QCOMPARE(shownTexts(),
+                     QStringList{"نسخه جدیدی از نرم افزار ارائه شده است ، لطفا آن را دانلود و از آن استفاده کنید ."});
             QCOMPARE(FShown.first().kind, int(mtInformation));
             QCOMPARE(FOpened, QStringList{FOp.settings().OperatorSiteUrl + "Download.aspx"});
             QCOMPARE(FOp.requests().size(), 1);   // no sign-in call
@@ -340,12 +358,15 @@ private slots:
             return;
         }
         QCOMPARE(FShown.size(), 1);
-        QCOMPARE(FShown.first().text,
-                 QStringLiteral("کاربر گرامی موجودی شارژ شما در حال اتمام است آیا میخواهید موجودی خود را افزایش دهید ؟\n\rموجودی باقیمانده شما : %1 تومان")
-                     .arg(credit));
+        QCOMPARE(
+            FShown.first().text,
+            QStringLiteral(
+                "کاربر گرامی موجودی شارژ شما در حال اتمام است آیا میخواهید موجودی خود را افزایش دهید ؟\n\rموجودی باقیمانده شما : %1 تومان")
+                .arg(credit));
         QCOMPARE(FShown.first().kind, int(mtInformation));
         QCOMPARE(FShown.first().buttons, int(mbYesNo));
-        QCOMPARE(FOpened, answer == mrYes ? QStringList{FOp.settings().OperatorSiteUrl + "echarge.aspx"} : QStringList{});
+        QCOMPARE(FOpened,
+                 answer == mrYes ? QStringList{FOp.settings().OperatorSiteUrl + "echarge.aspx"} : QStringList{});
     }
 
     void rememberedAfterSignIn()
@@ -381,7 +402,9 @@ private slots:
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         QCOMPARE(signIn(kUser, kPass), -1);
-        QCOMPARE(shownTexts(), QStringList{"سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید"});
+        QCOMPARE(shownTexts(),
+                 QStringList{
+                     "سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید"});
         QCOMPARE(FShown.first().kind, int(mtError));
         QCOMPARE(FSignedIn, 0);
         QVERIFY(f.isVisible());
@@ -418,7 +441,9 @@ private slots:
         QCOMPARE(signIn(kUser, kPass), -1);
         QCOMPARE(FSignedIn, 1);
         QVERIFY(!f.isVisible());
-        QCOMPARE(shownTexts(), QStringList{"سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید"});
+        QCOMPARE(shownTexts(),
+                 QStringList{
+                     "سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید"});
     }
 
     // A damaged key file under a remembered password: the password is asked for again, the
@@ -470,7 +495,8 @@ private slots:
         QCOMPARE(FShown.first().kind, int(mtWarning));
         QCOMPARE(FShown.first().buttons, int(mbYesNo));
         QVERIFY(FShown.first().text.contains(QStringLiteral("پيام\u200Cهاي")));
-        QVERIFY(FShown.first().text.endsWith(QStringLiteral("دکمه \"بلی\" تماما موارد بالا را پذیرفته و به عنوان یک قرارداد فی مابین شرکت نورویک و کاربر در نظر گرفته میشود")));
+        QVERIFY(FShown.first().text.endsWith(QStringLiteral(
+            "دکمه \"بلی\" تماما موارد بالا را پذیرفته و به عنوان یک قرارداد فی مابین شرکت نورویک و کاربر در نظر گرفته میشود")));
         QCOMPARE(FShown.first().text.split("\r\n").size(), 7);
         FAnswers = {mrYes};
         f.cxButton3->click();

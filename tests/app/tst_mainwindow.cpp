@@ -1,8 +1,8 @@
 #include "account/core/PersianDate.h"
-#include "foundation/AppDir.h"
 #include "account/core/Session.h"
 #include "app/ProgramWindows.h"
 #include "app/untMain.h"
+#include "foundation/AppDir.h"
 #include "messaging/core/SMSTexts.h"
 #include "messaging/core/SentLog.h"
 #include "messaging/ui/CostPanel.h"
@@ -20,10 +20,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,11 +37,11 @@ namespace {
 class FakeWorkspace final : public TableWorkspace
 {
 public:
-    QList<bool> Unsaved;          // one entry per tab
-    QList<int> SaveResults;       // modal results the save window returns, in order
+    QList<bool> Unsaved;      // one entry per tab
+    QList<int> SaveResults;   // modal results the save window returns, in order
     QStringList Opened;
     QList<QStringList> NewTables;
-    QList<int> Saved;             // tabs the save window ran for
+    QList<int> Saved;   // tabs the save window ran for
     int active = -1;
 
     void newTableWithTextColumns(const QStringList& titles) override { NewTables.append(titles); }
@@ -75,7 +75,7 @@ public:
     int saveActiveTable() override { return Fake.saveActiveTable(); }
 };
 
-} // namespace
+}   // namespace
 
 class tst_MainWindow final : public QObject
 {
@@ -99,8 +99,8 @@ class tst_MainWindow final : public QObject
         FWorkspace = &FDataStep->Fake;
         FQueueStep = new TfrmSMSQueueStep(FSession, *FLog, std::move(sender));
         ProgramWindows::openSentLog(*FLog);
-        auto main = std::make_unique<TfrmMain>(arguments, MainWindowSteps{*FDataStep, *FDataStep, *new QWidget, *FQueueStep},
-                                               *FLog, FSession, nullptr);
+        auto main = std::make_unique<TfrmMain>(
+            arguments, MainWindowSteps{*FDataStep, *FDataStep, *new QWidget, *FQueueStep}, *FLog, FSession, nullptr);
         ProgramWindows::connectSteps(*main, *FQueueStep);
         return main;
     }
@@ -139,14 +139,13 @@ private Q_SLOTS:
         QTest::addRow("none") << QStringList{} << true << QStringList{};
         QTest::addRow("two-vdc-and-txt") << QStringList{"a.VDC", "notes.txt", "/x/b.VDC"} << false
                                          << QStringList{"a.VDC", "/x/b.VDC"};
-        QTest::addRow("lower-and-mixed-case") << QStringList{"a.vdc", "B.Vdc"} << false
-                                              << QStringList{"a.vdc", "B.Vdc"};
+        QTest::addRow("lower-and-mixed-case")
+            << QStringList{"a.vdc", "B.Vdc"} << false << QStringList{"a.vdc", "B.Vdc"};
         QTest::addRow("only-txt-no-empty-table") << QStringList{"notes.txt"} << false << QStringList{};
         QTest::addRow("vdc-inside-name-only") << QStringList{"a.VDC.bak", "VDC"} << false << QStringList{};
-        QTest::addRow("own-options-are-not-parameters") << QStringList{"--appdir", "/tmp/x"} << true
-                                                        << QStringList{};
-        QTest::addRow("own-option-and-document") << QStringList{"--appdir=/tmp/x", "c.VDC"} << false
-                                                 << QStringList{"c.VDC"};
+        QTest::addRow("own-options-are-not-parameters") << QStringList{"--appdir", "/tmp/x"} << true << QStringList{};
+        QTest::addRow("own-option-and-document")
+            << QStringList{"--appdir=/tmp/x", "c.VDC"} << false << QStringList{"c.VDC"};
     }
 
     void commandLine()
@@ -161,9 +160,8 @@ private Q_SLOTS:
         const auto w = window(arguments);
         QCOMPARE(FWorkspace->NewTables.size(), newTable ? 1 : 0);
         if (newTable)
-            QCOMPARE(FWorkspace->NewTables.first(),
-                     (QStringList{QStringLiteral("نام"), QStringLiteral("نام خانوادگی"),
-                                  QStringLiteral("شماره همراه")}));
+            QCOMPARE(FWorkspace->NewTables.first(), (QStringList{QStringLiteral("نام"), QStringLiteral("نام خانوادگی"),
+                                                                 QStringLiteral("شماره همراه")}));
         QCOMPARE(FWorkspace->Opened, documents);
         QCOMPARE(FAsked, QStringList{});   // nothing said about the other parameters
     }
@@ -340,9 +338,8 @@ private Q_SLOTS:
             << QList<bool>{true, true} << QList<int>{mrCancel, mrNo} << QList<int>{} << false << 2 << QList<int>{};
         QTest::addRow("yes-then-save-cancelled")
             << QList<bool>{true} << QList<int>{mrYes} << QList<int>{mrCancel} << false << 1 << QList<int>{0};
-        QTest::addRow("yes-saved-and-no")
-            << QList<bool>{false, true, true} << QList<int>{mrYes, mrNo} << QList<int>{mrOk} << true << 2
-            << QList<int>{1};
+        QTest::addRow("yes-saved-and-no") << QList<bool>{false, true, true} << QList<int>{mrYes, mrNo}
+                                          << QList<int>{mrOk} << true << 2 << QList<int>{1};
         QTest::addRow("no-tabs") << QList<bool>{} << QList<int>{} << QList<int>{} << true << 0 << QList<int>{};
     }
 
@@ -400,9 +397,11 @@ private Q_SLOTS:
 
         FAnswers = {mrCancel};
         QVERIFY(!window.close());
-        QCOMPARE(FAsked, QStringList{QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟")});
+        QCOMPARE(FAsked,
+                 QStringList{QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟")});
         const DataTable* data = frame->getDataTable();
-        QCOMPARE(data->FieldByName(frame->core()->Columns()[1].FieldName)->StringAt(data->recordId(1)), QStringLiteral("0912"));
+        QCOMPARE(data->FieldByName(frame->core()->Columns()[1].FieldName)->StringAt(data->recordId(1)),
+                 QStringLiteral("0912"));
     }
 
     // Closing while a send is under way or about to start: the user is told why the window

@@ -9,13 +9,13 @@
 #include "foundation/AppDir.h"
 #include "foundation/IniFile.h"
 #include "foundation/SecretProtect.h"
+#include "services/ServiceFactory.h"
 #include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
 #include "tables/core/DataTable.h"
 #include "tables/core/TableCore.h"
 #include "tables/ui/untDataStep.h"
-#include "services/ServiceFactory.h"
 #include "tests/common/OperatorProcess.h"
 
 #include <QApplication>
@@ -30,11 +30,12 @@ namespace {
 const QString kUser = QStringLiteral("change.user");
 const QString kOldPass = QStringLiteral("old-pass-1");
 const QString kNewPass = QStringLiteral("new-pass-2");
-const QString kUnsavedQuestion =
-    QStringLiteral("تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟");
-const QString kSent = QStringLiteral("اطلاعات با موفقیت به سرور ارسال شد ، در صورت صحت اطلاعات وارد شده ، رمز عبور شما تغییر خواهد کرد .");
+const QString kUnsavedQuestion = QStringLiteral(
+    "تغییرات شما هنوز ذخیره نشده اند ، آیا میخواهید تغییرات را ذخیره کنید ؟");
+const QString kSent = QStringLiteral(
+    "اطلاعات با موفقیت به سرور ارسال شد ، در صورت صحت اطلاعات وارد شده ، رمز عبور شما تغییر خواهد کرد .");
 
-} // namespace
+}   // namespace
 
 class TestPasswordChange final : public QObject
 {

@@ -24,7 +24,8 @@ private slots:
             if (QResource(path).compressionAlgorithm() == QResource::ZstdCompression)
                 zstd.append(path);
         }
-        QVERIFY2(files.contains(QStringLiteral(":/account/shahr.tsv")) && files.contains(QStringLiteral(":/regional/smsbank.tsv")),
+        QVERIFY2(files.contains(QStringLiteral(":/account/shahr.tsv"))
+                     && files.contains(QStringLiteral(":/regional/smsbank.tsv")),
                  qPrintable(files.join(u' ')));
         QVERIFY2(zstd.isEmpty(), qPrintable(zstd.join(u' ')));
     }

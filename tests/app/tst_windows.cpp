@@ -21,7 +21,9 @@
 #include "foundation/Settings.h"
 #include "messaging/core/DoNotSendList.h"
 #include "messaging/core/SentLog.h"
+#include "messaging/ui/CostPanel.h"
 #include "messaging/ui/DoNotSendWindow.h"
+#include "messaging/ui/UnfinishedRunDialog.h"
 #include "messaging/ui/untSMSQueueStep.h"
 #include "messaging/ui/untSMSStep.h"
 #include "services/ServiceFactory.h"
@@ -39,8 +41,6 @@
 #include "tables/ui/untTable.h"
 #include "tests/common/FixedCredentials.h"
 #include "tests/common/OperatorProcess.h"
-#include "messaging/ui/CostPanel.h"
-#include "messaging/ui/UnfinishedRunDialog.h"
 #include "widgets/CapacityBar.h"
 #include "widgets/RoundGauge.h"
 #include "widgets/SlideHolder.h"
@@ -50,11 +50,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QDir>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QJsonObject>
 #include <QLabel>
@@ -66,11 +67,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
-#include <QGlyphRun>
-#include <QTextLayout>
-#include <QTextEdit>
 
 #include <functional>
 #include <memory>
@@ -98,12 +98,14 @@ QStringList cutControls(QWidget* window)
             continue;
         for (QWidget* parent = w->parentWidget(); parent; parent = parent->parentWidget()) {
             // Pieces of a scrolled area (cells, headers, bars) are placed by the area.
-            if (qobject_cast<QAbstractScrollArea*>(parent) || qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+            if (qobject_cast<QAbstractScrollArea*>(parent)
+                || qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
                 break;
             const QRect inParent(w->mapTo(parent, QPoint(0, 0)), w->size());
             if (!parent->rect().contains(inParent)) {
-                cut << QStringLiteral("%1 (%2) outside %3").arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()),
-                                                                 parent->objectName());
+                cut << QStringLiteral("%1 (%2) outside %3")
+                           .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()),
+                                parent->objectName());
                 break;
             }
             if (parent == window)
@@ -194,7 +196,7 @@ QStringList wordsFromLeft(const QString& shown, Qt::LayoutDirection direction, c
     return words;
 }
 
-} // namespace
+}   // namespace
 
 // With VELMORA_SCREENSHOTS set, a picture of the window as the test sees it.
 void shot(QWidget* window, const QString& name)
@@ -231,8 +233,8 @@ class tst_Windows final : public QObject
         auto* queueStep = new TfrmSMSQueueStep(*FSession, log);
         auto* smsStep = new TfrmSMSStep(*FSession, *dataStep, *queueStep);
         ProgramWindows::openSentLog(log);
-        auto main = std::make_unique<TfrmMain>(QStringList{}, MainWindowSteps{*dataStep, *dataStep, *smsStep, *queueStep},
-                                               log, *FSession, nullptr);
+        auto main = std::make_unique<TfrmMain>(
+            QStringList{}, MainWindowSteps{*dataStep, *dataStep, *smsStep, *queueStep}, log, *FSession, nullptr);
         ProgramWindows::connectSteps(*main, *queueStep);
         return main;
     }
@@ -252,39 +254,60 @@ class tst_Windows final : public QObject
         const auto add = [](const char* name, WindowFactory make, const QString& title, TitleButtons buttons) {
             QTest::newRow(name) << make << title << buttons;
         };
-        add("sign-in", [this] { return std::make_unique<Tfrmlogin>(FServices); }, QStringLiteral("ورود به سیستم"),
+        add(
+            "sign-in", [this] { return std::make_unique<Tfrmlogin>(FServices); }, QStringLiteral("ورود به سیستم"),
             TitleButtons::None);
-        add("main", [this] { return mainWindow(); }, QStringLiteral("Velmora Small 2012"), TitleButtons::All);
-        add("registration", [this] { return std::make_unique<TfrmRegister>(FServices); },
+        add(
+            "main", [this] { return mainWindow(); }, QStringLiteral("Velmora Small 2012"), TitleButtons::All);
+        add(
+            "registration", [this] { return std::make_unique<TfrmRegister>(FServices); },
             QStringLiteral("ثبت نام در سیستم"), TitleButtons::None);
-        add("recovery", [this] { return std::make_unique<TfrmGetUsername>(FServices); },
+        add(
+            "recovery", [this] { return std::make_unique<TfrmGetUsername>(FServices); },
             QStringLiteral("بازیابی رمز عبور"), TitleButtons::None);
-        add("password-change", [this] { return std::make_unique<TfrmChangePassword>(FServices); },
+        add(
+            "password-change", [this] { return std::make_unique<TfrmChangePassword>(FServices); },
             QStringLiteral("تغییر رمز عبور"), TitleButtons::None);
-        add("report", [this] { return std::make_unique<TfrmReports>(*FSession, nullptr); }, QStringLiteral("گزارشات"),
+        add(
+            "report", [this] { return std::make_unique<TfrmReports>(*FSession, nullptr); }, QStringLiteral("گزارشات"),
             TitleButtons::None);
-        add("news", [this] { return std::make_unique<TfrmNews>(FServices, nullptr); }, QStringLiteral("نورویک"),
+        add(
+            "news", [this] { return std::make_unique<TfrmNews>(FServices, nullptr); }, QStringLiteral("نورویک"),
             TitleButtons::Close);
-        add("news-detail", [] { return std::make_unique<TfrmNewsDet>(); }, QStringLiteral("اخبار و اطلاعیه ها"),
+        add(
+            "news-detail", [] { return std::make_unique<TfrmNewsDet>(); }, QStringLiteral("اخبار و اطلاعیه ها"),
             TitleButtons::Close);
-        add("about", [this] { return std::make_unique<TfrmNorvik>(*FSession); },
+        add(
+            "about", [this] { return std::make_unique<TfrmNorvik>(*FSession); },
             QStringLiteral("شرکت مهندسی نرم افزار نورویک"), TitleButtons::None);
-        add("web-page", [] { return std::make_unique<TfrmWebsite>(); }, Settings().WebWindowCaption, TitleButtons::All);
-        add("message-warning", [] { return messageBox(mtWarning); }, QStringLiteral("هشدار"), TitleButtons::Close);
-        add("message-error", [] { return messageBox(mtError); }, QStringLiteral("خطا"), TitleButtons::Close);
-        add("message-question", [] { return messageBox(mtConfirmation); }, QStringLiteral("پيغام"),
+        add(
+            "web-page", [] { return std::make_unique<TfrmWebsite>(); }, Settings().WebWindowCaption, TitleButtons::All);
+        add(
+            "message-warning", [] { return messageBox(mtWarning); }, QStringLiteral("هشدار"), TitleButtons::Close);
+        add(
+            "message-error", [] { return messageBox(mtError); }, QStringLiteral("خطا"), TitleButtons::Close);
+        add(
+            "message-question", [] { return messageBox(mtConfirmation); }, QStringLiteral("پيغام"),
             TitleButtons::Close);
-        add("save", [] { return std::make_unique<TfrmSaveTable>(); }, QStringLiteral("ذخیره جدول"), TitleButtons::None);
-        add("load", [] { return std::make_unique<TfrmLoadTable>(); }, QStringLiteral("باز کردن جدول"),
+        add(
+            "save", [] { return std::make_unique<TfrmSaveTable>(); }, QStringLiteral("ذخیره جدول"), TitleButtons::None);
+        add(
+            "load", [] { return std::make_unique<TfrmLoadTable>(); }, QStringLiteral("باز کردن جدول"),
             TitleButtons::None);
-        add("select-columns", [] { return std::make_unique<TfrmSelCol>(); }, QStringLiteral("انتخاب ستونها"),
+        add(
+            "select-columns", [] { return std::make_unique<TfrmSelCol>(); }, QStringLiteral("انتخاب ستونها"),
             TitleButtons::Close);
-        add("input", [] { return std::make_unique<TfrmStringInput>(); }, QStringLiteral("اطلاعات"), TitleButtons::Close);
-        add("import-wizard", [this] { return std::make_unique<ImportWizardDialog>(FTable.get()); },
+        add(
+            "input", [] { return std::make_unique<TfrmStringInput>(); }, QStringLiteral("اطلاعات"),
+            TitleButtons::Close);
+        add(
+            "import-wizard", [this] { return std::make_unique<ImportWizardDialog>(FTable.get()); },
             QStringLiteral("وارد کردن اطلاعات"), TitleButtons::Close);
-        add("do-not-send", [this] { return std::make_unique<DoNotSendWindow>(*FDoNotSend, *FDataStep, nullptr); },
+        add(
+            "do-not-send", [this] { return std::make_unique<DoNotSendWindow>(*FDoNotSend, *FDataStep, nullptr); },
             QStringLiteral("فهرست عدم ارسال"), TitleButtons::Close);
-        add("export-wizard", [this] { return std::make_unique<ExportWizardDialog>(FTable.get()); },
+        add(
+            "export-wizard", [this] { return std::make_unique<ExportWizardDialog>(FTable.get()); },
             QStringLiteral("صادر کردن اطلاعات"), TitleButtons::Close);
     }
 
@@ -333,8 +356,11 @@ private Q_SLOTS:
         QVERIFY2(least.width() <= limit.width() && least.height() <= limit.height(),
                  qPrintable(QStringLiteral("smallest size %1×%2").arg(least.width()).arg(least.height())));
         QVERIFY2(QRect(QPoint(), kFreeScreen).contains(window->frameGeometry()),
-                 qPrintable(QStringLiteral("shown at %1,%2 %3×%4").arg(window->x()).arg(window->y())
-                                .arg(window->width()).arg(window->height())));
+                 qPrintable(QStringLiteral("shown at %1,%2 %3×%4")
+                                .arg(window->x())
+                                .arg(window->y())
+                                .arg(window->width())
+                                .arg(window->height())));
 
         window->resize(least);
         // Every step of the main window and every page of its message step at that size.
@@ -426,7 +452,8 @@ private Q_SLOTS:
         QTimer probe;
         probe.setInterval(50);
         connect(&probe, &QTimer::timeout, this, [&] {
-            if (looked || queue->engine().state() != SendEngine::State::Running || queue->SMSProgress->totalCapacity() <= 0)
+            if (looked || queue->engine().state() != SendEngine::State::Running
+                || queue->SMSProgress->totalCapacity() <= 0)
                 return;
             looked = true;
             faults << check(QStringLiteral("sending"), queueMust + QList<QWidget*>{queue->costPanel->lblCostSummary});
@@ -451,7 +478,8 @@ private Q_SLOTS:
     // lines and its frame, wrapped where they are long, and the dialog fits the screen.
     void unfinishedRunDialog()
     {
-        const RunSummary summary{7, 1200, 2800, 80, QStringLiteral("مشتری گرامی ، اعتبار خرید شما تا پایان ماه تمدید شد")};
+        const RunSummary summary{7, 1200, 2800, 80,
+                                 QStringLiteral("مشتری گرامی ، اعتبار خرید شما تا پایان ماه تمدید شد")};
         UnfinishedRunDialog dialog(summary, QDateTime::currentDateTime(), true);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -465,8 +493,8 @@ private Q_SLOTS:
             const QString name = label->text().left(30);
             QVERIFY2(wholeInView(label, &dialog), qPrintable(name));
             const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-            QVERIFY2(needed <= label->height(), qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(needed)
-                                                               .arg(label->height())));
+            QVERIFY2(needed <= label->height(),
+                     qPrintable(QStringLiteral("%1: %2 of %3").arg(name).arg(needed).arg(label->height())));
             if (!label->wordWrap())
                 QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(name));
         }
@@ -525,7 +553,10 @@ private Q_SLOTS:
                 const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
                 QVERIFY2(cursor.left() > edit->width() / 2,
                          qPrintable(QStringLiteral("%1: cursor at %2 of %3 with \"%4\"")
-                                        .arg(edit->objectName()).arg(cursor.left()).arg(edit->width()).arg(text)));
+                                        .arg(edit->objectName())
+                                        .arg(cursor.left())
+                                        .arg(edit->width())
+                                        .arg(text)));
             }
         }
         for (QPlainTextEdit* box : window->findChildren<QPlainTextEdit*>()) {

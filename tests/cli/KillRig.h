@@ -47,10 +47,7 @@ public:
 
     bool start() { return Op.start() && Op.setAccount(User, Password, 1000000000); }
 
-    void setLatency(int ms)
-    {
-        QVERIFY(!Op.setSwitches({{"latency_ms", ms}, {"latency_op", "SendBulkSMS"}}).isEmpty());
-    }
+    void setLatency(int ms) { QVERIFY(!Op.setSwitches({{"latency_ms", ms}, {"latency_op", "SendBulkSMS"}}).isEmpty()); }
 
     // Every run, wave by wave. Client: each client killed at its own random moment. Otherwise
     // the clients start at random moments and the operator is killed once per wave (and
@@ -86,8 +83,8 @@ private:
 
     QStringList sendArgs(const Run& run) const
     {
-        return {"send", "range", QString::number(run.From), QString::number(run.From + Rows - 1), "--text", run.Text,
-                "--in-flight", QString::number(InFlight)};
+        return {"send",   "range",       QString::number(run.From), QString::number(run.From + Rows - 1), "--text",
+                run.Text, "--in-flight", QString::number(InFlight)};
     }
 
     qint64 lastSentId()
@@ -151,8 +148,8 @@ private:
                 Run* r = run.get();
                 QTimer::singleShot(int(Gen.bounded(0, wholeRun)), [this, r] { r->Sender = cli(*r, sendArgs(*r)); });
             }
-            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(runs.begin(), runs.end(), [](const auto& r) { return bool(r->Sender); }),
-                                     wholeRun + 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::all_of(runs.begin(), runs.end(), [](const auto& r) { return bool(r->Sender); }), wholeRun + 5000);
             Op.kill();
             QTest::qWait(int(Gen.bounded(0, 500)));
             QVERIFY2(Op.restart({}, true), qPrintable(Op.lastError()));
@@ -177,7 +174,8 @@ private:
                     const qint64 id = run->Journalled->Id;
                     for (const SMSQueueRow& r : journal.rowsIn(id, {JournalRowState::Accepted}))
                         run->Accepted.insert(r.Mobile);
-                    for (const SMSQueueRow& r : journal.rowsIn(id, {JournalRowState::InFlight, JournalRowState::Uncertain}))
+                    for (const SMSQueueRow& r :
+                         journal.rowsIn(id, {JournalRowState::InFlight, JournalRowState::Uncertain}))
                         run->Uncertain.insert(r.Mobile);
                     QCOMPARE(run->Journalled->Counts.total(), qint64(Rows));
                     QCOMPARE(qint64(run->Uncertain.size()), run->Journalled->Counts.uncertainTotal());

@@ -99,10 +99,14 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::addRow("document-to-folder/") << "f.VDC" << "folder/";
-        QTest::addRow("document-to-existing-folder") << "f.VDC" << "folder";
-        QTest::addRow("csv-to-folder/") << "f.csv" << "folder/";
-        QTest::addRow("xlsx-to-folder/") << "f.xlsx" << "folder/";
+        QTest::addRow("document-to-folder/") << "f.VDC"
+                                             << "folder/";
+        QTest::addRow("document-to-existing-folder") << "f.VDC"
+                                                     << "folder";
+        QTest::addRow("csv-to-folder/") << "f.csv"
+                                        << "folder/";
+        QTest::addRow("xlsx-to-folder/") << "f.xlsx"
+                                         << "folder/";
     }
     void outputNamesAFolder()
     {
@@ -129,7 +133,8 @@ private slots:
         QTest::addColumn<QString>("says");
         QTest::addRow("csv") << "list.csv" << QByteArray("a;b\n1;2\n") << "is a csv file, not a table document";
         QTest::addRow("text-named-vdc") << "list.VDC" << QByteArray("hello") << "not a table document";
-        QTest::addRow("damaged-zip") << "bad.VDC" << QByteArray("PK\x03\x04\x14\x00damaged") << "cannot read the document";
+        QTest::addRow("damaged-zip") << "bad.VDC" << QByteArray("PK\x03\x04\x14\x00damaged")
+                                     << "cannot read the document";
     }
     void notADocument()
     {
@@ -142,12 +147,14 @@ private slots:
         f.close();
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), {QStringLiteral("table"), QStringLiteral("info"), f.fileName()});
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
+                {QStringLiteral("table"), QStringLiteral("info"), f.fileName()});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 1);
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(err.contains(says), qPrintable(err));
-        QVERIFY(!err.contains(QStringLiteral("Not a zip archive")) || err.contains(QStringLiteral("not a ZIP archive")));
+        QVERIFY(!err.contains(QStringLiteral("Not a zip archive"))
+                || err.contains(QStringLiteral("not a ZIP archive")));
     }
 };
 

@@ -32,7 +32,7 @@ const QString User = QStringLiteral("journal.user");
 const QString Password = QStringLiteral("journal pass 1");
 constexpr int Rows = 2000;
 
-} // namespace
+}   // namespace
 
 class TestCliJournal final : public QObject
 {
@@ -139,9 +139,8 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("the send journal failed")), qPrintable(out));
         QVERIFY2(!out.contains(QStringLiteral("sent %1 of %1").arg(Rows)), qPrintable(out));
         QVERIFY2(!out.contains(QStringLiteral("uncertain")), qPrintable(out));
-        const QRegularExpressionMatch runId = QRegularExpression(QStringLiteral("^run (\\d+)$"),
-                                                                 QRegularExpression::MultilineOption)
-                                                  .match(out);
+        const QRegularExpressionMatch runId =
+            QRegularExpression(QStringLiteral("^run (\\d+)$"), QRegularExpression::MultilineOption).match(out);
         QVERIFY2(runId.hasMatch(), qPrintable(out));
         for (const QString& line : out.split(u'\n')) {
             if (line.startsWith(QLatin1String("sent ")) || line.startsWith(QLatin1String("no further call")))
@@ -155,8 +154,8 @@ private slots:
         else
             QVERIFY2(QFileInfo::exists(journal), "the journal was not put back");
 
-        auto resume = cli(appDir, {"resume", runId.captured(1), "--resend-uncertain", "--in-flight",
-                                   QString::number(inFlight)});
+        auto resume = cli(
+            appDir, {"resume", runId.captured(1), "--resend-uncertain", "--in-flight", QString::number(inFlight)});
         const CliRun again = finishCli(*resume);
         QVERIFY2(again.exitCode == 0, qPrintable(again.out + again.err));
         QVERIFY2(again.out.contains(QStringLiteral("sent %1 of %1").arg(Rows)), qPrintable(again.out));
@@ -166,8 +165,9 @@ private slots:
             ++times[v.toObject().value(QStringLiteral("mobile")).toString()];
         QCOMPARE(times.size(), Rows);
         for (qint64 n = from; n < from + Rows; ++n)
-            QVERIFY2(times.value(QStringLiteral("0%1").arg(n)) == 1,
-                     qPrintable(QStringLiteral("%1 taken %2 times").arg(n).arg(times.value(QStringLiteral("0%1").arg(n)))));
+            QVERIFY2(
+                times.value(QStringLiteral("0%1").arg(n)) == 1,
+                qPrintable(QStringLiteral("%1 taken %2 times").arg(n).arg(times.value(QStringLiteral("0%1").arg(n)))));
     }
 
     // Read from a trace of the program's system calls. One call at a time: before each
@@ -198,11 +198,28 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(e);
         p.setStandardInputFile(QProcess::nullDevice());
-        p.start(strace, {"-f", "-qq", "-yy", "-s", "1024", "-o", trace, "-e",
+        p.start(strace, {"-f",
+                         "-qq",
+                         "-yy",
+                         "-s",
+                         "1024",
+                         "-o",
+                         trace,
+                         "-e",
                          "trace=write,writev,sendto,sendmsg,pwrite64,fsync,fdatasync",
-                         QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), "--server", FOp.baseUrl(), "--appdir",
-                         dir.path(), "send", "range", QString::number(from), QString::number(from + calls * 80 - 1),
-                         "--text", "traced", "--in-flight", QString::number(inFlight)});
+                         QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
+                         "--server",
+                         FOp.baseUrl(),
+                         "--appdir",
+                         dir.path(),
+                         "send",
+                         "range",
+                         QString::number(from),
+                         QString::number(from + calls * 80 - 1),
+                         "--text",
+                         "traced",
+                         "--in-flight",
+                         QString::number(inFlight)});
         QVERIFY(p.waitForFinished(120000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 
@@ -210,8 +227,10 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         // A system call's start is its line or its "<unfinished ...>" line; its end is its line
         // or its "resumed>" line (by the same thread).
-        static const QRegularExpression walWrite(QStringLiteral("^\\d+ +pwrite64\\(\\d+<[^>]*SendJournal\\.sqlite-wal>"));
-        static const QRegularExpression walSync(QStringLiteral("^\\d+ +f(data)?sync\\(\\d+<[^>]*SendJournal\\.sqlite-wal>"));
+        static const QRegularExpression walWrite(
+            QStringLiteral("^\\d+ +pwrite64\\(\\d+<[^>]*SendJournal\\.sqlite-wal>"));
+        static const QRegularExpression walSync(
+            QStringLiteral("^\\d+ +f(data)?sync\\(\\d+<[^>]*SendJournal\\.sqlite-wal>"));
         static const QRegularExpression syncResumed(QStringLiteral("^\\d+ +<\\.\\.\\. f(data)?sync resumed>"));
         static const QRegularExpression request(QStringLiteral("<TCP:\\[[^\\]]*\\]>, \"POST .*SendBulkSMS"));
         int requests = 0;
@@ -235,7 +254,8 @@ private slots:
                 lastWriteSynced = true;
             } else if (request.match(line).hasMatch()) {
                 ++requests;
-                const QString where = QStringLiteral("request %1 after %2 syncs: %3").arg(requests).arg(syncs).arg(line.left(160));
+                const QString where =
+                    QStringLiteral("request %1 after %2 syncs: %3").arg(requests).arg(syncs).arg(line.left(160));
                 if (inFlight == 1)
                     QVERIFY2(lastWriteSynced, qPrintable(where));
                 else

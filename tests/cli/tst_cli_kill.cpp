@@ -28,8 +28,8 @@ private slots:
         FRig.Runs = runs;
         FRig.RunsWithUncertain = FRig.UncertainReported = FRig.SentTwice = 0;
         FRig.allRuns(true);
-        qInfo("%d runs killed: %d with uncertain rows (%d reported), %d rows sent twice on resume",
-              FRig.Runs, FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
+        qInfo("%d runs killed: %d with uncertain rows (%d reported), %d rows sent twice on resume", FRig.Runs,
+              FRig.RunsWithUncertain, FRig.UncertainReported, FRig.SentTwice);
     }
 };
 

@@ -1,5 +1,6 @@
 // velmora-operator killed with SIGKILL and restarted while velmora-cli sends (30 runs with one
-// call at a time, 20 with four under way at once, each cut at its own point), each run then resumed from the send journal with --resend-uncertain.
+// call at a time, 20 with four under way at once, each cut at its own point), each run then resumed from the send
+// journal with --resend-uncertain.
 
 #include "KillRig.h"
 

@@ -59,7 +59,7 @@ QPair<QStringList, QList<int>> ReadDocument(const QString& path)
     return {values, ticks};
 }
 
-} // namespace
+}   // namespace
 
 class TestCliPreSend final : public QObject
 {
@@ -70,7 +70,8 @@ class TestCliPreSend final : public QObject
 
     Run cli(const QStringList& args)
     {
-        return finishCli(*startCli(User, Password, QStringList{"--server", FOp.baseUrl(), "--appdir", FDir.path()} + args));
+        return finishCli(
+            *startCli(User, Password, QStringList{"--server", FOp.baseUrl(), "--appdir", FDir.path()} + args));
     }
 
     QStringList accepted()
@@ -191,8 +192,9 @@ private slots:
             path = FDir.filePath(QStringLiteral("numbers.fifo"));
             QFile::remove(path);
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-            writer.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$1\" > \"$0\""), path,
-                                                     QString::fromLatin1(numbers)});
+            writer.start(QStringLiteral("/bin/sh"),
+                         {QStringLiteral("-c"), QStringLiteral("printf '%s' \"$1\" > \"$0\""), path,
+                          QString::fromLatin1(numbers)});
             p.setStandardInputFile(QProcess::nullDevice());
         }
         p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), {"--appdir", FDir.path(), "optout", "import", path});
@@ -239,11 +241,13 @@ private slots:
     // The same figures as the queue step, and not one call to send.
     void dryRun()
     {
-        QVERIFY(FOp.setAccountFields({{"user", User}, {"password", Password}, {"credit", 1000},
-                                      {"farsi_price", 120}, {"english_price", 100}}));
+        QVERIFY(FOp.setAccountFields(
+            {{"user", User}, {"password", Password}, {"credit", 1000}, {"farsi_price", 120}, {"english_price", 100}}));
         const QString doc = FDir.filePath(QStringLiteral("dry.VDC"));
-        WriteDocument(doc, {{"09120000001", "سلام"}, {"09120000002", QString(71, QChar(0x0628))},
-                            {"09120000003", "hello"}, {"09120000004", "hi"}});
+        WriteDocument(doc, {{"09120000001", "سلام"},
+                            {"09120000002", QString(71, QChar(0x0628))},
+                            {"09120000003", "hello"},
+                            {"09120000004", "hi"}});
         Run r = cli({"send", "rows", doc, "شماره همراه", "متن", "--dry-run"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("recipients: 4\n"

@@ -34,7 +34,7 @@ QStringList rangeNumbers(int from, int to)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestCliSend final : public QObject
 {
@@ -130,8 +130,8 @@ private slots:
         QProcessEnvironment appDir;
         appDir.insert(QStringLiteral("VELMORA_APPDIR"), dir.path());
         const Run r = finish(*::startCli(
-            User, Password, {"--server", FOp.baseUrl(), "send", "range", "9120000001", "9120000003", "--text", "Velmora"},
-            appDir));
+            User, Password,
+            {"--server", FOp.baseUrl(), "send", "range", "9120000001", "9120000003", "--text", "Velmora"}, appDir));
         QCOMPARE(r.exitCode, 0);
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("SendJournal.sqlite"))));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("SMSDB.sqlite"))));
@@ -140,8 +140,10 @@ private slots:
     void inFlightOutOfRange_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addRow("send 9") << QStringList{"send", "range", "9120000001", "9120000002", "--text", "x", "--in-flight", "9"};
-        QTest::addRow("send 0") << QStringList{"send", "range", "9120000001", "9120000002", "--text", "x", "--in-flight", "0"};
+        QTest::addRow("send 9") << QStringList{"send",   "range", "9120000001",  "9120000002",
+                                               "--text", "x",     "--in-flight", "9"};
+        QTest::addRow("send 0") << QStringList{"send",   "range", "9120000001",  "9120000002",
+                                               "--text", "x",     "--in-flight", "0"};
         QTest::addRow("resume four") << QStringList{"resume", "1", "--in-flight", "four"};
     }
     void inFlightOutOfRange()
@@ -161,25 +163,28 @@ private slots:
         QVERIFY(!FOp.setSwitches({{"latency_ms", 1500}, {"latency_op", "SendBulkSMS"}}).isEmpty());
         const QString unsent = FDir.filePath(QStringLiteral("timeout-unsent.csv"));
         const QString uncertain = FDir.filePath(QStringLiteral("timeout-uncertain.csv"));
-        Run r = cli({"--timeout", "1000", "send", "range", "9120000001", "9120000200", "--text", "late",
-                     "--unsent", unsent, "--uncertain", uncertain});
+        Run r = cli({"--timeout", "1000", "send", "range", "9120000001", "9120000200", "--text", "late", "--unsent",
+                     unsent, "--uncertain", uncertain});
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.out.contains(QStringLiteral("sent 0 of 200")), qPrintable(r.out));
         QVERIFY2(r.out.contains(QStringLiteral("uncertain: 80")), qPrintable(r.out));
         QCOMPARE(accepted(), rangeNumbers(1, 80));   // the operator did take them
         QCOMPARE(unsentCsvNumbers(uncertain), rangeNumbers(1, 80));
         QCOMPARE(unsentCsvNumbers(unsent), rangeNumbers(81, 200));
-        const auto m = QRegularExpression(QStringLiteral("^run (\\d+)$"), QRegularExpression::MultilineOption).match(r.out);
+        const auto m =
+            QRegularExpression(QStringLiteral("^run (\\d+)$"), QRegularExpression::MultilineOption).match(r.out);
         QVERIFY2(m.hasMatch(), qPrintable(r.out));
         const QString run = m.captured(1);
 
         FOp.reset();
         r = cli({"resume", run});
-        QCOMPARE(r.exitCode, 7);   // the uncertain rows are still waiting for the user's word
+        QCOMPARE(r.exitCode, 7);                      // the uncertain rows are still waiting for the user's word
         QCOMPARE(accepted(), rangeNumbers(1, 200));   // every number once
         r = cli({"runs"});
         QCOMPARE(r.exitCode, 0);
-        const QString line = r.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^") + run + QStringLiteral(" "))).value(0);
+        const QString line = r.out.split(QLatin1Char('\n'))
+                                 .filter(QRegularExpression(QStringLiteral("^") + run + QStringLiteral(" ")))
+                                 .value(0);
         QVERIFY2(line.simplified().contains(QStringLiteral("stopped 200 120 0 80 0 late")), qPrintable(r.out));
 
         r = cli({"resume", run, "--resend-uncertain"});
@@ -188,7 +193,10 @@ private slots:
         // Sent twice: exactly the batch that was reported uncertain, on the user's word.
         QCOMPARE(accepted(), rangeNumbers(1, 200) + rangeNumbers(1, 80));
         r = cli({"runs"});
-        QVERIFY(r.out.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^") + run + QStringLiteral(" "))).value(0).contains(QStringLiteral("finished")));
+        QVERIFY(r.out.split(QLatin1Char('\n'))
+                    .filter(QRegularExpression(QStringLiteral("^") + run + QStringLiteral(" ")))
+                    .value(0)
+                    .contains(QStringLiteral("finished")));
     }
 
     // SIGTERM and SIGHUP stop a send as Ctrl+C does: after the call under way, with the summary
@@ -226,7 +234,10 @@ private slots:
 
     // A stop during the sign-in before the first batch: the call under way ends, nothing is sent,
     // and the process ends as a stopped send does instead of being killed.
-    void stopDuringSignIn_data() { stopSignals_data(); }
+    void stopDuringSignIn_data()
+    {
+        stopSignals_data();
+    }
     void stopDuringSignIn()
     {
         QFETCH(int, signal);
@@ -257,8 +268,8 @@ private slots:
     void textFile_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("sent");     // the text the operator receives, or null
-        QTest::addColumn<QString>("refused");  // where the refusal points, or null
+        QTest::addColumn<QString>("sent");      // the text the operator receives, or null
+        QTest::addColumn<QString>("refused");   // where the refusal points, or null
         const QString persian = QStringLiteral("سلام\nدنیا 😀");
         auto utf16 = [](const QString& text, bool little) {
             QByteArray b = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
@@ -272,18 +283,30 @@ private slots:
         QTest::addRow("utf-8-bom") << "\xEF\xBB\xBF" + persian.toUtf8() << persian << QString();
         QTest::addRow("utf-16le-bom") << utf16(persian, true) << persian << QString();
         QTest::addRow("utf-16be-bom") << utf16(persian, false) << persian << QString();
-        QTest::addRow("invalid-utf-8") << QByteArray("ab\ncd\xFF") << QString() << "not valid UTF-8 at line 2, column 3";
-        QTest::addRow("windows-1256") << QByteArray("\xD3\xE1\xC7\xE3") << QString() << "not valid UTF-8 at line 1, column 1";
+        QTest::addRow("invalid-utf-8") << QByteArray("ab\ncd\xFF") << QString()
+                                       << "not valid UTF-8 at line 2, column 3";
+        QTest::addRow("windows-1256") << QByteArray("\xD3\xE1\xC7\xE3") << QString()
+                                      << "not valid UTF-8 at line 1, column 1";
         QTest::addRow("cut-utf-8") << QByteArray("\xD8") << QString() << "not valid UTF-8 at line 1, column 1";
-        QTest::addRow("nul") << QByteArray("ab\0c", 4) << QString() << "a NUL character, which no message can carry, at line 1, column 3";
-        QTest::addRow("control-character") << QByteArray("a\tb\r\nc\x01") << QString()
-                                           << "the control character U+0001, which no message can carry, at line 2, column 2";
-        QTest::addRow("utf-16-without-bom") << utf16(QStringLiteral("hi"), true).mid(2) << QString()
-                                            << "a NUL character, which no message can carry, at line 1, column 2 (a UTF-16 file";
-        QTest::addRow("utf-16-lone-surrogate") << QByteArray("\xFF\xFE" "a\0\n\0\x00\xD8" "b\0", 10) << QString()
-                                               << "not valid UTF-16 (a lone high surrogate) at line 2, column 1";
-        QTest::addRow("utf-16-odd-length") << QByteArray("\xFF\xFE" "a\0b", 5) << QString()
-                                           << "not valid UTF-16 (the file ends in half a character) at line 1, column 2";
+        QTest::addRow("nul") << QByteArray("ab\0c", 4) << QString()
+                             << "a NUL character, which no message can carry, at line 1, column 3";
+        QTest::addRow("control-character")
+            << QByteArray("a\tb\r\nc\x01") << QString()
+            << "the control character U+0001, which no message can carry, at line 2, column 2";
+        QTest::addRow("utf-16-without-bom")
+            << utf16(QStringLiteral("hi"), true).mid(2) << QString()
+            << "a NUL character, which no message can carry, at line 1, column 2 (a UTF-16 file";
+        QTest::addRow("utf-16-lone-surrogate")
+            << QByteArray("\xFF\xFE"
+                          "a\0\n\0\x00\xD8"
+                          "b\0",
+                          10)
+            << QString() << "not valid UTF-16 (a lone high surrogate) at line 2, column 1";
+        QTest::addRow("utf-16-odd-length")
+            << QByteArray("\xFF\xFE"
+                          "a\0b",
+                          5)
+            << QString() << "not valid UTF-16 (the file ends in half a character) at line 1, column 2";
     }
     void textFile()
     {
@@ -310,10 +333,10 @@ private slots:
 
     void noCreditOnTheSecondBatch()
     {
-        QVERIFY(FOp.setAccount(User, Password, 8000)); // 80 one-part Latin messages
+        QVERIFY(FOp.setAccount(User, Password, 8000));   // 80 one-part Latin messages
         const QString unsent = FDir.filePath(QStringLiteral("unsent.csv"));
-        const Run r = cli({"send", "range", "9120000001", "9120000200", "--text", "Velmora test message", "--unsent",
-                           unsent});
+        const Run r = cli(
+            {"send", "range", "9120000001", "9120000200", "--text", "Velmora test message", "--unsent", unsent});
         QCOMPARE(r.exitCode, 3);
         QCOMPARE(accepted(), rangeNumbers(1, 80));
         QCOMPARE(unsentCsvNumbers(unsent), rangeNumbers(81, 200));

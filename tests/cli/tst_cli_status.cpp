@@ -16,7 +16,7 @@ const QString Password = QStringLiteral("status pass 1");
 
 using Run = CliRun;
 
-} // namespace
+}   // namespace
 
 class TestCliStatus final : public QObject
 {
@@ -62,9 +62,12 @@ private Q_SLOTS:
         QVERIFY2(r.out.contains(QRegularExpression(QStringLiteral("^Delivered +479  رسیده به گوشی$"),
                                                    QRegularExpression::MultilineOption)),
                  qPrintable(r.out));
-        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("^Failed +20  نرسیده$"), QRegularExpression::MultilineOption)));
-        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("^Expired +1  "), QRegularExpression::MultilineOption)));
-        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("^pending +0$"), QRegularExpression::MultilineOption)));
+        QVERIFY(r.out.contains(
+            QRegularExpression(QStringLiteral("^Failed +20  نرسیده$"), QRegularExpression::MultilineOption)));
+        QVERIFY(
+            r.out.contains(QRegularExpression(QStringLiteral("^Expired +1  "), QRegularExpression::MultilineOption)));
+        QVERIFY(
+            r.out.contains(QRegularExpression(QStringLiteral("^pending +0$"), QRegularExpression::MultilineOption)));
         QFile f(csv);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -86,8 +89,10 @@ private Q_SLOTS:
         FOp.setSwitches({{"status_advance_ms", 120000}});   // time passes at the operator
         const Run r = finish(*p);
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
-        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("^pending +0$"), QRegularExpression::MultilineOption)));
-        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("^Failed +20  "), QRegularExpression::MultilineOption)));
+        QVERIFY(
+            r.out.contains(QRegularExpression(QStringLiteral("^pending +0$"), QRegularExpression::MultilineOption)));
+        QVERIFY(
+            r.out.contains(QRegularExpression(QStringLiteral("^Failed +20  "), QRegularExpression::MultilineOption)));
     }
 
     void badAnswers_data()
@@ -110,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(QStringLiteral("statuses known before are kept")), qPrintable(r.err));
         // What was known stays known.
-        QVERIFY(r.out.contains(QRegularExpression(QStringLiteral("^Failed +20  "), QRegularExpression::MultilineOption)));
+        QVERIFY(
+            r.out.contains(QRegularExpression(QStringLiteral("^Failed +20  "), QRegularExpression::MultilineOption)));
     }
 
     void badInput_data()

@@ -20,7 +20,7 @@
 namespace {
 constexpr int kStartTimeoutMs = 15000;
 constexpr int kAdminTimeoutMs = 10000;
-}
+}   // namespace
 
 OperatorProcess::OperatorProcess() = default;
 
@@ -37,8 +37,10 @@ QString OperatorProcess::dataDir() const
 bool OperatorProcess::isRunning() const
 {
     if (FRemoteId)
-        return const_cast<OperatorProcess*>(this)->launcherCall(QStringLiteral("state"), {})
-            .value(QStringLiteral("running")).toBool();
+        return const_cast<OperatorProcess*>(this)
+            ->launcherCall(QStringLiteral("state"), {})
+            .value(QStringLiteral("running"))
+            .toBool();
     return FProcess && FProcess->state() == QProcess::Running;
 }
 
@@ -93,8 +95,9 @@ bool OperatorProcess::launch(const QStringList& extraArgs, int port)
     }
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::SeparateChannels);
-    FProcess->start(program, QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
-                                         FData->path()} + extraArgs);
+    FProcess->start(
+        program, QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"), FData->path()}
+                     + extraArgs);
     if (!FProcess->waitForStarted(kStartTimeoutMs)) {
         FError = QStringLiteral("velmora-operator did not start: %1").arg(FProcess->errorString());
         return false;
@@ -136,8 +139,8 @@ QString unixPath(const QString& path)
 {
 #ifdef Q_OS_WIN
     using ToUnix = char*(CDECL*)(LPCWSTR);
-    const auto toUnix =
-        reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
     if (toUnix) {
         const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
         if (char* unix = toUnix(native.c_str())) {
@@ -149,7 +152,7 @@ QString unixPath(const QString& path)
 #endif
     return path;
 }
-}
+}   // namespace
 
 QJsonObject OperatorProcess::launcherCall(const QString& path, const QJsonObject& body)
 {
@@ -177,10 +180,10 @@ QJsonObject OperatorProcess::launcherCall(const QString& path, const QJsonObject
 
 bool OperatorProcess::launchRemote(const QStringList& extraArgs, int port)
 {
-    const QJsonObject answer = launcherCall(
-        QStringLiteral("start"), QJsonObject{{QStringLiteral("args"), QJsonArray::fromStringList(extraArgs)},
-                                             {QStringLiteral("port"), port},
-                                             {QStringLiteral("data"), unixPath(FData->path())}});
+    const QJsonObject answer = launcherCall(QStringLiteral("start"),
+                                            QJsonObject{{QStringLiteral("args"), QJsonArray::fromStringList(extraArgs)},
+                                                        {QStringLiteral("port"), port},
+                                                        {QStringLiteral("data"), unixPath(FData->path())}});
     if (!answer.contains(QStringLiteral("id")))
         return false;
     FRemoteId = answer.value(QStringLiteral("id")).toInt();

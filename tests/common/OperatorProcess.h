@@ -47,15 +47,15 @@ public:
     AppSettings settings() const;
 
     // Admin endpoint. Each call waits at most 10 s; failures return an empty value and set lastError().
-    QJsonObject setSwitches(const QJsonObject& switches);      // partial update, see the operator's --help
-    bool reset();                                              // switches off, recorded requests cleared
+    QJsonObject setSwitches(const QJsonObject& switches);   // partial update, see the operator's --help
+    bool reset();                                           // switches off, recorded requests cleared
     // Creates or updates an account (active unless told otherwise).
     bool setAccount(const QString& user, const QString& password, qint64 credit, bool active = true);
-    bool setAccountFields(const QJsonObject& fields);          // {"user": ..., "credit": ..., "active": ...}
+    bool setAccountFields(const QJsonObject& fields);   // {"user": ..., "credit": ..., "active": ...}
     QJsonObject account(const QString& user);
     QJsonArray sent(const QString& user = {}, qint64 afterId = 0);   // every accepted message, oldest first
-    QJsonArray requests();                                     // the last SOAP requests, oldest first
-    QJsonArray table(const QString& name);                     // "opinions", "recoveries", "regional", "news"
+    QJsonArray requests();                                           // the last SOAP requests, oldest first
+    QJsonArray table(const QString& name);                           // "opinions", "recoveries", "regional", "news"
     bool addNews(const QString& title, const QString& text);
 
     // A raw admin call: GET when body is null, else POST of the JSON object.

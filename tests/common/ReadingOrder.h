@@ -30,7 +30,10 @@ inline QString describeStop(QWidget* w, QWidget* area)
     const QRect r(w->mapTo(area, QPoint()), w->size());
     return QStringLiteral("%1 %2 (%3,%4 %5x%6)")
         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
-        .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
 }
 
 // Reading order right to left, top to bottom: each stop is on a line below the one before, or on
@@ -49,7 +52,7 @@ inline QString outOfReadingOrder(QWidget* area)
             for (QWidget* w : stops)
                 order << describeStop(w, area);
             return describeStop(stops[i - 1], area) + QStringLiteral(" -> ") + describeStop(stops[i], area)
-                + QStringLiteral("\n  ") + order.join(QStringLiteral("\n  "));
+                   + QStringLiteral("\n  ") + order.join(QStringLiteral("\n  "));
         }
     }
     return {};

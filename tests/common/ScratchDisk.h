@@ -25,7 +25,8 @@ public:
 
     bool mountTmpfs(qint64 bytes)
     {
-        FMounted = runTool(QStringLiteral("mount"), {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(bytes), "tmpfs", path()});
+        FMounted = runTool(QStringLiteral("mount"),
+                           {"-t", "tmpfs", "-o", QStringLiteral("size=%1").arg(bytes), "tmpfs", path()});
         return FMounted;
     }
     // ext4 without a journal of its own, so that after an error it mounts again as it was.
@@ -64,8 +65,7 @@ public:
             return false;
         for (const qsizetype size : {qsizetype(1) << 20, qsizetype(4096), qsizetype(1)}) {
             const QByteArray chunk(size, 'x');
-            while (filler.write(chunk) == chunk.size()) {
-            }
+            while (filler.write(chunk) == chunk.size()) {}
         }
         return filler.size() > 0;
     }
@@ -89,4 +89,3 @@ private:
     QString FImage;
     bool FMounted = false;
 };
-

@@ -37,12 +37,18 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("text");
-        QTest::addRow("plain") << "1200" << "1,200 تومان";
-        QTest::addRow("persian-digits") << "۱۲۰۰" << "1,200 تومان";
-        QTest::addRow("already-grouped") << "1,200" << "1,200 تومان";
-        QTest::addRow("decimal") << " 12.5 " << "12.5 تومان";
-        QTest::addRow("not-a-number") << "نامشخص" << "نامشخص تومان";
-        QTest::addRow("empty") << "" << " تومان";
+        QTest::addRow("plain") << "1200"
+                               << "1,200 تومان";
+        QTest::addRow("persian-digits") << "۱۲۰۰"
+                                        << "1,200 تومان";
+        QTest::addRow("already-grouped") << "1,200"
+                                         << "1,200 تومان";
+        QTest::addRow("decimal") << " 12.5 "
+                                 << "12.5 تومان";
+        QTest::addRow("not-a-number") << "نامشخص"
+                                      << "نامشخص تومان";
+        QTest::addRow("empty") << ""
+                               << " تومان";
     }
 
     void serviceTexts()

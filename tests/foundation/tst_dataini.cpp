@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QFileInfo>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -49,7 +48,7 @@ private slots:
     {
         QCOMPARE(IniReadString(QStringLiteral("UserInfo"), QStringLiteral("Username")), QString());
         QCOMPARE(IniReadBool(QStringLiteral("UserInfo"), QStringLiteral("SaveParams")), false);
-        QVERIFY(!QFile::exists(dataIniPath())); // reading creates nothing
+        QVERIFY(!QFile::exists(dataIniPath()));   // reading creates nothing
     }
 
     void roundTrips()
@@ -118,10 +117,12 @@ private slots:
         QVERIFY(!stored.contains(password));
         QVERIFY(!stored.contains(QStringLiteral("p@ss")));
         QCOMPARE(unprotectSecret(stored), std::optional<QString>(password));
-        QVERIFY(protectSecret(password) != stored); // fresh nonce each time
+        QVERIFY(protectSecret(password) != stored);   // fresh nonce each time
         if (!secretsUseKeyFile())
             return;
-        struct stat st {};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(secretKeyFilePath()).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
@@ -168,7 +169,9 @@ private slots:
         const QString sealed = protectSecret(QStringLiteral("secret"));
         QVERIFY(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         QCOMPARE(unprotectSecret(sealed), std::optional<QString>(QStringLiteral("secret")));
-        struct stat st {};
+        struct stat st
+        {
+        };
         QCOMPARE(::stat(QFile::encodeName(key).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
         const QString warning = takeSecretKeyWarning();
@@ -202,7 +205,8 @@ private slots:
         QTest::addRow("empty") << "" << int(SecretForm::Empty);
         QTest::addRow("plain") << "secret" << int(SecretForm::Plain);
         QTest::addRow("plain-looking-like-base64") << "c2VjcmV0" << int(SecretForm::Plain);
-        QTest::addRow("protected-marker") << QString::fromLatin1(ProtectedSecretMarker) + "AAAA" << int(SecretForm::Protected);
+        QTest::addRow("protected-marker")
+            << QString::fromLatin1(ProtectedSecretMarker) + "AAAA" << int(SecretForm::Protected);
     }
     void plainTold()
     {
@@ -270,9 +274,12 @@ private slots:
     {
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("read");
-        QTest::addRow("without") << "https://sms.example/site" << "https://sms.example/site/";
-        QTest::addRow("host only") << "https://sms.example" << "https://sms.example/";
-        QTest::addRow("with") << "https://sms.example/" << "https://sms.example/";
+        QTest::addRow("without") << "https://sms.example/site"
+                                 << "https://sms.example/site/";
+        QTest::addRow("host only") << "https://sms.example"
+                                   << "https://sms.example/";
+        QTest::addRow("with") << "https://sms.example/"
+                              << "https://sms.example/";
     }
     void siteUrlEndsWithSlash()
     {
@@ -298,20 +305,23 @@ private slots:
         QTest::addColumn<QString>("statement");
         const QString def = AppSettings::defaults().MainServiceUrl;
         const QString defStatement = AppSettings::defaults().MakerStatement;
-        QTest::addRow("neither") << "" << "" << def << 60000 << defStatement;
+        QTest::addRow("neither") << ""
+                                 << "" << def << 60000 << defStatement;
         QTest::addRow("system-only")
-            << "" << "[Deployment]\nMainServiceUrl=https://sys/S.asmx\nServiceTimeoutMs=5000\nMakerStatement=a\\nb\n"
+            << ""
+            << "[Deployment]\nMainServiceUrl=https://sys/S.asmx\nServiceTimeoutMs=5000\nMakerStatement=a\\nb\n"
             << "https://sys/S.asmx" << 5000 << "a\nb";
         QTest::addRow("user-wins-key-by-key")
             << "[deployment]\nmainserviceurl=https://user/S.asmx\n"
             << "[Deployment]\nMainServiceUrl=https://sys/S.asmx\nServiceTimeoutMs=5000\n"
             << "https://user/S.asmx" << 5000 << defStatement;
-        QTest::addRow("bad-user-timeout-falls-through")
-            << "[Deployment]\nServiceTimeoutMs=soon\n" << "[Deployment]\nServiceTimeoutMs=5000\n" << def << 5000
-            << defStatement;
+        QTest::addRow("bad-user-timeout-falls-through") << "[Deployment]\nServiceTimeoutMs=soon\n"
+                                                        << "[Deployment]\nServiceTimeoutMs=5000\n"
+                                                        << def << 5000 << defStatement;
         QTest::addRow("commented-and-other-section")
-            << "" << "[Deployment]\n;MainServiceUrl=https://sys/S.asmx\n[Other]\nServiceTimeoutMs=5000\n" << def << 60000
-            << defStatement;
+            << ""
+            << "[Deployment]\n;MainServiceUrl=https://sys/S.asmx\n[Other]\nServiceTimeoutMs=5000\n"
+            << def << 60000 << defStatement;
     }
     void settingsLayers()
     {
@@ -356,12 +366,14 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
 #ifdef Q_OS_WIN
-        const QString perUser = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + QStringLiteral("/Velmora/");
+        const QString perUser = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"))
+                                + QStringLiteral("/Velmora/");
         const QString programFiles = QDir::fromNativeSeparators(qEnvironmentVariable("ProgramFiles"));
         QCOMPARE(defaultAppDir(programFiles + QStringLiteral("/Velmora")), perUser);
         QCOMPARE(defaultAppDir(programFiles.toUpper() + QStringLiteral("\\Velmora\\bin")), perUser);
 #else
-        const QString perUser = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Velmora/");
+        const QString perUser = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                + QStringLiteral("/Velmora/");
         QCOMPARE(defaultAppDir(QStringLiteral("/usr/bin")), perUser);
         QCOMPARE(defaultAppDir(QStringLiteral("/usr/local/bin")), perUser);
 #endif

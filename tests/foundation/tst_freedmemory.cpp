@@ -16,7 +16,7 @@ long RssKb()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
 }
-} // namespace
+}   // namespace
 
 class TestFreedMemory final : public QObject
 {

@@ -75,7 +75,7 @@ SentRequest parseSent(const QString& body)
     return r;
 }
 
-} // namespace
+}   // namespace
 
 class TestSoapBinding : public QObject
 {
@@ -114,25 +114,31 @@ private slots:
         QTest::addColumn<bool>("utility");
         QTest::addRow("UserLogIn") << "UserLogIn" << QStringList{"UserName", "Password", "Description"} << false;
         QTest::addRow("GetUserInfo") << "GetUserInfo"
-                                     << QStringList{"UserName", "Password", "InternetLineNumber", "LastConnect",
-                                                    "RegisterDate", "AppChargeDate", "Shared", "FarsiSMSPrice",
-                                                    "EnglishSMSPrice", "SendedSMSCount", "RecivedSMSCount"}
+                                     << QStringList{"UserName",       "Password",       "InternetLineNumber",
+                                                    "LastConnect",    "RegisterDate",   "AppChargeDate",
+                                                    "Shared",         "FarsiSMSPrice",  "EnglishSMSPrice",
+                                                    "SendedSMSCount", "RecivedSMSCount"}
                                      << false;
-        QTest::addRow("SendBulkSMS") << "SendBulkSMS" << QStringList{"UserName", "Password", "MobNum", "SMS", "Error"} << false;
+        QTest::addRow("SendBulkSMS") << "SendBulkSMS" << QStringList{"UserName", "Password", "MobNum", "SMS", "Error"}
+                                     << false;
         QTest::addRow("HagigiRegisterNewUser")
             << "HagigiRegisterNewUser"
-            << QStringList{"FName", "LName", "BDate", "CodeMelli", "EMail", "Mobile", "CityCode", "Tel", "Fax", "Sex",
-                           "Ostan", "City", "Address", "CodePosti", "job", "JobTitle", "UserName", "Password"}
+            << QStringList{"FName",    "LName",     "BDate", "CodeMelli", "EMail",    "Mobile",
+                           "CityCode", "Tel",       "Fax",   "Sex",       "Ostan",    "City",
+                           "Address",  "CodePosti", "job",   "JobTitle",  "UserName", "Password"}
             << false;
         QTest::addRow("HogogiRegisterNewUser")
-            << "HogogiRegisterNewUser"
-            << QStringList{"FName", "LName", "BDate", "EMail", "Mobile", "Sex", "CompanyName", "CompanyJob",
-                           "CompanyRegNumber", "WebSite", "CityCode", "Tel", "Fax", "Ostan", "City", "Address",
-                           "CodePosti", "UserName", "Password"}
+            << "HogogiRegisterNewUser" << QStringList{"FName",       "LName",      "BDate",
+                                                      "EMail",       "Mobile",     "Sex",
+                                                      "CompanyName", "CompanyJob", "CompanyRegNumber",
+                                                      "WebSite",     "CityCode",   "Tel",
+                                                      "Fax",         "Ostan",      "City",
+                                                      "Address",     "CodePosti",  "UserName",
+                                                      "Password"}
             << false;
-        QTest::addRow("SendSMSCodePosti") << "SendSMSCodePosti"
-                                          << QStringList{"Username", "SMSCount", "SMSText", "CodePosti", "City", "Ostan"}
-                                          << true;
+        QTest::addRow("SendSMSCodePosti")
+            << "SendSMSCodePosti" << QStringList{"Username", "SMSCount", "SMSText", "CodePosti", "City", "Ostan"}
+            << true;
         QTest::addRow("GetActiveProgrammVersion") << "GetActiveProgrammVersion" << QStringList{} << true;
     }
 
@@ -156,8 +162,8 @@ private slots:
             main->HagigiRegisterNewUser("f", "l", "1981/3/21", "x", "e@x", "0912", "021", "1", "2", 1, "o", "c", "a",
                                         "p", "j", "jt", "u", "p");
         else if (operation == QLatin1String("HogogiRegisterNewUser"))
-            main->HogogiRegisterNewUser("f", "l", "1981/3/21", "e@x", "0912", 0, "cn", "cj", "cr", "w", "021", "1",
-                                        "2", "o", "c", "a", "p", "u", "p");
+            main->HogogiRegisterNewUser("f", "l", "1981/3/21", "e@x", "0912", 0, "cn", "cj", "cr", "w", "021", "1", "2",
+                                        "o", "c", "a", "p", "u", "p");
         else if (operation == QLatin1String("SendSMSCodePosti"))
             util->SendSMSCodePosti(FUser, 12, "t", "12345", "c", "o");
         else
@@ -248,8 +254,9 @@ private slots:
 
     void singleChildOfAnyName()
     {
-        FOp.setSwitches({{"result_name", QJsonObject{{"GetActiveProgrammVersion", "Whatever"}, {"GetRemainingCredit", "X"}}},
-                         {"version", 20111017}});
+        FOp.setSwitches(
+            {{"result_name", QJsonObject{{"GetActiveProgrammVersion", "Whatever"}, {"GetRemainingCredit", "X"}}},
+             {"version", 20111017}});
         QCOMPARE(GetUtilityServiceSoap()->GetActiveProgrammVersion(), 20111017);
         QCOMPARE(GetServiceSoap()->GetRemainingCredit(FUser, FPass), 100000);
     }
@@ -264,15 +271,16 @@ private slots:
         QTest::addColumn<bool>("mayHaveArrived");
         // What the detail (the command line's and the windows' technical reason) says happened.
         QTest::addColumn<QString>("says");
-        QTest::addRow("soap-fault") << QJsonObject{{"fault_next", 1}, {"fault_text", "boom"}} << int(ServiceError::Kind::Fault)
-                                    << false << "boom";
+        QTest::addRow("soap-fault") << QJsonObject{{"fault_next", 1}, {"fault_text", "boom"}}
+                                    << int(ServiceError::Kind::Fault) << false << "boom";
         QTest::addRow("dropped") << QJsonObject{{"drop_next", 1}} << int(ServiceError::Kind::Network) << true
                                  << "was closed before an answer came";
-        QTest::addRow("http-503") << QJsonObject{{"http_error_next", 1}, {"http_status", 503}} << int(ServiceError::Kind::Http)
-                                  << false << "503";
+        QTest::addRow("http-503") << QJsonObject{{"http_error_next", 1}, {"http_status", 503}}
+                                  << int(ServiceError::Kind::Http) << false << "503";
         QTest::addRow("http-504 from a gateway") << QJsonObject{{"http_error_next", 1}, {"http_status", 504}}
                                                  << int(ServiceError::Kind::Http) << true << "504";
-        QTest::addRow("unreadable") << QJsonObject{{"garbage_next", 1}} << int(ServiceError::Kind::BadReply) << true << "";
+        QTest::addRow("unreadable") << QJsonObject{{"garbage_next", 1}} << int(ServiceError::Kind::BadReply) << true
+                                    << "";
         QTest::addRow("timeout") << QJsonObject{{"latency_ms", 3000}} << int(ServiceError::Kind::Timeout) << true
                                  << "within 400 ms (time-out)";
     }
@@ -294,7 +302,8 @@ private slots:
         } catch (const ServiceError& e) {
             QCOMPARE(int(e.kind()), kind);
             QCOMPARE(e.mayHaveArrived(), mayHaveArrived);
-            QVERIFY2(e.detail().contains(says) && !e.detail().contains(QStringLiteral("Unknown error")), qPrintable(e.detail()));
+            QVERIFY2(e.detail().contains(says) && !e.detail().contains(QStringLiteral("Unknown error")),
+                     qPrintable(e.detail()));
             if (e.kind() == ServiceError::Kind::Fault)
                 QCOMPARE(e.detail(), QStringLiteral("boom"));
         }
@@ -524,7 +533,8 @@ private slots:
             GetServiceSoap()->UserLogIn(FUser, FPass, d);
             QFAIL("an untrusted certificate was accepted");
         } catch (const ServiceError& e) {
-            QVERIFY2(e.kind() == ServiceError::Kind::Tls || e.kind() == ServiceError::Kind::Network, qPrintable(e.detail()));
+            QVERIFY2(e.kind() == ServiceError::Kind::Tls || e.kind() == ServiceError::Kind::Network,
+                     qPrintable(e.detail()));
             QVERIFY(!e.mayHaveArrived());   // refused before the request went out
             // The reason a user can act on, not only "handshake failed".
             QVERIFY2(e.detail().contains(QLatin1String("self-signed"), Qt::CaseInsensitive), qPrintable(e.detail()));

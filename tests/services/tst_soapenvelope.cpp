@@ -11,13 +11,14 @@ namespace {
 
 QByteArray envelope(const QString& body)
 {
-    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\""
-                           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>")
+    return (QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\""
+                " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>")
             + body + QStringLiteral("</soap:Body></soap:Envelope>"))
         .toUtf8();
 }
 
-} // namespace
+}   // namespace
 
 class TestSoapEnvelope : public QObject
 {
@@ -37,7 +38,8 @@ private slots:
         w.add(QStringLiteral("Empty"), QStringList{});
         w.add(QStringLiteral("Sex"), 1);
         const QByteArray xml = w.finish();
-        QVERIFY(xml.contains("<SendBulkSMS xmlns=\"http://tempuri.org/\"><MobNum><string>1</string><string>&lt;2&amp;&gt;</string></MobNum>"));
+        QVERIFY(xml.contains(
+            "<SendBulkSMS xmlns=\"http://tempuri.org/\"><MobNum><string>1</string><string>&lt;2&amp;&gt;</string></MobNum>"));
         QVERIFY(xml.contains("<Empty></Empty>") || xml.contains("<Empty/>"));
         QVERIFY(xml.contains("<Sex>1</Sex>"));
     }
@@ -45,14 +47,17 @@ private slots:
     void replies_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("kind");     // -1: read
+        QTest::addColumn<int>("kind");   // -1: read
         QTest::addColumn<QString>("message");
-        QTest::addRow("fault-1.2") << envelope("<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
-                                               "<soap:Reason><soap:Text xml:lang=\"en\">Down</soap:Text></soap:Reason></soap:Fault>")
+        QTest::addRow("fault-1.2") << envelope(
+            "<soap:Fault><soap:Code><soap:Value>soap:Receiver</soap:Value></soap:Code>"
+            "<soap:Reason><soap:Text xml:lang=\"en\">Down</soap:Text></soap:Reason></soap:Fault>")
                                    << int(ServiceError::Kind::Fault) << "Down";
-        QTest::addRow("fault-1.1") << envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Old</faultstring></soap:Fault>")
+        QTest::addRow("fault-1.1") << envelope(
+            "<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Old</faultstring></soap:Fault>")
                                    << int(ServiceError::Kind::Fault) << "Old";
-        QTest::addRow("wrong-response") << envelope("<OtherResponse xmlns=\"x\"/>") << int(ServiceError::Kind::BadReply) << "";
+        QTest::addRow("wrong-response") << envelope("<OtherResponse xmlns=\"x\"/>") << int(ServiceError::Kind::BadReply)
+                                        << "";
         QTest::addRow("not-xml") << QByteArray("<html><body>gateway") << int(ServiceError::Kind::BadReply) << "";
         QTest::addRow("empty") << QByteArray() << int(ServiceError::Kind::BadReply) << "";
         QTest::addRow("dtd") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE e [<!ENTITY a \"aaaa\">]>")
@@ -63,11 +68,14 @@ private slots:
         // Nesting that once overflowed the stack (100,000 levels, 1.7 MB), in a result, an array
         // item and a fault.
         const QString open = QStringLiteral("<a>").repeated(100000), close = QStringLiteral("</a>").repeated(100000);
-        QTest::addRow("nested-result") << envelope("<OpResponse><OpResult>" + open + "1" + close + "</OpResult></OpResponse>")
+        QTest::addRow("nested-result") << envelope("<OpResponse><OpResult>" + open + "1" + close
+                                                   + "</OpResult></OpResponse>")
                                        << int(ServiceError::Kind::BadReply) << "";
-        QTest::addRow("nested-item") << envelope("<OpResponse><OpResult><string>" + open + close + "</string></OpResult></OpResponse>")
+        QTest::addRow("nested-item") << envelope("<OpResponse><OpResult><string>" + open + close
+                                                 + "</string></OpResult></OpResponse>")
                                      << int(ServiceError::Kind::BadReply) << "";
-        QTest::addRow("nested-fault") << envelope("<soap:Fault><soap:Detail>" + open + close + "</soap:Detail></soap:Fault>")
+        QTest::addRow("nested-fault") << envelope("<soap:Fault><soap:Detail>" + open + close
+                                                  + "</soap:Detail></soap:Fault>")
                                       << int(ServiceError::Kind::BadReply) << "";
         QTest::addRow("ok") << envelope("<OpResponse xmlns=\"x\"><OpResult><string>a</string><string/></OpResult>"
                                         "<Error xsi:nil=\"true\"/></OpResponse>")
@@ -131,8 +139,10 @@ private slots:
         const WsdlBinding b = parseWsdlBinding(wsdl, QStringLiteral("Service"), QStringLiteral("ServiceSoap12"));
         QCOMPARE(b.endpoint, QStringLiteral("http://h/Service.asmx"));
         QCOMPARE(b.targetNamespace, QStringLiteral("http://tempuri.org/"));
-        QVERIFY_THROWS_EXCEPTION(ServiceError, parseWsdlBinding(wsdl, QStringLiteral("Service"), QStringLiteral("ServiceSoap")));
-        QVERIFY_THROWS_EXCEPTION(ServiceError, parseWsdlBinding(wsdl, QStringLiteral("UtilityService"), QStringLiteral("UtilityServiceSoap12")));
+        QVERIFY_THROWS_EXCEPTION(ServiceError,
+                                 parseWsdlBinding(wsdl, QStringLiteral("Service"), QStringLiteral("ServiceSoap")));
+        QVERIFY_THROWS_EXCEPTION(ServiceError, parseWsdlBinding(wsdl, QStringLiteral("UtilityService"),
+                                                                QStringLiteral("UtilityServiceSoap12")));
     }
 };
 

@@ -29,7 +29,7 @@ int answerWithKey(int buttons, Qt::Key key)
     return MessageDlgFa(QStringLiteral("متن"), mtConfirmation, buttons);
 }
 
-} // namespace
+}   // namespace
 
 class TestMessageDlg final : public QObject
 {
@@ -66,9 +66,8 @@ private slots:
         QTest::addRow("ok-4") << 4 << QStringList{"قبول"};
         QTest::addRow("yes-no-3") << 3 << QStringList{"بلي", "خير"};
         QTest::addRow("yes-no-cancel-11") << 11 << QStringList{"بلي", "خير", "لغو"};
-        QTest::addRow("the-rest") << (0xFFF & ~0xF)
-                                  << QStringList{"صرف نظر", "دوباره", "چشم پوشي", "همه", "خير براي همه",
-                                                 "بلي براي همه", "تائيد", "تائيد"};
+        QTest::addRow("the-rest") << (0xFFF & ~0xF) << QStringList{"صرف نظر",      "دوباره",       "چشم پوشي", "همه",
+                                                                   "خير براي همه", "بلي براي همه", "تائيد",    "تائيد"};
     }
     void buttonSets()
     {

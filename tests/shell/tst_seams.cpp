@@ -22,11 +22,7 @@ namespace {
 class FileError : public VelmoraError
 {
 public:
-    FileError(const QString& text, const QString& detail)
-        : VelmoraError(text, detail)
-    {
-        showDetail();
-    }
+    FileError(const QString& text, const QString& detail) : VelmoraError(text, detail) { showDetail(); }
 };
 
 struct Shown
@@ -37,7 +33,7 @@ struct Shown
     bool OnWindowThread = false;
 };
 
-} // namespace
+}   // namespace
 
 // The program's application object and the shell's "Open" of an address.
 class TestSeams final : public QObject
@@ -182,7 +178,8 @@ private slots:
         QVERIFY(runServiceCall(nullptr, [] {}));
         QVERIFY(FShown.isEmpty());
         QVERIFY(!runServiceCall(nullptr, [] { throw VelmoraError(QString(), QStringLiteral("timed out")); }));
-        QVERIFY(!runServiceCall(nullptr, [] { throw 42; }, QStringLiteral("خطای ورود")));
+        QVERIFY(!runServiceCall(
+            nullptr, [] { throw 42; }, QStringLiteral("خطای ورود")));
         QCOMPARE(FShown.size(), 2);
         QCOMPARE(FShown[0].Text, connectionErrorText());
         QCOMPARE(FShown[0].Kind, int(mtError));

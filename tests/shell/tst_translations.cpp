@@ -12,9 +12,9 @@
 #include <QFileDialog>
 #include <QGlyphRun>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTreeView>
 
@@ -52,7 +52,7 @@ QStringList partsFromLeft(const QString& shown, const QFont& font)
     return parts;
 }
 
-} // namespace
+}   // namespace
 
 class tst_Translations final : public QObject
 {
@@ -107,7 +107,7 @@ private Q_SLOTS:
             const QModelIndex name = model->index(row, 0, details->rootIndex());
             const QString type = model->index(row, 2, details->rootIndex()).data().toString();
             QCOMPARE(type, name.data().toString() == QStringLiteral("lists") ? QStringLiteral("پوشه")
-                                                                              : QStringLiteral("پرونده VDC"));
+                                                                             : QStringLiteral("پرونده VDC"));
             // The date and the time stand in their own order, from the left.
             const QVariant date = model->index(row, 3, details->rootIndex()).data();
             auto* delegate = qobject_cast<QStyledItemDelegate*>(details->itemDelegateForColumn(3));

@@ -22,7 +22,7 @@ bool Near(QColor a, QColor b, int tolerance = 40)
            && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
-} // namespace
+}   // namespace
 
 class TestCharts : public QObject
 {
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(chart.values(), (QList<qint64>{0, 0, 40}));
         QCOMPARE(chart.valueAxisLabels(), (QStringList{"0", "20", "40"}));
         const QImage image = Render(chart);
-        QVERIFY(Near(image.pixelColor(290, 30), fill));    // high at the right
+        QVERIFY(Near(image.pixelColor(290, 30), fill));        // high at the right
         QVERIFY(Near(image.pixelColor(120, 30), Qt::white));   // nothing up at the left
         chart.appendValue(700);
         QCOMPARE(chart.valueAxisLabels(), (QStringList{"0", "500", "1000"}));
@@ -94,16 +94,17 @@ private slots:
         pie.setLayoutDirection(Qt::RightToLeft);
         pie.resize(400, 240);
         const QColor red(0xd0, 0x36, 0x36), green(0x2e, 0x9d, 0x4f), grey(0x6b, 0x6b, 0x6b);
-        pie.setSlices({{QStringLiteral("ارسال نشده : 3"), 3, red}, {QStringLiteral("رسیده : 1"), 1, green},
+        pie.setSlices({{QStringLiteral("ارسال نشده : 3"), 3, red},
+                       {QStringLiteral("رسیده : 1"), 1, green},
                        {QStringLiteral("پیدا نشد : 0"), 0, grey}});
         QVERIFY(pie.legendRect().left() > pie.pieRect().right());
         const QImage image = Render(pie);
         const QPoint c = pie.pieRect().center();
         const int r = pie.pieRect().width() / 4;
-        QVERIFY(Near(image.pixelColor(c + QPoint(r, -r)), red, 10));     // upper right: the first slice
+        QVERIFY(Near(image.pixelColor(c + QPoint(r, -r)), red, 10));   // upper right: the first slice
         QVERIFY(Near(image.pixelColor(c + QPoint(r, r)), red, 10));
         QVERIFY(Near(image.pixelColor(c + QPoint(-r, r)), red, 10));
-        QVERIFY(Near(image.pixelColor(c + QPoint(-r, -r)), green, 10));  // the last quarter
+        QVERIFY(Near(image.pixelColor(c + QPoint(-r, -r)), green, 10));   // the last quarter
         pie.setLayoutDirection(Qt::LeftToRight);
         QVERIFY(pie.legendRect().right() < pie.pieRect().left());
     }

@@ -1,5 +1,5 @@
-#include "widgets/NumberFormat.h"
 #include "widgets/CapacityBar.h"
+#include "widgets/NumberFormat.h"
 #include "widgets/RoundGauge.h"
 
 #include <QTest>
@@ -25,8 +25,7 @@ private Q_SLOTS:
         QTest::addRow("string-conversion-kept") << QStringLiteral("%s %n %.0f") << 7.0 << QStringLiteral("%s %n 7");
         QTest::addRow("dangling") << QStringLiteral("x %") << 7.0 << QStringLiteral("x %");
         QTest::addRow("two-conversions") << QStringLiteral("%.0f/%.0f") << 9.0 << QStringLiteral("9/9");
-        QTest::addRow("huge-width-capped") << QStringLiteral("%99999999f") << 1.0
-                                           << QString::asprintf("%64f", 1.0);
+        QTest::addRow("huge-width-capped") << QStringLiteral("%99999999f") << 1.0 << QString::asprintf("%64f", 1.0);
     }
 
     void printfStyle()

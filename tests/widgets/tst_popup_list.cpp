@@ -69,7 +69,9 @@ private Q_SLOTS:
             QLabel* info = popup.infoLabel();
             if (text != huge)
                 QVERIFY2(info->height() >= info->heightForWidth(info->width()),
-                         qPrintable(QStringLiteral("%1 of %2 pixels shown").arg(info->height()).arg(info->heightForWidth(info->width()))));
+                         qPrintable(QStringLiteral("%1 of %2 pixels shown")
+                                        .arg(info->height())
+                                        .arg(info->heightForWidth(info->width()))));
             QVERIFY(avail.contains(popup.frameGeometry()));
             QVERIFY(popup.button()->geometry().bottom() < popup.height());
         }

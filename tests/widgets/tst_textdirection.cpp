@@ -34,7 +34,7 @@ QString withoutMarks(QString text)
     return text;
 }
 
-} // namespace
+}   // namespace
 
 class TestTextDirection final : public QObject
 {
@@ -61,7 +61,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(Qt::LayoutDirection, direction);
         QCOMPARE(textDirectionOf(text), direction);
-        QCOMPARE(textAlignmentOf(text), Qt::AlignAbsolute | (direction == Qt::LeftToRight ? Qt::AlignLeft : Qt::AlignRight));
+        QCOMPARE(textAlignmentOf(text),
+                 Qt::AlignAbsolute | (direction == Qt::LeftToRight ? Qt::AlignLeft : Qt::AlignRight));
     }
 
     // A text box follows its text as it is typed over, and reads back exactly what was typed.
@@ -71,10 +72,10 @@ private slots:
         box.setLayoutDirection(Qt::RightToLeft);
         followTextDirection(&box);
         QCOMPARE(box.document()->defaultTextOption().textDirection(), Qt::RightToLeft);
-        for (const auto& [text, direction] : {std::pair{QStringLiteral("Dear customer."), Qt::LeftToRight},
-                                              std::pair{QStringLiteral("سلام Ali."), Qt::RightToLeft},
-                                              std::pair{QStringLiteral("Ali: سلام"), Qt::LeftToRight},
-                                              std::pair{QString(), Qt::RightToLeft}}) {
+        for (const auto& [text, direction] :
+             {std::pair{QStringLiteral("Dear customer."), Qt::LeftToRight},
+              std::pair{QStringLiteral("سلام Ali."), Qt::RightToLeft},
+              std::pair{QStringLiteral("Ali: سلام"), Qt::LeftToRight}, std::pair{QString(), Qt::RightToLeft}}) {
             box.setPlainText(text);
             QCOMPARE(box.document()->defaultTextOption().textDirection(), direction);
             QCOMPARE(box.toPlainText(), text);
@@ -107,11 +108,21 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("reversedBefore");
-        QTest::addRow("telephone") << "تلفن : 021-00000000" << "021" << "00000000" << true;
-        QTest::addRow("second-on-a-line") << "تلفن : 021-00000000    فکس : 022-00000001" << "022" << "00000001" << true;
-        QTest::addRow("persian-digits") << "تلفن : ۰۲۱-۸۸۸۸" << "۰۲۱" << "۸۸۸۸" << true;
-        QTest::addRow("date") << "تاریخ : 1390/10/12" << "1390" << "12" << false;
-        QTest::addRow("lines") << "نشانی : تهران\nتلفن : 021-2222" << "021" << "2222" << true;
+        QTest::addRow("telephone") << "تلفن : 021-00000000"
+                                   << "021"
+                                   << "00000000" << true;
+        QTest::addRow("second-on-a-line") << "تلفن : 021-00000000    فکس : 022-00000001"
+                                          << "022"
+                                          << "00000001" << true;
+        QTest::addRow("persian-digits") << "تلفن : ۰۲۱-۸۸۸۸"
+                                        << "۰۲۱"
+                                        << "۸۸۸۸" << true;
+        QTest::addRow("date") << "تاریخ : 1390/10/12"
+                              << "1390"
+                              << "12" << false;
+        QTest::addRow("lines") << "نشانی : تهران\nتلفن : 021-2222"
+                               << "021"
+                               << "2222" << true;
     }
 
     void numbersKeepTheirOrder()
@@ -130,8 +141,8 @@ private slots:
 
     void numbersAloneLeftAsTheyAre()
     {
-        for (const QString& text : {QStringLiteral("0912 123"), QStringLiteral("a-b"), QStringLiteral("www.velmora-sms.example"),
-                                    QString()})
+        for (const QString& text :
+             {QStringLiteral("0912 123"), QStringLiteral("a-b"), QStringLiteral("www.velmora-sms.example"), QString()})
             QCOMPARE(numbersInOrder(text), text);
     }
 };

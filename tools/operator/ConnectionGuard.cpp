@@ -5,7 +5,9 @@
 #include <algorithm>
 
 ConnectionGuard::ConnectionGuard(const ConnectionLimits& limits, QObject* httpServer)
-    : QObject(httpServer), FLimits(limits), FServer(httpServer)
+    : QObject(httpServer)
+    , FLimits(limits)
+    , FServer(httpServer)
 {
     FClock.start();
     FSweep.setInterval(1000);

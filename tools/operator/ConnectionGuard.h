@@ -15,9 +15,9 @@ struct ConnectionLimits
 {
     qint64 maxBodyBytes = 16 * 1024 * 1024;   // a SendBulkSMS of 100,000 numbers is about 4 MB
     int maxHeadBytes = 64 * 1024;
-    int idleTimeoutMs = 30000;                // nothing received and nothing to answer
-    int requestTimeoutMs = 120000;            // a request must arrive whole within this
-    int maxConnections = 512;                 // well below the usual limit of 1,024 open files
+    int idleTimeoutMs = 30000;       // nothing received and nothing to answer
+    int requestTimeoutMs = 120000;   // a request must arrive whole within this
+    int maxConnections = 512;        // well below the usual limit of 1,024 open files
 };
 
 // Watches the connections of an HTTP server from before the server reads them: a request whose

@@ -11,7 +11,7 @@ quint64 mix(quint64 x)
     return x ^ (x >> 31);
 }
 
-} // namespace
+}   // namespace
 
 QString deliveryStatusAt(qint64 id, const QString& mobile, qint64 ageMs, const DeliveryRules& rules)
 {

@@ -14,15 +14,15 @@ inline const QString Delivered = QStringLiteral("Delivered");
 inline const QString Failed = QStringLiteral("Failed");
 inline const QString Expired = QStringLiteral("Expired");
 inline const QString NotFound = QStringLiteral("NotFound");
-} // namespace DeliveryStatus
+}   // namespace DeliveryStatus
 
 struct DeliveryRules
 {
     quint64 seed = 1;
-    double failShare = 0.05;     // of the messages, those that fail
-    double expireShare = 0.02;   // of the messages, those that expire
-    qint64 clockOffsetMs = 0;    // added to the age of every message ("time passes")
-    bool settled = false;        // every message at its final status at once
+    double failShare = 0.05;            // of the messages, those that fail
+    double expireShare = 0.02;          // of the messages, those that expire
+    qint64 clockOffsetMs = 0;           // added to the age of every message ("time passes")
+    bool settled = false;               // every message at its final status at once
     QHash<QString, QString> byNumber;   // mobile number -> the status it always has
 };
 

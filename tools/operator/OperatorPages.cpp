@@ -9,33 +9,71 @@ const QList<OperatorOp>& MainServiceOps()
 {
     static const QList<OperatorOp> ops = {
         {"HagigiRegisterNewUser",
-         {{"FName", 's', false}, {"LName", 's', false}, {"BDate", 's', false}, {"CodeMelli", 's', false},
-          {"EMail", 's', false}, {"Mobile", 's', false}, {"CityCode", 's', false}, {"Tel", 's', false},
-          {"Fax", 's', false}, {"Sex", 'i', false}, {"Ostan", 's', false}, {"City", 's', false},
-          {"Address", 's', false}, {"CodePosti", 's', false}, {"job", 's', false}, {"JobTitle", 's', false},
-          {"UserName", 's', false}, {"Password", 's', false}},
+         {{"FName", 's', false},
+          {"LName", 's', false},
+          {"BDate", 's', false},
+          {"CodeMelli", 's', false},
+          {"EMail", 's', false},
+          {"Mobile", 's', false},
+          {"CityCode", 's', false},
+          {"Tel", 's', false},
+          {"Fax", 's', false},
+          {"Sex", 'i', false},
+          {"Ostan", 's', false},
+          {"City", 's', false},
+          {"Address", 's', false},
+          {"CodePosti", 's', false},
+          {"job", 's', false},
+          {"JobTitle", 's', false},
+          {"UserName", 's', false},
+          {"Password", 's', false}},
          'i'},
         {"HogogiRegisterNewUser",
-         {{"FName", 's', false}, {"LName", 's', false}, {"BDate", 's', false}, {"EMail", 's', false},
-          {"Mobile", 's', false}, {"Sex", 'i', false}, {"CompanyName", 's', false}, {"CompanyJob", 's', false},
-          {"CompanyRegNumber", 's', false}, {"WebSite", 's', false}, {"CityCode", 's', false}, {"Tel", 's', false},
-          {"Fax", 's', false}, {"Ostan", 's', false}, {"City", 's', false}, {"Address", 's', false},
-          {"CodePosti", 's', false}, {"UserName", 's', false}, {"Password", 's', false}},
+         {{"FName", 's', false},
+          {"LName", 's', false},
+          {"BDate", 's', false},
+          {"EMail", 's', false},
+          {"Mobile", 's', false},
+          {"Sex", 'i', false},
+          {"CompanyName", 's', false},
+          {"CompanyJob", 's', false},
+          {"CompanyRegNumber", 's', false},
+          {"WebSite", 's', false},
+          {"CityCode", 's', false},
+          {"Tel", 's', false},
+          {"Fax", 's', false},
+          {"Ostan", 's', false},
+          {"City", 's', false},
+          {"Address", 's', false},
+          {"CodePosti", 's', false},
+          {"UserName", 's', false},
+          {"Password", 's', false}},
          'i'},
         {"UserLogIn", {{"UserName", 's', false}, {"Password", 's', false}, {"Description", 's', true}}, 'i'},
         {"GetRemainingCredit", {{"UserName", 's', false}, {"Password", 's', false}}, 'i'},
         {"GetUserInfo",
-         {{"UserName", 's', false}, {"Password", 's', false}, {"InternetLineNumber", 's', true},
-          {"LastConnect", 's', true}, {"RegisterDate", 's', true}, {"AppChargeDate", 's', true},
-          {"Shared", 's', true}, {"FarsiSMSPrice", 's', true}, {"EnglishSMSPrice", 's', true},
-          {"SendedSMSCount", 's', true}, {"RecivedSMSCount", 's', true}},
+         {{"UserName", 's', false},
+          {"Password", 's', false},
+          {"InternetLineNumber", 's', true},
+          {"LastConnect", 's', true},
+          {"RegisterDate", 's', true},
+          {"AppChargeDate", 's', true},
+          {"Shared", 's', true},
+          {"FarsiSMSPrice", 's', true},
+          {"EnglishSMSPrice", 's', true},
+          {"SendedSMSCount", 's', true},
+          {"RecivedSMSCount", 's', true}},
          'i'},
         {"SendBulkSMS",
-         {{"UserName", 's', false}, {"Password", 's', false}, {"MobNum", 'a', false}, {"SMS", 's', false},
+         {{"UserName", 's', false},
+          {"Password", 's', false},
+          {"MobNum", 'a', false},
+          {"SMS", 's', false},
           {"Error", 's', true}},
          'a'},
         {"GetSMSStatus",
-         {{"UserName", 's', false}, {"Password", 's', false}, {"SMSIDs", 'a', false}, {"Error", 's', true}}, 'a'},
+         {{"UserName", 's', false}, {"Password", 's', false}, {"SMSIDs", 'a', false}, {"Error", 's', true}},
+         'a'},
         {"GetOneSMSStatus", {{"UserName", 's', false}, {"Password", 's', false}, {"SMSID", 's', false}}, 's'},
     };
     return ops;
@@ -46,12 +84,18 @@ const QList<OperatorOp>& UtilityServiceOps()
     static const QList<OperatorOp> ops = {
         {"GetLastNews", {{"NumberOfNews", 'i', false}}, 'a'},
         {"GetUserNamePasswordHagigi", {{"Mobile", 's', false}, {"CodeMelli", 's', false}, {"EMail", 's', false}}, 'b'},
-        {"GetUserNamePasswordHogogi", {{"Mobile", 's', false}, {"CompanyCode", 's', false}, {"EMail", 's', false}}, 'b'},
+        {"GetUserNamePasswordHogogi",
+         {{"Mobile", 's', false}, {"CompanyCode", 's', false}, {"EMail", 's', false}},
+         'b'},
         {"SaveUsersOpinions", {{"UserName", 's', false}, {"Text", 's', false}}, 'b'},
         {"ChangePassword", {{"Username", 's', false}, {"OldPass", 's', false}, {"NewPass", 's', false}}, 'b'},
         {"SendSMSCodePosti",
-         {{"Username", 's', false}, {"SMSCount", 'i', false}, {"SMSText", 's', false}, {"CodePosti", 's', false},
-          {"City", 's', false}, {"Ostan", 's', false}},
+         {{"Username", 's', false},
+          {"SMSCount", 'i', false},
+          {"SMSText", 's', false},
+          {"CodePosti", 's', false},
+          {"City", 's', false},
+          {"Ostan", 's', false}},
          'b'},
         {"ConnectToWebsite", {{"UserName", 's', false}, {"Password", 's', false}, {"LogPass", 's', false}}, 'i'},
         {"GetActiveProgrammVersion", {}, 'i'},
@@ -139,17 +183,19 @@ QByteArray ServiceWsdl(bool mainService, const QString& endpoint, const QString&
     w.writeAttribute(QStringLiteral("type"), QStringLiteral("s:string"));
     w.writeEndElement();
     w.writeEndElement();
-    w.writeEndElement(); // schema
-    w.writeEndElement(); // types
+    w.writeEndElement();   // schema
+    w.writeEndElement();   // types
 
     for (const OperatorOp& op : ops) {
         const QString name = QString::fromLatin1(op.name);
         for (int response = 0; response < 2; ++response) {
             w.writeStartElement(wsdlNs, QStringLiteral("message"));
-            w.writeAttribute(QStringLiteral("name"), name + (response ? QStringLiteral("SoapOut") : QStringLiteral("SoapIn")));
+            w.writeAttribute(QStringLiteral("name"),
+                             name + (response ? QStringLiteral("SoapOut") : QStringLiteral("SoapIn")));
             w.writeEmptyElement(wsdlNs, QStringLiteral("part"));
             w.writeAttribute(QStringLiteral("name"), QStringLiteral("parameters"));
-            w.writeAttribute(QStringLiteral("element"), QStringLiteral("tns:") + name + (response ? QStringLiteral("Response") : QString()));
+            w.writeAttribute(QStringLiteral("element"),
+                             QStringLiteral("tns:") + name + (response ? QStringLiteral("Response") : QString()));
             w.writeEndElement();
         }
     }
@@ -220,7 +266,7 @@ QByteArray page(const QString& title, const QString& body)
         .toUtf8();
 }
 
-} // namespace
+}   // namespace
 
 QByteArray HomePage(const QString& baseUrl)
 {
@@ -233,8 +279,7 @@ QByteArray HomePage(const QString& baseUrl)
 
 QByteArray DownloadPage(int version)
 {
-    return page(QStringLiteral("دریافت نرم افزار"),
-                QStringLiteral("<p>آخرین نسخه نرم افزار : %1</p>").arg(version));
+    return page(QStringLiteral("دریافت نرم افزار"), QStringLiteral("<p>آخرین نسخه نرم افزار : %1</p>").arg(version));
 }
 
 QByteArray ChargePage()
@@ -257,8 +302,11 @@ QByteArray ControlCentrePage(const QString& userName, const QString& type, const
 {
     QString body = QStringLiteral("<p>کاربر : %1</p><table>").arg(HtmlEscape(userName));
     const bool post = type == QLatin1String("Post");
-    body += post ? QStringLiteral("<tr><th>شماره</th><th>تعداد</th><th>متن</th><th>کد پستی</th><th>شهر</th><th>نوع</th><th>وضعیت</th><th>زمان</th></tr>")
-                 : QStringLiteral("<tr><th>شناسه</th><th>شماره همراه</th><th>متن</th><th>تعداد بخش</th><th>وضعیت</th><th>زمان</th></tr>");
+    body +=
+        post ? QStringLiteral(
+            "<tr><th>شماره</th><th>تعداد</th><th>متن</th><th>کد پستی</th><th>شهر</th><th>نوع</th><th>وضعیت</th><th>زمان</th></tr>")
+             : QStringLiteral(
+                 "<tr><th>شناسه</th><th>شماره همراه</th><th>متن</th><th>تعداد بخش</th><th>وضعیت</th><th>زمان</th></tr>");
     for (const QJsonValue& v : rows) {
         const QJsonObject r = v.toObject();
         const QString when = QDateTime::fromSecsSinceEpoch(r.value(QStringLiteral("created")).toInteger())
@@ -266,12 +314,14 @@ QByteArray ControlCentrePage(const QString& userName, const QString& type, const
         QStringList cells;
         if (post) {
             cells << QString::number(r.value(QStringLiteral("id")).toInteger())
-                  << QString::number(r.value(QStringLiteral("count")).toInt()) << r.value(QStringLiteral("text")).toString()
-                  << r.value(QStringLiteral("code_posti")).toString() << r.value(QStringLiteral("city")).toString()
-                  << r.value(QStringLiteral("ostan")).toString() << r.value(QStringLiteral("status")).toString() << when;
+                  << QString::number(r.value(QStringLiteral("count")).toInt())
+                  << r.value(QStringLiteral("text")).toString() << r.value(QStringLiteral("code_posti")).toString()
+                  << r.value(QStringLiteral("city")).toString() << r.value(QStringLiteral("ostan")).toString()
+                  << r.value(QStringLiteral("status")).toString() << when;
         } else {
-            cells << QString::number(r.value(QStringLiteral("id")).toInteger()) << r.value(QStringLiteral("mobile")).toString()
-                  << r.value(QStringLiteral("text")).toString() << QString::number(r.value(QStringLiteral("parts")).toInt())
+            cells << QString::number(r.value(QStringLiteral("id")).toInteger())
+                  << r.value(QStringLiteral("mobile")).toString() << r.value(QStringLiteral("text")).toString()
+                  << QString::number(r.value(QStringLiteral("parts")).toInt())
                   << r.value(QStringLiteral("status")).toString() << when;
         }
         body += QStringLiteral("<tr>");

@@ -9,7 +9,7 @@
 struct OperatorParam
 {
     const char* name;
-    char type;      // 's' string, 'i' int, 'a' ArrayOfString
+    char type;   // 's' string, 'i' int, 'a' ArrayOfString
     bool inOut;
 };
 
@@ -17,7 +17,7 @@ struct OperatorOp
 {
     const char* name;
     QList<OperatorParam> params;
-    char resultType; // 's', 'i', 'b' boolean, 'a'
+    char resultType;   // 's', 'i', 'b' boolean, 'a'
 };
 
 const QList<OperatorOp>& MainServiceOps();

@@ -41,7 +41,10 @@ QByteArray statusText(int status)
     }
 }
 
-QString sanitizeOp(const QString& s) { return s.trimmed(); }
+QString sanitizeOp(const QString& s)
+{
+    return s.trimmed();
+}
 
 bool isDigitsNumber(const QString& n)
 {
@@ -72,7 +75,7 @@ QJsonObject accountJson(const OperatorStore::Account& a)
                        {QStringLiteral("details"), a.details}};
 }
 
-} // namespace
+}   // namespace
 
 bool OperatorSwitches::Trigger::fires(const QString& operation)
 {
@@ -111,8 +114,8 @@ void OperatorSwitches::apply(const QJsonObject& j)
         if (it.value().isNull())
             forceResult.remove(it.key());
         else
-            forceResult.insert(it.key(), it.value().isString() ? it.value().toString()
-                                                               : QString::number(it.value().toInteger()));
+            forceResult.insert(it.key(),
+                               it.value().isString() ? it.value().toString() : QString::number(it.value().toInteger()));
     }
     const QJsonObject fi = j.value(QStringLiteral("force_inout")).toObject();
     for (auto it = fi.begin(); it != fi.end(); ++it) {
@@ -185,15 +188,23 @@ QJsonObject OperatorSwitches::toJson() const
     for (auto it = delivery.byNumber.begin(); it != delivery.byNumber.end(); ++it)
         sf.insert(it.key(), it.value());
     return QJsonObject{
-        {QStringLiteral("latency_ms"), latencyMs},   {QStringLiteral("jitter_ms"), jitterMs},
+        {QStringLiteral("latency_ms"), latencyMs},
+        {QStringLiteral("jitter_ms"), jitterMs},
         {QStringLiteral("latency_op"), latencyOp},
-        {QStringLiteral("fault_next"), fault.count}, {QStringLiteral("fault_op"), fault.op},
-        {QStringLiteral("fault_text"), faultText},   {QStringLiteral("drop_next"), drop.count},
-        {QStringLiteral("drop_op"), drop.op},        {QStringLiteral("http_error_next"), httpError.count},
-        {QStringLiteral("http_error_op"), httpError.op}, {QStringLiteral("http_status"), httpStatus},
-        {QStringLiteral("garbage_next"), garbage.count}, {QStringLiteral("garbage_op"), garbage.op},
-        {QStringLiteral("force_result"), fr},        {QStringLiteral("force_inout"), fi},
-        {QStringLiteral("result_name"), rn},         {QStringLiteral("inout_first"), inOutFirst},
+        {QStringLiteral("fault_next"), fault.count},
+        {QStringLiteral("fault_op"), fault.op},
+        {QStringLiteral("fault_text"), faultText},
+        {QStringLiteral("drop_next"), drop.count},
+        {QStringLiteral("drop_op"), drop.op},
+        {QStringLiteral("http_error_next"), httpError.count},
+        {QStringLiteral("http_error_op"), httpError.op},
+        {QStringLiteral("http_status"), httpStatus},
+        {QStringLiteral("garbage_next"), garbage.count},
+        {QStringLiteral("garbage_op"), garbage.op},
+        {QStringLiteral("force_result"), fr},
+        {QStringLiteral("force_inout"), fi},
+        {QStringLiteral("result_name"), rn},
+        {QStringLiteral("inout_first"), inOutFirst},
         {QStringLiteral("version"), version},
         {QStringLiteral("status_seed"), qint64(delivery.seed)},
         {QStringLiteral("status_fail_share"), delivery.failShare},
@@ -290,7 +301,8 @@ void OperatorServer::handlePage(const QHttpServerRequest& request, QTcpSocket* s
         } else if (type == QLatin1String("Post")) {
             respond(request, socket, ControlCentrePage(user, type, FStore.regionalRequests(user)), html, 200);
         } else if (type == QLatin1String("SMSList")) {
-            respond(request, socket, ControlCentrePage(user, type, withStatuses(FStore.messages(user, 0, 1000))), html, 200);
+            respond(request, socket, ControlCentrePage(user, type, withStatuses(FStore.messages(user, 0, 1000))), html,
+                    200);
         } else {
             respond(request, socket, ErrorPage(QStringLiteral("نوع گزارش نامعتبر است .")), html, 400);
         }
@@ -305,7 +317,8 @@ void OperatorServer::serveSimTable(const QHttpServerRequest& request, QTcpSocket
 {
     const QString httpDate = QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'");
     const SimTableFile table = CurrentSimTable(FOptions.dataDir);
-    QDateTime since = QLocale::c().toDateTime(QString::fromLatin1(request.value("If-Modified-Since")).trimmed(), httpDate);
+    QDateTime since = QLocale::c().toDateTime(QString::fromLatin1(request.value("If-Modified-Since")).trimmed(),
+                                              httpDate);
     since.setTimeSpec(Qt::UTC);
     const bool current = since.isValid() && table.LastModified <= since;
     const QByteArray body = current ? QByteArray() : table.Body;
@@ -328,7 +341,8 @@ void OperatorServer::serveSimTable(const QHttpServerRequest& request, QTcpSocket
 void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* socket, bool mainService)
 {
     const QString ns = mainService ? FOptions.mainNamespace : FOptions.utilityNamespace;
-    const QString endpoint = FOptions.baseUrl + (mainService ? QStringLiteral("Service.asmx") : QStringLiteral("UtilityService.asmx"));
+    const QString endpoint = FOptions.baseUrl
+                             + (mainService ? QStringLiteral("Service.asmx") : QStringLiteral("UtilityService.asmx"));
     const QByteArray xml = "application/soap+xml; charset=utf-8";
     if (request.method() == QHttpServerRequest::Method::Get) {
         if (request.url().query().compare(QLatin1String("WSDL"), Qt::CaseInsensitive) == 0)
@@ -364,16 +378,18 @@ void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* s
     }
     const QList<OperatorOp>& ops = mainService ? MainServiceOps() : UtilityServiceOps();
     if (r.ns != ns || !FindOp(ops, r.operation)) {
-        respond(request, socket,
-                BuildSoapFault(QStringLiteral("Sender"), QStringLiteral("Unknown operation {%1}%2").arg(r.ns, r.operation)),
-                xml, 400);
+        respond(
+            request, socket,
+            BuildSoapFault(QStringLiteral("Sender"), QStringLiteral("Unknown operation {%1}%2").arg(r.ns, r.operation)),
+            xml, 400);
         return;
     }
     static const QRegularExpression actionRe(QStringLiteral("action=\"([^\"]*)\""));
     const auto m = actionRe.match(QString::fromLatin1(contentType));
     if (m.hasMatch() && m.captured(1) != ns + r.operation) {
         respond(request, socket,
-                BuildSoapFault(QStringLiteral("Sender"), QStringLiteral("The action %1 does not match the operation").arg(m.captured(1))),
+                BuildSoapFault(QStringLiteral("Sender"),
+                               QStringLiteral("The action %1 does not match the operation").arg(m.captured(1))),
                 xml, 400);
         return;
     }
@@ -382,14 +398,16 @@ void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* s
     if (FSwitches.latencyOp.isEmpty() || FSwitches.latencyOp == r.operation) {
         delay = FSwitches.latencyMs;
         if (FSwitches.jitterMs > 0)
-            delay = qMax(0, delay + int(QRandomGenerator::global()->bounded(2 * FSwitches.jitterMs + 1)) - FSwitches.jitterMs);
+            delay = qMax(0, delay + int(QRandomGenerator::global()->bounded(2 * FSwitches.jitterMs + 1))
+                                - FSwitches.jitterMs);
     }
     if (FSwitches.drop.fires(r.operation)) {
         QTimer::singleShot(delay, socket, [socket] { socket->abort(); });
         return;
     }
     if (FSwitches.httpError.fires(r.operation)) {
-        respond(request, socket, "<html><body>Service Unavailable</body></html>", "text/html", FSwitches.httpStatus, delay);
+        respond(request, socket, "<html><body>Service Unavailable</body></html>", "text/html", FSwitches.httpStatus,
+                delay);
         return;
     }
     if (FSwitches.garbage.fires(r.operation)) {
@@ -405,10 +423,12 @@ void OperatorServer::handleSoap(const QHttpServerRequest& request, QTcpSocket* s
     try {
         reply = mainService ? mainOperation(r) : utilityOperation(r);
     } catch (const OperatorFault& f) {
-        respond(request, socket, BuildSoapFault(f.code, f.reason), xml, f.code == QLatin1String("Sender") ? 400 : 500, delay);
+        respond(request, socket, BuildSoapFault(f.code, f.reason), xml, f.code == QLatin1String("Sender") ? 400 : 500,
+                delay);
         return;
     } catch (const std::exception& e) {
-        respond(request, socket, BuildSoapFault(QStringLiteral("Receiver"), QString::fromUtf8(e.what())), xml, 500, delay);
+        respond(request, socket, BuildSoapFault(QStringLiteral("Receiver"), QString::fromUtf8(e.what())), xml, 500,
+                delay);
         return;
     }
     const auto forced = FSwitches.forceResult.constFind(r.operation);
@@ -468,8 +488,9 @@ SoapServerReply OperatorServer::mainOperation(const SoapServerRequest& r)
         auto a = signedIn();
         setInt(a ? a->credit : -4000);
     } else if (op == QLatin1String("GetUserInfo")) {
-        static const char* names[] = {"InternetLineNumber", "LastConnect", "RegisterDate", "AppChargeDate", "Shared",
-                                      "FarsiSMSPrice", "EnglishSMSPrice", "SendedSMSCount", "RecivedSMSCount"};
+        static const char* names[] = {"InternetLineNumber", "LastConnect",    "RegisterDate",
+                                      "AppChargeDate",      "Shared",         "FarsiSMSPrice",
+                                      "EnglishSMSPrice",    "SendedSMSCount", "RecivedSMSCount"};
         QStringList values;
         for (const char* n : names)
             values << r.value(QString::fromLatin1(n));
@@ -555,7 +576,8 @@ QJsonArray OperatorServer::withStatuses(QJsonArray messages) const
         if (!m.value(QStringLiteral("status")).toString().isEmpty())
             continue;
         m.insert(QStringLiteral("status"),
-                 deliveryStatusAt(m.value(QStringLiteral("id")).toInteger(), m.value(QStringLiteral("mobile")).toString(),
+                 deliveryStatusAt(m.value(QStringLiteral("id")).toInteger(),
+                                  m.value(QStringLiteral("mobile")).toString(),
                                   now - m.value(QStringLiteral("created")).toInteger() * 1000, FSwitches.delivery));
         messages[i] = m;
     }
@@ -626,7 +648,8 @@ int OperatorServer::registerUser(const SoapServerRequest& r, bool legal)
     a.codeMelli = legal ? QString() : codeMelli;
     a.companyRegNumber = legal ? companyReg : QString();
     a.registered = QDateTime::currentDateTime();
-    a.internetLineNumber = QStringLiteral("3000") + QString::number(QRandomGenerator::global()->bounded(1000000, 9999999));
+    a.internetLineNumber = QStringLiteral("3000")
+                           + QString::number(QRandomGenerator::global()->bounded(1000000, 9999999));
     a.activationCode = int(QRandomGenerator::global()->bounded(10000, 100000));
     for (const QString& name : r.order)
         if (name != QLatin1String("Password"))
@@ -753,7 +776,8 @@ void OperatorServer::handleAdmin(const QHttpServerRequest& request, QTcpSocket* 
         }
         send(a);
     } else if (path == QLatin1String("/admin/account")) {
-        const QString user = post ? body.value(QStringLiteral("user")).toString() : query.queryItemValue(QStringLiteral("user"));
+        const QString user = post ? body.value(QStringLiteral("user")).toString()
+                                  : query.queryItemValue(QStringLiteral("user"));
         if (user.isEmpty()) {
             send(QJsonObject{{QStringLiteral("error"), QStringLiteral("user is missing")}}, 400);
             return;
@@ -790,11 +814,16 @@ void OperatorServer::handleAdmin(const QHttpServerRequest& request, QTcpSocket* 
             if (!body.contains(key))
                 continue;
             const QString val = body.value(key).toString();
-            if (key == QLatin1String("mobile")) acc.mobile = val;
-            else if (key == QLatin1String("email")) acc.email = val;
-            else if (key == QLatin1String("code_melli")) acc.codeMelli = val;
-            else if (key == QLatin1String("company_reg")) acc.companyRegNumber = val;
-            else acc.kind = val;
+            if (key == QLatin1String("mobile"))
+                acc.mobile = val;
+            else if (key == QLatin1String("email"))
+                acc.email = val;
+            else if (key == QLatin1String("code_melli"))
+                acc.codeMelli = val;
+            else if (key == QLatin1String("company_reg"))
+                acc.companyRegNumber = val;
+            else
+                acc.kind = val;
         }
         FStore.saveAccount(acc);
         send(accountJson(*FStore.account(user)));
@@ -809,7 +838,11 @@ void OperatorServer::handleAdmin(const QHttpServerRequest& request, QTcpSocket* 
             send(QJsonObject{{QStringLiteral("error"), QStringLiteral("no account with that mobile and code")}}, 404);
         }
     } else if (path == QLatin1String("/admin/sent")) {
-        const int limit = qBound(1, query.hasQueryItem(QStringLiteral("limit")) ? query.queryItemValue(QStringLiteral("limit")).toInt() : 1000000, 1000000);
+        const int limit = qBound(1,
+                                 query.hasQueryItem(QStringLiteral("limit"))
+                                     ? query.queryItemValue(QStringLiteral("limit")).toInt()
+                                     : 1000000,
+                                 1000000);
         send(withStatuses(FStore.messages(query.queryItemValue(QStringLiteral("user")),
                                           query.queryItemValue(QStringLiteral("after")).toLongLong(), limit)));
     } else if (path == QLatin1String("/admin/status") && post) {
@@ -819,7 +852,8 @@ void OperatorServer::handleAdmin(const QHttpServerRequest& request, QTcpSocket* 
         send(QJsonObject{{QStringLiteral("ok"), true}});
     } else if (path == QLatin1String("/admin/news")) {
         if (post)
-            FStore.addNews(body.value(QStringLiteral("title")).toString(), body.value(QStringLiteral("text")).toString());
+            FStore.addNews(body.value(QStringLiteral("title")).toString(),
+                           body.value(QStringLiteral("text")).toString());
         send(FStore.dump(QStringLiteral("news")));
     } else if (path == QLatin1String("/admin/opinions") || path == QLatin1String("/admin/recoveries")
                || path == QLatin1String("/admin/regional")) {
@@ -857,8 +891,7 @@ void OperatorServer::seedDemo()
             {QStringLiteral("ارسال منطقه ای"),
              QStringLiteral("ارسال پیامک به سیم کارت های فعال هر استان و شهر اکنون از داخل نرم افزار ممکن است ;"
                             " درخواست ها پس از تائید مخابرات حداکثر طی یک روز کاری ارسال میشوند .")},
-            {QStringLiteral("ساعات پشتیبانی"),
-             QStringLiteral("پشتیبانی همه روزه از ساعت ۸ تا ۲۰ پاسخگوی شما است .")},
+            {QStringLiteral("ساعات پشتیبانی"), QStringLiteral("پشتیبانی همه روزه از ساعت ۸ تا ۲۰ پاسخگوی شما است .")},
             {QStringLiteral("نسخه جدید نرم افزار"),
              QStringLiteral("نسخه Small 2012 با پشتیبانی از جدول های بزرگ منتشر شد .")},
         };

@@ -24,7 +24,7 @@ struct OperatorSwitches
         bool fires(const QString& operation);
     };
     int latencyMs = 0;
-    int jitterMs = 0;          // each delay drawn evenly from latencyMs ± jitterMs (never below 0)
+    int jitterMs = 0;   // each delay drawn evenly from latencyMs ± jitterMs (never below 0)
     QString latencyOp;
     Trigger fault;
     QString faultText = QStringLiteral("Server was unable to process request.");

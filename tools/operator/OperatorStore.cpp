@@ -35,19 +35,30 @@ QString randomSalt()
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
-qint64 toSecs(const QDateTime& t) { return t.isValid() ? t.toSecsSinceEpoch() : 0; }
-QDateTime fromSecs(qint64 s) { return s ? QDateTime::fromSecsSinceEpoch(s) : QDateTime(); }
+qint64 toSecs(const QDateTime& t)
+{
+    return t.isValid() ? t.toSecsSinceEpoch() : 0;
+}
+QDateTime fromSecs(qint64 s)
+{
+    return s ? QDateTime::fromSecsSinceEpoch(s) : QDateTime();
+}
 
 const QStringList kAccountColumns = {
-    QStringLiteral("user_name"), QStringLiteral("salt"), QStringLiteral("password_hash"), QStringLiteral("active"),
-    QStringLiteral("credit"), QStringLiteral("farsi_price"), QStringLiteral("english_price"), QStringLiteral("kind"),
-    QStringLiteral("mobile"), QStringLiteral("email"), QStringLiteral("code_melli"), QStringLiteral("company_reg"),
-    QStringLiteral("line_number"), QStringLiteral("shared"), QStringLiteral("registered"),
-    QStringLiteral("last_connect"), QStringLiteral("last_charge"), QStringLiteral("sent_count"),
-    QStringLiteral("received_count"), QStringLiteral("activation_code"), QStringLiteral("details"),
+    QStringLiteral("user_name"),      QStringLiteral("salt"),
+    QStringLiteral("password_hash"),  QStringLiteral("active"),
+    QStringLiteral("credit"),         QStringLiteral("farsi_price"),
+    QStringLiteral("english_price"),  QStringLiteral("kind"),
+    QStringLiteral("mobile"),         QStringLiteral("email"),
+    QStringLiteral("code_melli"),     QStringLiteral("company_reg"),
+    QStringLiteral("line_number"),    QStringLiteral("shared"),
+    QStringLiteral("registered"),     QStringLiteral("last_connect"),
+    QStringLiteral("last_charge"),    QStringLiteral("sent_count"),
+    QStringLiteral("received_count"), QStringLiteral("activation_code"),
+    QStringLiteral("details"),
 };
 
-} // namespace
+}   // namespace
 
 OperatorStore::~OperatorStore()
 {
@@ -85,12 +96,13 @@ bool OperatorStore::open(const QString& dir, QString* error)
     try {
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY, user_name TEXT UNIQUE NOT NULL,"
-                            " salt TEXT, password_hash TEXT, active INTEGER, credit INTEGER, farsi_price INTEGER,"
-                            " english_price INTEGER, kind TEXT, mobile TEXT, email TEXT, code_melli TEXT,"
-                            " company_reg TEXT, line_number TEXT, shared TEXT, registered INTEGER,"
-                            " last_connect INTEGER, last_charge INTEGER, sent_count INTEGER, received_count INTEGER,"
-                            " activation_code INTEGER, details TEXT)"));
+        exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY, user_name TEXT UNIQUE NOT NULL,"
+            " salt TEXT, password_hash TEXT, active INTEGER, credit INTEGER, farsi_price INTEGER,"
+            " english_price INTEGER, kind TEXT, mobile TEXT, email TEXT, code_melli TEXT,"
+            " company_reg TEXT, line_number TEXT, shared TEXT, registered INTEGER,"
+            " last_connect INTEGER, last_charge INTEGER, sent_count INTEGER, received_count INTEGER,"
+            " activation_code INTEGER, details TEXT)"));
         exec(QStringLiteral("CREATE TABLE IF NOT EXISTS messages (id INTEGER PRIMARY KEY, user_name TEXT, mobile TEXT,"
                             " text TEXT, parts INTEGER, cost INTEGER, status TEXT, created INTEGER)"));
         exec(QStringLiteral("CREATE INDEX IF NOT EXISTS messages_user ON messages(user_name, id)"));
@@ -102,12 +114,17 @@ bool OperatorStore::open(const QString& dir, QString* error)
             exec(QStringLiteral("UPDATE messages SET status = NULL WHERE status = 'Sent'"));
             exec(QStringLiteral("PRAGMA user_version = 1"));
         }
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS news (id INTEGER PRIMARY KEY, title TEXT, text TEXT, created INTEGER)"));
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS opinions (id INTEGER PRIMARY KEY, user_name TEXT, text TEXT, created INTEGER)"));
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS recoveries (id INTEGER PRIMARY KEY, user_name TEXT, mobile TEXT, created INTEGER)"));
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS regional (id INTEGER PRIMARY KEY, user_name TEXT, sms_count INTEGER,"
-                            " text TEXT, code_posti TEXT, city TEXT, ostan TEXT, status TEXT, created INTEGER)"));
-        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS web_codes (code INTEGER PRIMARY KEY, user_name TEXT, created INTEGER)"));
+        exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS news (id INTEGER PRIMARY KEY, title TEXT, text TEXT, created INTEGER)"));
+        exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS opinions (id INTEGER PRIMARY KEY, user_name TEXT, text TEXT, created INTEGER)"));
+        exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS recoveries (id INTEGER PRIMARY KEY, user_name TEXT, mobile TEXT, created INTEGER)"));
+        exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS regional (id INTEGER PRIMARY KEY, user_name TEXT, sms_count INTEGER,"
+            " text TEXT, code_posti TEXT, city TEXT, ostan TEXT, status TEXT, created INTEGER)"));
+        exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS web_codes (code INTEGER PRIMARY KEY, user_name TEXT, created INTEGER)"));
     } catch (const std::exception& e) {
         *error = QString::fromUtf8(e.what());
         return false;
@@ -131,7 +148,8 @@ std::optional<OperatorStore::Account> OperatorStore::accountWhere(const QString&
     if (!kAccountColumns.contains(column))
         return std::nullopt;
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("SELECT id, %1 FROM accounts WHERE %2 = ?").arg(kAccountColumns.join(QLatin1Char(',')), column));
+    q.prepare(
+        QStringLiteral("SELECT id, %1 FROM accounts WHERE %2 = ?").arg(kAccountColumns.join(QLatin1Char(',')), column));
     q.addBindValue(value);
     run(q);
     if (!q.next())
@@ -192,14 +210,13 @@ void OperatorStore::saveAccount(Account& a)
         marks << QStringLiteral("?");
     QSqlQuery q(db());
     q.prepare(QStringLiteral("INSERT INTO accounts (%1) VALUES (%2) ON CONFLICT(user_name) DO UPDATE SET %3")
-                  .arg(kAccountColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')),
-                       [] {
-                           QStringList sets;
-                           for (const QString& c : kAccountColumns)
-                               if (c != QLatin1String("user_name"))
-                                   sets << c + QStringLiteral("=excluded.") + c;
-                           return sets.join(QLatin1Char(','));
-                       }()));
+                  .arg(kAccountColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')), [] {
+                      QStringList sets;
+                      for (const QString& c : kAccountColumns)
+                          if (c != QLatin1String("user_name"))
+                              sets << c + QStringLiteral("=excluded.") + c;
+                      return sets.join(QLatin1Char(','));
+                  }()));
     q.addBindValue(a.userName);
     q.addBindValue(a.salt);
     q.addBindValue(a.passwordHash);
@@ -249,7 +266,8 @@ QList<qint64> OperatorStore::acceptMessages(Account& a, const QStringList& numbe
             ids.append(q.lastInsertId().toLongLong());
         }
         QSqlQuery u(d);
-        u.prepare(QStringLiteral("UPDATE accounts SET credit = credit - ?, sent_count = sent_count + ? WHERE user_name = ?"));
+        u.prepare(
+            QStringLiteral("UPDATE accounts SET credit = credit - ?, sent_count = sent_count + ? WHERE user_name = ?"));
         u.addBindValue(cost);
         u.addBindValue(qint64(numbers.size()));
         u.addBindValue(a.userName);
@@ -268,7 +286,7 @@ QList<qint64> OperatorStore::acceptMessages(Account& a, const QStringList& numbe
 }
 
 QList<std::optional<OperatorStore::StoredMessage>> OperatorStore::userMessages(const QString& userName,
-                                                                             const QList<qint64>& ids)
+                                                                               const QList<qint64>& ids)
 {
     QSqlQuery q(db());
     q.setForwardOnly(true);
@@ -375,8 +393,9 @@ void OperatorStore::addRegionalRequest(const QString& userName, int count, const
                                        const QString& codePosti, const QString& city, const QString& ostan)
 {
     QSqlQuery q(db());
-    q.prepare(QStringLiteral("INSERT INTO regional (user_name, sms_count, text, code_posti, city, ostan, status, created)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO regional (user_name, sms_count, text, code_posti, city, ostan, status, created)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(userName);
     q.addBindValue(count);
     q.addBindValue(text);

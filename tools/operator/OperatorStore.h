@@ -28,8 +28,8 @@ public:
         QString salt;
         QString passwordHash;
         bool active = false;
-        qint64 credit = 0;             // tomans
-        int farsiPrice = 120;           // tomans a part
+        qint64 credit = 0;      // tomans
+        int farsiPrice = 120;   // tomans a part
         int englishPrice = 100;
         QString kind = QStringLiteral("hagigi");   // or "hogogi"
         QString mobile, email, codeMelli, companyRegNumber;
@@ -37,7 +37,7 @@ public:
         QDateTime registered, lastConnect, lastCharge;
         qint64 sentCount = 0, receivedCount = 0;
         int activationCode = 0;
-        QJsonObject details;            // everything else given at registration
+        QJsonObject details;   // everything else given at registration
     };
 
     std::optional<Account> account(const QString& userName);

@@ -22,7 +22,7 @@ quint32 Stable(const QString& text)
     return h;
 }
 
-} // namespace
+}   // namespace
 
 SimTableFile DemoSimTable()
 {

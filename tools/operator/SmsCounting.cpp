@@ -61,5 +61,8 @@ QString PersianDateText(const QDate& date)
     }
     const int jm = days < 186 ? 1 + int(days / 31) : 7 + int((days - 186) / 30);
     const int jd = 1 + int(days < 186 ? days % 31 : (days - 186) % 30);
-    return QStringLiteral("%1/%2/%3").arg(jy, 4, 10, QLatin1Char('0')).arg(jm, 2, 10, QLatin1Char('0')).arg(jd, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1/%2/%3")
+        .arg(jy, 4, 10, QLatin1Char('0'))
+        .arg(jm, 2, 10, QLatin1Char('0'))
+        .arg(jd, 2, 10, QLatin1Char('0'));
 }

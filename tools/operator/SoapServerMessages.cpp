@@ -21,7 +21,7 @@ void writeText(QXmlStreamWriter& w, const QString& name, const QString& value)
     }
     w.writeEndElement();
 }
-}
+}   // namespace
 
 bool ParseSoapServerRequest(const QByteArray& body, SoapServerRequest* request, QString* error)
 {
@@ -138,7 +138,10 @@ QByteArray BuildSoapServerReply(const QString& ns, const QString& operation, con
         writeInOut();
     w.writeEndDocument();
     // Written to a string, the declaration names no encoding; the bytes are UTF-8.
-    return out.replace(0, int(qstrlen("<?xml version=\"1.0\"?>")), QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>")).toUtf8();
+    return out
+        .replace(0, int(qstrlen("<?xml version=\"1.0\"?>")),
+                 QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"))
+        .toUtf8();
 }
 
 QByteArray BuildSoapFault(const QString& code, const QString& reason)

@@ -12,10 +12,10 @@ struct SoapServerRequest
 {
     QString operation;
     QString ns;
-    QStringList order;                  // parameter names in the order they came
-    QHash<QString, QString> values;     // text of each parameter
-    QHash<QString, QStringList> arrays; // items of each parameter that holds child elements
-    QHash<QString, QString> itemNamespaces; // namespace of the first item of each array
+    QStringList order;                        // parameter names in the order they came
+    QHash<QString, QString> values;           // text of each parameter
+    QHash<QString, QStringList> arrays;       // items of each parameter that holds child elements
+    QHash<QString, QString> itemNamespaces;   // namespace of the first item of each array
 
     QString value(const QString& name) const { return values.value(name); }
     bool has(const QString& name) const { return values.contains(name) || arrays.contains(name); }

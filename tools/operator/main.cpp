@@ -21,20 +21,20 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A local stand-in for the SMS operator: the main and utility SOAP services, their\n"
-        "service descriptions, the operator's web pages and a loopback-only admin endpoint\n"
-        "(/admin/...) with switches for tests and demos. Listens on 127.0.0.1 only.\n"
-        "\n"
-        "Delivery statuses (GetSMSStatus, GetOneSMSStatus): every accepted message is Queued\n"
-        "(1-3 s), then Sent (handed to the network, 2-22 s more), then Delivered, Failed or\n"
-        "Expired; the moments and the outcome follow from the message id and --status-seed.\n"
-        "An id that is not the user's gets NotFound. Admin switches (POST /admin/switches):\n"
-        "status_seed, status_fail_share, status_expire_share (0..1), status_force\n"
-        "{\"number\": \"Failed\", ...} (null removes), status_advance_ms (time passes),\n"
-        "status_settle (every message final at once), and for bad answers of GetSMSStatus\n"
-        "status_short_next / status_long_next / status_empty_next N (one item less, one more,\n"
-        "none), besides fault_next, drop_next, http_error_next, garbage_next with *_op."));
+    parser.setApplicationDescription(
+        QStringLiteral("A local stand-in for the SMS operator: the main and utility SOAP services, their\n"
+                       "service descriptions, the operator's web pages and a loopback-only admin endpoint\n"
+                       "(/admin/...) with switches for tests and demos. Listens on 127.0.0.1 only.\n"
+                       "\n"
+                       "Delivery statuses (GetSMSStatus, GetOneSMSStatus): every accepted message is Queued\n"
+                       "(1-3 s), then Sent (handed to the network, 2-22 s more), then Delivered, Failed or\n"
+                       "Expired; the moments and the outcome follow from the message id and --status-seed.\n"
+                       "An id that is not the user's gets NotFound. Admin switches (POST /admin/switches):\n"
+                       "status_seed, status_fail_share, status_expire_share (0..1), status_force\n"
+                       "{\"number\": \"Failed\", ...} (null removes), status_advance_ms (time passes),\n"
+                       "status_settle (every message final at once), and for bad answers of GetSMSStatus\n"
+                       "status_short_next / status_long_next / status_empty_next N (one item less, one more,\n"
+                       "none), besides fault_next, drop_next, http_error_next, garbage_next with *_op."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
@@ -48,36 +48,41 @@ int main(int argc, char* argv[])
     const QCommandLineOption jitterOpt(QStringLiteral("jitter"),
                                        QStringLiteral("Spread of the added latency: each call waits latency ± MS."),
                                        QStringLiteral("MS"));
-    const QCommandLineOption faultOpt(QStringLiteral("fault-next"), QStringLiteral("Answer the next N calls with a SOAP fault."),
+    const QCommandLineOption faultOpt(QStringLiteral("fault-next"),
+                                      QStringLiteral("Answer the next N calls with a SOAP fault."),
                                       QStringLiteral("N"));
-    const QCommandLineOption dropOpt(QStringLiteral("drop-next"), QStringLiteral("Drop the connection of the next N calls."),
-                                     QStringLiteral("N"));
+    const QCommandLineOption dropOpt(QStringLiteral("drop-next"),
+                                     QStringLiteral("Drop the connection of the next N calls."), QStringLiteral("N"));
     const QCommandLineOption versionOpt(QStringLiteral("program-version"),
                                         QStringLiteral("The program version GetActiveProgrammVersion reports."),
                                         QStringLiteral("N"));
     const QCommandLineOption passOpt(QStringLiteral("pass-phrase"),
                                      QStringLiteral("The client pass phrase ConnectToWebsite expects."),
                                      QStringLiteral("TEXT"));
-    const QCommandLineOption mainNsOpt(QStringLiteral("main-namespace"), QStringLiteral("Namespace of the main service."),
-                                       QStringLiteral("URI"));
+    const QCommandLineOption mainNsOpt(QStringLiteral("main-namespace"),
+                                       QStringLiteral("Namespace of the main service."), QStringLiteral("URI"));
     const QCommandLineOption utilNsOpt(QStringLiteral("utility-namespace"),
                                        QStringLiteral("Namespace of the utility service."), QStringLiteral("URI"));
-    const QCommandLineOption certOpt(QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this PEM certificate."),
-                                     QStringLiteral("FILE"));
+    const QCommandLineOption certOpt(QStringLiteral("tls-cert"),
+                                     QStringLiteral("Serve HTTPS with this PEM certificate."), QStringLiteral("FILE"));
     const QCommandLineOption keyOpt(QStringLiteral("tls-key"), QStringLiteral("The PEM private key of --tls-cert."),
                                     QStringLiteral("FILE"));
     const ConnectionLimits defaults;
-    const QCommandLineOption maxBodyOpt(QStringLiteral("max-body"),
-                                        QStringLiteral("Largest request body in bytes; larger ones are answered 413 (default %1).")
-                                            .arg(defaults.maxBodyBytes),
-                                        QStringLiteral("BYTES"));
-    const QCommandLineOption idleOpt(QStringLiteral("idle-timeout"),
-                                     QStringLiteral("Close a connection idle this long (default %1).").arg(defaults.idleTimeoutMs),
-                                     QStringLiteral("MS"));
-    const QCommandLineOption maxConnOpt(QStringLiteral("max-connections"),
-                                        QStringLiteral("Open connections at most; the longest idle one makes room for a new "
-                                                       "one (default %1).").arg(defaults.maxConnections),
-                                        QStringLiteral("N"));
+    const QCommandLineOption maxBodyOpt(
+        QStringLiteral("max-body"),
+        QStringLiteral("Largest request body in bytes; larger ones are answered 413 (default %1).")
+            .arg(defaults.maxBodyBytes),
+        QStringLiteral("BYTES"));
+    const QCommandLineOption idleOpt(
+        QStringLiteral("idle-timeout"),
+        QStringLiteral("Close a connection idle this long (default %1).").arg(defaults.idleTimeoutMs),
+        QStringLiteral("MS"));
+    const QCommandLineOption maxConnOpt(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Open connections at most; the longest idle one makes room for a new "
+                       "one (default %1).")
+            .arg(defaults.maxConnections),
+        QStringLiteral("N"));
     const QCommandLineOption seedOpt(QStringLiteral("status-seed"),
                                      QStringLiteral("Seed of the delivery statuses (default 1)."), QStringLiteral("N"));
     const QCommandLineOption failShareOpt(QStringLiteral("fail-share"),
@@ -85,8 +90,9 @@ int main(int argc, char* argv[])
                                           QStringLiteral("F"));
     const QCommandLineOption settleOpt(QStringLiteral("settle"),
                                        QStringLiteral("Every message at its final delivery status at once."));
-    parser.addOptions({portOpt, dataOpt, demoOpt, latencyOpt, jitterOpt, faultOpt, dropOpt, versionOpt, passOpt, mainNsOpt,
-                       utilNsOpt, certOpt, keyOpt, maxBodyOpt, idleOpt, maxConnOpt, seedOpt, failShareOpt, settleOpt});
+    parser.addOptions({portOpt, dataOpt, demoOpt, latencyOpt, jitterOpt, faultOpt, dropOpt, versionOpt, passOpt,
+                       mainNsOpt, utilNsOpt, certOpt, keyOpt, maxBodyOpt, idleOpt, maxConnOpt, seedOpt, failShareOpt,
+                       settleOpt});
     parser.process(app);
 
     auto fail = [](const QString& text) {
@@ -172,7 +178,8 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(port));
     server.bind(listener);
     const quint16 bound = listener->serverPort();
-    server.options().baseUrl = QStringLiteral("%1://127.0.0.1:%2/").arg(tls ? QStringLiteral("https") : QStringLiteral("http")).arg(bound);
+    server.options().baseUrl =
+        QStringLiteral("%1://127.0.0.1:%2/").arg(tls ? QStringLiteral("https") : QStringLiteral("http")).arg(bound);
     std::printf("listening on %s\n", qPrintable(server.options().baseUrl));
     std::fflush(stdout);
     return app.exec();

@@ -81,7 +81,7 @@ QString sentValue(OperatorProcess& op, const QString& element)
     return m.hasMatch() ? m.captured(1) : QStringLiteral("<missing %1>").arg(element);
 }
 
-} // namespace
+}   // namespace
 
 class TestAccountCore final : public QObject
 {
@@ -99,10 +99,18 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("focus");
-        QTest::addRow("both missing") << "" << "" << "edtUserName";
-        QTest::addRow("blank user") << " \t " << "demo1234" << "edtUserName";
-        QTest::addRow("blank password") << "demo" << "   " << "edtPassword";
-        QTest::addRow("filled") << " demo " << " demo1234 " << "";
+        QTest::addRow("both missing") << ""
+                                      << ""
+                                      << "edtUserName";
+        QTest::addRow("blank user") << " \t "
+                                    << "demo1234"
+                                    << "edtUserName";
+        QTest::addRow("blank password") << "demo"
+                                        << "   "
+                                        << "edtPassword";
+        QTest::addRow("filled") << " demo "
+                                << " demo1234 "
+                                << "";
     }
     void signInChecks()
     {
@@ -115,7 +123,7 @@ private slots:
             return;
         QCOMPARE(failure->message.kind, MessageKind::Warning);
         QCOMPARE(failure->message.text, focus == "edtUserName" ? QStringLiteral("لطفا نام کاربری خود را وارد نمائید .")
-                                                              : QStringLiteral("لطفا رمز عبور خود را وارد نمائید ."));
+                                                               : QStringLiteral("لطفا رمز عبور خود را وارد نمائید ."));
     }
 
     void initTestCase()
@@ -130,7 +138,7 @@ private slots:
         QCOMPARE(registerProvinces().size(), 30);
         QCOMPARE(shahrTable().size(), 340);
         QCOMPARE(shahrTable().last().ID, 340);
-        QCOMPARE(citiesOfProvince(17).size(), 1);       // قم
+        QCOMPARE(citiesOfProvince(17).size(), 1);   // قم
         QCOMPARE(citiesOfProvince(17).first(), QStringLiteral("قم"));
         const QStringList golestan = citiesOfProvince(22);
         QCOMPARE(golestan.count(QStringLiteral("آزادشهر")), 2);
@@ -141,7 +149,13 @@ private slots:
     // Every check row of the natural-person page, in order; none of them reaches the service.
     void hagigiChecks()
     {
-        struct Row { QString HagigiForm::*field; QString value; const char* message; const char* focus; };
+        struct Row
+        {
+            QString HagigiForm::*field;
+            QString value;
+            const char* message;
+            const char* focus;
+        };
         const QString nine = QStringLiteral("   123456789  ");
         const Row rows[] = {
             {&HagigiForm::name, QStringLiteral("  "), "لطفا نام خود را وارد نمائید .", "edtHagigiName"},
@@ -157,7 +171,10 @@ private slots:
             {&HagigiForm::Address, {}, "لطفا آدرس خود را وارد نمائید .", "edtHagigiAddress"},
             {&HagigiForm::Codeposti, {}, "لطفا کد پستی خود را وارد نمائید .", "edtHagigiCodeposti"},
             {&HagigiForm::Job, {}, "لطفا شغل خود را وارد نمائید .", "edtHagigiJob"},
-            {&HagigiForm::JobName, {}, "لطفا نام واحد صنفی که در آن مشغول به کار هستید را وارد نمائید .", "edtHagigijobName"},
+            {&HagigiForm::JobName,
+             {},
+             "لطفا نام واحد صنفی که در آن مشغول به کار هستید را وارد نمائید .",
+             "edtHagigijobName"},
             {&HagigiForm::UserName, {}, "لطفا نام کاربری مورد نظر خود را وارد نمائید .", "edtHagigiUserName"},
             {&HagigiForm::Password, {}, "لطفا رمز عبور مورد نظر خود را وارد نمائید .", "edtHagigiPassword"},
             {&HagigiForm::UserName, nine, "نام کاربری مورد نظر کوتاه میباشد .", "edtHagigiUserName"},
@@ -194,7 +211,13 @@ private slots:
 
     void hogogiChecks()
     {
-        struct Row { QString HogogiForm::*field; QString value; const char* message; const char* focus; };
+        struct Row
+        {
+            QString HogogiForm::*field;
+            QString value;
+            const char* message;
+            const char* focus;
+        };
         const QString nine = QStringLiteral("123456789");
         const Row rows[] = {
             {&HogogiForm::name, {}, "لطفا نام خود را وارد نمائید .", "edtHogogiName"},
@@ -240,11 +263,16 @@ private slots:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("sent");   // empty: the invalid-date message
-        QTest::addRow("1370/07/31 month has 30 days") << "1370/07/31" << "";
-        QTest::addRow("1371/12/30 common year") << "1371/12/30" << "";
-        QTest::addRow("1370/12/30 leap year") << "1370/12/30" << "1992/3/20";
-        QTest::addRow("1360/01/01") << "1360/01/01" << "1981/3/21";
-        QTest::addRow("1390/06/31") << "1390/06/31" << "2011/9/22";
+        QTest::addRow("1370/07/31 month has 30 days") << "1370/07/31"
+                                                      << "";
+        QTest::addRow("1371/12/30 common year") << "1371/12/30"
+                                                << "";
+        QTest::addRow("1370/12/30 leap year") << "1370/12/30"
+                                              << "1992/3/20";
+        QTest::addRow("1360/01/01") << "1360/01/01"
+                                    << "1981/3/21";
+        QTest::addRow("1390/06/31") << "1390/06/31"
+                                    << "2011/9/22";
     }
     void birthDate()
     {
@@ -287,17 +315,17 @@ private slots:
         QTest::addColumn<bool>("closes");
         const QString dup = QStringLiteral("وارد شده تکراری است");
         QTest::addRow("1 natural") << false << 1 << false << 0 << "" << false;
-        QTest::addRow("1 legal") << true << 1 << true << 2
-                                 << "ثبت نام با موفقیت انجام شد ، میتوانید با نام کاربری و رمز عبور خود وارد سیستم شوید ."
-                                 << true;
+        QTest::addRow("1 legal")
+            << true << 1 << true << 2
+            << "ثبت نام با موفقیت انجام شد ، میتوانید با نام کاربری و رمز عبور خود وارد سیستم شوید ." << true;
         QTest::addRow("2") << false << 2 << true << 1 << "شماره موبایل " + dup << false;
         QTest::addRow("3") << true << 3 << true << 1 << "آدرس ایمیل  " + dup << false;
         QTest::addRow("4 natural") << false << 4 << true << 1 << "کد ملی   " + dup << false;
         QTest::addRow("4 legal") << true << 4 << true << 1 << "شماره ثبت شرکت   " + dup << false;
         QTest::addRow("5") << false << 5 << true << 1 << "نام کاربری  " + dup << false;
         QTest::addRow("10") << true << 10 << true << 1 << "اطلاعات به صورت نادرست وارد شده است ." << false;
-        QTest::addRow("-1") << false << -1 << true << 1
-                            << "در انجام عملیات خطای رخ داده است ، لطفا دوباره تلاش کنید ." << false;
+        QTest::addRow("-1") << false << -1 << true << 1 << "در انجام عملیات خطای رخ داده است ، لطفا دوباره تلاش کنید ."
+                            << false;
         QTest::addRow("12345") << false << 12345 << true << 2 << "کاربر گرامی ثبت نام شما انجام شد" << true;
         QTest::addRow("10000") << true << 10000 << true << 2 << "کاربر گرامی ثبت نام شما انجام شد" << true;
         QTest::addRow("9999 other") << false << 9999 << false << 0 << "" << false;
@@ -368,15 +396,19 @@ private slots:
         QVERIFY(checkRecovery(f).has_value());   // legal person: the national code does not count
         QCOMPARE(FOp.requests().size(), 0);
 
-        FOp.setAccountFields({{"user", "recoveruser"}, {"password", "pass123456"}, {"mobile", "09121112233"},
-                              {"email", "rec@example.com"}, {"code_melli", codeMelli(QStringLiteral("123456789"))}});
+        FOp.setAccountFields({{"user", "recoveruser"},
+                              {"password", "pass123456"},
+                              {"mobile", "09121112233"},
+                              {"email", "rec@example.com"},
+                              {"code_melli", codeMelli(QStringLiteral("123456789"))}});
         RecoveryForm good{true, QStringLiteral(" 09121112233 "), QStringLiteral("rec@example.com"),
                           codeMelli(QStringLiteral("123456789")), QStringLiteral("ignored")};
         RecoveryFlow flow = submitRecovery(*service, good);
         QVERIFY(!flow.failure);
         QCOMPARE(flow.outcome.message.kind, MessageKind::Information);
         QVERIFY(flow.outcome.done);
-        QCOMPARE(flow.outcome.message.text, QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."));
+        QCOMPARE(flow.outcome.message.text,
+                 QStringLiteral("نام کاربری و رمز عبور تا چند لحظه دیگر برای شما ارسال خواهد شد ."));
         QCOMPARE(FOp.table(QStringLiteral("recoveries")).size(), 1);
         good.EMail = QStringLiteral("wrong@example.com");
         flow = submitRecovery(*service, good);
@@ -444,7 +476,8 @@ private slots:
         auto service = utility();
         const QString pass = Settings().ClientPassPhrase;
         std::optional<QString> url = connectControlCentre(*service, QStringLiteral("reportuser1 "),
-                                                          QStringLiteral(" pass123456"), pass, site, QStringLiteral("Post"));
+                                                          QStringLiteral(" pass123456"), pass, site,
+                                                          QStringLiteral("Post"));
         QVERIFY(url.has_value());
         QVERIFY(url->contains(QStringLiteral("&RType=Post")));
         FOp.setSwitches({{"force_result", QJsonObject{{"ConnectToWebsite", 1000}}}});
@@ -461,10 +494,18 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::addRow("title and two lines") << "خبر;خط اول;خط دوم" << "خبر" << "خط اول;خط دوم";
-        QTest::addRow("no semicolon") << "فقط متن" << "" << "فقط متن";
-        QTest::addRow("leading semicolon") << ";بقیه" << "" << "بقیه";
-        QTest::addRow("title kept untrimmed") << " عنوان ; متن " << " عنوان " << " متن ";
+        QTest::addRow("title and two lines") << "خبر;خط اول;خط دوم"
+                                             << "خبر"
+                                             << "خط اول;خط دوم";
+        QTest::addRow("no semicolon") << "فقط متن"
+                                      << ""
+                                      << "فقط متن";
+        QTest::addRow("leading semicolon") << ";بقیه"
+                                           << ""
+                                           << "بقیه";
+        QTest::addRow("title kept untrimmed") << " عنوان ; متن "
+                                              << " عنوان "
+                                              << " متن ";
     }
     void newsEntries()
     {
@@ -478,8 +519,8 @@ private slots:
 
     void newsList()
     {
-        const QList<NewsItem> items =
-            buildNewsItems({QStringLiteral("a;1"), QStringLiteral("   "), QStringLiteral("b;2"), QString()});
+        const QList<NewsItem> items = buildNewsItems(
+            {QStringLiteral("a;1"), QStringLiteral("   "), QStringLiteral("b;2"), QString()});
         QCOMPARE(items.size(), 2);
         QCOMPARE(items[1].caption, QStringLiteral("b"));
         QCOMPARE(items[1].entry, 2);

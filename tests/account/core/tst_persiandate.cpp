@@ -7,7 +7,10 @@ class TestPersianDate final : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { setPersianNowForTest([] { return dateToSerial(QDate(2026, 12, 15)); }); } // 1405/09/24
+    void init()
+    {
+        setPersianNowForTest([] { return dateToSerial(QDate(2026, 12, 15)); });
+    }   // 1405/09/24
     void cleanup() { setPersianNowForTest({}); }
 
     void leapYears()
@@ -44,35 +47,56 @@ private slots:
         const double serial = PersianStrToDate(persian);
         QCOMPARE(serialToDate(serial), gregorian);
         QCOMPARE(PersianDateToStr(dateToSerial(gregorian)), persian);
-        QCOMPARE(PersianDateToStr(dateToSerial(gregorian) + 0.75), persian); // time of day ignored
+        QCOMPARE(PersianDateToStr(dateToSerial(gregorian) + 0.75), persian);   // time of day ignored
     }
 
     void strToDate_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expected"); // empty: rejected
-        QTest::addRow("seventh-month-31") << "1390/07/31" << "";
-        QTest::addRow("sixth-month-31") << "1390/06/31" << "1390/06/31";
-        QTest::addRow("leap-esfand-30") << "1391/12/30" << "1391/12/30";
-        QTest::addRow("common-esfand-30") << "1390/12/30" << "";
-        QTest::addRow("no-leading-zeros") << "1390/5/1" << "1390/05/01";
-        QTest::addRow("two-parts-current-year") << "05/01" << "1405/05/01";
-        QTest::addRow("two-digit-year") << "90/05/01" << "1490/05/01";
-        QTest::addRow("year-too-long") << "13900/01/01" << "";
-        QTest::addRow("day-too-long") << "1390/01/00001" << "";
-        QTest::addRow("three-digit-month") << "1390/001/01" << "1390/01/01";
-        QTest::addRow("month-zero") << "1390/00/01" << "";
-        QTest::addRow("month-13") << "1390/13/01" << "";
-        QTest::addRow("dashes") << "1390-05-01" << "";
-        QTest::addRow("leading-separator") << "/05/01" << "";
-        QTest::addRow("trailing-separator") << "1390/" << "";
-        QTest::addRow("empty-middle") << "1390//01" << "";
-        QTest::addRow("leading-blank") << " 1390/05/01" << "";
-        QTest::addRow("trailing-separator-two-parts") << "1390/05/" << "";
+        QTest::addColumn<QString>("expected");   // empty: rejected
+        QTest::addRow("seventh-month-31") << "1390/07/31"
+                                          << "";
+        QTest::addRow("sixth-month-31") << "1390/06/31"
+                                        << "1390/06/31";
+        QTest::addRow("leap-esfand-30") << "1391/12/30"
+                                        << "1391/12/30";
+        QTest::addRow("common-esfand-30") << "1390/12/30"
+                                          << "";
+        QTest::addRow("no-leading-zeros") << "1390/5/1"
+                                          << "1390/05/01";
+        QTest::addRow("two-parts-current-year") << "05/01"
+                                                << "1405/05/01";
+        QTest::addRow("two-digit-year") << "90/05/01"
+                                        << "1490/05/01";
+        QTest::addRow("year-too-long") << "13900/01/01"
+                                       << "";
+        QTest::addRow("day-too-long") << "1390/01/00001"
+                                      << "";
+        QTest::addRow("three-digit-month") << "1390/001/01"
+                                           << "1390/01/01";
+        QTest::addRow("month-zero") << "1390/00/01"
+                                    << "";
+        QTest::addRow("month-13") << "1390/13/01"
+                                  << "";
+        QTest::addRow("dashes") << "1390-05-01"
+                                << "";
+        QTest::addRow("leading-separator") << "/05/01"
+                                           << "";
+        QTest::addRow("trailing-separator") << "1390/"
+                                            << "";
+        QTest::addRow("empty-middle") << "1390//01"
+                                      << "";
+        QTest::addRow("leading-blank") << " 1390/05/01"
+                                       << "";
+        QTest::addRow("trailing-separator-two-parts") << "1390/05/"
+                                                      << "";
         QTest::addRow("persian-digits") << QString::fromUtf8("۱۳۹۰/۰۵/۰۱") << "";
-        QTest::addRow("sign") << "+1390/05/01" << "";
-        QTest::addRow("empty") << "" << "";
-        QTest::addRow("year-zero") << "0000/01/01" << "";
+        QTest::addRow("sign") << "+1390/05/01"
+                              << "";
+        QTest::addRow("empty") << ""
+                               << "";
+        QTest::addRow("year-zero") << "0000/01/01"
+                                   << "";
     }
     void strToDate()
     {
@@ -104,8 +128,13 @@ private slots:
                     quint16 yy, mm, dd;
                     PersianDecodeDate(serial, yy, mm, dd);
                     if (yy != y || mm != m || dd != d)
-                        QFAIL(qPrintable(QStringLiteral("%1/%2/%3 decoded as %4/%5/%6").arg(y).arg(m).arg(d)
-                                             .arg(yy).arg(mm).arg(dd)));
+                        QFAIL(qPrintable(QStringLiteral("%1/%2/%3 decoded as %4/%5/%6")
+                                             .arg(y)
+                                             .arg(m)
+                                             .arg(d)
+                                             .arg(yy)
+                                             .arg(mm)
+                                             .arg(dd)));
                     previous = serial;
                     first = false;
                 }
@@ -135,10 +164,7 @@ private slots:
         QCOMPARE(PersianDateToStr(-double(PersianSerialOffset) + 1), QStringLiteral("0001/01/01"));
     }
 
-    void currentYear()
-    {
-        QCOMPARE(int(PersianCurrentYear()), 1405);
-    }
+    void currentYear() { QCOMPARE(int(PersianCurrentYear()), 1405); }
 };
 
 QTEST_GUILESS_MAIN(TestPersianDate)

@@ -8,28 +8,28 @@
 #include "account/ui/untRegister.h"
 #include "account/ui/untReports.h"
 #include "foundation/AppDir.h"
+#include "services/Service.h"
+#include "services/ServiceFactory.h"
 #include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
-#include "services/Service.h"
-#include "services/ServiceFactory.h"
 #include "tests/common/FixedCredentials.h"
 #include "tests/common/OperatorProcess.h"
 
+#include "widgets/SmoothList.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include "widgets/SmoothList.h"
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -81,7 +81,7 @@ void fillHagigi(TfrmRegister& r, const QString& tag)
     r.edtHagigiPassword->setText(QStringLiteral("secret12345"));
 }
 
-} // namespace
+}   // namespace
 
 class TestAccountWindows final : public QObject
 {
@@ -262,7 +262,10 @@ private slots:
         r.BClick();
         QCOMPARE(FShown.size(), 1);
         QCOMPARE(FShown[0].kind, int(mtError));
-        QCOMPARE(FShown[0].text, QStringLiteral("سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و"));
+        QCOMPARE(
+            FShown[0].text,
+            QStringLiteral(
+                "سیستم در هنگام اتصال به سرور با خطا مواجه شد ، لطفا اینترنت خود را چک و سپس دوباره امتحان کنید و"));
         QVERIFY(r.isVisible());
     }
 
@@ -389,7 +392,8 @@ private slots:
     // loading too.
     void reportWritesAmountsGrouped()
     {
-        QVERIFY(FOp.setAccountFields({{"user", "winuser001"}, {"credit", 1234567}, {"farsi_price", 1200}, {"english_price", 95}}));
+        QVERIFY(FOp.setAccountFields(
+            {{"user", "winuser001"}, {"credit", 1234567}, {"farsi_price", 1200}, {"english_price", 95}}));
         {
             TfrmReports before(FSession, nullptr);
             QCOMPARE(before.lblRemCridet->text(), QStringLiteral("0 تومان"));

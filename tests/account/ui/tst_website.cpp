@@ -81,7 +81,7 @@ private slots:
         QVERIFY(w.screen()->availableGeometry().contains(popup->geometry()));
         QTRY_COMPARE_WITH_TIMEOUT(popup->pageTitle(), QStringLiteral("سامانه پیامک ولمورا"), 60000);
         QCOMPARE(w.Chromium1->url(), openerPage);   // the opener stays on its page
-        QVERIFY(FOpened.isEmpty());            // nothing went to the default browser
+        QVERIFY(FOpened.isEmpty());                 // nothing went to the default browser
         popup->close();
         QTRY_VERIFY(w.popupWindows().isEmpty());
     }

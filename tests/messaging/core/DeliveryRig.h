@@ -38,4 +38,4 @@ inline qint64 sendRun(SendJournal& journal, ServiceSoap& service, const QString&
     return run;
 }
 
-} // namespace DeliveryRig
+}   // namespace DeliveryRig

@@ -100,7 +100,6 @@ private:
     SendEngine::State FLastState = SendEngine::State::Idle;
 
 public:
-
     // The user flips the switch.
     void userSwitch(SendEngine& engine, bool on)
     {
@@ -139,7 +138,7 @@ struct ScriptedOperator
     QStringList AcceptedTexts;
     int Proxies = 0;
     std::function<Answer(int call)> Script = [](int) { return Answer{}; };
-    std::function<void(int call)> During;  // what happens while the call is under way
+    std::function<void(int call)> During;   // what happens while the call is under way
 
     SendServiceFactory factory()
     {

@@ -18,7 +18,7 @@ const QString User = QStringLiteral("report.user");
 const QString Password = QStringLiteral("report pass 1");
 constexpr int RunSize = 500;
 
-} // namespace
+}   // namespace
 
 class TestDeliveryReport final : public QObject
 {
@@ -75,14 +75,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("pending");
         QTest::addColumn<bool>("failed");
-        QTest::addRow("never asked") << "" << "بررسی نشده" << true << false;
-        QTest::addRow("queued") << "Queued" << "در صف ارسال" << true << false;
-        QTest::addRow("sent") << "Sent" << "ارسال شده به مخابرات" << true << false;
-        QTest::addRow("delivered") << "Delivered" << "رسیده به گوشی" << false << false;
-        QTest::addRow("failed") << "Failed" << "نرسیده" << false << true;
-        QTest::addRow("expired") << "Expired" << "منقضی شده" << false << true;
-        QTest::addRow("not found") << "NotFound" << "شناسه نامعتبر" << false << false;
-        QTest::addRow("unknown, as it came") << "Blocked-By-Operator" << "Blocked-By-Operator" << false << false;
+        QTest::addRow("never asked") << ""
+                                     << "بررسی نشده" << true << false;
+        QTest::addRow("queued") << "Queued"
+                                << "در صف ارسال" << true << false;
+        QTest::addRow("sent") << "Sent"
+                              << "ارسال شده به مخابرات" << true << false;
+        QTest::addRow("delivered") << "Delivered"
+                                   << "رسیده به گوشی" << false << false;
+        QTest::addRow("failed") << "Failed"
+                                << "نرسیده" << false << true;
+        QTest::addRow("expired") << "Expired"
+                                 << "منقضی شده" << false << true;
+        QTest::addRow("not found") << "NotFound"
+                                   << "شناسه نامعتبر" << false << false;
+        QTest::addRow("unknown, as it came") << "Blocked-By-Operator"
+                                             << "Blocked-By-Operator" << false << false;
     }
     void labels()
     {
@@ -105,11 +113,10 @@ private Q_SLOTS:
         QCOMPARE(report.pendingCount(), RunSize);
 
         QList<QPair<qint64, qint64>> seen;
-        const DeliveryReport::Outcome outcome =
-            report.refresh(*FMain, User, Password, [&](qint64 done, qint64 total) {
-                seen.append({done, total});
-                return true;
-            });
+        const DeliveryReport::Outcome outcome = report.refresh(*FMain, User, Password, [&](qint64 done, qint64 total) {
+            seen.append({done, total});
+            return true;
+        });
         QVERIFY2(!outcome.Failed, qPrintable(outcome.Detail));
         QCOMPARE(outcome.Asked, RunSize);
         // Calls of up to 80 ids: progress before the first and after each of the seven.
@@ -117,8 +124,9 @@ private Q_SLOTS:
         QCOMPARE(seen.at(1), qMakePair(qint64(80), qint64(RunSize)));
         QCOMPARE(seen.last(), qMakePair(qint64(RunSize), qint64(RunSize)));
 
-        const QList<QPair<QString, qint64>> expected = {
-            {"Delivered", RunSize - FFailed.size() - FExpired.size()}, {"Failed", FFailed.size()}, {"Expired", FExpired.size()}};
+        const QList<QPair<QString, qint64>> expected = {{"Delivered", RunSize - FFailed.size() - FExpired.size()},
+                                                        {"Failed", FFailed.size()},
+                                                        {"Expired", FExpired.size()}};
         QCOMPARE(report.counts(), expected);
         QCOMPARE(report.pendingCount(), 0);
         QCOMPARE(report.failedNumbers().size(), FFailed.size() + FExpired.size());
@@ -208,8 +216,8 @@ private Q_SLOTS:
         const bool wrongPassword = switches.isEmpty();
         DeliveryReport report(FJournal, FRun);
         report.load();
-        const DeliveryReport::Outcome outcome =
-            report.refresh(*FMain, User, wrongPassword ? QStringLiteral("wrong") : Password);
+        const DeliveryReport::Outcome outcome = report.refresh(*FMain, User,
+                                                               wrongPassword ? QStringLiteral("wrong") : Password);
         QVERIFY(outcome.Failed);
         QVERIFY(!outcome.Detail.isEmpty());
         QCOMPARE(outcome.Asked, 0);
@@ -231,8 +239,9 @@ private Q_SLOTS:
         DeliveryReport report(FJournal, FRun);
         report.load();
         QVERIFY(!report.refresh(*FMain, User, Password).Failed);
-        FOp.setSwitches({{"status_force", QJsonObject{{FNumbers.at(0), "Delivered"}, {FNumbers.at(3), "Delivered"},
-                                                      {FNumbers.at(90), "Weird"}}}});
+        FOp.setSwitches(
+            {{"status_force",
+              QJsonObject{{FNumbers.at(0), "Delivered"}, {FNumbers.at(3), "Delivered"}, {FNumbers.at(90), "Weird"}}}});
         int calls = 0;
         const DeliveryReport::Outcome outcome = report.refresh(*FMain, User, Password, [&](qint64, qint64) {
             if (++calls == 2)   // after the first call: the next answer is one short
@@ -241,16 +250,16 @@ private Q_SLOTS:
         });
         QVERIFY(outcome.Failed);
         QCOMPARE(outcome.Asked, 80);
-        QCOMPARE(report.rows().at(3).Status, QStringLiteral("Delivered"));   // from the first call
-        QCOMPARE(report.rows().at(90).Status, QStringLiteral("Delivered"));  // the second call's answer was bad
+        QCOMPARE(report.rows().at(3).Status, QStringLiteral("Delivered"));    // from the first call
+        QCOMPARE(report.rows().at(90).Status, QStringLiteral("Delivered"));   // the second call's answer was bad
     }
 
     void stop()
     {
         DeliveryReport report(FJournal, FRun);
         report.load();
-        const DeliveryReport::Outcome outcome =
-            report.refresh(*FMain, User, Password, [](qint64 done, qint64) { return done < 160; });
+        const DeliveryReport::Outcome outcome = report.refresh(*FMain, User, Password,
+                                                               [](qint64 done, qint64) { return done < 160; });
         QVERIFY(outcome.Stopped);
         QCOMPARE(outcome.Asked, 160);
     }

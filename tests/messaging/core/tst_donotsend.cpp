@@ -26,7 +26,7 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-} // namespace
+}   // namespace
 
 class TestDoNotSend final : public QObject
 {

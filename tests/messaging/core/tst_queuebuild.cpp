@@ -27,7 +27,7 @@ void FillStale(SMSQueue& q)
 
 const QString Text = QStringLiteral("سلام");
 
-} // namespace
+}   // namespace
 
 class TestQueueBuild final : public QObject
 {
@@ -45,8 +45,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QueueFocus>("focus");
 
-        QTest::addRow("empty-text-first") << QString() << int(R::One) << QString() << QString()
-                                          << SMSTexts::msgEnterText() << QueueFocus::ActiveText;
+        QTest::addRow("empty-text-first")
+            << QString() << int(R::One) << QString() << QString() << SMSTexts::msgEnterText() << QueueFocus::ActiveText;
         QTest::addRow("one-blank-number") << QStringLiteral(" ") << int(R::One) << QStringLiteral("   ") << QString()
                                           << SMSTexts::msgEnterNumber() << QueueFocus::cbNumber1;
         QTest::addRow("table-no-column") << Text << int(R::Table) << QString() << QString()
@@ -76,9 +76,9 @@ private slots:
     {
         SMSQueue q;
         FillStale(q);
-        const auto r = buildQueueMode0({QStringLiteral("  "), Mode0Input::Recipients::One,
-                                        QStringLiteral(" 09121234567 "), QString()},
-                                       nullptr, q);
+        const auto r = buildQueueMode0(
+            {QStringLiteral("  "), Mode0Input::Recipients::One, QStringLiteral(" 09121234567 "), QString()}, nullptr,
+            q);
         QVERIFY(r.built());
         QCOMPARE(r.SendType, 1);
         QCOMPARE(q.rows(), (QList<SMSQueueRow>{{QStringLiteral(" 09121234567 "), QStringLiteral("  ")}}));
@@ -123,16 +123,17 @@ private slots:
 
         FakeTable table({Field("C1")});
         table.addRow({QStringLiteral("09121111111")});
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 buildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C9")},
-                                                 &table, q));
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error,
+            buildQueueMode0({Text, Mode0Input::Recipients::Table, {}, QStringLiteral("C9")}, &table, q));
         QVERIFY(q.isEmpty());
     }
 
     void recipientFields()
     {
-        const QList<FieldInfo> all{Field("C1"), Field("C2", "ftBoolean"), Field("C3", "ftFloat"),
-                                   Field("C4", "ftCurrency"), Field("C5", "ftDate"), Field("C6", "ftAutoInc")};
+        const QList<FieldInfo> all{
+            Field("C1"),           Field("C2", "ftBoolean"), Field("C3", "ftFloat"), Field("C4", "ftCurrency"),
+            Field("C5", "ftDate"), Field("C6", "ftAutoInc")};
         QStringList names;
         for (const FieldInfo& f : ::recipientFields(all))
             names << f.name;
@@ -150,29 +151,36 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QueueFocus>("focus");
 
-        QTest::addRow("empty-text") << QString() << "x" << "y" << true << "z" << SMSTexts::msgEnterText()
-                                    << QueueFocus::ActiveText;
-        QTest::addRow("from-not-number") << Text << "91a" << "y" << false << "" << SMSTexts::msgEnterRangeStart()
+        QTest::addRow("empty-text") << QString() << "x"
+                                    << "y" << true << "z" << SMSTexts::msgEnterText() << QueueFocus::ActiveText;
+        QTest::addRow("from-not-number") << Text << "91a"
+                                         << "y" << false << "" << SMSTexts::msgEnterRangeStart()
                                          << QueueFocus::edtFromNum;
-        QTest::addRow("from-overflow") << Text << "9223372036854775808" << "1" << false << ""
-                                       << SMSTexts::msgEnterRangeStart() << QueueFocus::edtFromNum;
-        QTest::addRow("to-empty") << Text << "100" << "" << false << "" << SMSTexts::msgEnterRangeEnd()
-                                  << QueueFocus::edtToNum;
-        QTest::addRow("reversed-before-count") << Text << "200" << "100" << true << "abc"
-                                               << SMSTexts::msgRangeReversed() << QueueFocus::edtFromNum;
-        QTest::addRow("count-not-int32") << Text << "1" << "3" << true << "2147483648"
-                                         << SMSTexts::msgEnterRandomCount() << QueueFocus::edtRandomNum;
-        QTest::addRow("count-over-range") << Text << "1" << "3" << true << "4"
-                                          << QStringLiteral("در بازه مشخص شده به تعداد 4 عدد شماره وجود ندارد .")
-                                          << QueueFocus::edtRandomNum;
-        QTest::addRow("range-over-bound") << Text << "1" << "1000001" << false << ""
-                                          << SMSTexts::msgRangeTooLarge(MaxRangeCount) << QueueFocus::edtToNum;
-        QTest::addRow("whole-int64-range") << Text << "-9223372036854775808" << "9223372036854775807" << false
-                                           << "" << SMSTexts::msgRangeTooLarge(MaxRangeCount)
-                                           << QueueFocus::edtToNum;
-        QTest::addRow("sample-over-bound") << Text << "1" << "9000000000" << true << "1000001"
-                                           << SMSTexts::msgRandomCountTooLarge(MaxRangeCount)
-                                           << QueueFocus::edtRandomNum;
+        QTest::addRow("from-overflow") << Text << "9223372036854775808"
+                                       << "1" << false << "" << SMSTexts::msgEnterRangeStart()
+                                       << QueueFocus::edtFromNum;
+        QTest::addRow("to-empty") << Text << "100"
+                                  << "" << false << "" << SMSTexts::msgEnterRangeEnd() << QueueFocus::edtToNum;
+        QTest::addRow("reversed-before-count")
+            << Text << "200"
+            << "100" << true << "abc" << SMSTexts::msgRangeReversed() << QueueFocus::edtFromNum;
+        QTest::addRow("count-not-int32") << Text << "1"
+                                         << "3" << true << "2147483648" << SMSTexts::msgEnterRandomCount()
+                                         << QueueFocus::edtRandomNum;
+        QTest::addRow("count-over-range")
+            << Text << "1"
+            << "3" << true << "4" << QStringLiteral("در بازه مشخص شده به تعداد 4 عدد شماره وجود ندارد .")
+            << QueueFocus::edtRandomNum;
+        QTest::addRow("range-over-bound")
+            << Text << "1"
+            << "1000001" << false << "" << SMSTexts::msgRangeTooLarge(MaxRangeCount) << QueueFocus::edtToNum;
+        QTest::addRow("whole-int64-range") << Text << "-9223372036854775808"
+                                           << "9223372036854775807" << false << ""
+                                           << SMSTexts::msgRangeTooLarge(MaxRangeCount) << QueueFocus::edtToNum;
+        QTest::addRow("sample-over-bound")
+            << Text << "1"
+            << "9000000000" << true << "1000001" << SMSTexts::msgRandomCountTooLarge(MaxRangeCount)
+            << QueueFocus::edtRandomNum;
     }
     void mode1Checks()
     {
@@ -205,15 +213,14 @@ private slots:
         QCOMPARE(Mobiles(q), (QStringList{"+98100", "+98101", "+98102"}));
 
         // The random count box is ignored unless the random option is ticked.
-        r = buildQueueMode1({Text, QStringLiteral(" 9121234567 "), QStringLiteral("9121234567"), false,
-                             QStringLiteral("junk"), true},
-                            q);
+        r = buildQueueMode1(
+            {Text, QStringLiteral(" 9121234567 "), QStringLiteral("9121234567"), false, QStringLiteral("junk"), true},
+            q);
         QCOMPARE(Mobiles(q), QStringList{"09121234567"});
 
         // The last numbers of the 64-bit range do not wrap around.
-        r = buildQueueMode1({Text, QStringLiteral("9223372036854775806"), QStringLiteral("9223372036854775807"),
-                             false, {}, true},
-                            q);
+        r = buildQueueMode1(
+            {Text, QStringLiteral("9223372036854775806"), QStringLiteral("9223372036854775807"), false, {}, true}, q);
         QCOMPARE(Mobiles(q), (QStringList{"09223372036854775806", "09223372036854775807"}));
 
         r = buildQueueMode1({Text, QStringLiteral("-1"), QStringLiteral("10"), false, {}, false}, q);
@@ -262,8 +269,8 @@ private slots:
     {
         QTest::addColumn<quint64>("upper");
         QTest::addColumn<int>("count");
-        QTest::addRow("dense") << quint64(3) << 2;         // 4 numbers, sample 2: dense shuffle
-        QTest::addRow("sparse") << quint64(9) << 2;        // 10 numbers, sample 2: displaced entries only
+        QTest::addRow("dense") << quint64(3) << 2;    // 4 numbers, sample 2: dense shuffle
+        QTest::addRow("sparse") << quint64(9) << 2;   // 10 numbers, sample 2: displaced entries only
     }
     void sampleIsUniformWithoutRepeats()
     {
@@ -342,9 +349,9 @@ private slots:
     void mode2TextColumn()
     {
         FakeTable table({Field("C1"), Field("C2")});
-        table.addRow({" 09121111111 ", "  "}, false);          // spaces-only text is queued as is
-        table.addRow({"09122222222", ""}, true);               // empty text: skipped
-        table.addRow({"12345678", "short number"}, true);      // 8 characters: skipped
+        table.addRow({" 09121111111 ", "  "}, false);       // spaces-only text is queued as is
+        table.addRow({"09122222222", ""}, true);            // empty text: skipped
+        table.addRow({"12345678", "short number"}, true);   // 8 characters: skipped
         table.addRow({"09123333333", " متن دوم "}, true);
         SMSQueue q;
         auto r = buildQueueMode2({"C1", true, "C2", QString(), false}, &table, q);
@@ -370,26 +377,24 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QList<FieldInfo> two{Field("C1"), Field("C2", "ftFloat")};
-        QTest::addRow("two-variables") << two << QStringList{"Sara", "1200"}
-                                       << QStringLiteral("خانم C1 مبلغ C2 ریال")
+        QTest::addRow("two-variables") << two << QStringList{"Sara", "1200"} << QStringLiteral("خانم C1 مبلغ C2 ریال")
                                        << QStringLiteral("خانم Sara مبلغ 1200 ریال");
         QTest::addRow("no-variable") << two << QStringList{"Sara", "1200"} << QStringLiteral("متن ثابت")
                                      << QStringLiteral("متن ثابت");
-        QTest::addRow("inside-words-case-sensitive") << two << QStringList{"A", "B"} << QStringLiteral("xC1y c1 C2C2")
-                                                     << QStringLiteral("xAy c1 BB");
+        QTest::addRow("inside-words-case-sensitive")
+            << two << QStringList{"A", "B"} << QStringLiteral("xC1y c1 C2C2") << QStringLiteral("xAy c1 BB");
         QTest::addRow("c1-before-c10") << QList<FieldInfo>{Field("C1"), Field("C10")} << QStringList{"v1", "v10"}
                                        << QStringLiteral("C10 C1") << QStringLiteral("v10 v1");
-        QTest::addRow("value-holds-later-name") << two << QStringList{"xC2x", "Q"} << QStringLiteral("C1")
-                                                << QStringLiteral("xQx");
-        QTest::addRow("value-holds-own-name-no-rescan") << two << QStringList{"C1C1", "2"}
-                                                        << QStringLiteral("C1-C1") << QStringLiteral("C1C1-C1C1");
+        QTest::addRow("value-holds-later-name")
+            << two << QStringList{"xC2x", "Q"} << QStringLiteral("C1") << QStringLiteral("xQx");
+        QTest::addRow("value-holds-own-name-no-rescan")
+            << two << QStringList{"C1C1", "2"} << QStringLiteral("C1-C1") << QStringLiteral("C1C1-C1C1");
         QTest::addRow("earlier-name-in-later-value-stays")
             << two << QStringList{"1", "C1"} << QStringLiteral("C2") << QStringLiteral("C1");
-        QTest::addRow("disabled-kinds-stay")
-            << QList<FieldInfo>{Field("C1", "ftBoolean"), Field("C2", "ftCurrency"), Field("C3", "ftDate"),
-                                Field("C4", "ftAutoInc")}
-            << QStringList{"True", "12", "1404/01/01", "7"} << QStringLiteral("C1 C2 C3 C4")
-            << QStringLiteral("C1 C2 C3 7");
+        QTest::addRow("disabled-kinds-stay") << QList<FieldInfo>{Field("C1", "ftBoolean"), Field("C2", "ftCurrency"),
+                                                                 Field("C3", "ftDate"), Field("C4", "ftAutoInc")}
+                                             << QStringList{"True", "12", "1404/01/01", "7"}
+                                             << QStringLiteral("C1 C2 C3 C4") << QStringLiteral("C1 C2 C3 7");
     }
     void templates()
     {
@@ -407,14 +412,14 @@ private slots:
     {
         FakeTable table({Field("C1"), Field("C2"), Field("C10")});
         table.addRow({"09121111111", "Sara", "X"});
-        table.addRow({"0912222", "Ali", "Y"});     // short number: skipped
+        table.addRow({"0912222", "Ali", "Y"});   // short number: skipped
         table.addRow({"09123333333", "", "Z"});
         SMSQueue q;
         auto r = buildQueueMode2({"C1", false, QString(), QStringLiteral("سلام C2 C10"), false}, &table, q);
         QVERIFY(r.built());
         QCOMPARE(r.SendType, 2);
         QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", QStringLiteral("سلام Sara 091211111110")},
-                                                {"09123333333", QStringLiteral("سلام  091233333330")}}));
+                                               {"09123333333", QStringLiteral("سلام  091233333330")}}));
 
         // A template that expands to nothing queues nothing for that row.
         r = buildQueueMode2({"C1", false, QString(), QStringLiteral("C2"), false}, &table, q);

@@ -23,7 +23,7 @@ FakeTable customers()
     return t;
 }
 
-} // namespace
+}   // namespace
 
 Q_DECLARE_METATYPE(Rows)
 
@@ -38,7 +38,7 @@ char* toString(const PreviewRow& r)
 {
     return qstrdup(qPrintable(QStringLiteral("{%1, %2, %3}").arg(r.Mobile, r.SMS).arg(r.Parts)));
 }
-} // namespace QTest
+}   // namespace QTest
 
 class TestQueuePreview final : public QObject
 {

@@ -49,7 +49,7 @@ QString sentValue(OperatorProcess& op, const QString& element)
     return m.hasMatch() ? m.captured(1) : QStringLiteral("<missing %1>").arg(element);
 }
 
-} // namespace
+}   // namespace
 
 class TestRegional final : public QObject
 {
@@ -106,17 +106,21 @@ private slots:
         const SMSBank bank = SMSBank::bundled();
         const QStringList regional = regionalProvinces();
         const QStringList alborz{QStringLiteral("کرج"), QStringLiteral("ساوجبلاغ"), QStringLiteral("نظرآباد")};
-        auto spelled = [](QString s) { return s.replace(QStringLiteral("آ"), QStringLiteral("ا")).remove(u' ').remove(u'.'); };
+        auto spelled = [](QString s) {
+            return s.replace(QStringLiteral("آ"), QStringLiteral("ا")).remove(u' ').remove(u'.');
+        };
         for (int k = 0; k < registerProvinces().size(); ++k) {
             const QString province = regional.at(k < 4 ? k : k + 1);
             const QStringList cities = bank.citiesOf(province);
             QCOMPARE(cities.value(0), whole);
             QStringList expected;
             for (const QString& c : citiesOfProvince(k))
-                if (!(province == QStringLiteral("تهران") && alborz.contains(c.trimmed())) && !expected.contains(c.trimmed()))
+                if (!(province == QStringLiteral("تهران") && alborz.contains(c.trimmed()))
+                    && !expected.contains(c.trimmed()))
                     expected << c.trimmed();
             for (const QString& c : expected) {
-                const bool listed = std::any_of(cities.begin(), cities.end(), [&](const QString& x) { return spelled(x) == spelled(c); });
+                const bool listed = std::any_of(cities.begin(), cities.end(),
+                                                [&](const QString& x) { return spelled(x) == spelled(c); });
                 QVERIFY2(listed, qPrintable(province + QStringLiteral(": ") + c));
             }
             QCOMPARE(cities.size(), province == regional.first() ? expected.size() + 2 : expected.size() + 1);
@@ -166,23 +170,72 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
         const QString count = QStringLiteral("تعداد پیامک های ارسالی از تعداد پیامکهای موجود در منطقه بیشتر است");
-        QTest::addRow("empty text") << "" << "x" << true << "" << "" << "" << ""
-                                    << "لطفا متن پیامک خود را وارد نمائید ." << "SMSText4";
-        QTest::addRow("not a number") << "t" << "12a" << true << "" << "" << "" << ""
-                                      << "لطفا تعداد ارسال پیامک را در منطقه مورد نظر ، مشخص کنید ." << "edtNumOfSMS";
-        QTest::addRow("beyond 32 bits") << "t" << "2147483648" << true << "" << "" << "" << ""
-                                        << "لطفا تعداد ارسال پیامک را در منطقه مورد نظر ، مشخص کنید ." << "edtNumOfSMS";
-        QTest::addRow("no postal code") << "t" << "5" << true << "   " << "" << "" << ""
-                                        << "لطفا 5 رقم ابتدایی کد پستی مورد نظر خود را وارد نمائید ." << "edtCodePosti";
-        QTest::addRow("three-character code passes") << "t" << "5" << true << "123" << "" << "" << "" << "" << "";
-        QTest::addRow("no province") << "t" << "5" << false << "" << " " << "دائمی" << "100"
-                                     << "لطفا استان مورد نظر را انتخاب کنید" << "CBOstan";
-        QTest::addRow("no SIM kind") << "t" << "5" << false << "" << "قم" << "" << "100"
-                                     << "لطفا نوع سیم کارت را انتخاب کنید" << "cbSimType";
-        QTest::addRow("equal to count") << "t" << "100" << false << "" << "قم" << "همه" << "100" << "" << "";
-        QTest::addRow("one more") << "t" << "101" << false << "" << "قم" << "همه" << "100" << count << "edtNumOfSMS";
-        QTest::addRow("unknown count") << "t" << "1" << false << "" << "قم" << "همه" << "-------------" << count
-                                       << "edtNumOfSMS";
+        QTest::addRow("empty text") << ""
+                                    << "x" << true << ""
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "لطفا متن پیامک خود را وارد نمائید ."
+                                    << "SMSText4";
+        QTest::addRow("not a number") << "t"
+                                      << "12a" << true << ""
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "لطفا تعداد ارسال پیامک را در منطقه مورد نظر ، مشخص کنید ."
+                                      << "edtNumOfSMS";
+        QTest::addRow("beyond 32 bits") << "t"
+                                        << "2147483648" << true << ""
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "لطفا تعداد ارسال پیامک را در منطقه مورد نظر ، مشخص کنید ."
+                                        << "edtNumOfSMS";
+        QTest::addRow("no postal code") << "t"
+                                        << "5" << true << "   "
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "لطفا 5 رقم ابتدایی کد پستی مورد نظر خود را وارد نمائید ."
+                                        << "edtCodePosti";
+        QTest::addRow("three-character code passes") << "t"
+                                                     << "5" << true << "123"
+                                                     << ""
+                                                     << ""
+                                                     << ""
+                                                     << ""
+                                                     << "";
+        QTest::addRow("no province") << "t"
+                                     << "5" << false << ""
+                                     << " "
+                                     << "دائمی"
+                                     << "100"
+                                     << "لطفا استان مورد نظر را انتخاب کنید"
+                                     << "CBOstan";
+        QTest::addRow("no SIM kind") << "t"
+                                     << "5" << false << ""
+                                     << "قم"
+                                     << ""
+                                     << "100"
+                                     << "لطفا نوع سیم کارت را انتخاب کنید"
+                                     << "cbSimType";
+        QTest::addRow("equal to count") << "t"
+                                        << "100" << false << ""
+                                        << "قم"
+                                        << "همه"
+                                        << "100"
+                                        << ""
+                                        << "";
+        QTest::addRow("one more") << "t"
+                                  << "101" << false << ""
+                                  << "قم"
+                                  << "همه"
+                                  << "100" << count << "edtNumOfSMS";
+        QTest::addRow("unknown count") << "t"
+                                       << "1" << false << ""
+                                       << "قم"
+                                       << "همه"
+                                       << "-------------" << count << "edtNumOfSMS";
     }
     void checks()
     {
@@ -245,7 +298,8 @@ private slots:
         QCOMPARE(sentValue(FOp, QStringLiteral("Ostan")), QStringLiteral("نوع سیم کارت : دائمی;زمان : "));
 
         FOp.setSwitches({{"force_result", QJsonObject{{"SendSMSCodePosti", "false"}}}});
-        flow = submitRegional(*service, QStringLiteral("regionuser1"), cityForm(QStringLiteral("1000"), QStringLiteral("10")));
+        flow = submitRegional(*service, QStringLiteral("regionuser1"),
+                              cityForm(QStringLiteral("1000"), QStringLiteral("10")));
         QCOMPARE(flow.outcome.kind, MessageKind::Warning);
         QCOMPARE(flow.outcome.text, QStringLiteral("در انجام عملیات خطایی رخ داده است ، لطفا دوباره تلاش کنید ."));
 
@@ -255,7 +309,8 @@ private slots:
                                                               cityForm(QStringLiteral("1000"), QStringLiteral("10"))));
         // A failed check calls nothing.
         FOp.reset();
-        flow = submitRegional(*service, QStringLiteral("regionuser1"), cityForm(QStringLiteral("5"), QStringLiteral("6")));
+        flow = submitRegional(*service, QStringLiteral("regionuser1"),
+                              cityForm(QStringLiteral("5"), QStringLiteral("6")));
         QVERIFY(flow.failure.has_value());
         QCOMPARE(FOp.requests().size(), 0);
     }

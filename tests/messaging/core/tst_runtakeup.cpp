@@ -24,7 +24,8 @@ private slots:
         SMSQueue queue;
         for (int i = 0; i < 6; ++i)
             queue.append(QStringLiteral("0912000000%1").arg(i), QStringLiteral("سلام"));
-        const qint64 id = journal.beginRun({QStringLiteral("ali"), 1, QStringLiteral("سلام"), QStringLiteral("window")}, queue);
+        const qint64 id = journal.beginRun({QStringLiteral("ali"), 1, QStringLiteral("سلام"), QStringLiteral("window")},
+                                           queue);
         journal.batchAccepted(journal.batchInFlight(id, 0, 2), QString(), {QStringLiteral("1"), QStringLiteral("2")});
         journal.batchInFlight(id, 2, 2);
         journal.releaseRun(id);   // its process ended during the second call
@@ -68,7 +69,8 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString json = QString::fromUtf8(f.readAll()).simplified();
-        QCOMPARE(json, QStringLiteral("[ {\"Mobile\": \"09120000001\", \"SMS\": null}, {\"Mobile\": null, \"SMS\": \"متن\"} ]"));
+        QCOMPARE(json, QStringLiteral(
+                           "[ {\"Mobile\": \"09120000001\", \"SMS\": null}, {\"Mobile\": null, \"SMS\": \"متن\"} ]"));
     }
 };
 

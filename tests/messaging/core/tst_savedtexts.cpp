@@ -20,7 +20,7 @@ private slots:
     {
         const QString file = path("SMSList.dat");
         SavedTexts saved;
-        saved.load(file);  // no file yet: empty
+        saved.load(file);   // no file yet: empty
         QVERIFY(saved.texts().isEmpty());
 
         QVERIFY(!saved.add(QStringLiteral("  \r\n "), file));
@@ -199,11 +199,11 @@ private slots:
     {
         const QString file = path("NumberList.txt");
         const QStringList current{QStringLiteral("kept")};
-        QCOMPARE(NumberHistory::read(file, current), current);  // missing file: list unchanged
+        QCOMPARE(NumberHistory::read(file, current), current);   // missing file: list unchanged
 
         QStringList list = NumberHistory::added({}, QStringLiteral(" 09121234567 "));
-        list = NumberHistory::added(list, QStringLiteral(" 09121234567 "));  // already there
-        list = NumberHistory::added(list, QStringLiteral("09121234567"));    // differs untrimmed
+        list = NumberHistory::added(list, QStringLiteral(" 09121234567 "));   // already there
+        list = NumberHistory::added(list, QStringLiteral("09121234567"));     // differs untrimmed
         list = NumberHistory::added(list, QStringLiteral("   "));
         QCOMPARE(list, (QStringList{" 09121234567 ", "09121234567"}));
         NumberHistory::write(file, list);

@@ -25,7 +25,7 @@ AccountFigures Figures(double farsi, double english, qint64 credit)
     return {true, farsi, english, credit};
 }
 
-} // namespace
+}   // namespace
 
 class TestSendCost final : public QObject
 {
@@ -42,8 +42,8 @@ private slots:
         QTest::addColumn<qint64>("latinParts");
         QTest::addColumn<double>("cost");   // at 120 Persian, 100 English
 
-        QTest::addRow("one-persian-text") << QStringList(5, Fa70) << 1 << Distribution{{1, 5}} << qint64(5)
-                                          << qint64(0) << 600.0;
+        QTest::addRow("one-persian-text")
+            << QStringList(5, Fa70) << 1 << Distribution{{1, 5}} << qint64(5) << qint64(0) << 600.0;
         // SendType 1 sends the first row's text to everyone; the rest of the rows do not count.
         QTest::addRow("one-latin-text-two-parts") << (QStringList{Latin160 + "b"} + QStringList(3, "x")) << 1
                                                   << Distribution{{2, 4}} << qint64(0) << qint64(8) << 800.0;
@@ -95,8 +95,8 @@ private slots:
             }
         } rows;
         SMSQueue q;
-        const QueueBuildResult r = buildQueueMode2({QStringLiteral("C1"), false, {}, QStringLiteral("سلام C2 عزیز"), false},
-                                                   &rows, q);
+        const QueueBuildResult r = buildQueueMode2(
+            {QStringLiteral("C1"), false, {}, QStringLiteral("سلام C2 عزیز"), false}, &rows, q);
         QVERIFY(r.built());
         const CostPreview p = previewCost(q, r.SendType);
         QCOMPARE(p.Distribution, (Distribution{{1, 90}, {2, 10}}));
@@ -113,8 +113,8 @@ private slots:
         QTest::addColumn<qint64>("covered");
 
         QTest::addRow("one-text") << QStringList(10, Fa70 + "ب") << 1 << qint64(1000) << qint64(4);   // 240 each
-        QTest::addRow("per-row-in-order") << QStringList{"a", Fa70, Latin160 + "b", "a"} << 2 << qint64(319)
-                                          << qint64(2);   // 100, 120, 200, 100
+        QTest::addRow("per-row-in-order")
+            << QStringList{"a", Fa70, Latin160 + "b", "a"} << 2 << qint64(319) << qint64(2);   // 100, 120, 200, 100
         QTest::addRow("no-credit") << QStringList(3, "a") << 1 << qint64(0) << qint64(0);
         QTest::addRow("negative-credit") << QStringList(3, "a") << 2 << qint64(-50) << qint64(0);
     }
@@ -146,7 +146,8 @@ private slots:
         QCOMPARE(groupedNumber(-1500.25), QStringLiteral("-1,500.25"));
         QCOMPARE(groupedNumber(0), QStringLiteral("0"));
         double price = 0;
-        for (const auto& [text, value] : {std::pair{"120", 120.0}, {"۱۲۰", 120.0}, {" 12.5 ", 12.5}, {"1,200", 1200.0}}) {
+        for (const auto& [text, value] :
+             {std::pair{"120", 120.0}, {"۱۲۰", 120.0}, {" 12.5 ", 12.5}, {"1,200", 1200.0}}) {
             QVERIFY2(parsePrice(QString::fromUtf8(text), &price), text);
             QCOMPARE(price, value);
         }
@@ -167,8 +168,11 @@ private slots:
     {
         OperatorProcess op;
         QVERIFY2(op.start(), qPrintable(op.lastError()));
-        QVERIFY(op.setAccountFields({{"user", "ali"}, {"password", "secret1234"}, {"credit", 5000},
-                                     {"farsi_price", 130}, {"english_price", 90}}));
+        QVERIFY(op.setAccountFields({{"user", "ali"},
+                                     {"password", "secret1234"},
+                                     {"credit", 5000},
+                                     {"farsi_price", 130},
+                                     {"english_price", 90}}));
         ServiceFactory services;
         AccountFigures f = fetchAccountFigures(*services.mainService(), QStringLiteral(" ali "),
                                                QStringLiteral("secret1234 "));

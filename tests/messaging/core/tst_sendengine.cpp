@@ -72,8 +72,8 @@ struct HeldOperator
         SendCallDone Done;
     };
     QList<Held> Calls;
-    QList<int> Order;         // which call ends first, second, ...
-    QList<End> Ends;          // per call
+    QList<int> Order;   // which call ends first, second, ...
+    QList<End> Ends;    // per call
     std::function<void(int call)> Started;
 
     SendServiceFactory factory()
@@ -90,8 +90,8 @@ private:
         {
             throw std::logic_error("one call at a time is not used here");
         }
-        void startSendBulkSMS(const QString&, const QString&, const QStringList& MobNum, const QString&,
-                              const QString&, SendCallDone done) override
+        void startSendBulkSMS(const QString&, const QString&, const QStringList& MobNum, const QString&, const QString&,
+                              SendCallDone done) override
         {
             FOp.Calls.append({MobNum, std::move(done)});
             if (FOp.Started)
@@ -105,11 +105,10 @@ private:
                     for (qsizetype i = 0; i < FOp.Calls[call].Numbers.size(); ++i)
                         r.Ids << QString::number(call * 1000 + i);
                     break;
-                case End::NoCredit:
-                    r.Error = QStringLiteral("No credit");
-                    break;
+                case End::NoCredit: r.Error = QStringLiteral("No credit"); break;
                 case End::Fault:
-                    r.Failure = std::make_exception_ptr(ServiceError(ServiceError::Kind::Fault, QStringLiteral("fault")));
+                    r.Failure = std::make_exception_ptr(
+                        ServiceError(ServiceError::Kind::Fault, QStringLiteral("fault")));
                     break;
                 case End::NoAnswer: {
                     ServiceError e(ServiceError::Kind::Timeout, QStringLiteral("No reply"));
@@ -137,7 +136,7 @@ void StopDuringCall(Rig& rig, int call)
     };
 }
 
-} // namespace
+}   // namespace
 
 class TestSendEngine final : public QObject
 {
@@ -160,7 +159,7 @@ private slots:
         QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
         QVERIFY(!rig.Host.Locked);
         QVERIFY(!rig.Host.switchOn);
-        QVERIFY(rig.Host.Questions.isEmpty());  // nothing left to save
+        QVERIFY(rig.Host.Questions.isEmpty());   // nothing left to save
         QCOMPARE(rig.Host.CurrentMobile, QStringLiteral("XXXXXXXXXX"));
     }
 
@@ -224,8 +223,8 @@ private slots:
                                    << int(ISendEngineHost::MessageKind::Warning);
         QTest::addRow("disabled") << false << "User account is disabled" << SMSTexts::msgAccountDisabled()
                                   << int(ISendEngineHost::MessageKind::Warning);
-        QTest::addRow("fault-or-dropped") << true << "" << SMSTexts::msgConnectionError()
-                                          << int(ISendEngineHost::MessageKind::Error);
+        QTest::addRow("fault-or-dropped")
+            << true << "" << SMSTexts::msgConnectionError() << int(ISendEngineHost::MessageKind::Error);
     }
     // The second batch of a 200-row run is not accepted: 80 sent, 120 left in order, the offer
     // to save them; switching on again resumes with exactly those rows.
@@ -266,7 +265,7 @@ private slots:
     void proxyFailureSendsNothing()
     {
         FakeHost host;
-        SendEngine engine(host, [] () -> std::unique_ptr<ISendService> { throw std::runtime_error("no proxy"); });
+        SendEngine engine(host, []() -> std::unique_ptr<ISendService> { throw std::runtime_error("no proxy"); });
         engine.queue().append(QStringLiteral("09121111111"), Text);
         engine.setSendType(1);
         host.ExportAnswer = false;
@@ -300,7 +299,7 @@ private slots:
             rig.Host.userSwitch(rig.engine, false);
             QCOMPARE(rig.engine.state(), SendEngine::State::Stopping);
             QVERIFY(rig.engine.StopeSend());
-            QVERIFY(!rig.Host.Locked);                  // the window is free at once
+            QVERIFY(!rig.Host.Locked);   // the window is free at once
             QCOMPARE(rig.engine.inFlightCount(), 80);
             QVERIFY(rig.intact());
             checkedInCall = true;
@@ -392,7 +391,7 @@ private slots:
             }
         };
         rig.start();
-        QCOMPARE(rig.Host.StartsAsked, 1);  // no second run
+        QCOMPARE(rig.Host.StartsAsked, 1);   // no second run
         QCOMPARE(rig.Op.Proxies, 1);
         QCOMPARE(rig.Op.Accepted, rig.Original);
         QCOMPARE(rig.Host.Messages.constLast().Text, SMSTexts::msgAllSent());
@@ -409,7 +408,7 @@ private slots:
         QCOMPARE(rig.engine.state(), SendEngine::State::Idle);
         QVERIFY(!rig.Host.Locked);
         QCOMPARE(rig.Host.Exports, QList<QStringList>{rig.Original});
-        rig.engine.TimerTimer();  // a late tick starts nothing
+        rig.engine.TimerTimer();   // a late tick starts nothing
         QCOMPARE(rig.Op.Calls.size(), 0);
     }
 
@@ -418,7 +417,8 @@ private slots:
         Rig rig;
         rig.fill(3, 2);
         rig.Op.Script = [](int call) {
-            return call == 2 ? ScriptedOperator::Answer{false, QStringLiteral("No credit")} : ScriptedOperator::Answer{};
+            return call == 2 ? ScriptedOperator::Answer{false, QStringLiteral("No credit")}
+                             : ScriptedOperator::Answer{};
         };
         rig.start();
         QCOMPARE(rig.batchSizes(), (QList<qsizetype>{1, 1, 1}));
@@ -450,7 +450,7 @@ private slots:
         rig.start();
         QCOMPARE(rig.Op.Calls.size(), 2);
         QCOMPARE(rig.Host.Speeds.first(), 144.0);
-        QCOMPARE(rig.Host.Speeds.constLast(), 0.0);  // from ResetEngine; the zero-time batch left it alone
+        QCOMPARE(rig.Host.Speeds.constLast(), 0.0);   // from ResetEngine; the zero-time batch left it alone
         QCOMPARE(rig.Host.Speeds.size(), 2);
         QCOMPARE(rig.Op.Accepted, rig.Original);
     }
@@ -463,7 +463,7 @@ private slots:
         rig.Host.OnProcessEvents = [&] { sent.append(rig.Host.Sent); };
         rig.start();
         QCOMPARE(sent, (QList<qint64>{0, 0, 80, 80, 160, 160}));
-        QCOMPARE(rig.Host.Sent, 0);  // reset at the end
+        QCOMPARE(rig.Host.Sent, 0);   // reset at the end
     }
 
     // A queue handed over while a stopped run's call is still under way waits for that call: the
@@ -892,7 +892,8 @@ private slots:
         QTest::addColumn<int>("end");   // HeldOperator::End of call 1
         QTest::addColumn<QString>("message");
         QTest::addRow("no-answer") << int(HeldOperator::End::NoAnswer)
-                                   << SMSTexts::msgConnectionError() + QStringLiteral("\n\n") + SMSTexts::msgUncertainRows(80);
+                                   << SMSTexts::msgConnectionError() + QStringLiteral("\n\n")
+                                          + SMSTexts::msgUncertainRows(80);
         QTest::addRow("no-credit") << int(HeldOperator::End::NoCredit) << SMSTexts::msgNoCredit();
         QTest::addRow("fault") << int(HeldOperator::End::Fault) << SMSTexts::msgConnectionError();
     }
@@ -947,12 +948,18 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::addRow("no extension") << "/tmp/left" << "/tmp/left.xls";
-        QTest::addRow("already .xls") << "/tmp/unsent1.xls" << "/tmp/unsent1.xls";
-        QTest::addRow("upper case") << "/tmp/UNSENT1.XLS" << "/tmp/UNSENT1.XLS";
-        QTest::addRow("mixed case") << "/tmp/unsent1.Xls" << "/tmp/unsent1.Xls";
-        QTest::addRow("other extension") << "/tmp/left.txt" << "/tmp/left.txt.xls";
-        QTest::addRow("dot in folder") << "/tmp/a.xls/left" << "/tmp/a.xls/left.xls";
+        QTest::addRow("no extension") << "/tmp/left"
+                                      << "/tmp/left.xls";
+        QTest::addRow("already .xls") << "/tmp/unsent1.xls"
+                                      << "/tmp/unsent1.xls";
+        QTest::addRow("upper case") << "/tmp/UNSENT1.XLS"
+                                    << "/tmp/UNSENT1.XLS";
+        QTest::addRow("mixed case") << "/tmp/unsent1.Xls"
+                                    << "/tmp/unsent1.Xls";
+        QTest::addRow("other extension") << "/tmp/left.txt"
+                                         << "/tmp/left.txt.xls";
+        QTest::addRow("dot in folder") << "/tmp/a.xls/left"
+                                       << "/tmp/a.xls/left.xls";
     }
     void exportName()
     {

@@ -16,7 +16,7 @@ namespace {
 
 const QString User = QStringLiteral("ali");
 const QString Pass = QStringLiteral("secret1234");
-const QString Text = QStringLiteral("Velmora test message");  // one Latin part: 100 credits a number
+const QString Text = QStringLiteral("Velmora test message");   // one Latin part: 100 credits a number
 
 QStringList Numbers(int n)
 {
@@ -26,7 +26,7 @@ QStringList Numbers(int n)
     return list;
 }
 
-} // namespace
+}   // namespace
 
 // The engine against a real velmora-operator on loopback, every scenario with one call at a
 // time and with four calls under way at once: after every scenario the operator's own record of
@@ -142,10 +142,7 @@ private slots:
         QTest::addRow("1-in-flight") << 1;
         QTest::addRow("4-in-flight") << 4;
     }
-    void initTestCase()
-    {
-        QVERIFY2(FOp.start(), qPrintable(FOp.lastError()));
-    }
+    void initTestCase() { QVERIFY2(FOp.start(), qPrintable(FOp.lastError())); }
     void init()
     {
         QFETCH_GLOBAL(int, inFlight);
@@ -245,7 +242,7 @@ private slots:
         int events = 0;
         rig.Host.OnProcessEvents = [&] {
             QCoreApplication::processEvents();
-            if (++events == 3)  // one call ended (one at a time), or before the third call
+            if (++events == 3)   // one call ended (one at a time), or before the third call
                 FOp.setSwitches({{switchName + QStringLiteral("_next"), 1},
                                  {switchName + QStringLiteral("_op"), QStringLiteral("SendBulkSMS")}});
         };
@@ -337,7 +334,8 @@ private slots:
     void stopDuringSlowCall()
     {
         QFETCH(bool, confirm);
-        FOp.setSwitches({{QStringLiteral("latency_ms"), 400}, {QStringLiteral("latency_op"), QStringLiteral("SendBulkSMS")}});
+        FOp.setSwitches(
+            {{QStringLiteral("latency_ms"), 400}, {QStringLiteral("latency_op"), QStringLiteral("SendBulkSMS")}});
         Rig rig(FInFlight);
         rig.fill(480);
         rig.Host.StopAnswer = confirm;
@@ -403,12 +401,14 @@ private slots:
         rig.Host.OnProcessEvents = [&] {
             QCoreApplication::processEvents();
             if (++events % 2 == 0)
-                return;  // one call at a time: only before a call
+                return;   // one call at a time: only before a call
             const int r = int(gen.bounded(100));
             if (r < 10)
-                FOp.setSwitches({{QStringLiteral("fault_next"), 1}, {QStringLiteral("fault_op"), QStringLiteral("SendBulkSMS")}});
+                FOp.setSwitches(
+                    {{QStringLiteral("fault_next"), 1}, {QStringLiteral("fault_op"), QStringLiteral("SendBulkSMS")}});
             else if (r < 20)
-                FOp.setSwitches({{QStringLiteral("drop_next"), 1}, {QStringLiteral("drop_op"), QStringLiteral("SendBulkSMS")}});
+                FOp.setSwitches(
+                    {{QStringLiteral("drop_next"), 1}, {QStringLiteral("drop_op"), QStringLiteral("SendBulkSMS")}});
             else if (r < 25)
                 FOp.setAccountFields({{QStringLiteral("user"), User}, {QStringLiteral("active"), false}});
             else if (r < 35)

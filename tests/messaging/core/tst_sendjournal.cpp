@@ -24,7 +24,7 @@ JournalRunStart Start(int sendType)
     return {QStringLiteral("ali"), sendType, QStringLiteral("سلام"), QStringLiteral("cli")};
 }
 
-} // namespace
+}   // namespace
 
 class TestSendJournal final : public QObject
 {

@@ -44,7 +44,7 @@ QByteArray OperatorTable(int qomPermanent)
     return t;
 }
 
-} // namespace
+}   // namespace
 
 class TestSMSBankDownload final : public QObject
 {
@@ -131,7 +131,8 @@ private slots:
         QTest::addRow("bad count") << QByteArray(good).replace("\t100\t", "\t1o0\t") << false;
         QTest::addRow("sum wrong") << QByteArray(good).replace("\t300\n", "\t301\n") << false;
         QTest::addRow("rows miscounted") << QByteArray(good).replace("# rows: 3", "# rows: 4") << false;
-        QTest::addRow("unknown province") << QByteArray(good).replace(QStringLiteral("تهران").toUtf8(), "Teheran") << false;
+        QTest::addRow("unknown province")
+            << QByteArray(good).replace(QStringLiteral("تهران").toUtf8(), "Teheran") << false;
         QTest::addRow("an error page") << QByteArray("<html><body>Service Unavailable</body></html>") << false;
         QTest::addRow("not utf-8") << QByteArray(good).replace("# the", "# \xff\xfe") << false;
         QTest::addRow("empty") << QByteArray() << false;

@@ -18,11 +18,11 @@ private slots:
         auto fa = [&](int n) { return persian.repeated(n); };
 
         QTest::addRow("empty") << QString() << qint64(0) << qint64(0);
-        for (const auto& [n, p] : {std::pair{1, 1}, {160, 1}, {161, 2}, {306, 2}, {307, 3}, {459, 3}, {460, 4},
-                                   {3520, 23}})
+        for (const auto& [n, p] :
+             {std::pair{1, 1}, {160, 1}, {161, 2}, {306, 2}, {307, 3}, {459, 3}, {460, 4}, {3520, 23}})
             QTest::addRow("latin-%d", n) << latin(n) << qint64(n) << qint64(p);
-        for (const auto& [n, p] : {std::pair{1, 1}, {70, 1}, {71, 2}, {126, 2}, {127, 3}, {189, 3}, {190, 4},
-                                   {694, 11}})
+        for (const auto& [n, p] :
+             {std::pair{1, 1}, {70, 1}, {71, 2}, {126, 2}, {127, 3}, {189, 3}, {190, 4}, {694, 11}})
             QTest::addRow("persian-%d", n) << fa(n) << qint64(n) << qint64(p);
         QTest::addRow("crlf-counts-two") << QStringLiteral("ab\r\ncd") << qint64(6) << qint64(1);
         QTest::addRow("e-acute-keeps-160") << latin(159) + QChar(0xE9) << qint64(160) << qint64(1);
@@ -68,12 +68,11 @@ private slots:
         QTest::addRow("persian-71") << fa.repeated(71) << qint64(55) << qsizetype(0) << qint64(71);
         QTest::addRow("crlf-counts-two") << fa.repeated(67) + QStringLiteral("\r\n") << qint64(1) << qsizetype(0)
                                          << qint64(67);
-        QTest::addRow("one-euro-in-latin") << a.repeated(40) + QChar(0x20AC) + a.repeated(9) << qint64(20)
-                                           << qsizetype(40) << qint64(1);
-        QTest::addRow("emoji-counts-once") << a + QStringLiteral("\U0001F600") << qint64(67) << qsizetype(1)
-                                           << qint64(1);
-        QTest::addRow("e-acute-keeps-160") << QStringLiteral("caf\u00e9") << qint64(156) << qsizetype(-1)
-                                           << qint64(0);
+        QTest::addRow("one-euro-in-latin")
+            << a.repeated(40) + QChar(0x20AC) + a.repeated(9) << qint64(20) << qsizetype(40) << qint64(1);
+        QTest::addRow("emoji-counts-once")
+            << a + QStringLiteral("\U0001F600") << qint64(67) << qsizetype(1) << qint64(1);
+        QTest::addRow("e-acute-keeps-160") << QStringLiteral("caf\u00e9") << qint64(156) << qsizetype(-1) << qint64(0);
     }
     void hint()
     {

@@ -26,7 +26,7 @@ void Fill(TableCore& t, const QList<QStringList>& rows)
     putRows(*d, {QStringLiteral("C1"), QStringLiteral("C2"), QStringLiteral("C3")}, rows);
 }
 
-} // namespace
+}   // namespace
 
 class TestTableQueueSource final : public QObject
 {
@@ -60,11 +60,11 @@ private slots:
             r = buildQueueMode2({"C1", false, {}, QStringLiteral("C5: C2 pays C3 (C4)"), false}, &source, q);
             QVERIFY(r.built());
             QCOMPARE(q.rows(), (QList<SMSQueueRow>{{"09121111111", "Hi Sara: Sara pays 1200 (C4)"},
-                                                    {"09122222222", "Hi Ali: Ali pays 2.5 (C4)"}}));
+                                                   {"09122222222", "Hi Ali: Ali pays 2.5 (C4)"}}));
 
-            QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                     buildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Table, {}, "C9"},
-                                                     &source, q));
+            QVERIFY_THROWS_EXCEPTION(
+                DatabaseError,
+                buildQueueMode0({QStringLiteral("x"), Mode0Input::Recipients::Table, {}, "C9"}, &source, q));
         }
         // The read leaves the table on its last row.
         QCOMPARE(t.getDataTable()->RecNo(), 3);

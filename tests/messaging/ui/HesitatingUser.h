@@ -25,15 +25,14 @@ public:
     };
 
     // answerFor: the answer to a box with this text (called once per box, when it opens).
-    explicit HesitatingUser(std::function<Answer(const QString& text)> answerFor)
-        : FAnswerFor(std::move(answerFor))
+    explicit HesitatingUser(std::function<Answer(const QString& text)> answerFor) : FAnswerFor(std::move(answerFor))
     {
         FPoll.setInterval(10);
         connect(&FPoll, &QTimer::timeout, this, &HesitatingUser::poll);
         FPoll.start();
     }
 
-    QStringList Seen;                                   // the texts, in the order the boxes opened
+    QStringList Seen;                                        // the texts, in the order the boxes opened
     std::function<void(const QString& text)> BeforeAnswer;   // runs just before the click
 
 private:

@@ -13,8 +13,7 @@
 class LoopWatch final : public QObject
 {
 public:
-    LoopWatch()
-        : FLevel(QThread::currentThread()->loopLevel())
+    LoopWatch() : FLevel(QThread::currentThread()->loopLevel())
     {
         FTimer.setInterval(5);
         connect(&FTimer, &QTimer::timeout, this, &LoopWatch::tick);

@@ -52,7 +52,8 @@ struct StepRig : ActiveTableSource
         Window.setLayoutDirection(Qt::RightToLeft);
         auto* layout = new QVBoxLayout(&Window);
         StepControl = new StepBar(&Window);
-        StepControl->setSteps({{QStringLiteral("1"), {}, {}}, {QStringLiteral("2"), {}, {}}, {QStringLiteral("3"), {}, {}}});
+        StepControl->setSteps(
+            {{QStringLiteral("1"), {}, {}}, {QStringLiteral("2"), {}, {}}, {QStringLiteral("3"), {}, {}}});
         ButtonFrame = new QWidget(&Window);
         Slides = new QStackedWidget(&Window);
         layout->addWidget(StepControl);

@@ -75,7 +75,7 @@ void AnswerOpenQuestion(int buttonBit, bool* asked, QString* text)
     }
 }
 
-} // namespace
+}   // namespace
 
 class TestPreSend final : public QObject
 {
@@ -125,8 +125,12 @@ private slots:
         FAsked.clear();
         FAnswers.clear();
         QVERIFY(FOp.reset());
-        QVERIFY(FOp.setAccountFields({{"user", User}, {"password", Pass}, {"credit", 1000000}, {"active", true},
-                                      {"farsi_price", 120}, {"english_price", 100}}));
+        QVERIFY(FOp.setAccountFields({{"user", User},
+                                      {"password", Pass},
+                                      {"credit", 1000000},
+                                      {"active", true},
+                                      {"farsi_price", 120},
+                                      {"english_price", 100}}));
         QFile::remove(DoNotSendList::defaultPath());
         QFile::remove(SentLog::defaultPath());
     }
@@ -233,8 +237,9 @@ private slots:
 
         QVERIFY(asked);
         QVERIFY(panelShownWhileAsking);
-        QCOMPARE(question, QStringLiteral("هزینه ارسال این صف ( 360 تومان ) از اعتبار شما ( 250 تومان ) بیشتر است و "
-                                          "اعتبار شما فقط برای ارسال به 2 گیرنده از 3 گیرنده کافی است ، آیا ارسال آغاز شود ؟"));
+        QCOMPARE(question,
+                 QStringLiteral("هزینه ارسال این صف ( 360 تومان ) از اعتبار شما ( 250 تومان ) بیشتر است و "
+                                "اعتبار شما فقط برای ارسال به 2 گیرنده از 3 گیرنده کافی است ، آیا ارسال آغاز شود ؟"));
         QCOMPARE(rig.QueueStep->vtSMSQueue().count(), 3);
         QCOMPARE(rig.QueueStep->SendType(), 1);
         QCOMPARE(rig.Slides->currentIndex(), 1);

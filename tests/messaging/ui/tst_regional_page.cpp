@@ -1,9 +1,9 @@
 #include "foundation/AppDir.h"
+#include "messaging/ui/RegionalPage.h"
+#include "services/ServiceFactory.h"
 #include "shell/ApplicationLook.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
-#include "messaging/ui/RegionalPage.h"
-#include "services/ServiceFactory.h"
 #include "tests/common/FixedCredentials.h"
 #include "tests/common/OperatorProcess.h"
 
@@ -34,7 +34,7 @@ QByteArray qomTable()
     return t;
 }
 
-} // namespace
+}   // namespace
 
 class TestRegionalPage final : public QObject
 {
@@ -130,7 +130,10 @@ private slots:
         QCOMPARE(FOp.requests().size(), 0);
         p.edtNumOfSMS->setText(QStringLiteral("1000"));
         p.cxButton12Click();
-        QCOMPARE(FShown.last(), QStringLiteral("کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
+        QCOMPARE(
+            FShown.last(),
+            QStringLiteral(
+                "کاربر گرامی درخواست شما با موفقیت ثبت شد و پس از تائید مخابرات ، حداکثر طی یک روز کاری ارسال خواهد شد ."));
         const QJsonArray rows = FOp.table(QStringLiteral("regional"));
         QCOMPARE(rows.size(), 1);
         const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOTS");
@@ -175,7 +178,8 @@ private slots:
         QCOMPARE(FShown.last(), QStringLiteral("در اتصال به سرور خطایی رخ داده است ."));
         FOp.setSwitches({{"force_result", QJsonObject{{"ConnectToWebsite", 1001}}}});
         p.cxButton4Click();
-        QCOMPARE(FOpened.last(), Settings().OperatorSiteUrl + QStringLiteral("ESCtrlCenter.aspx?RCode=1001&RType=Post"));
+        QCOMPARE(FOpened.last(),
+                 Settings().OperatorSiteUrl + QStringLiteral("ESCtrlCenter.aspx?RCode=1001&RType=Post"));
     }
 };
 

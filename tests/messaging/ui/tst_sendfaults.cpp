@@ -19,11 +19,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +42,7 @@ QStringList Range(qint64 from, int n)
     return list;
 }
 
-} // namespace
+}   // namespace
 
 class TestSendFaults final : public QObject
 {
@@ -58,10 +58,7 @@ class TestSendFaults final : public QObject
             mobiles.append(v.toObject().value(QStringLiteral("mobile")).toString());
         return mobiles;
     }
-    void latency(int ms)
-    {
-        QVERIFY(!FOp.setSwitches({{"latency_ms", ms}, {"latency_op", "SendBulkSMS"}}).isEmpty());
-    }
+    void latency(int ms) { QVERIFY(!FOp.setSwitches({{"latency_ms", ms}, {"latency_op", "SendBulkSMS"}}).isEmpty()); }
     // Mode 1: a range of n numbers from 0<from>, sent with the step's button.
     static void sendRange(StepRig& rig, qint64 from, int n)
     {
@@ -80,9 +77,8 @@ private slots:
         QVERIFY(FDir.isValid());
         setAppDir(FDir.path());
         setMessageDlgResponder({});   // the real dialogs throughout
-        setFileDialogResponder([this](FileDialogKind, const QString&, const QString&) {
-            return FDir.filePath(QStringLiteral("unsent"));
-        });
+        setFileDialogResponder(
+            [this](FileDialogKind, const QString&, const QString&) { return FDir.filePath(QStringLiteral("unsent")); });
     }
     void init()
     {
@@ -212,8 +208,8 @@ private slots:
             QTest::mouseClick(q.EngStatus, Qt::LeftButton);
         });
         poll.start();
-        QTRY_VERIFY_WITH_TIMEOUT(clicked && q.engine().state() == SendEngine::State::Idle
-                                     && !user.Seen.isEmpty() && !QApplication::activeModalWidget(),
+        QTRY_VERIFY_WITH_TIMEOUT(clicked && q.engine().state() == SendEngine::State::Idle && !user.Seen.isEmpty()
+                                     && !QApplication::activeModalWidget(),
                                  60000);
         poll.stop();
         QCOMPARE(callsWhenAnswered, inFlight);

@@ -2,8 +2,8 @@
 
 #include "foundation/IniFile.h"
 #include "foundation/Settings.h"
-#include "shell/Seams.h"
 #include "messaging/core/SMSTexts.h"
+#include "shell/Seams.h"
 #include "tables/core/XlsReader.h"
 #include "tests/common/OperatorProcess.h"
 #include "widgets/CapacityBar.h"
@@ -18,8 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QSet>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,7 +28,7 @@ namespace {
 const QString User = QStringLiteral("ali");
 const QString Pass = QStringLiteral("secret1234");
 const QString Text = QStringLiteral("سلام، Velmora test");
-} // namespace
+}   // namespace
 
 // A user's send of a few hundred numbers through the two windows against a real operator:
 // No to a first stop, Yes to a second one during a call, the rest saved to Excel, then resumed.
@@ -68,9 +68,8 @@ private slots:
                 return FAnswers.takeFirst();
             return buttons == mbOKOnly ? int(mrOk) : int(mrNo);
         });
-        setFileDialogResponder([this](FileDialogKind, const QString&, const QString&) {
-            return FDir.filePath(QStringLiteral("unsent"));
-        });
+        setFileDialogResponder(
+            [this](FileDialogKind, const QString&, const QString&) { return FDir.filePath(QStringLiteral("unsent")); });
     }
     void cleanupTestCase()
     {
@@ -163,10 +162,10 @@ private slots:
         // The call under way at the stop ended afterwards: its speed is not shown.
         QCOMPARE(q.SMSSpeed->value(), 0.0);
         QCOMPARE(rig.Chart, QList<qint64>{300});   // written when the run started
-        QCOMPARE(FAsked, (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgConfirmStop(),
-                                      SMSTexts::msgSaveUnsentToExcel(),
-                                      QStringLiteral("140 سطر در فایل \u2066%1\u2069 ذخیره شد .")
-                                          .arg(QDir::toNativeSeparators(FDir.filePath(QStringLiteral("unsent.xls"))))}));
+        QCOMPARE(FAsked,
+                 (QStringList{SMSTexts::msgConfirmStop(), SMSTexts::msgConfirmStop(), SMSTexts::msgSaveUnsentToExcel(),
+                              QStringLiteral("140 سطر در فایل \u2066%1\u2069 ذخیره شد .")
+                                  .arg(QDir::toNativeSeparators(FDir.filePath(QStringLiteral("unsent.xls"))))}));
         // The call under way when the stop came was accepted; nothing more was sent.
         QCOMPARE(accepted(), original.mid(0, 160));
         QCOMPARE(q.vtSMSQueue().mobiles(), original.mid(160));
@@ -211,7 +210,8 @@ private slots:
         QTest::addColumn<QJsonObject>("switches");
         QTest::addColumn<QString>("message");
         QTest::addRow("done") << QJsonObject{} << SMSTexts::msgAllSent();
-        QTest::addRow("refused") << QJsonObject{{"force_inout", QJsonObject{{"SendBulkSMS", QJsonObject{{"Error", "No credit"}}}}}}
+        QTest::addRow("refused") << QJsonObject{{"force_inout",
+                                                 QJsonObject{{"SendBulkSMS", QJsonObject{{"Error", "No credit"}}}}}}
                                  << SMSTexts::msgNoCredit();
         QTest::addRow("failed") << QJsonObject{{"fault_next", 1}, {"fault_op", "SendBulkSMS"}}
                                 << SMSTexts::msgConnectionError();
@@ -253,8 +253,10 @@ private slots:
         QCOMPARE(q.SMSSpeed->value(), 0.0);
         QCOMPARE(q.SMSSpeed->maximum(), 200.0);
         if (switches.isEmpty())   // a loopback peer answers in a few milliseconds
-            QVERIFY2(fastest > 200 && widest >= fastest, qPrintable(QStringLiteral("%1 on %2").arg(fastest).arg(widest)));
-        QVERIFY(!FOp.setSwitches({{"force_inout", QJsonObject{{"SendBulkSMS", QJsonValue()}}}, {"fault_next", 0}}).isEmpty());
+            QVERIFY2(fastest > 200 && widest >= fastest,
+                     qPrintable(QStringLiteral("%1 on %2").arg(fastest).arg(widest)));
+        QVERIFY(!FOp.setSwitches({{"force_inout", QJsonObject{{"SendBulkSMS", QJsonValue()}}}, {"fault_next", 0}})
+                     .isEmpty());
     }
 };
 

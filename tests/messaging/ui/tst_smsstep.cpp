@@ -11,6 +11,7 @@
 #include "widgets/RoundGauge.h"
 #include "widgets/ToggleSwitch.h"
 
+#include "messaging/ui/SMSTextBox.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +31,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
-#include "messaging/ui/SMSTextBox.h"
 
 #include <QTextDocument>
 #include <QTimer>
@@ -74,7 +74,7 @@ void Choose(TfrmSMSStep& s, QComboBox* list, const QString& title)
     list->setCurrentIndex(list->findText(title));
 }
 
-} // namespace
+}   // namespace
 
 class TestSMSStep final : public QObject
 {
@@ -183,7 +183,9 @@ private slots:
             s.SmoothPopup->layout()->activate();
             QLabel* info = s.SmoothPopup->infoLabel();
             QVERIFY2(info->height() >= info->heightForWidth(info->width()),
-                     qPrintable(QStringLiteral("mode %1: %2 of %3 pixels").arg(mode).arg(info->height())
+                     qPrintable(QStringLiteral("mode %1: %2 of %3 pixels")
+                                    .arg(mode)
+                                    .arg(info->height())
                                     .arg(info->heightForWidth(info->width()))));
             QVERIFY(screen.contains(s.SmoothPopup->frameGeometry()));
             QVERIFY(s.SmoothPopup->button()->geometry().top() >= info->geometry().bottom());
@@ -295,57 +297,76 @@ private slots:
         const QString r4 = SMSTexts::msgRandomCountPrefix() + QStringLiteral("4") + SMSTexts::msgRandomCountSuffix();
         const QList<Case> cases = {
             {"m0 empty text", 0, [](TfrmSMSStep&) {}, SMSTexts::msgEnterText(), "SMSText1"},
-            {"m0 blank number", 0, [](TfrmSMSStep& s) {
+            {"m0 blank number", 0,
+             [](TfrmSMSStep& s) {
                  s.SMSText1->setPlainText(" ");
                  s.cbNumber1->setEditText("   ");
-             }, SMSTexts::msgEnterNumber(), "cbNumber1"},
-            {"m0 table no column", 0, [](TfrmSMSStep& s) {
+             },
+             SMSTexts::msgEnterNumber(), "cbNumber1"},
+            {"m0 table no column", 0,
+             [](TfrmSMSStep& s) {
                  s.SMSText1->setPlainText("x");
                  s.rbSendSMSFromTable->click();
-             }, SMSTexts::msgChooseNumberColumn(), "cbNumCol"},
-            {"m0 ticked no column", 0, [](TfrmSMSStep& s) {
+             },
+             SMSTexts::msgChooseNumberColumn(), "cbNumCol"},
+            {"m0 ticked no column", 0,
+             [](TfrmSMSStep& s) {
                  s.SMSText1->setPlainText("x");
                  s.rbSendSMSFromTableTick->click();
                  Choose(s, s.cbNumCol, "Mobile");   // the other list's choice does not count
-             }, SMSTexts::msgChooseNumberColumn(), "cbNumColTick"},
-            {"m1 empty text", 1, [](TfrmSMSStep& s) { s.edtFromNum->setText("1"); }, SMSTexts::msgEnterText(), "SMSText2"},
-            {"m1 bad from", 1, [](TfrmSMSStep& s) {
+             },
+             SMSTexts::msgChooseNumberColumn(), "cbNumColTick"},
+            {"m1 empty text", 1, [](TfrmSMSStep& s) { s.edtFromNum->setText("1"); }, SMSTexts::msgEnterText(),
+             "SMSText2"},
+            {"m1 bad from", 1,
+             [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("12a");
                  s.edtToNum->setText("1");
-             }, SMSTexts::msgEnterRangeStart(), "edtFromNum"},
-            {"m1 empty to", 1, [](TfrmSMSStep& s) {
+             },
+             SMSTexts::msgEnterRangeStart(), "edtFromNum"},
+            {"m1 empty to", 1,
+             [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("912000");
-             }, SMSTexts::msgEnterRangeEnd(), "edtToNum"},
-            {"m1 reversed before random", 1, [](TfrmSMSStep& s) {
+             },
+             SMSTexts::msgEnterRangeEnd(), "edtToNum"},
+            {"m1 reversed before random", 1,
+             [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("5");
                  s.edtToNum->setText("3");
                  s.cbRandom->click();
                  s.edtRandomNum->setText("zz");
-             }, SMSTexts::msgRangeReversed(), "edtFromNum"},
-            {"m1 bad random count", 1, [](TfrmSMSStep& s) {
+             },
+             SMSTexts::msgRangeReversed(), "edtFromNum"},
+            {"m1 bad random count", 1,
+             [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("1");
                  s.edtToNum->setText("3");
                  s.cbRandom->click();
                  s.edtRandomNum->setText("zz");
-             }, SMSTexts::msgEnterRandomCount(), "edtRandomNum"},
-            {"m1 random 4 of 3", 1, [](TfrmSMSStep& s) {
+             },
+             SMSTexts::msgEnterRandomCount(), "edtRandomNum"},
+            {"m1 random 4 of 3", 1,
+             [](TfrmSMSStep& s) {
                  s.SMSText2->setPlainText("x");
                  s.edtFromNum->setText("1");
                  s.edtToNum->setText("3");
                  s.cbRandom->click();
                  s.edtRandomNum->setText("4");
-             }, r4, "edtRandomNum"},
+             },
+             r4, "edtRandomNum"},
             {"m2 no number column", 2, [](TfrmSMSStep&) {}, SMSTexts::msgChooseRecipientColumn(), "cbNumCol2"},
-            {"m2 no text column", 2, [](TfrmSMSStep& s) {
+            {"m2 no text column", 2,
+             [](TfrmSMSStep& s) {
                  Choose(s, s.cbNumCol2, "Mobile");
                  s.rbSMSTable->click();
-             }, SMSTexts::msgChooseTextColumn(), "cbSMSCol"},
-            {"m2 empty template", 2, [](TfrmSMSStep& s) { Choose(s, s.cbNumCol2, "Mobile"); },
-             SMSTexts::msgEnterText(), "SMSText3"},
+             },
+             SMSTexts::msgChooseTextColumn(), "cbSMSCol"},
+            {"m2 empty template", 2, [](TfrmSMSStep& s) { Choose(s, s.cbNumCol2, "Mobile"); }, SMSTexts::msgEnterText(),
+             "SMSText3"},
         };
         for (const Case& c : cases) {
             FAsked.clear();
@@ -395,8 +416,7 @@ private slots:
         QTest::addColumn<QStringList>("mobiles");
         QTest::addColumn<QStringList>("texts");
         QTest::addRow("one number keeps its spaces") << 0 << 1 << QStringList{" 0912 "} << QStringList{"hi"};
-        QTest::addRow("ticked rows") << 10 << 1 << QStringList{"09121111111", "09124444444"}
-                                     << QStringList{"hi", "hi"};
+        QTest::addRow("ticked rows") << 10 << 1 << QStringList{"09121111111", "09124444444"} << QStringList{"hi", "hi"};
         QTest::addRow("range 100-102") << 1 << 1 << QStringList{"0100", "0101", "0102"}
                                        << QStringList{"hi", "hi", "hi"};
         QTest::addRow("template") << 2 << 2 << QStringList{"09121111111", "09122222222", "09124444444"}
@@ -539,7 +559,9 @@ private slots:
     {
         StepRig rig;
         TfrmSMSStep& s = *rig.SMSStep;
-        const auto direction = [](const QPlainTextEdit* box) { return box->document()->defaultTextOption().textDirection(); };
+        const auto direction = [](const QPlainTextEdit* box) {
+            return box->document()->defaultTextOption().textDirection();
+        };
         for (QPlainTextEdit* box : {s.SMSText1, s.SMSText2, s.SMSText3}) {
             QCOMPARE(direction(box), Qt::RightToLeft);   // empty: Persian is typed from the right
             setSMSBoxText(box, QStringLiteral("Dear customer, your code is 12."));
@@ -562,9 +584,12 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("written");
-        QTest::addRow("with .xls") << "unsent1.xls" << "unsent1.xls";
-        QTest::addRow("upper case") << "UNSENT2.XLS" << "UNSENT2.XLS";
-        QTest::addRow("without") << "unsent3" << "unsent3.xls";
+        QTest::addRow("with .xls") << "unsent1.xls"
+                                   << "unsent1.xls";
+        QTest::addRow("upper case") << "UNSENT2.XLS"
+                                    << "UNSENT2.XLS";
+        QTest::addRow("without") << "unsent3"
+                                 << "unsent3.xls";
     }
     void unsentRowsUnderTheChosenName()
     {

@@ -92,7 +92,7 @@ std::vector<int> refDelete(std::vector<RefRecord> recs, const std::vector<int>& 
     for (int id : rangeIds) {
         const int r = refPos(recs, id);
         if (r == 0 || !refHasKey(recs[size_t(r - 1)]))
-            continue; // deleted earlier in the run, or no key
+            continue;   // deleted earlier in the run, or no key
         int p = r;
         for (;;) {
             const int n = int(recs.size());
@@ -113,11 +113,11 @@ std::vector<int> refDelete(std::vector<RefRecord> recs, const std::vector<int>& 
             deleted.push_back(recs[size_t(f - 1)].id);
             recs.erase(recs.begin() + (f - 1));
             --last;
-            p = f; // the record after the deleted one now stands here
+            p = f;   // the record after the deleted one now stands here
         }
     }
     std::sort(deleted.begin(), deleted.end());
     return deleted;
 }
 
-} // namespace
+}   // namespace

@@ -97,14 +97,22 @@ void TestDataTable::conversions_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("accepted");
-    QTest::addRow("bool-true") << int(DataFieldType::Boolean) << "true" << "True" << true;
-    QTest::addRow("bool-0") << int(DataFieldType::Boolean) << "0" << "False" << true;
-    QTest::addRow("bool-word") << int(DataFieldType::Boolean) << "yes" << "" << false;
-    QTest::addRow("float") << int(DataFieldType::Float) << " 2.50 " << "2.5" << true;
-    QTest::addRow("float-persian-digits") << int(DataFieldType::Float) << "۱۲۳" << "123" << true;
-    QTest::addRow("float-word") << int(DataFieldType::Float) << "abc" << "" << false;
-    QTest::addRow("currency") << int(DataFieldType::Currency) << "1500" << "1500" << true;
-    QTest::addRow("autoinc-readonly") << int(DataFieldType::AutoInc) << "7" << "1" << false;
+    QTest::addRow("bool-true") << int(DataFieldType::Boolean) << "true"
+                               << "True" << true;
+    QTest::addRow("bool-0") << int(DataFieldType::Boolean) << "0"
+                            << "False" << true;
+    QTest::addRow("bool-word") << int(DataFieldType::Boolean) << "yes"
+                               << "" << false;
+    QTest::addRow("float") << int(DataFieldType::Float) << " 2.50 "
+                           << "2.5" << true;
+    QTest::addRow("float-persian-digits") << int(DataFieldType::Float) << "۱۲۳"
+                                          << "123" << true;
+    QTest::addRow("float-word") << int(DataFieldType::Float) << "abc"
+                                << "" << false;
+    QTest::addRow("currency") << int(DataFieldType::Currency) << "1500"
+                              << "1500" << true;
+    QTest::addRow("autoinc-readonly") << int(DataFieldType::AutoInc) << "7"
+                                      << "1" << false;
 }
 
 void TestDataTable::conversions()
@@ -131,10 +139,30 @@ void TestDataTable::conversions()
 // counts on both sides of 15 and of the exponent limits.
 void TestDataTable::numbersReadAsFifteenDigits()
 {
-    std::vector<double> values = {0.0, -0.0, 1, -1, 0.5, 1250.5, 1e14, 1e15, 99999999999999.9, 123456789012345.0,
-                                  1234567890123456.0, 0.1, 0.0001, 0.00001, 0.000123456, 1.0 / 3, -2.0 / 3, 1e-300,
-                                  1.7976931348623157e308, 4.9e-324, 0.30000000000000004, 912000000001.0,
-                                  std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1,
+                                  -1,
+                                  0.5,
+                                  1250.5,
+                                  1e14,
+                                  1e15,
+                                  99999999999999.9,
+                                  123456789012345.0,
+                                  1234567890123456.0,
+                                  0.1,
+                                  0.0001,
+                                  0.00001,
+                                  0.000123456,
+                                  1.0 / 3,
+                                  -2.0 / 3,
+                                  1e-300,
+                                  1.7976931348623157e308,
+                                  4.9e-324,
+                                  0.30000000000000004,
+                                  912000000001.0,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity()};
     QRandomGenerator rng(31);
     for (int i = 0; i < 20000; ++i) {
@@ -253,7 +281,8 @@ void TestDataTable::textStoreSurvivesManyRewrites()
     // Growing values move to the end of the pool; compaction must keep every value.
     for (int round = 0; round < 60; ++round)
         for (int i = 0; i < 1000; ++i)
-            s->SetStringAt(ids[std::size_t(i)], QString("row %1 round %2 %3").arg(i).arg(round).arg(QString(round, 'x')));
+            s->SetStringAt(ids[std::size_t(i)],
+                           QString("row %1 round %2 %3").arg(i).arg(round).arg(QString(round, 'x')));
     for (int i = 0; i < 1000; i += 97)
         QCOMPARE(s->StringAt(ids[std::size_t(i)]), QString("row %1 round 59 %2").arg(i).arg(QString(59, 'x')));
 }

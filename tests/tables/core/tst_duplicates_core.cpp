@@ -12,12 +12,21 @@
 
 namespace {
 
-const QStringList kPool = {QString(), QStringLiteral(" "), QStringLiteral("ali"), QStringLiteral("ALI"),
-                           QStringLiteral("Ali "), QStringLiteral("علی"), QStringLiteral("علي"),
-                           QStringLiteral("\t0912"), QStringLiteral("0912"), QStringLiteral("0912 "),
-                           QStringLiteral("0913"), QStringLiteral("=1+1"), QStringLiteral("2")};
+const QStringList kPool = {QString(),
+                           QStringLiteral(" "),
+                           QStringLiteral("ali"),
+                           QStringLiteral("ALI"),
+                           QStringLiteral("Ali "),
+                           QStringLiteral("علی"),
+                           QStringLiteral("علي"),
+                           QStringLiteral("\t0912"),
+                           QStringLiteral("0912"),
+                           QStringLiteral("0912 "),
+                           QStringLiteral("0913"),
+                           QStringLiteral("=1+1"),
+                           QStringLiteral("2")};
 
-} // namespace
+}   // namespace
 
 class TestDuplicatesCore final : public QObject
 {
@@ -28,11 +37,16 @@ private slots:
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::addRow("latin-upper") << "Ali" << "ALI";
-        QTest::addRow("trim-blanks-and-controls") << " \t0912\r\n" << "0912";
-        QTest::addRow("persian-untouched") << "علی ی" << "علی ی";
-        QTest::addRow("latin-accents-untouched") << "é" << "é";
-        QTest::addRow("inner-spaces-kept") << "a  b" << "A  B";
+        QTest::addRow("latin-upper") << "Ali"
+                                     << "ALI";
+        QTest::addRow("trim-blanks-and-controls") << " \t0912\r\n"
+                                                  << "0912";
+        QTest::addRow("persian-untouched") << "علی ی"
+                                           << "علی ی";
+        QTest::addRow("latin-accents-untouched") << "é"
+                                                 << "é";
+        QTest::addRow("inner-spaces-kept") << "a  b"
+                                           << "A  B";
     }
     void normalize()
     {
@@ -95,7 +109,7 @@ private slots:
                 QStringList vals;
                 for (int c = 0; c < cols; ++c)
                     vals << kPool[int(rng.bounded(qsizetype(kPool.size())))];
-                const bool t = rng.bounded(4) == 0; // null ticks count as not ticked
+                const bool t = rng.bounded(4) == 0;   // null ticks count as not ticked
                 recs.push_back({i + 1, vals, t});
                 keys.Add(vals);
                 ticks.push_back(t);
@@ -128,8 +142,9 @@ private slots:
         QRandomGenerator rng(31);
         std::vector<QString> texts;
         for (int i = 0; i < 20000; ++i)
-            texts.push_back(rng.bounded(3) == 0 ? kPool[int(rng.bounded(qsizetype(kPool.size())))]
-                                                : QStringLiteral(" a%1").arg(rng.bounded(8000)).right(int(rng.bounded(2, 6))));
+            texts.push_back(rng.bounded(3) == 0
+                                ? kPool[int(rng.bounded(qsizetype(kPool.size())))]
+                                : QStringLiteral(" a%1").arg(rng.bounded(8000)).right(int(rng.bounded(2, 6))));
         DuplicateKeys copies, views;
         for (const QString& t : texts) {
             copies.Add(t);

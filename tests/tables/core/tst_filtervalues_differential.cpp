@@ -17,7 +17,7 @@ const QString Alphabet = QStringLiteral("aAbBzZ09۰۹\u06A9\u0643\u06CC\u064A\u0
 QString RandomText(QRandomGenerator& rng)
 {
     switch (rng.bounded(8)) {
-    case 0: return QString();   // empty (null) cell
+    case 0: return QString();                                                            // empty (null) cell
     case 1: return QStringLiteral("مشتری شماره ") + QString::number(rng.bounded(400));   // 12 characters in common
     case 2: return QStringLiteral("0912%1").arg(rng.bounded(100000), 7, 10, QLatin1Char('0'));
     default: break;
@@ -66,7 +66,7 @@ std::vector<RecordId> ReferenceSort(TableCore& t, const QString& field, bool des
     return ids;
 }
 
-} // namespace
+}   // namespace
 
 class TestFilterValuesDifferential final : public QObject
 {
@@ -117,7 +117,8 @@ private slots:
             d->Post();
         }
 
-        for (const QSet<QString>& otherHidden : {QSet<QString>(), QSet<QString>({QStringLiteral("1"), QStringLiteral("3")})}) {
+        for (const QSet<QString>& otherHidden :
+             {QSet<QString>(), QSet<QString>({QStringLiteral("1"), QStringLiteral("3")})}) {
             t.view().setHiddenValues(other, otherHidden);
             t.view().setHiddenValues(text, {QStringLiteral("0912")});   // its own filter never narrows its list
             const QStringList expected = ReferenceValues(t, text, other, otherHidden);
@@ -126,7 +127,8 @@ private slots:
             QCOMPARE(values.shownTexts(), expected);
 
             // The search box's matching, against a plain scan.
-            for (const QString& needle : {QStringLiteral("a"), QStringLiteral("\u06A9"), QStringLiteral("09120"), QStringLiteral("b ")}) {
+            for (const QString& needle :
+                 {QStringLiteral("a"), QStringLiteral("\u06A9"), QStringLiteral("09120"), QStringLiteral("b ")}) {
                 const Qt::CaseSensitivity cs = needle == needle.toUpper() ? Qt::CaseSensitive : Qt::CaseInsensitive;
                 std::vector<int> plain;
                 for (int i = 0; i < int(expected.size()); ++i)

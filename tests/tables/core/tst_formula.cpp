@@ -48,7 +48,7 @@ struct FormulaFixture
     QString Stored(int formula) { return T.getDataTable()->FieldByName(QString("F%1").arg(formula))->AsString(); }
 };
 
-} // namespace
+}   // namespace
 
 class TestFormula : public QObject
 {
@@ -108,19 +108,52 @@ void TestFormula::results_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("persian-join") << "[A] & \" \" & [B]" << "سلام" << "علی" << "سلام علی";
-    QTest::addRow("number-text") << "[A] & 5" << "x" << "" << "x5";
-    QTest::addRow("division") << "10 / 4" << "" << "" << "2.5";
-    QTest::addRow("title-missing") << "[Nope] * 2" << "" << "" << "1";
-    QTest::addRow("quote-inside-value") << "[A]" << "a\"b" << "" << "1";
-    QTest::addRow("no-variables") << "x = 5" << "" << "" << "1";
+    QTest::addRow("persian-join") << "[A] & \" \" & [B]"
+                                  << "سلام"
+                                  << "علی"
+                                  << "سلام علی";
+    QTest::addRow("number-text") << "[A] & 5"
+                                 << "x"
+                                 << ""
+                                 << "x5";
+    QTest::addRow("division") << "10 / 4"
+                              << ""
+                              << ""
+                              << "2.5";
+    QTest::addRow("title-missing") << "[Nope] * 2"
+                                   << ""
+                                   << ""
+                                   << "1";
+    QTest::addRow("quote-inside-value") << "[A]"
+                                        << "a\"b"
+                                        << ""
+                                        << "1";
+    QTest::addRow("no-variables") << "x = 5"
+                                  << ""
+                                  << ""
+                                  << "1";
     // Not-a-number and the infinities are written alike on every system (Windows' C runtime
     // writes 0/0 as "-nan"), also inside a joined text.
-    QTest::addRow("zero-by-zero") << "0 / 0" << "" << "" << "nan";
-    QTest::addRow("nan-joined") << "(0 / 0) & \"!\"" << "" << "" << "nan!";
-    QTest::addRow("infinity") << "1 / 0" << "" << "" << "inf";
-    QTest::addRow("minus-infinity") << "-1 / 0" << "" << "" << "-inf";
-    QTest::addRow("infinity-joined") << "\"x\" & (1 / 0)" << "" << "" << "xinf";
+    QTest::addRow("zero-by-zero") << "0 / 0"
+                                  << ""
+                                  << ""
+                                  << "nan";
+    QTest::addRow("nan-joined") << "(0 / 0) & \"!\""
+                                << ""
+                                << ""
+                                << "nan!";
+    QTest::addRow("infinity") << "1 / 0"
+                              << ""
+                              << ""
+                              << "inf";
+    QTest::addRow("minus-infinity") << "-1 / 0"
+                                    << ""
+                                    << ""
+                                    << "-inf";
+    QTest::addRow("infinity-joined") << "\"x\" & (1 / 0)"
+                                     << ""
+                                     << ""
+                                     << "xinf";
 }
 
 void TestFormula::results()

@@ -82,8 +82,9 @@ private:
             const bool isSelf = Same(c.FieldName, self.FieldName);
             if (!isSelf && Path.contains(c.FieldName, Qt::CaseInsensitive)) {
                 DataField* field = T.getDataTable()->FindField(c.FieldName);
-                if (field && (field->DataType() == DataFieldType::AutoInc
-                              || (field->DataType() == DataFieldType::String && field->StringAt(record).startsWith('='))))
+                if (field
+                    && (field->DataType() == DataFieldType::AutoInc
+                        || (field->DataType() == DataFieldType::String && field->StringAt(record).startsWith('='))))
                     throw Cycle{c.FieldName};
             }
             if (!Stack.AddColName(Tag(c.FieldName)))
@@ -200,11 +201,48 @@ private:
 // Values chosen to hit every branch: plain texts, texts that change the expression (quotes,
 // backslashes, bracketed titles, cell formulas), numbers that read differently as text.
 const QStringList TextPool = {
-    "ali", "ALI", "علی رضایی", "09121234567", "", "", "x y", "12", "2.5", "a\"b", "c\\", "c\\\"", "[N]", "[T2]x",
-    "=1+1", "=[N]*2", "=[T1] & \"x\"", "=[T2]", "=", "line\nbreak", "🙂", QString(QChar(0xD800)), "True", "&", ",",
+    "ali",
+    "ALI",
+    "علی رضایی",
+    "09121234567",
+    "",
+    "",
+    "x y",
+    "12",
+    "2.5",
+    "a\"b",
+    "c\\",
+    "c\\\"",
+    "[N]",
+    "[T2]x",
+    "=1+1",
+    "=[N]*2",
+    "=[T1] & \"x\"",
+    "=[T2]",
+    "=",
+    "line\nbreak",
+    "🙂",
+    QString(QChar(0xD800)),
+    "True",
+    "&",
+    ",",
 };
-const QStringList NumberPool = {"0", "1", "7", "2.5", "0.1", "-3", "1e20", "123456789012345", "1234567890123456", "", "0.30000000000000004", "42", "0.0001", "0.00001", "1234.5678",
-                                  "1234.567890123456"};
+const QStringList NumberPool = {"0",
+                                "1",
+                                "7",
+                                "2.5",
+                                "0.1",
+                                "-3",
+                                "1e20",
+                                "123456789012345",
+                                "1234567890123456",
+                                "",
+                                "0.30000000000000004",
+                                "42",
+                                "0.0001",
+                                "0.00001",
+                                "1234.5678",
+                                "1234.567890123456"};
 
 // Formulas over the columns T1, T2 (texts), N (number), B (boolean) and F1..F3 (formulas).
 const QStringList FormulaPool = {
@@ -290,7 +328,7 @@ struct RandomTable
     }
 };
 
-} // namespace
+}   // namespace
 
 class TestFormulaDifferential : public QObject
 {
@@ -325,8 +363,8 @@ void TestFormulaDifferential::compiledMatchesTextual()
                     for (const GridColumn& g : r.T.Columns())
                         formulas += g.FieldName + ": " + g.Formula + "\n";
                     qWarning().noquote() << formulas << "row" << d->RecNo() << "T1" << d->FieldByName("T1")->AsString()
-                                         << "T2" << d->FieldByName("T2")->AsString() << "N" << d->FieldByName("N")->AsString()
-                                         << "B" << d->FieldByName("B")->AsString();
+                                         << "T2" << d->FieldByName("T2")->AsString() << "N"
+                                         << d->FieldByName("N")->AsString() << "B" << d->FieldByName("B")->AsString();
                 }
                 QCOMPARE(shown, expectShown);
                 QCOMPARE(value, expectValue);

@@ -32,7 +32,7 @@ QStringList Fill(TableCore& t, int columns, const QList<QStringList>& rows, cons
     return names;
 }
 
-} // namespace
+}   // namespace
 
 class TestMobileNumber final : public QObject
 {
@@ -58,8 +58,8 @@ private slots:
         QTest::addRow("bare-ten-digits") << "9121234567" << K::Changed << "09121234567";
         QTest::addRow("blanks-and-dashes") << " 0912-123 45 67 " << K::Changed << "09121234567";
         QTest::addRow("dots-parentheses") << "(0912) 123.4567" << K::Changed << "09121234567";
-        QTest::addRow("unicode-dashes-nbsp") << QStringLiteral("0912\u2013123\u00a04567") << K::Changed
-                                             << "09121234567";
+        QTest::addRow("unicode-dashes-nbsp")
+            << QStringLiteral("0912\u2013123\u00a04567") << K::Changed << "09121234567";
         QTest::addRow("direction-marks") << QStringLiteral("\u200f09121234567\u200e") << K::Changed << "09121234567";
         QTest::addRow("persian-with-plus") << "+۹۸۹۱۲۱۲۳۴۵۶۷" << K::Changed << "09121234567";
 

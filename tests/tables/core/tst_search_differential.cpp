@@ -86,13 +86,13 @@ struct ReferenceSearch
     }
 };
 
-const QStringList Texts = {"Ali", "ALI", "ali reza", "علی", "09121234567", "", "e+5", "True", "x", "aLi", "É", "1.5",
-                           "علي", "كريم", "کریم", "۰۹۱۲۱۲۳", "٠٩١٢٥", "یکی", "مى"};
-const QStringList Needles = {"ali", "ALI", "Ali", "علی", "0912", "567", "1", "2", "5", "1.5", "E+", "e+2", "tru",
-                             "TRUE", "false", "INF", "-", "x", "zzz", "é", "É", " ", "li r", "a",
-                             "علي", "کریم", "ك", "ی", "۱۲", "٥", "۱.۵", "يكي"};
+const QStringList Texts = {"Ali", "ALI", "ali reza", "علی",  "09121234567", "",        "e+5",   "True", "x", "aLi",
+                           "É",   "1.5", "علي",      "كريم", "کریم",        "۰۹۱۲۱۲۳", "٠٩١٢٥", "یکی",  "مى"};
+const QStringList Needles = {"ali",  "ALI", "Ali",  "علی",   "0912", "567", "1",  "2",   "5",   "1.5", "E+",
+                             "e+2",  "tru", "TRUE", "false", "INF",  "-",   "x",  "zzz", "é",   "É",   " ",
+                             "li r", "a",   "علي",  "کریم",  "ك",    "ی",   "۱۲", "٥",   "۱.۵", "يكي"};
 
-} // namespace
+}   // namespace
 
 class TestSearchDifferential : public QObject
 {
@@ -143,7 +143,8 @@ void TestSearchDifferential::sameHitsAsRecordScan()
         if (table % 3 == 1)
             t.view().setSort("S1", rng.bounded(2) ? Qt::AscendingOrder : Qt::DescendingOrder);
         if (table % 4 >= 2)
-            t.view().setHiddenValues("S1", {Texts[int(rng.bounded(Texts.size()))], Texts[int(rng.bounded(Texts.size()))]});
+            t.view().setHiddenValues("S1",
+                                     {Texts[int(rng.bounded(Texts.size()))], Texts[int(rng.bounded(Texts.size()))]});
         const std::vector<RecordId> shown = t.view().records();
         for (int probe = 0; probe < 40; ++probe) {
             const QString needle = Needles[int(rng.bounded(Needles.size()))];

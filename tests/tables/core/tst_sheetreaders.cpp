@@ -1,11 +1,11 @@
 #include "SheetTestUtil.h"
 #include "tables/core/CompoundFileWriter.h"
 #include "tables/core/CsvFormat.h"
+#include "tables/core/DataTable.h"
 #include "tables/core/ImportTable.h"
+#include "tables/core/OdsReader.h"
 #include "tables/core/TableCore.h"
 #include "tables/core/TableFile.h"
-#include "tables/core/DataTable.h"
-#include "tables/core/OdsReader.h"
 #include "tables/core/XlsReader.h"
 #include "tables/core/XlsWriter.h"
 #include "tables/core/XlsxReader.h"
@@ -46,7 +46,7 @@ Sheet ReadAny(const QString& path)
     return readCsvFile(path);
 }
 
-} // namespace
+}   // namespace
 
 class TestSheetReaders : public QObject
 {
@@ -102,10 +102,11 @@ void TestSheetReaders::previewStopsEarly()
 {
     SheetReadOptions options;
     options.MaxRows = 2;
-    for (const QString& file : {QStringLiteral("persian.xls"), QStringLiteral("persian.xlsx"), QStringLiteral("persian.ods")}) {
-        Sheet sheet = file.endsWith(".xls") ? readXlsFile(Fixture(file), options)
-                       : file.endsWith(".xlsx") ? readXlsxFile(Fixture(file), options)
-                                                : readOdsFile(Fixture(file), options);
+    for (const QString& file :
+         {QStringLiteral("persian.xls"), QStringLiteral("persian.xlsx"), QStringLiteral("persian.ods")}) {
+        Sheet sheet = file.endsWith(".xls")    ? readXlsFile(Fixture(file), options)
+                      : file.endsWith(".xlsx") ? readXlsxFile(Fixture(file), options)
+                                               : readOdsFile(Fixture(file), options);
         QCOMPARE(sheet.Rows.size(), std::size_t(2));
     }
 }
@@ -114,8 +115,9 @@ void TestSheetReaders::previewStopsEarly()
 void TestSheetReaders::xlsxCellKinds()
 {
     const QString path = FTemp.filePath("kinds.xlsx");
-    const QByteArray styles = "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy/mm/dd\"/></numFmts>"
-                              "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"22\"/></cellXfs>";
+    const QByteArray styles =
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy/mm/dd\"/></numFmts>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"22\"/></cellXfs>";
     QVERIFY(WriteXlsx(path,
                       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>دوم</t></is></c>"
                       "<c r=\"D1\" t=\"s\"><v>1</v></c></row>"
@@ -168,7 +170,8 @@ void TestSheetReaders::damagedFiles_data()
         QTest::addRow("%s", qPrintable(name)) << dir + name;
     };
     xlsxCase("bad-shared-index.xlsx", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>", "<si><t>a</t></si>");
-    xlsxCase("huge-row.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"99999999\"><c r=\"A99999999\"><v>1</v></c></row>");
+    xlsxCase("huge-row.xlsx",
+             "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"99999999\"><c r=\"A99999999\"><v>1</v></c></row>");
     xlsxCase("huge-column.xlsx", "<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>");
     xlsxCase("rows-backwards.xlsx", "<row r=\"5\"><c><v>1</v></c></row><row r=\"2\"><c><v>1</v></c></row>");
     xlsxCase("unclosed-xml.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c>");
@@ -192,7 +195,8 @@ void TestSheetReaders::damagedFiles_data()
         "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell table:number-columns-repeated=\"48\" "
         "office:value-type=\"float\" office:value=\"1\"/></table:table-row>"
         "</table:table></office:spreadsheet></office:body></office:document-content>";
-    QVERIFY(WriteZip(dir + "repeated-cells.ods", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", repeated}}));
+    QVERIFY(WriteZip(dir + "repeated-cells.ods",
+                     {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", repeated}}));
     QTest::addRow("repeated-cells.ods") << dir + "repeated-cells.ods";
     xlsxCase("used-range-too-large.xlsx",
              "</sheetData><dimension ref=\"A1:AV1048576\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
@@ -201,7 +205,8 @@ void TestSheetReaders::damagedFiles_data()
     Sheet small;
     small.Headings = {"نام", "موبایل"};
     for (int i = 0; i < 40; ++i)
-        small.Rows.push_back({QStringLiteral("ردیف %1").arg(i), QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0'))});
+        small.Rows.push_back(
+            {QStringLiteral("ردیف %1").arg(i), QStringLiteral("0912%1").arg(i, 7, 10, QLatin1Char('0'))});
     writeXlsFile(ours, SheetSource::fromSheet(small));
     QFile exported(ours);
     QVERIFY(exported.open(QIODevice::ReadOnly));
@@ -244,7 +249,8 @@ void TestSheetReaders::odsRepeatedRows()
     QVERIFY(WriteZip(path, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}}));
     const Sheet sheet = readOdsFile(path);
     QCOMPARE(sheet.Headings, QStringList({"H", "", "", "", "K"}));
-    QCOMPARE(Rows(sheet), QStringList({"7|a  b\nc|a  b\nc||", "7|a  b\nc|a  b\nc||", "||||", "||||", "||||", "False||||"}));
+    QCOMPARE(Rows(sheet),
+             QStringList({"7|a  b\nc|a  b\nc||", "7|a  b\nc|a  b\nc||", "||||", "||||", "||||", "False||||"}));
 }
 
 namespace {
@@ -261,7 +267,7 @@ SheetSource NumberedRows(std::int64_t count)
     return source;
 }
 
-} // namespace
+}   // namespace
 
 // Our own export continues a long list on "Sheet 2", "Sheet 3" ... each with the caption row
 // again; reading it gives the whole list, and says how many sheets it came from.
@@ -274,7 +280,8 @@ void TestSheetReaders::xlsContinuationSheets()
     QCOMPARE(sheet.SheetsRead, 4);
     QCOMPARE(sheet.Headings, QStringList({"ردیف", "موبایل"}));
     QCOMPARE(sheet.Rows.size(), std::size_t(200000));
-    for (std::size_t r : {std::size_t(0), std::size_t(65534), std::size_t(65535), std::size_t(131070), std::size_t(199999)}) {
+    for (std::size_t r :
+         {std::size_t(0), std::size_t(65534), std::size_t(65535), std::size_t(131070), std::size_t(199999)}) {
         QCOMPARE(sheet.Text(r, 0), QStringLiteral("ردیف %1").arg(r + 1));
         QCOMPARE(sheet.Text(r, 1), QStringLiteral("0912%1").arg(r + 1, 7, 10, QLatin1Char('0')));
     }
@@ -430,8 +437,8 @@ void TestSheetReaders::csvQuoting_data()
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<bool>("header");
     QTest::addColumn<QStringList>("rows");
-    QTest::addRow("quoted-delimiter-and-quotes") << QByteArray("a;b\n\"x;y\";\"say \"\"hi\"\"\"\n") << ";" << true
-                                                 << QStringList({"x;y|say \"hi\""});
+    QTest::addRow("quoted-delimiter-and-quotes")
+        << QByteArray("a;b\n\"x;y\";\"say \"\"hi\"\"\"\n") << ";" << true << QStringList({"x;y|say \"hi\""});
     QTest::addRow("newline-in-quotes") << QByteArray("a,b\r\n\"line1\r\nline2\",z\r\n") << "," << true
                                        << QStringList({"line1\r\nline2|z"});
     QTest::addRow("cr-only") << QByteArray("a\tb\r1\t2\r3\t4") << "\t" << true << QStringList({"1|2", "3|4"});

@@ -1,8 +1,8 @@
 #include "SheetTestUtil.h"
 #include "tables/core/CompoundFileWriter.h"
 #include "tables/core/CsvFormat.h"
-#include "tables/core/TableFile.h"
 #include "tables/core/ExportWriters.h"
+#include "tables/core/TableFile.h"
 #include "tables/core/XlsReader.h"
 #include "tables/core/XlsWriter.h"
 #include "tables/core/XlsxReader.h"
@@ -10,9 +10,9 @@
 
 #include <QBuffer>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -122,8 +122,7 @@ sys.stdout.write(json.dumps(out))
     return QJsonDocument::fromJson(p.readAllStandardOutput());
 }
 
-
-} // namespace
+}   // namespace
 
 class TestSheetWriters : public QObject
 {
@@ -356,7 +355,7 @@ void TestSheetWriters::xlsLargeWorkbook()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray header = file.read(512);
     QVERIFY(qFromLittleEndian<quint32>(header.constData() + 44) > 109);   // FAT sectors
-    QCOMPARE(qFromLittleEndian<quint32>(header.constData() + 72), 1u);     // DIFAT sectors
+    QCOMPARE(qFromLittleEndian<quint32>(header.constData() + 72), 1u);    // DIFAT sectors
     QVERIFY(file.size() > 7 * 1024 * 1024);
     file.close();
 
@@ -385,7 +384,8 @@ void TestSheetWriters::xlsLargeWorkbook()
         QVERIFY2(!csv.isNull(), "LibreOffice could not convert the file");
         const QStringList lines = csv.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), XlsMaxSheetRows);
-        QCOMPARE(lines.last().section(QLatin1Char(','), 0, 0).remove(QLatin1Char('"')), QString::number(9120000000LL + XlsMaxSheetRows - 2));
+        QCOMPARE(lines.last().section(QLatin1Char(','), 0, 0).remove(QLatin1Char('"')),
+                 QString::number(9120000000LL + XlsMaxSheetRows - 2));
     }
 }
 
@@ -453,7 +453,8 @@ void TestSheetWriters::csvUnencodableText()
         writeCsvFile(path, SheetSource::fromSheet(s), options);
         QFAIL("an emoji was written in Windows-1256");
     } catch (const SheetError& e) {
-        QVERIFY2(e.text().contains("سطر 3") && e.text().contains("«نام»") && e.text().contains("😀"), qPrintable(e.text()));
+        QVERIFY2(e.text().contains("سطر 3") && e.text().contains("«نام»") && e.text().contains("😀"),
+                 qPrintable(e.text()));
     }
     QVERIFY(!QFile::exists(path));
     s.Headings[1] = "موبایل ✓";
@@ -470,17 +471,28 @@ void TestSheetWriters::csvWindows1256NearestForm_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
     QTest::addColumn<int>("replaced");
-    QTest::addRow("persian yeh") << "علی کیانی" << "علي کياني" << 3;
-    QTest::addRow("persian digits") << "۰۹۱۲۳۴۵۶۷۸۹" << "09123456789" << 11;
-    QTest::addRow("arabic-indic digits") << "٠١٢" << "012" << 3;
-    QTest::addRow("letters of the page kept") << "پژوهش گچ کتاب" << "پژوهش گچ کتاب" << 0;
-    QTest::addRow("zwnj kept") << "می\u200Cخواهم" << "مي\u200Cخواهم" << 1;
-    QTest::addRow("hamza above dropped") << "خانه\u0654 ما" << "خانه ما" << 1;
-    QTest::addRow("heh with yeh") << "\u06C0" << "\u0647" << 1;
-    QTest::addRow("presentation form") << "\uFEDF\uFEE0" << "\u0644\u0644" << 2;
-    QTest::addRow("direction controls") << "\u202Bسلام\u202C" << "سلام" << 2;
-    QTest::addRow("persian percent") << "۵٪" << "5%" << 2;
-    QTest::addRow("latin accent") << "Peña café" << "Pena café" << 1;
+    QTest::addRow("persian yeh") << "علی کیانی"
+                                 << "علي کياني" << 3;
+    QTest::addRow("persian digits") << "۰۹۱۲۳۴۵۶۷۸۹"
+                                    << "09123456789" << 11;
+    QTest::addRow("arabic-indic digits") << "٠١٢"
+                                         << "012" << 3;
+    QTest::addRow("letters of the page kept") << "پژوهش گچ کتاب"
+                                              << "پژوهش گچ کتاب" << 0;
+    QTest::addRow("zwnj kept") << "می\u200Cخواهم"
+                               << "مي\u200Cخواهم" << 1;
+    QTest::addRow("hamza above dropped") << "خانه\u0654 ما"
+                                         << "خانه ما" << 1;
+    QTest::addRow("heh with yeh") << "\u06C0"
+                                  << "\u0647" << 1;
+    QTest::addRow("presentation form") << "\uFEDF\uFEE0"
+                                       << "\u0644\u0644" << 2;
+    QTest::addRow("direction controls") << "\u202Bسلام\u202C"
+                                        << "سلام" << 2;
+    QTest::addRow("persian percent") << "۵٪"
+                                     << "5%" << 2;
+    QTest::addRow("latin accent") << "Peña café"
+                                  << "Pena café" << 1;
 }
 
 // Windows-1256 has neither the Persian yeh nor Persian digits: a Persian list is written in the
@@ -612,13 +624,15 @@ void TestSheetWriters::failedWriteKeepsOldFile()
 void TestSheetWriters::unwritableFileSaysWhy()
 {
     const QString path = FTemp.filePath("no-such-folder/out");
-    for (SheetFormat format : {SheetFormat::Csv, SheetFormat::Xls, SheetFormat::Xlsx, SheetFormat::Json, SheetFormat::Sqlite}) {
+    for (SheetFormat format :
+         {SheetFormat::Csv, SheetFormat::Xls, SheetFormat::Xlsx, SheetFormat::Json, SheetFormat::Sqlite}) {
         const QString file = path + QLatin1Char('.') + sheetFormatName(format);
         try {
             writeSheetFile(format, file, SheetSource::fromSheet(SampleSheet()));
             QFAIL(qPrintable(file));
         } catch (const SheetError& e) {
-            QVERIFY2(e.text().startsWith(QStringLiteral("فایل")) || e.text().startsWith(QStringLiteral("ساختن")), qPrintable(e.text()));
+            QVERIFY2(e.text().startsWith(QStringLiteral("فایل")) || e.text().startsWith(QStringLiteral("ساختن")),
+                     qPrintable(e.text()));
             QVERIFY2(!e.text().contains(QLatin1Char('(')), qPrintable(e.text()));
             QVERIFY2(e.detail() != e.text() && !e.detail().isEmpty(), qPrintable(e.detail()));
             QCOMPARE(e.userText(), e.text() + QStringLiteral("\n(") + e.detail() + QLatin1Char(')'));

@@ -32,7 +32,7 @@ QList<int> Ticks(TableCore& t)
     return out;
 }
 
-} // namespace
+}   // namespace
 
 class TestTableCore : public QObject
 {
@@ -136,9 +136,15 @@ void TestTableCore::addNewColNaming_data()
     QTest::addColumn<bool>("canChange");
     QTest::addColumn<QString>("gotName");
     QTest::addColumn<QString>("gotTitle");
-    QTest::addRow("numbered") << "Phone" << "" << true << "Phone1" << "Phone1";
-    QTest::addRow("kept") << "Phone" << "" << false << "Phone" << "Phone";
-    QTest::addRow("titled") << "" << "نام" << true << "C1" << "نام";
+    QTest::addRow("numbered") << "Phone"
+                              << "" << true << "Phone1"
+                              << "Phone1";
+    QTest::addRow("kept") << "Phone"
+                          << "" << false << "Phone"
+                          << "Phone";
+    QTest::addRow("titled") << ""
+                            << "نام" << true << "C1"
+                            << "نام";
 }
 
 void TestTableCore::addNewColNaming()
@@ -349,7 +355,8 @@ void TestTableCore::searchTakesArabicAndPersianFormsAsOne()
     d->Edit();
     d->FieldByName(price)->SetAsString("42.5");
     d->Post();
-    for (const auto& [match, recNo] : {std::pair{LetterMatch::Exact, exactRecNo}, std::pair{LetterMatch::Equivalent, equivalentRecNo}}) {
+    for (const auto& [match, recNo] :
+         {std::pair{LetterMatch::Exact, exactRecNo}, std::pair{LetterMatch::Equivalent, equivalentRecNo}}) {
         d->First();
         QCOMPARE(t.SearchText(text, SDown, nullptr, match), recNo > 0);
         QCOMPARE(d->RecNo(), recNo > 0 ? recNo : 1);
@@ -380,7 +387,7 @@ void TestTableCore::searchEdgesExamineOnlyEndRecord()
     QVERIFY(t.SearchText("x", SUp));
     QCOMPARE(d->RecNo(), 1);
     d->SetRecNo(3);
-    QVERIFY(!t.SearchText("y", SDown));  // no wrap-around
+    QVERIFY(!t.SearchText("y", SDown));   // no wrap-around
     QCOMPARE(d->RecNo(), 3);
 }
 
@@ -414,7 +421,8 @@ void TestTableCore::searchUsesStoredTextOfFormulaColumns()
 void TestTableCore::sortAndFilterGiveViewRows()
 {
     TableCore t;
-    fillTable(t, {"Name", "N"}, {{"گل", "10"}, {"کاج", "9"}, {"بید", "100"}, {"apple", "2"}, {"Banana", "1"}, {"پسته", "3"}});
+    fillTable(t, {"Name", "N"},
+              {{"گل", "10"}, {"کاج", "9"}, {"بید", "100"}, {"apple", "2"}, {"Banana", "1"}, {"پسته", "3"}});
     t.view().setSort("C1", Qt::AscendingOrder);
     QCOMPARE(ViewColumn(t, "C1"), QStringList({"apple", "Banana", "بید", "پسته", "کاج", "گل"}));
     t.view().setSort("C1", Qt::DescendingOrder);
@@ -508,7 +516,10 @@ void TestTableCore::filterHidesOnlyWhatWasUnticked()
     QCOMPARE(t.tickedCount(), all);
 
     // Hiding every listed value leaves none of them; the filter goes with an empty set.
-    t.view().setHiddenValues("C1", [&] { const QStringList keys = values.keys(); return QSet<QString>(keys.cbegin(), keys.cend()); }());
+    t.view().setHiddenValues("C1", [&] {
+        const QStringList keys = values.keys();
+        return QSet<QString>(keys.cbegin(), keys.cend());
+    }());
     QCOMPARE(t.view().rowCount(), 1);
     t.view().setHiddenValues("C1", {});
     QVERIFY(!t.view().isFiltered());
@@ -522,7 +533,8 @@ void TestTableCore::numberFilterListsValuesAsTheGridShows()
     const QString n = t.AddNewCol({}, {}, ColumnKind::Float, true);
     const QString c = t.AddNewCol({}, {}, ColumnKind::Currency, true);
     DataTable* d = t.getDataTable();
-    const QList<QPair<QString, QString>> rows = {{"1234567", "1234.6"}, {"9", ""}, {"", "5"}, {"1234567", "1234.6"}, {"-2.5", "5"}};
+    const QList<QPair<QString, QString>> rows = {
+        {"1234567", "1234.6"}, {"9", ""}, {"", "5"}, {"1234567", "1234.6"}, {"-2.5", "5"}};
     d->First();
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i == 0)
@@ -597,7 +609,9 @@ void TestTableCore::formulaSortReportsProgress()
     QVERIFY(std::is_sorted(sink.Positions.cbegin(), sink.Positions.cend() - 1));
     const int f = t.columnIndex("F");
     for (int r = 1; r < t.view().rowCount(); ++r)
-        QVERIFY(ViewOrder::compareText(t.displayText(f, t.view().recordAt(r - 1)), t.displayText(f, t.view().recordAt(r))) >= 0);
+        QVERIFY(
+            ViewOrder::compareText(t.displayText(f, t.view().recordAt(r - 1)), t.displayText(f, t.view().recordAt(r)))
+            >= 0);
     QCOMPARE(t.displayText(f, t.view().recordAt(0)), QString("9x"));
 }
 

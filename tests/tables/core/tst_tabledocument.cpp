@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -33,7 +33,9 @@ QByteArray ReadAll(const QString& path)
 
 uint ModeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? uint(st.st_mode & 07777) : 0u;
 }
 
@@ -76,9 +78,11 @@ struct Doc
             Setting.AddField(QString::fromLatin1(f), DataFieldType::String, 100);
         Setting.AddField(QStringLiteral("FieldType"), DataFieldType::String, 20);
         Setting.AddField(QStringLiteral("Formul"), DataFieldType::String, 500);
-        AddColumn(QStringLiteral("SelCol"), QStringLiteral("انتخاب"), QStringLiteral("ftBoolean"), DataFieldType::Boolean, 0);
+        AddColumn(QStringLiteral("SelCol"), QStringLiteral("انتخاب"), QStringLiteral("ftBoolean"),
+                  DataFieldType::Boolean, 0);
         AddColumn(QStringLiteral("C1"), QStringLiteral("نام"), QStringLiteral("ftString"), DataFieldType::String, 1000);
-        AddColumn(QStringLiteral("C2"), QStringLiteral("شماره همراه"), QStringLiteral("ftString"), DataFieldType::String, 1000);
+        AddColumn(QStringLiteral("C2"), QStringLiteral("شماره همراه"), QStringLiteral("ftString"),
+                  DataFieldType::String, 1000);
         for (int i = 0; i < rows; ++i) {
             const RecordId r = Data.AppendRecordDirect();
             Data.Field(0)->SetBoolAt(r, i % 2);
@@ -167,7 +171,7 @@ QByteArray WithClaimedSize(QByteArray zip, quint32 size)
     return zip;
 }
 
-} // namespace
+}   // namespace
 
 class TestTableDocument final : public QObject
 {
@@ -198,13 +202,20 @@ private slots:
     {
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("bare") << "list" << "list.vdc";
-        QTest::newRow("other extension") << "list.txt" << "list.txt.vdc";
-        QTest::newRow("upper") << "LIST.VDC" << "LIST.VDC";
-        QTest::newRow("lower") << "/a/list.vdc" << "/a/list.vdc";
-        QTest::newRow("mixed") << "list.Vdc" << "list.Vdc";
-        QTest::newRow("blank") << "   " << "";
-        QTest::newRow("trimmed") << " list " << "list.vdc";
+        QTest::newRow("bare") << "list"
+                              << "list.vdc";
+        QTest::newRow("other extension") << "list.txt"
+                                         << "list.txt.vdc";
+        QTest::newRow("upper") << "LIST.VDC"
+                               << "LIST.VDC";
+        QTest::newRow("lower") << "/a/list.vdc"
+                               << "/a/list.vdc";
+        QTest::newRow("mixed") << "list.Vdc"
+                               << "list.Vdc";
+        QTest::newRow("blank") << "   "
+                               << "";
+        QTest::newRow("trimmed") << " list "
+                                 << "list.vdc";
     }
     void fileNames()
     {
@@ -217,10 +228,14 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("unix") << "/home/user/velmora/" << "home/user/velmora/Data.vtbl";
-        QTest::newRow("no trailing slash") << "/opt/v" << "opt/v/Data.vtbl";
-        QTest::newRow("windows") << "C:\\Program Files\\Velmora\\" << "Program Files/Velmora/Data.vtbl";
-        QTest::newRow("persian") << "/home/کاربر/" << "home/کاربر/Data.vtbl";
+        QTest::newRow("unix") << "/home/user/velmora/"
+                              << "home/user/velmora/Data.vtbl";
+        QTest::newRow("no trailing slash") << "/opt/v"
+                                           << "opt/v/Data.vtbl";
+        QTest::newRow("windows") << "C:\\Program Files\\Velmora\\"
+                                 << "Program Files/Velmora/Data.vtbl";
+        QTest::newRow("persian") << "/home/کاربر/"
+                                 << "home/کاربر/Data.vtbl";
     }
     void entryNames()
     {
@@ -253,8 +268,8 @@ private slots:
         QCOMPARE(entries[1].name, folder + "Setting.vtbl");
         QCOMPARE(entries[2].name, folder + "GridLayot.ini");
         QCOMPARE(entries[0].Method, int(ZIP_CM_DEFLATE));
-        QCOMPARE(FilesIn(FDir->path()), QStringList{"list.vdc"});    // no backup of a new file, no leftovers
-        QCOMPARE(FilesIn(FAppDir->path()), QStringList());           // no temporary files in the program folder
+        QCOMPARE(FilesIn(FDir->path()), QStringList{"list.vdc"});   // no backup of a new file, no leftovers
+        QCOMPARE(FilesIn(FAppDir->path()), QStringList());          // no temporary files in the program folder
 
         DataTable data, setting;
         data.AddField("Stale", DataFieldType::Float);
@@ -319,7 +334,9 @@ private slots:
         QFETCH(uint, chosen);
         QFETCH(uint, expected);
 #ifdef Q_OS_WIN
-        Q_UNUSED(mask) Q_UNUSED(chosen) Q_UNUSED(expected)
+        Q_UNUSED(mask)
+        Q_UNUSED(chosen)
+        Q_UNUSED(expected)
         QSKIP("Windows keeps no Unix modes: a file's access comes from its folder");
 #else
         const mode_t saved = ::umask(mode_t(mask));
@@ -356,13 +373,14 @@ private slots:
                 throw TableDocument::SaveError(QStringLiteral("disk full"));
         });
         Doc three("three");
-        QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError, TableDocument::Save(path, three.Data, three.Setting, std::nullopt));
+        QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError,
+                                 TableDocument::Save(path, three.Data, three.Setting, std::nullopt));
         TableDocument::setSaveStepHook({});
         QCOMPARE(ReadAll(path), current);   // the user still has the current document
         if (step != QLatin1String("backup-made"))
             QCOMPARE(ReadAll(TableDocument::backupName(path)), backup);
         else
-            QCOMPARE(ReadAll(TableDocument::backupName(path)), current);   // the backup is a copy of it
+            QCOMPARE(ReadAll(TableDocument::backupName(path)), current);           // the backup is a copy of it
         QCOMPARE(FilesIn(FDir->path()), QStringList({"list.vdc", "list.vdc~"}));   // no temporary left
     }
 
@@ -374,7 +392,8 @@ private slots:
         const QString path = Path("list.vdc");
         TableDocument::Save(path, Doc("one").Data, Doc("one").Setting, std::nullopt);
         QMap<QString, QStringList> held;
-        TableDocument::setSaveStepHook([&](const char* step) { held[QString::fromLatin1(step)] = HeldOpenIn(FDir->path()); });
+        TableDocument::setSaveStepHook(
+            [&](const char* step) { held[QString::fromLatin1(step)] = HeldOpenIn(FDir->path()); });
         Doc two("two");
         TableDocument::Save(path, two.Data, two.Setting, std::nullopt);
         TableDocument::setSaveStepHook({});
@@ -394,7 +413,8 @@ private slots:
         Doc doc(QStringLiteral("نام"));
         TableDocument::Save(path, doc.Data, doc.Setting, std::nullopt);
         TableDocument::Save(path, doc.Data, doc.Setting, std::nullopt);   // with its backup
-        QCOMPARE(FilesIn(dir), (QStringList{QStringLiteral("فهرست مشتریان.VDC"), QStringLiteral("فهرست مشتریان.VDC~")}));
+        QCOMPARE(FilesIn(dir),
+                 (QStringList{QStringLiteral("فهرست مشتریان.VDC"), QStringLiteral("فهرست مشتریان.VDC~")}));
         DataTable data, setting;
         TableDocument::Load(path, data, setting);
         QCOMPARE(data.Field(1)->StringAt(data.recordId(1)), QStringLiteral("نام0"));
@@ -405,7 +425,8 @@ private slots:
         Doc doc("x");
         QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError,
                                  TableDocument::Save(Path("no/such/list.vdc"), doc.Data, doc.Setting, std::nullopt));
-        QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError, TableDocument::Save(" ", doc.Data, doc.Setting, std::nullopt));
+        QVERIFY_THROWS_EXCEPTION(TableDocument::SaveError,
+                                 TableDocument::Save(" ", doc.Data, doc.Setting, std::nullopt));
     }
 
     void documentOfAnotherProducer()
@@ -427,7 +448,7 @@ private slots:
         QCOMPARE(data.RecordCount(), 3);
         QCOMPARE(data.Field(1)->StringAt(data.recordId(2)), PersianYeh + "1");
         QCOMPARE(setting.RecordCount(), 3);
-        QCOMPARE(FilesIn(FDir->path()), before);            // nothing written for any entry
+        QCOMPARE(FilesIn(FDir->path()), before);   // nothing written for any entry
         QCOMPARE(FilesIn(FAppDir->path()), QStringList());
         QVERIFY(!QFile::exists(QDir::tempPath() + "/evil.txt"));
     }
@@ -444,7 +465,8 @@ private slots:
         QTest::newRow("truncated archive") << good.left(good.size() / 2);
         QTest::newRow("no Data entry") << MakeZip({{"Setting.vtbl", setting}});
         QTest::newRow("no Setting entry") << MakeZip({{"x/Data.vtbl", data}});
-        QTest::newRow("damaged table") << MakeZip({{"Data.vtbl", data.left(data.size() - 3)}, {"Setting.vtbl", setting}});
+        QTest::newRow("damaged table") << MakeZip(
+            {{"Data.vtbl", data.left(data.size() - 3)}, {"Setting.vtbl", setting}});
         QTest::newRow("table is text") << MakeZip({{"Data.vtbl", "hello world"}, {"Setting.vtbl", setting}});
         QByteArray flipped = MakeZip({{"Data.vtbl", data}, {"Setting.vtbl", setting}}, true);
         flipped[flipped.indexOf("Data.vtbl") + 9 + 40] ^= 0x55;   // a byte of the stored data: CRC fails
@@ -455,12 +477,15 @@ private slots:
         QTest::newRow("stored sizes disagree") << WithClaimedSize(stored, quint32(data.size() + 10));
         // A rows entry must be its table and nothing more: a valid table followed by zeros, and a
         // table of no fields followed by megabytes of zeros (which once loaded as an empty table).
-        QTest::newRow("rows then zeros") << MakeZip({{"Data.vtbl", data + QByteArray(8 << 20, '\0')}, {"Setting.vtbl", setting}});
-        QTest::newRow("no fields then zeros") << MakeZip({{"Data.vtbl", QByteArray(8 << 20, '\0')}, {"Setting.vtbl", setting}});
+        QTest::newRow("rows then zeros") << MakeZip(
+            {{"Data.vtbl", data + QByteArray(8 << 20, '\0')}, {"Setting.vtbl", setting}});
+        QTest::newRow("no fields then zeros")
+            << MakeZip({{"Data.vtbl", QByteArray(8 << 20, '\0')}, {"Setting.vtbl", setting}});
         DataTable noTitle;
         noTitle.AddField(QStringLiteral("FieldName"), DataFieldType::String, 100);
         noTitle.AddField(QStringLiteral("FieldType"), DataFieldType::String, 20);
-        QTest::newRow("schema without FieldTitle") << MakeZip({{"Data.vtbl", data}, {"Setting.vtbl", TableFile::Write(noTitle)}});
+        QTest::newRow("schema without FieldTitle")
+            << MakeZip({{"Data.vtbl", data}, {"Setting.vtbl", TableFile::Write(noTitle)}});
     }
 
     // What is wrong is said in words a user can act on, and a damaged rows entry reports its own
@@ -475,12 +500,14 @@ private slots:
         QTest::newRow("text file") << QByteArray("Name,Phone\nAli,0912\n") << "not a ZIP archive" << TxtDocNotATable;
         QByteArray badType = TableFile::Write(doc.Data);
         qToLittleEndian(quint16(99), badType.data() + 4 + 2 + 6);   // the first field's type code
-        QTest::newRow("bad field type") << MakeZip({{"Data.vtbl", badType + QByteArray(16 << 20, 'x')}, {"Setting.vtbl", setting}})
+        QTest::newRow("bad field type") << MakeZip(
+            {{"Data.vtbl", badType + QByteArray(16 << 20, 'x')}, {"Setting.vtbl", setting}})
                                         << "unsupported field type" << TxtDocDamaged;
         DataTable noTitle;
         noTitle.AddField(QStringLiteral("FieldName"), DataFieldType::String, 100);
         noTitle.AddField(QStringLiteral("FieldType"), DataFieldType::String, 20);
-        QTest::newRow("no FieldTitle") << MakeZip({{"Data.vtbl", TableFile::Write(doc.Data)}, {"Setting.vtbl", TableFile::Write(noTitle)}})
+        QTest::newRow("no FieldTitle") << MakeZip(
+            {{"Data.vtbl", TableFile::Write(doc.Data)}, {"Setting.vtbl", TableFile::Write(noTitle)}})
                                        << "no text field FieldTitle" << TxtDocDamaged;
         // The column list names a column the rows lack: a phantom text column, or the tick column.
         Doc phantom("x", 5);
@@ -488,13 +515,14 @@ private slots:
         phantom.Setting.Field(0)->SetStringAt(extra, QStringLiteral("C9"));
         phantom.Setting.Field(1)->SetStringAt(extra, QStringLiteral("تلفن"));
         phantom.Setting.Field(2)->SetStringAt(extra, QStringLiteral("ftString"));
-        QTest::newRow("phantom column") << MakeZip({{"Data.vtbl", TableFile::Write(phantom.Data)},
-                                                    {"Setting.vtbl", TableFile::Write(phantom.Setting)}})
+        QTest::newRow("phantom column") << MakeZip(
+            {{"Data.vtbl", TableFile::Write(phantom.Data)}, {"Setting.vtbl", TableFile::Write(phantom.Setting)}})
                                         << "names column \"C9\"" << TxtDocColumnMissing.arg("C9");
         Doc noTick("x", 5);
         noTick.Data.RemoveField(QStringLiteral("SelCol"));
-        QTest::newRow("SelCol listed, rows lack it") << MakeZip({{"Data.vtbl", TableFile::Write(noTick.Data)}, {"Setting.vtbl", setting}})
-                                                     << "names column \"SelCol\"" << TxtDocColumnMissing.arg("SelCol");
+        QTest::newRow("SelCol listed, rows lack it")
+            << MakeZip({{"Data.vtbl", TableFile::Write(noTick.Data)}, {"Setting.vtbl", setting}})
+            << "names column \"SelCol\"" << TxtDocColumnMissing.arg("SelCol");
     }
     void problemsSaidPlainly()
     {
@@ -533,7 +561,12 @@ private slots:
         const qint64 size = TableDocument::MaxTableEntryBytes + (qint64(1) << 20);
         QByteArray zeros(64 << 20, '\0');
         // Built with zlib through libzip from a source that repeats the zeros.
-        struct RepeatSource { const QByteArray* Block; qint64 Left; qint64 Size; };
+        struct RepeatSource
+        {
+            const QByteArray* Block;
+            qint64 Left;
+            qint64 Size;
+        };
         RepeatSource state{&zeros, size, size};
         zip_source_t* bomb = zip_source_function_create(
             [](void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) -> zip_int64_t {
@@ -569,7 +602,8 @@ private slots:
         QVERIFY(za);
         zip_set_file_compression(za, zip_uint64_t(zip_file_add(za, "Data.vtbl", bomb, 0)), ZIP_CM_DEFLATE, 1);
         QByteArray setting = TableFile::Write(Doc("x").Setting);
-        zip_file_add(za, "Setting.vtbl", zip_source_buffer(za, setting.constData(), zip_uint64_t(setting.size()), 0), 0);
+        zip_file_add(za, "Setting.vtbl", zip_source_buffer(za, setting.constData(), zip_uint64_t(setting.size()), 0),
+                     0);
         QCOMPARE(zip_close(za), 0);
         QVERIFY(QFileInfo(path).size() < 8 << 20);
 
@@ -589,10 +623,10 @@ private slots:
             csv += "علی " + QByteArray::number(line) + ";0912" + QByteArray::number(1000000 + line) + ";";
             switch (line % 7) {
             case 0: csv += "\"دو\r\nخطی; \"\"نقل\"\"\""; break;
-            case 1: csv += "\r\n"; break;                  // an empty line after this row
-            case 2: csv += ";extra;z"; break;                // more fields than headings
+            case 1: csv += "\r\n"; break;       // an empty line after this row
+            case 2: csv += ";extra;z"; break;   // more fields than headings
             case 3: csv += QString(QChar(0x1F600)).toUtf8(); break;
-            case 4: csv += QByteArray(1200, 'x'); break;     // longer than a text field holds
+            case 4: csv += QByteArray(1200, 'x'); break;   // longer than a text field holds
             case 5: csv += "\r\n;;\r\n;"; break;           // a line of empty fields
             default: break;
             }
@@ -624,7 +658,8 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("field %1, row %2 differ").arg(f).arg(r)));
         QCOMPARE(sa.RecordCount(), sb.RecordCount());
         for (int r = 0; r < sa.RecordCount(); ++r)
-            QCOMPARE(sa.Field(1)->StringAt(sa.Order()[std::size_t(r)]), sb.Field(1)->StringAt(sb.Order()[std::size_t(r)]));
+            QCOMPARE(sa.Field(1)->StringAt(sa.Order()[std::size_t(r)]),
+                     sb.Field(1)->StringAt(sb.Order()[std::size_t(r)]));
     }
 
     // Documents written by an independent script (Python's zipfile and struct): the one whose
@@ -635,8 +670,9 @@ private slots:
         if (python.isEmpty())
             QSKIP("python3 is not installed");
         QProcess script;
-        script.start(python, {QStringLiteral(VELMORA_SOURCE_DIR "/tests/tables/core/data/make_column_list_documents.py"),
-                              FDir->path()});
+        script.start(
+            python,
+            {QStringLiteral(VELMORA_SOURCE_DIR "/tests/tables/core/data/make_column_list_documents.py"), FDir->path()});
         QVERIFY(script.waitForFinished(30000));
         QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
 

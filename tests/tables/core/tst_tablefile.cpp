@@ -14,12 +14,41 @@ namespace {
 class ByteWriter
 {
 public:
-    ByteWriter& U16(quint16 v) { char b[2]; qToLittleEndian(v, b); FData.append(b, 2); return *this; }
-    ByteWriter& U32(quint32 v) { char b[4]; qToLittleEndian(v, b); FData.append(b, 4); return *this; }
+    ByteWriter& U16(quint16 v)
+    {
+        char b[2];
+        qToLittleEndian(v, b);
+        FData.append(b, 2);
+        return *this;
+    }
+    ByteWriter& U32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        FData.append(b, 4);
+        return *this;
+    }
     ByteWriter& I32(qint32 v) { return U32(quint32(v)); }
-    ByteWriter& F64(double v) { quint64 bits; std::memcpy(&bits, &v, 8); char b[8]; qToLittleEndian(bits, b); FData.append(b, 8); return *this; }
-    ByteWriter& Raw(const QByteArray& b) { FData.append(b); return *this; }
-    ByteWriter& name(const char* name) { U16(quint16(std::strlen(name))); FData.append(name); return *this; }
+    ByteWriter& F64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        char b[8];
+        qToLittleEndian(bits, b);
+        FData.append(b, 8);
+        return *this;
+    }
+    ByteWriter& Raw(const QByteArray& b)
+    {
+        FData.append(b);
+        return *this;
+    }
+    ByteWriter& name(const char* name)
+    {
+        U16(quint16(std::strlen(name)));
+        FData.append(name);
+        return *this;
+    }
     // A definition as version 3 writes it (with precision) or as older versions do.
     ByteWriter& Def(const char* name, int code, int size, bool precision = true)
     {
@@ -34,9 +63,9 @@ private:
     QByteArray FData;
 };
 
-const QString Persian = QStringLiteral("شماره همراه");        // all in Windows-1256
-const QString PersianYeh = QStringLiteral("علی محمدی");       // U+06CC is not
-const QString PersianKaf = QStringLiteral("کاربر گرامی");     // U+06A9 is, U+06CC is not
+const QString Persian = QStringLiteral("شماره همراه");      // all in Windows-1256
+const QString PersianYeh = QStringLiteral("علی محمدی");     // U+06CC is not
+const QString PersianKaf = QStringLiteral("کاربر گرامی");   // U+06A9 is, U+06CC is not
 
 struct Sample
 {
@@ -103,7 +132,7 @@ void CompareTables(const DataTable& a, const DataTable& b)
     }
 }
 
-} // namespace
+}   // namespace
 
 class TestTableFile final : public QObject
 {
@@ -186,8 +215,13 @@ private slots:
                                         .Def("C1", 14, 0)
                                         .U16(0)
                                         .U32(2)
-                                        .U32(2).U16(1).U32(4).I32(1)
-                                        .U32(0).U32(4).I32(2)
+                                        .U32(2)
+                                        .U16(1)
+                                        .U32(4)
+                                        .I32(1)
+                                        .U32(0)
+                                        .U32(4)
+                                        .I32(2)
                                         .Data();
         QCOMPARE(TableFile::Write(t), expected);
     }
@@ -205,33 +239,90 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         // Version 0: 16-bit value lengths, no precision, no field objects.
-        QTest::newRow("v0") << ByteWriter().U16(0).U16(3).Def("SelCol", 5, 0, false).Def("Name", 1, 100, false)
+        QTest::newRow("v0") << ByteWriter()
+                                   .U16(0)
+                                   .U16(3)
+                                   .Def("SelCol", 5, 0, false)
+                                   .Def("Name", 1, 100, false)
                                    .Def("N", 6, 0, false)
                                    .U32(2)
-                                   .U16(2).U16(7).U16(3).Raw(Cp1256::encode(Persian).left(3)).U16(8).F64(2.5)
-                                   .U16(0).U16(1).Raw(QByteArray(1, '\0')).U16(0)
+                                   .U16(2)
+                                   .U16(7)
+                                   .U16(3)
+                                   .Raw(Cp1256::encode(Persian).left(3))
+                                   .U16(8)
+                                   .F64(2.5)
+                                   .U16(0)
+                                   .U16(1)
+                                   .Raw(QByteArray(1, '\0'))
+                                   .U16(0)
                                    .Data();
         // Version 1: field objects appear (a lookup one among them is skipped), lengths still 16-bit.
-        QTest::newRow("v1") << ByteWriter().U16(1).U16(3).Def("SelCol", 5, 0, false).Def("Name", 1, 100, false)
+        QTest::newRow("v1") << ByteWriter()
+                                   .U16(1)
+                                   .U16(3)
+                                   .Def("SelCol", 5, 0, false)
+                                   .Def("Name", 1, 100, false)
                                    .Def("N", 6, 0, false)
-                                   .U16(2).name("Look").U16(2).U16(1).U16(20).name("Calc").U16(1).U16(6).U16(0)
+                                   .U16(2)
+                                   .name("Look")
+                                   .U16(2)
+                                   .U16(1)
+                                   .U16(20)
+                                   .name("Calc")
+                                   .U16(1)
+                                   .U16(6)
+                                   .U16(0)
                                    .U32(2)
-                                   .U16(2).U16(7).U16(3).Raw(Cp1256::encode(Persian).left(3)).U16(8).F64(2.5)
-                                   .U16(0).U16(1).Raw(QByteArray(1, '\0')).U16(0)
+                                   .U16(2)
+                                   .U16(7)
+                                   .U16(3)
+                                   .Raw(Cp1256::encode(Persian).left(3))
+                                   .U16(8)
+                                   .F64(2.5)
+                                   .U16(0)
+                                   .U16(1)
+                                   .Raw(QByteArray(1, '\0'))
+                                   .U16(0)
                                    .Data();
         // Version 2: 32-bit lengths, still no precision.
-        QTest::newRow("v2") << ByteWriter().U16(2).U16(3).Def("SelCol", 5, 0, false).Def("Name", 1, 100, false)
+        QTest::newRow("v2") << ByteWriter()
+                                   .U16(2)
+                                   .U16(3)
+                                   .Def("SelCol", 5, 0, false)
+                                   .Def("Name", 1, 100, false)
                                    .Def("N", 6, 0, false)
                                    .U16(0)
                                    .U32(2)
-                                   .U32(2).U16(7).U32(3).Raw(Cp1256::encode(Persian).left(3)).U32(8).F64(2.5)
-                                   .U32(0).U32(1).Raw(QByteArray(1, '\0')).U32(0)
+                                   .U32(2)
+                                   .U16(7)
+                                   .U32(3)
+                                   .Raw(Cp1256::encode(Persian).left(3))
+                                   .U32(8)
+                                   .F64(2.5)
+                                   .U32(0)
+                                   .U32(1)
+                                   .Raw(QByteArray(1, '\0'))
+                                   .U32(0)
                                    .Data();
-        QTest::newRow("v3") << ByteWriter().U16(3).U16(3).Def("SelCol", 5, 0).Def("Name", 1, 100).Def("N", 6, 0)
+        QTest::newRow("v3") << ByteWriter()
+                                   .U16(3)
+                                   .U16(3)
+                                   .Def("SelCol", 5, 0)
+                                   .Def("Name", 1, 100)
+                                   .Def("N", 6, 0)
                                    .U16(0)
                                    .U32(2)
-                                   .U32(2).U16(7).U32(3).Raw(Cp1256::encode(Persian).left(3)).U32(8).F64(2.5)
-                                   .U32(0).U32(1).Raw(QByteArray(1, '\0')).U32(0)
+                                   .U32(2)
+                                   .U16(7)
+                                   .U32(3)
+                                   .Raw(Cp1256::encode(Persian).left(3))
+                                   .U32(8)
+                                   .F64(2.5)
+                                   .U32(0)
+                                   .U32(1)
+                                   .Raw(QByteArray(1, '\0'))
+                                   .U32(0)
                                    .Data();
     }
     void olderVersions()
@@ -246,7 +337,7 @@ private slots:
         QCOMPARE(t.Field(1)->StringAt(t.recordId(1)), Persian.left(3));
         QCOMPARE(t.Field(2)->FloatAt(t.recordId(1)), 2.5);
         QCOMPARE(t.Field(0)->BoolAt(t.recordId(2)), -1);
-        QVERIFY(t.Field(1)->IsNullAt(t.recordId(2)));     // a single zero byte is empty text
+        QVERIFY(t.Field(1)->IsNullAt(t.recordId(2)));   // a single zero byte is empty text
         QVERIFY(t.Field(2)->IsNullAt(t.recordId(2)));
     }
 

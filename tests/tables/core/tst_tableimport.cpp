@@ -28,7 +28,8 @@ QStringList Column(TableCore& t, const QString& field)
     QStringList values;
     DataTable* d = t.getDataTable();
     for (RecordId id : d->Order())
-        values.append(d->FieldByName(field)->IsNullAt(id) ? QStringLiteral("<null>") : d->FieldByName(field)->StringAt(id));
+        values.append(d->FieldByName(field)->IsNullAt(id) ? QStringLiteral("<null>")
+                                                          : d->FieldByName(field)->StringAt(id));
     return values;
 }
 
@@ -40,7 +41,7 @@ struct RecordingSink : IProgressSink
     void setPosition(int position) override { Positions.append(position); }
 };
 
-} // namespace
+}   // namespace
 
 class TestTableImport : public QObject
 {
@@ -117,13 +118,14 @@ void TestTableImport::importAppendsNewTextColumns()
         QCOMPARE(t.columnKind(name), ColumnKind::String);
     }
     QCOMPARE(t.getDataTable()->RecordCount(), 4);
-    QCOMPARE(Column(t, "C5"), QStringList({"<null>", "علی رضایی", "می‌خواهم «سلام» ي ك", "Sara \"quoted\", comma"}));
+    QCOMPARE(Column(t, "C5"),
+             QStringList({"<null>", "علی رضایی", "می‌خواهم «سلام» ي ك", "Sara \"quoted\", comma"}));
     QCOMPARE(Column(t, "C6"), QStringList({"<null>", "09121234567", "9351234567", "09351112233"}));
     QCOMPARE(Column(t, "C7"), QStringList({"<null>", "1500", "<null>", "-7"}));
     QCOMPARE(Column(t, "C1"), QStringList({"<null>", "<null>", "<null>", "<null>"}));
     QVERIFY(!t.DataSaved());
-    QCOMPARE(reset.count(), 1);                 // one redraw for the whole import
-    QCOMPARE(sink.Positions.last(), 0);         // the bar goes back to 0
+    QCOMPARE(reset.count(), 1);           // one redraw for the whole import
+    QCOMPARE(sink.Positions.last(), 0);   // the bar goes back to 0
 }
 
 void TestTableImport::importWithHeadingsAsTitles()
@@ -159,11 +161,16 @@ void TestTableImport::exportFileName_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("expected");
-    QTest::addRow("upper-xls") << "/d/list.XLS" << "/d/list.XLS";
-    QTest::addRow("xls") << "/d/list.xls" << "/d/list.xls";
-    QTest::addRow("xlsx") << "/d/list.xlsx" << "/d/list.xlsx.xls";
-    QTest::addRow("txt") << "/d/list.txt" << "/d/list.txt.xls";
-    QTest::addRow("none") << "/d/list" << "/d/list.xls";
+    QTest::addRow("upper-xls") << "/d/list.XLS"
+                               << "/d/list.XLS";
+    QTest::addRow("xls") << "/d/list.xls"
+                         << "/d/list.xls";
+    QTest::addRow("xlsx") << "/d/list.xlsx"
+                          << "/d/list.xlsx.xls";
+    QTest::addRow("txt") << "/d/list.txt"
+                         << "/d/list.txt.xls";
+    QTest::addRow("none") << "/d/list"
+                          << "/d/list.xls";
 }
 
 void TestTableImport::exportFileName()
@@ -237,7 +244,6 @@ void TestTableImport::exportInOtherFormats()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()), QString("\uFEFFستون\r\n\"یک;دو\"\r\n"));
 }
-
 
 void TestTableImport::exportProgressRunsToTheWrittenFile_data()
 {

@@ -38,7 +38,7 @@ void SetTicks(TableCore& t, const QList<int>& ticks)
         f->SetBoolAt(order[size_t(i)], ticks[i]);
 }
 
-} // namespace
+}   // namespace
 
 class TestTableOps final : public QObject
 {
@@ -48,7 +48,7 @@ private slots:
     void newColumnRefillsNames()
     {
         TableCore t;
-        t.InitTable(true); // SelCol + C1
+        t.InitTable(true);   // SelCol + C1
         QCOMPARE(newColumn(t), QStringLiteral("C2"));
         QCOMPARE(t.columnTitle(QStringLiteral("C2")), QStringLiteral("C2"));
         QCOMPARE(t.Columns().back().FieldName, QStringLiteral("C2"));
@@ -60,10 +60,14 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("title");
-        QTest::addRow("other-title") << "نام خانوادگی" << "نام خانوادگی1";
-        QTest::addRow("own-title") << "نام" << "نام1";
-        QTest::addRow("case-counts") << "نام خانوادگیx" << "نام خانوادگیx";
-        QTest::addRow("empty-accepted") << "" << "";
+        QTest::addRow("other-title") << "نام خانوادگی"
+                                     << "نام خانوادگی1";
+        QTest::addRow("own-title") << "نام"
+                                   << "نام1";
+        QTest::addRow("case-counts") << "نام خانوادگیx"
+                                     << "نام خانوادگیx";
+        QTest::addRow("empty-accepted") << ""
+                                        << "";
     }
     void renameCollisions()
     {
@@ -113,7 +117,7 @@ private slots:
         QCOMPARE(SelectDuplicatedRows(t, names, {}), 2);
         QCOMPARE(Ticks(t), (QList<int>{-1, 1, -1, 1}));
         QVERIFY(!t.DataSaved());
-        QCOMPARE(SelectDuplicatedRows(t, names, {}), 0); // a second run finds nothing
+        QCOMPARE(SelectDuplicatedRows(t, names, {}), 0);   // a second run finds nothing
 
         TableCore d;
         names = fillTable(d, {QStringLiteral("موبایل")}, rows);
@@ -133,7 +137,7 @@ private slots:
         s->Edit();
         s->FieldByName(QStringLiteral("Formul"))->SetAsString(QStringLiteral("[A]"));
         s->Post();
-        t.InitTable(false); // rebuilds the grid from the schema and appends an empty row
+        t.InitTable(false);   // rebuilds the grid from the schema and appends an empty row
         QCOMPARE(SelectDuplicatedRows(t, {f}, {}), 1);
         QCOMPARE(Ticks(t), (QList<int>{-1, 1, -1, -1}));
     }
@@ -142,10 +146,10 @@ private slots:
     {
         TableCore t;
         const QStringList names = fillTable(t, {QStringLiteral("k"), QStringLiteral("g")},
-                                       {{"x", "a"}, {"x", "b"}, {"x", "a"}, {"y", "a"}, {"y", "a"}});
+                                            {{"x", "a"}, {"x", "b"}, {"x", "a"}, {"y", "a"}, {"y", "a"}});
         // Only rows with g = a are shown: the range is rows 1, 3, 4, 5 and repeats up to record 5.
         t.view().setFilter(names[1], {QStringLiteral("a")});
-        QCOMPARE(SelectDuplicatedRows(t, {names[0]}, {}), 3); // records 2 and 3 (x), 5 (y)
+        QCOMPARE(SelectDuplicatedRows(t, {names[0]}, {}), 3);   // records 2 and 3 (x), 5 (y)
         QCOMPARE(Ticks(t), (QList<int>{-1, 1, 1, -1, 1}));
         // Deleting ticked rows removes only what the view shows.
         t.view().setFilter(names[1], {QStringLiteral("b")});
@@ -169,7 +173,7 @@ private slots:
                 const QStringList names = fillTable(t, {QStringLiteral("a"), QStringLiteral("b")}, rows);
                 QList<int> ticks;
                 for (int i = 0; i < n; ++i)
-                    ticks << int(rng.bounded(3)) - 1; // null, false, true
+                    ticks << int(rng.bounded(3)) - 1;   // null, false, true
                 SetTicks(t, ticks);
                 if (rng.bounded(3) == 0)
                     t.view().setFilter(names[1], {rows[0][1], rows[n - 1][1]});
@@ -240,26 +244,24 @@ private slots:
         QTest::addColumn<QStringList>("x");
         QTest::addColumn<QStringList>("y");
         QTest::addColumn<QStringList>("z");
-        QTest::addRow("ctrl-click (0,1) and (2,2)") << CellSelection{{0, 0, 1, 1}, {2, 2, 2, 2}} << false << "a1\rc2"
-                                                    << QStringList{"", "b1", "c1"} << QStringList{"a2", "b2", ""}
-                                                    << QStringList{"a3", "b3", "c3"};
+        QTest::addRow("ctrl-click (0,1) and (2,2)")
+            << CellSelection{{0, 0, 1, 1}, {2, 2, 2, 2}} << false << "a1\rc2" << QStringList{"", "b1", "c1"}
+            << QStringList{"a2", "b2", ""} << QStringList{"a3", "b3", "c3"};
         QTest::addRow("one rectangle") << CellSelection{{1, 2, 2, 3}} << false << "b2\tb3\rc2\tc3"
                                        << QStringList{"a1", "b1", "c1"} << QStringList{"a2", "", ""}
                                        << QStringList{"a3", "", ""};
-        QTest::addRow("overlapping ranges, each cell once") << CellSelection{{0, 1, 1, 2}, {1, 2, 2, 3}} << false
-                                                            << "a1\ta2\rb1\tb2\tb3\rc2\tc3"
-                                                            << QStringList{"", "", "c1"} << QStringList{"", "", ""}
-                                                            << QStringList{"a3", "", ""};
-        QTest::addRow("rows apart, same columns") << CellSelection{{0, 0, 1, 2}, {2, 2, 1, 2}} << false
-                                                  << "a1\ta2\rc1\tc2" << QStringList{"", "b1", ""}
-                                                  << QStringList{"", "b2", ""} << QStringList{"a3", "b3", "c3"};
-        QTest::addRow("hidden column left alone") << CellSelection{{0, 0, 1, 3}} << true << "a1\ta3"
-                                                  << QStringList{"", "b1", "c1"} << QStringList{"a2", "b2", "c2"}
-                                                  << QStringList{"", "b3", "c3"};
-        QTest::addRow("rows beyond the table: nothing") << CellSelection{{5, 9, 1, 3}} << false << QString()
-                                                                   << QStringList{"a1", "b1", "c1"}
-                                                                   << QStringList{"a2", "b2", "c2"}
-                                                                   << QStringList{"a3", "b3", "c3"};
+        QTest::addRow("overlapping ranges, each cell once")
+            << CellSelection{{0, 1, 1, 2}, {1, 2, 2, 3}} << false << "a1\ta2\rb1\tb2\tb3\rc2\tc3"
+            << QStringList{"", "", "c1"} << QStringList{"", "", ""} << QStringList{"a3", "", ""};
+        QTest::addRow("rows apart, same columns")
+            << CellSelection{{0, 0, 1, 2}, {2, 2, 1, 2}} << false << "a1\ta2\rc1\tc2" << QStringList{"", "b1", ""}
+            << QStringList{"", "b2", ""} << QStringList{"a3", "b3", "c3"};
+        QTest::addRow("hidden column left alone")
+            << CellSelection{{0, 0, 1, 3}} << true << "a1\ta3" << QStringList{"", "b1", "c1"}
+            << QStringList{"a2", "b2", "c2"} << QStringList{"", "b3", "c3"};
+        QTest::addRow("rows beyond the table: nothing")
+            << CellSelection{{5, 9, 1, 3}} << false << QString() << QStringList{"a1", "b1", "c1"}
+            << QStringList{"a2", "b2", "c2"} << QStringList{"a3", "b3", "c3"};
     }
     void copyAndClearExactlyTheSelectedCells()
     {
@@ -267,7 +269,8 @@ private slots:
         QFETCH(bool, hideY);
         QFETCH(QString, copied);
         TableCore t;
-        const QStringList names = fillTable(t, {"x", "y", "z"}, {{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3"}});
+        const QStringList names = fillTable(t, {"x", "y", "z"},
+                                            {{"a1", "a2", "a3"}, {"b1", "b2", "b3"}, {"c1", "c2", "c3"}});
         if (hideY)
             t.setColumnVisible(2, false);
         const std::optional<QString> text = copyCellsText(t, cells);
@@ -356,8 +359,8 @@ private slots:
     {
         TableCore t;
         const QStringList names = fillTable(t, {QStringLiteral("x"), QStringLiteral("y")},
-                                       {{"3", "c"}, {"1", "a"}, {"2", "b"}});
-        t.view().setSort(names[0], Qt::AscendingOrder); // view rows: 1, 2, 3
+                                            {{"3", "c"}, {"1", "a"}, {"2", "b"}});
+        t.view().setSort(names[0], Qt::AscendingOrder);   // view rows: 1, 2, 3
         const CellSelection rows{{0, 0, 1, 2}, {2, 2, 1, 2}};
         QCOMPARE(copyCellsText(t, rows), QStringLiteral("1\ta\r3\tc"));
         clearCells(t, rows);

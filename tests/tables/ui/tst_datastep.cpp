@@ -12,26 +12,26 @@
 #include "tables/ui/untSelCol.h"
 #include "tables/ui/untTable.h"
 
-#include <QDir>
-#include <QFile>
 #include <QApplication>
 #include <QClipboard>
-#include <QHeaderView>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSet>
-#include <QItemSelectionModel>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace DataStepTexts;
@@ -68,7 +68,7 @@ void Edit(TframeTable* frame, const QString& fieldName, const QString& text)
     data->Post();
 }
 
-} // namespace
+}   // namespace
 
 class TestDataStep final : public QObject
 {
@@ -78,8 +78,8 @@ class TestDataStep final : public QObject
     QTemporaryDir* FDir = nullptr;
     TfrmDataStep* FStep = nullptr;
     QList<ShownMessage> FMessages;
-    QList<int> FAnswers;          // MessageDlgFa answers, in order; OK when empty
-    QStringList FFilePicks;       // file dialog answers, in order; cancel when empty
+    QList<int> FAnswers;      // MessageDlgFa answers, in order; OK when empty
+    QStringList FFilePicks;   // file dialog answers, in order; cancel when empty
     int FFileDialogs = 0;
 
     QString Path(const QString& name) const { return FDir->filePath(name); }
@@ -149,8 +149,8 @@ private slots:
         QCOMPARE(Tabs()->tabText(0), TxtNewTable);
         TframeTable* frame = FStep->ActiveTable();
         QVERIFY(frame);
-        QCOMPARE(Titles(frame), QStringList({QStringLiteral("انتخاب"), TxtTitleGender, TxtTitleName, TxtTitleFamily,
-                                             TxtTitleMobile}));
+        QCOMPARE(Titles(frame),
+                 QStringList({QStringLiteral("انتخاب"), TxtTitleGender, TxtTitleName, TxtTitleFamily, TxtTitleMobile}));
         QVERIFY(frame->DataSaved());
         QCOMPARE(frame->ProgressBar(), FStep->ProgressBar);
         QCOMPARE(FStep->ActiveTableSheet(), Tabs()->widget(0));
@@ -379,7 +379,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("plain text") << "notes.VDC" << QByteArray("just text\n") << TxtFileUnreadable + "\n" + TxtDocNotATable;
+        QTest::newRow("plain text") << "notes.VDC" << QByteArray("just text\n")
+                                    << TxtFileUnreadable + "\n" + TxtDocNotATable;
         // A ZIP archive whose table of contents is cut off.
         QTest::newRow("damaged") << "cut.VDC" << QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x30\0\0\0\0\0\0\0\0\0", 22)
                                  << TxtFileUnreadable + "\n" + TxtDocDamaged;
@@ -397,7 +398,8 @@ private slots:
                 const RecordId r = setting.AppendRecordDirect();
                 setting.Field(0)->SetStringAt(r, column);
                 setting.Field(1)->SetStringAt(r, column);
-                setting.Field(2)->SetStringAt(r, column == "SelCol" ? QStringLiteral("ftBoolean") : QStringLiteral("ftString"));
+                setting.Field(2)->SetStringAt(r, column == "SelCol" ? QStringLiteral("ftBoolean")
+                                                                    : QStringLiteral("ftString"));
             }
             return TableDocument::buildArchive({TableFile::Write(data), TableFile::Write(setting), std::nullopt},
                                                QStringLiteral("/tmp"));
@@ -475,8 +477,7 @@ private slots:
         QTest::newRow("saved: no question") << false << QList<int>{} << QStringList{} << 0 << true;
         QTest::newRow("cancel keeps it") << true << QList<int>{mrCancel} << QStringList{} << 1 << false;
         QTest::newRow("no closes without saving") << true << QList<int>{mrNo} << QStringList{} << 1 << true;
-        QTest::newRow("yes then dialog cancelled keeps it")
-            << true << QList<int>{mrYes} << QStringList{} << 1 << false;
+        QTest::newRow("yes then dialog cancelled keeps it") << true << QList<int>{mrYes} << QStringList{} << 1 << false;
         // Saving on close is automatic: a never-saved table asks for a file, then no message.
         QTest::newRow("yes and saved closes") << true << QList<int>{mrYes} << QStringList{"saved"} << 1 << true;
     }
@@ -677,16 +678,17 @@ private slots:
         }
         QCOMPARE(values, (QStringList{"09121234567", "Sara", "09121111111", "09350001111"}));
         QCOMPARE(ticks, (QList<bool>{false, true, false, false}));
-        QCOMPARE(Texts(), QStringList{QStringLiteral("پاکسازی شماره های موبایل انجام شد .\nاصلاح شده : 2\n"
-                                                     "از قبل درست : 1\nشماره موبایل نیست : 1 ( این سطرها تیک خورده اند )")});
+        QCOMPARE(Texts(),
+                 QStringList{QStringLiteral("پاکسازی شماره های موبایل انجام شد .\nاصلاح شده : 2\n"
+                                            "از قبل درست : 1\nشماره موبایل نیست : 1 ( این سطرها تیک خورده اند )")});
         QCOMPARE(FMessages[0].Kind, int(mtInformation));
         QCOMPARE(FMessages[0].Buttons, mbOKOnly);
         QCOMPARE(Tabs()->tabText(0), QStringLiteral("* ") + TxtNewTable);
         QCOMPARE(FStep->ProgressBar->value(), 0);
 
         const QString amount = frame->AddNewCol(QString(), QStringLiteral("مبلغ"), ColumnKind::Float, true);
-        frame->TableView()->selectionModel()->setCurrentIndex(
-            model->index(0, frame->core()->columnIndex(amount)), QItemSelectionModel::NoUpdate);
+        frame->TableView()->selectionModel()->setCurrentIndex(model->index(0, frame->core()->columnIndex(amount)),
+                                                              QItemSelectionModel::NoUpdate);
         FMessages.clear();
         FStep->mnCleanNumbers->trigger();
         QCOMPARE(Texts(), QStringList{QStringLiteral("پاکسازی شماره ها فقط برای ستونهای متنی امکان پذیر است .")});

@@ -9,18 +9,18 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWheelEvent>
-#include <QHeaderView>
-#include <functional>
-#include <QCheckBox>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -56,7 +56,7 @@ struct FrameFixture
     QString Cell(int row, int column) const { return F.model()->index(row, column).data().toString(); }
 };
 
-} // namespace
+}   // namespace
 
 class TestFrameTable : public QObject
 {
@@ -253,8 +253,9 @@ void TestFrameTable::filterPopupWholeOnScreen()
                                header->filterButtonRect(column).size());
             // (a few pixels of slack: the offscreen platform puts a frame of its own around windows)
             const QRect shown = popup->frameGeometry();
-            QVERIFY2(free.adjusted(-4, -4, 4, 4).contains(shown),
-                     qPrintable(QStringLiteral("column %1: x %2 width %3").arg(column).arg(shown.x()).arg(shown.width())));
+            QVERIFY2(
+                free.adjusted(-4, -4, 4, 4).contains(shown),
+                qPrintable(QStringLiteral("column %1: x %2 width %3").arg(column).arg(shown.x()).arg(shown.width())));
             if (free.contains(button))
                 QVERIFY(shown.left() <= button.center().x() && button.center().x() <= shown.right());
             popup->close();
@@ -295,7 +296,8 @@ void TestFrameTable::sortArrowBesideFilterButton()
     auto* header = static_cast<FilterHeader*>(t.F.TableView()->horizontalHeader());
     const QRect arrow = header->sortArrowRect(1);
     const QImage before = header->viewport()->grab().toImage();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 50, header->height() / 2));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 50, header->height() / 2));
     QCOMPARE(t.F.core()->view().sortField(), t.Names[0]);
     QCOMPARE(t.Cell(0, 1), QString("a"));
     const QImage after = header->viewport()->grab().toImage();

@@ -1,4 +1,3 @@
-#include "tests/tables/core/SheetTestUtil.h"
 #include "foundation/AppDir.h"
 #include "shell/MessageDlgFa.h"
 #include "shell/Seams.h"
@@ -12,14 +11,15 @@
 #include "tables/ui/ImportWizard.h"
 #include "tables/ui/untDataStep.h"
 #include "tables/ui/untTable.h"
+#include "tests/tables/core/SheetTestUtil.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,7 +36,7 @@ void Snapshot(QWidget& widget, const char* name)
         widget.grab().save(dir + QLatin1Char('/') + QLatin1String(name));
 }
 
-} // namespace
+}   // namespace
 
 class TestImportWizard : public QObject
 {
@@ -125,7 +125,9 @@ void TestImportWizard::importExcelSaysSheetsRead()
     SheetSource source;
     source.Headings = {"موبایل"};
     source.rowCount = 70000;
-    source.ReadRow = [](std::int64_t row, std::vector<QVariant>& cells) { cells[0] = QString::number(9120000000 + row); };
+    source.ReadRow = [](std::int64_t row, std::vector<QVariant>& cells) {
+        cells[0] = QString::number(9120000000 + row);
+    };
     const QString path = FTemp.filePath("two sheets.xls");
     QCOMPARE(writeXlsFile(path, source).Sheets, 2);
     TframeTable frame;
@@ -317,8 +319,10 @@ void TestImportWizard::importWizardMapsEveryColumn()
     QTest::qWait(20);
     QCOMPARE(wizard.Mapping->rowCount(), 10);   // the tick column and the nine
     const QRect last = wizard.Mapping->visualRect(wizard.Mapping->model()->index(9, 1));
-    QVERIFY2(last.bottom() <= wizard.Mapping->viewport()->height(),
-             qPrintable(QStringLiteral("row 10 ends at %1 of %2").arg(last.bottom()).arg(wizard.Mapping->viewport()->height())));
+    QVERIFY2(
+        last.bottom() <= wizard.Mapping->viewport()->height(),
+        qPrintable(
+            QStringLiteral("row 10 ends at %1 of %2").arg(last.bottom()).arg(wizard.Mapping->viewport()->height())));
     QVERIFY(wizard.frameGeometry().height() <= 700);
     Snapshot(wizard, "import-wizard-wide.png");
     const auto mapping = wizard.chosenMapping();
@@ -328,7 +332,8 @@ void TestImportWizard::importWizardMapsEveryColumn()
     DataTable* d = frame.getDataTable();
     d->Last();
     for (int i = 1; i <= 9; ++i)
-        QCOMPARE(frame.core()->Formula().fieldTextAt(mapping[std::size_t(i)].FieldName, d->CurrentId(), true), values[i - 1]);
+        QCOMPARE(frame.core()->Formula().fieldTextAt(mapping[std::size_t(i)].FieldName, d->CurrentId(), true),
+                 values[i - 1]);
 }
 
 // Windows-1256 lacks the Persian yeh and digits: the export writes their nearest forms and says

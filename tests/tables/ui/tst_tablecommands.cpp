@@ -34,7 +34,7 @@ void Select(TframeTable& f, int firstRow, int lastRow, int firstCol, int lastCol
                                             QItemSelectionModel::ClearAndSelect);
 }
 
-} // namespace
+}   // namespace
 
 class TestTableCommands final : public QObject
 {
@@ -116,7 +116,7 @@ private slots:
         TframeTable f;
         connectFrameCommands(&f);
         const QStringList names = fillTable(f, {QStringLiteral("x"), QStringLiteral("y")},
-                                       {{"a", "b"}, {"c", "d"}, {"e", "f"}});
+                                            {{"a", "b"}, {"c", "d"}, {"e", "f"}});
         Select(f, 0, 0, 2, 2);
         f.meCut->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b"));
@@ -136,7 +136,7 @@ private slots:
         TframeTable f;
         connectFrameCommands(&f);
         const QStringList names = fillTable(f, {QStringLiteral("x"), QStringLiteral("y")},
-                                       {{"a", "b"}, {"c", "d"}, {"e", "g"}});
+                                            {{"a", "b"}, {"c", "d"}, {"e", "g"}});
         f.resize(500, 300);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -232,7 +232,8 @@ private slots:
         FAnswer = mrYes;
         QVERIFY(DelCol(&f, QString(), true));
         QVERIFY(!f.getDataTable()->FindField(names[0]));
-        QCOMPARE(FMessages, (QStringList{QStringLiteral("آیا مطمئن هستید ؟|2|3"), QStringLiteral("آیا مطمئن هستید ؟|2|3")}));
+        QCOMPARE(FMessages,
+                 (QStringList{QStringLiteral("آیا مطمئن هستید ؟|2|3"), QStringLiteral("آیا مطمئن هستید ؟|2|3")}));
     }
 };
 

@@ -80,7 +80,7 @@ QString codeMelli(const QString& nine)
     return nine + QString::number(r < 2 ? r : 11 - r);
 }
 
-} // namespace
+}   // namespace
 
 class TestOperator : public QObject
 {
@@ -93,8 +93,8 @@ private:
 
     int registerHagigi(const QString& user, const QString& mobile, const QString& email, const QString& code)
     {
-        return FMain->HagigiRegisterNewUser("علی", "رضایی", "1981/3/21", code, email, mobile, "021", "88888888", "",
-                                            1, "تهران", "تهران", "خیابان", "1234567890", "مهندس", "شرکت", user,
+        return FMain->HagigiRegisterNewUser("علی", "رضایی", "1981/3/21", code, email, mobile, "021", "88888888", "", 1,
+                                            "تهران", "تهران", "خیابان", "1234567890", "مهندس", "شرکت", user,
                                             "password-123");
     }
 
@@ -114,11 +114,16 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("result");
         QTest::addColumn<bool>("description");
-        QTest::addRow("demo") << "demo" << "demo1234" << 1 << false;
-        QTest::addRow("inactive") << "sleeper" << "sleeper-pass" << 0 << true;
-        QTest::addRow("wrong-password") << "demo" << "demo12345" << -4000 << false;
-        QTest::addRow("unknown-user") << "nobody" << "demo1234" << -4000 << false;
-        QTest::addRow("user-name-case") << "DEMO" << "demo1234" << -4000 << false;
+        QTest::addRow("demo") << "demo"
+                              << "demo1234" << 1 << false;
+        QTest::addRow("inactive") << "sleeper"
+                                  << "sleeper-pass" << 0 << true;
+        QTest::addRow("wrong-password") << "demo"
+                                        << "demo12345" << -4000 << false;
+        QTest::addRow("unknown-user") << "nobody"
+                                      << "demo1234" << -4000 << false;
+        QTest::addRow("user-name-case") << "DEMO"
+                                        << "demo1234" << -4000 << false;
     }
 
     void signIn()
@@ -139,7 +144,8 @@ private slots:
         QCOMPARE(FMain->GetRemainingCredit("info.user", "info-pass-1"), 777);
         QCOMPARE(FMain->GetRemainingCredit("info.user", "wrong"), -4000);
         QString v[9];
-        QCOMPARE(FMain->GetUserInfo("info.user", "info-pass-1", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]), 1);
+        QCOMPARE(FMain->GetUserInfo("info.user", "info-pass-1", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]),
+                 1);
         QCOMPARE(v[5], QStringLiteral("120"));
         QCOMPARE(v[6], QStringLiteral("100"));
         QCOMPARE(v[7], QStringLiteral("0"));
@@ -168,7 +174,8 @@ private slots:
         QVERIFY(FOp.setAccount("sender", "sender-pass", 10000));
         const qint64 lastId = FOp.sent().isEmpty() ? 0 : FOp.sent().last().toObject().value("id").toInteger();
         QString err = QStringLiteral("from the previous call");
-        const ArrayOfString ids = FMain->SendBulkSMS("sender", "sender-pass", {"09121000001", "09121000002", "bad"}, text, err);
+        const ArrayOfString ids = FMain->SendBulkSMS("sender", "sender-pass", {"09121000001", "09121000002", "bad"},
+                                                     text, err);
         QCOMPARE(err, QString());
         QCOMPARE(ids.size(), 3);
         QVERIFY(ids.at(0).toLongLong() > 0);
@@ -238,7 +245,8 @@ private slots:
         for (int i = 0; i < 200; ++i)
             numbers << QStringLiteral("0912600%1").arg(i, 4, 10, QLatin1Char('0'));
         FOp.setSwitches({{"status_force", QJsonObject{{"09126000007", "Failed"}, {"09126000008", "Expired"}}},
-                         {"status_fail_share", 0.25}, {"status_expire_share", 0.0}});
+                         {"status_fail_share", 0.25},
+                         {"status_expire_share", 0.0}});
         QString err;
         const ArrayOfString ids = FMain->SendBulkSMS("demo", "demo1234", numbers, "delivery", err);
         QCOMPARE(ids.size(), 200);
@@ -271,7 +279,9 @@ private slots:
         // Settled at once, and a new seed deals other fates.
         FOp.reset();
         FOp.setSwitches({{"status_force", QJsonObject{{"09126000007", "Failed"}, {"09126000008", "Expired"}}},
-                         {"status_fail_share", 0.25}, {"status_expire_share", 0.0}, {"status_settle", true}});
+                         {"status_fail_share", 0.25},
+                         {"status_expire_share", 0.0},
+                         {"status_settle", true}});
         QCOMPARE(ask(), later);
         FOp.setSwitches({{"status_seed", 2}});
         QVERIFY(ask() != later);
@@ -354,7 +364,9 @@ private slots:
     {
         QCOMPARE(FUtil->SaveUsersOpinions("demo", QString()), true);
         QCOMPARE(FUtil->SaveUsersOpinions("nobody-here", "x"), false);
-        QCOMPARE(FUtil->SendSMSCodePosti("demo", 500, "متن", "12345", "استان : تهران;شهر : تهران", "نوع سیم کارت : دائمی;زمان : "), true);
+        QCOMPARE(FUtil->SendSMSCodePosti("demo", 500, "متن", "12345", "استان : تهران;شهر : تهران",
+                                         "نوع سیم کارت : دائمی;زمان : "),
+                 true);
         QCOMPARE(FUtil->SendSMSCodePosti("demo", 0, "متن", "12345", "c", "o"), false);
         const QJsonArray regional = FOp.table("regional");
         QCOMPARE(regional.size(), 1);
@@ -374,7 +386,8 @@ private slots:
         QVERIFY(post.body.contains(QStringLiteral("درخواست منطقه ای")));
         QString err;
         FMain->SendBulkSMS("demo", "demo1234", {"09127000001"}, "<b>list me</b>", err);
-        const Page list = fetch(s.OperatorSiteUrl + QStringLiteral("ESCtrlCenter.aspx?RCode=%1&RType=SMSList").arg(code));
+        const Page list = fetch(s.OperatorSiteUrl
+                                + QStringLiteral("ESCtrlCenter.aspx?RCode=%1&RType=SMSList").arg(code));
         QCOMPARE(list.status, 200);
         QVERIFY(list.body.contains(QStringLiteral("&lt;b&gt;list me&lt;/b&gt;")));
         QCOMPARE(fetch(s.OperatorSiteUrl + QStringLiteral("ESCtrlCenter.aspx?RCode=1001&RType=Post")).status, 403);
@@ -437,8 +450,10 @@ private slots:
         QVERIFY2(reply.startsWith("HTTP/1.1 400"), reply.left(200).constData());
         QVERIFY(FMain->GetRemainingCredit("demo", "demo1234") >= 0);
         // What the request log keeps of a large body is cut, with its real size beside it.
-        const QByteArray big = soapEnvelope("<GetRemainingCredit xmlns=\"http://tempuri.org/\"><UserName>demo</UserName>"
-                                            "<Password>" + QByteArray(2 * 1024 * 1024, 'p') + "</Password></GetRemainingCredit>");
+        const QByteArray big = soapEnvelope(
+            "<GetRemainingCredit xmlns=\"http://tempuri.org/\"><UserName>demo</UserName>"
+            "<Password>"
+            + QByteArray(2 * 1024 * 1024, 'p') + "</Password></GetRemainingCredit>");
         reply = rawExchange(FOp.port(), soapPost(big));
         QVERIFY2(reply.startsWith("HTTP/1.1 200"), reply.left(200).constData());
         const QJsonObject last = FOp.requests().last().toObject();
@@ -459,8 +474,9 @@ private slots:
             QVERIFY(idle.back()->waitForConnected(5000));
         }
         idle.front()->write("POST /Service.asmx HTTP/1.1\r\nContent-Len");   // a request that never ends
-        const QByteArray credit = soapEnvelope("<GetRemainingCredit xmlns=\"http://tempuri.org/\"><UserName>demo</UserName>"
-                                               "<Password>demo1234</Password></GetRemainingCredit>");
+        const QByteArray credit = soapEnvelope(
+            "<GetRemainingCredit xmlns=\"http://tempuri.org/\"><UserName>demo</UserName>"
+            "<Password>demo1234</Password></GetRemainingCredit>");
         const QByteArray reply = rawExchange(op.port(), soapPost(credit));
         QVERIFY2(reply.contains("<GetRemainingCreditResult>600000</GetRemainingCreditResult>"), reply.constData());
         // Four made room at once (the cap), the rest go within the time-out and a sweep.

@@ -17,7 +17,7 @@ void RoundTrip(const DataTable& table)
         __builtin_trap();
 }
 
-} // namespace
+}   // namespace
 
 int FuzzTableFile(const std::uint8_t* data, std::size_t size)
 {

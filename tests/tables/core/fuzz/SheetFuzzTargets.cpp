@@ -25,7 +25,7 @@ void CheckSheet(const Sheet& sheet, std::int64_t maxRows)
             Check(!cell.isValid() || !sheetCellText(cell).isEmpty());
 }
 
-} // namespace
+}   // namespace
 
 int FuzzSheetXlsx(const std::uint8_t* data, std::size_t size)
 {
@@ -69,4 +69,3 @@ int FuzzSheetCsv(const std::uint8_t* data, std::size_t size)
     }
     return 0;
 }
-
