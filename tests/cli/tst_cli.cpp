@@ -19,7 +19,7 @@ struct Run
     QString err;
 };
 
-} // namespace
+}   // namespace
 
 class TestCli : public QObject
 {
@@ -126,7 +126,8 @@ private slots:
 #ifndef Q_OS_WIN
         // Readable by others: refused without reading it. (A Windows file's access comes from its
         // folder, which the program does not judge.)
-        const QString open = passwordFile("open.txt", "cli pass 123\n", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        const QString open = passwordFile("open.txt", "cli pass 123\n",
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
         r = cli({"credit", "--user", "cli.user", "--password-file", open});
         QCOMPARE(r.exitCode, 4);
         QVERIFY(r.err.contains("chmod 600"));
@@ -154,7 +155,8 @@ private slots:
             QCOMPARE(r.exitCode, 3);
             QVERIFY2(r.err.contains(QStringLiteral("wrong user name or password (result -4000)")), qPrintable(r.err));
         }
-        const Run r = cli({"send", "range", "9120000001", "9120000001", "--text", "x", "--dry-run", "--user", "demo"}, "wrong");
+        const Run r = cli({"send", "range", "9120000001", "9120000001", "--text", "x", "--dry-run", "--user", "demo"},
+                          "wrong");
         QCOMPARE(r.exitCode, 3);
         QVERIFY2(r.out.contains(QStringLiteral("wrong user name or password (result -4000)")), qPrintable(r.out));
     }
@@ -170,15 +172,18 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains(QStringLiteral("was closed before an answer came")), qPrintable(r.err));
         OperatorProcess dying;
-        QVERIFY2(dying.start({"--demo", "--latency", "3000"}), qPrintable(dying.lastError()));
+        QVERIFY2(dying.start({"--demo", "--latency", "10000"}), qPrintable(dying.lastError()));
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELMORA_PASSWORD", "demo1234");
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"), {"--server", dying.baseUrl(), "credit", "--user", "demo"});
+        p.start(QStringLiteral(VELMORA_BIN_DIR "/velmora-cli"),
+                {"--server", dying.baseUrl(), "credit", "--user", "demo"});
         QVERIFY(p.waitForStarted());
-        QTest::qWait(1000);
+        // Long enough for a client started under load (or under Wine) to have its request at the
+        // operator, well before the operator would answer.
+        QTest::qWait(4000);
         dying.kill();
         // Under Wine the kill goes through the operator launcher, whose call may already have
         // seen the client end.
@@ -201,8 +206,10 @@ private slots:
         QTest::addColumn<QString>("says");   // on stdout
         QTest::addRow("--help") << QStringList{"--help"} << 0 << "table info FILE.VDC";
         QTest::addRow("-h") << QStringList{"-h"} << 0 << "table info FILE.VDC";
-        QTest::addRow("after a command") << QStringList{"send", "--help"} << 0 << "usage: velmora-cli [options] send column";
-        QTest::addRow("before a command") << QStringList{"-h", "table"} << 0 << "usage: velmora-cli [options] table info";
+        QTest::addRow("after a command") << QStringList{"send", "--help"} << 0
+                                         << "usage: velmora-cli [options] send column";
+        QTest::addRow("before a command")
+            << QStringList{"-h", "table"} << 0 << "usage: velmora-cli [options] table info";
         QTest::addRow("no command") << QStringList{} << 1 << "";
         QTest::addRow("unknown command") << QStringList{"bogus"} << 1 << "";
         QTest::addRow("missing arguments") << QStringList{"table", "convert", "a.csv"} << 1 << "";
@@ -250,7 +257,8 @@ private slots:
             else if (inCommands && !line.startsWith(QStringLiteral("   ")))
                 commands << line.trimmed().section(QLatin1Char(' '), 0, 0);
         }
-        QCOMPARE(QSet<QString>(commands.cbegin(), commands.cend()), QSet<QString>(manOptions.keyBegin(), manOptions.keyEnd()));
+        QCOMPARE(QSet<QString>(commands.cbegin(), commands.cend()),
+                 QSet<QString>(manOptions.keyBegin(), manOptions.keyEnd()));
         const QRegularExpression helpOption(QStringLiteral("^  (--[a-z0-9-]+)"));
         for (const QString& command : commands) {
             const Run r = cli({command, "--help"});
@@ -278,10 +286,12 @@ private slots:
         QTest::addRow("with =, after it") << QStringList{"credit", "--password=s3cret"} << 1;
         QTest::addRow("-p") << QStringList{"login", "-p", "s3cret"} << 1;
         QTest::addRow("--secret") << QStringList{"--secret", "s3cret", "info"} << 1;
-        QTest::addRow("--passwd in a send") << QStringList{"send", "range", "9120000001", "9120000002", "--text", "x",
-                                                           "--passwd", "s3cret"} << 1;
-        QTest::addRow("a text that looks like one") << QStringList{"send", "range", "9120000001", "9120000001", "--text",
-                                                                   "--password", "--dry-run", "--user", "demo"} << 0;
+        QTest::addRow("--passwd in a send")
+            << QStringList{"send", "range", "9120000001", "9120000002", "--text", "x", "--passwd", "s3cret"} << 1;
+        QTest::addRow("a text that looks like one")
+            << QStringList{"send",       "range",     "9120000001", "9120000001", "--text",
+                           "--password", "--dry-run", "--user",     "demo"}
+            << 0;
     }
     void passwordLikeOptions()
     {

@@ -22,8 +22,8 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -40,7 +40,7 @@ const QString User = QStringLiteral("window.user");
 const QString Password = QStringLiteral("window pass 1");
 constexpr int RunSize = 500;
 
-} // namespace
+}   // namespace
 
 class TestDeliveryReportWindow final : public QObject
 {
@@ -87,7 +87,9 @@ private Q_SLOTS:
         QJsonObject force;
         for (const QString& n : FFailed)
             force.insert(n, "Failed");
-        FOp.setSwitches({{"status_force", force}, {"status_fail_share", 0.0}, {"status_expire_share", 0.0},
+        FOp.setSwitches({{"status_force", force},
+                         {"status_fail_share", 0.0},
+                         {"status_expire_share", 0.0},
                          {"status_settle", true}});
         FMessages.clear();
         setMessageDlgResponder([this](const QString& text, int kind, int) {
@@ -179,7 +181,8 @@ private Q_SLOTS:
         });
         poll.start(5);
         QVERIFY(q.handOver(queue, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(q.engine().state() == SendEngine::State::Idle && q.engine().lastJournalRun() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(q.engine().state() == SendEngine::State::Idle && q.engine().lastJournalRun() > 0,
+                                 30000);
         poll.stop();
         QVERIFY(offWhileSending);
         QVERIFY(q.btnDeliveryReport->isEnabled());
@@ -208,14 +211,19 @@ private Q_SLOTS:
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
         ticker.start(20);
-        QTimer::singleShot(250, w->btnStop, [&] {
+        // The stop comes once the first call has answered, however long that takes on a busy machine.
+        QTimer stopper;
+        connect(&stopper, &QTimer::timeout, w->btnStop, [&] {
+            if (w->ProgressBar->value() <= 0)
+                return;
+            stopper.stop();
             QVERIFY(w->isRefreshing());
             QVERIFY(!w->btnRefresh->isEnabled());
             QVERIFY(!w->btnExport->isEnabled());
-            QVERIFY(w->ProgressBar->value() > 0);
             w->btnRefresh->click();   // a second click does nothing while refreshing
             w->btnStop->click();
         });
+        stopper.start(10);
         const QDateTime start = QDateTime::currentDateTimeUtc().addMSecs(-1);
         w->btnRefresh->click();
         QVERIFY(ticks >= 5);
