@@ -223,8 +223,13 @@ void Tfrmlogin::FormShow()
 
 void Tfrmlogin::rememberBoxToggled()
 {
+    rememberedStep([this] { cbSaveParamsClick(); });
+}
+
+void Tfrmlogin::rememberedStep(const std::function<void()>& step)
+{
     try {
-        cbSaveParamsClick();
+        step();
     } catch (const std::exception& e) {
         showError(e, this, ErrorBox::Standard);
     }
@@ -253,14 +258,8 @@ void Tfrmlogin::passwordChanged(const QString& userName, const QString& newPassw
     if (userName.trimmed() != edtUserName->text().trimmed())
         return;
     edtPassword->setText(newPassword);
-    if (!cbSaveParams->isChecked())
-        return;
-    try {
-        writeRemembered();
-    } catch (const std::exception& e) {
-        showError(e, this, ErrorBox::Standard);
-    }
-    showKeyWarning();
+    if (cbSaveParams->isChecked())
+        rememberedStep([this] { writeRemembered(); });
 }
 
 void Tfrmlogin::cxButton1Click()

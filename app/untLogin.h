@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -81,6 +83,8 @@ protected:
 private:
     void buildWindow();
     void rememberBoxToggled();
+    // A step on the remembered sign-in: its failure shown in the standard box, then the key file's warning.
+    void rememberedStep(const std::function<void()>& step);
     void writeRemembered();
     void showKeyWarning();   // after a use of the key file that made it private
 
